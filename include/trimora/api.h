@@ -1,0 +1,4 @@
+// Marks the engine library's exported C entry points.
+#pragma once
+
+#define TRIMORA_API extern "C" __attribute__((visibility("default")))

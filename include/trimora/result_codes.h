@@ -1,0 +1,29 @@
+// Result codes of the whole engine: the standard values and the engine's own (facility 4).
+#pragma once
+
+#include "platform/types.h"
+
+constexpr HRESULT MakeResult(uint32_t bits) noexcept { return static_cast<HRESULT>(bits); }
+
+inline constexpr HRESULT S_OK = MakeResult(0x00000000);
+inline constexpr HRESULT S_FALSE = MakeResult(0x00000001);
+inline constexpr HRESULT E_NOTIMPL = MakeResult(0x80004001);
+inline constexpr HRESULT E_ABORT = MakeResult(0x80004004);
+inline constexpr HRESULT E_FAIL = MakeResult(0x80004005);
+inline constexpr HRESULT E_PENDING = MakeResult(0x8000000A);
+inline constexpr HRESULT E_UNEXPECTED = MakeResult(0x8000FFFF);
+inline constexpr HRESULT E_ACCESSDENIED = MakeResult(0x80070005);
+inline constexpr HRESULT E_OUTOFMEMORY = MakeResult(0x8007000E);
+inline constexpr HRESULT E_INVALIDARG = MakeResult(0x80070057);
+
+inline constexpr HRESULT TRIMORA_S_END_OF_FILE = MakeResult(0x000403E8);
+inline constexpr HRESULT TRIMORA_S_IMAGE_SKIPPED = MakeResult(0x0004044C);
+inline constexpr HRESULT TRIMORA_S_NOT_PROCESSED = MakeResult(0x000407D0);
+inline constexpr HRESULT TRIMORA_S_EXCLUDED = MakeResult(0x000407DA);
+inline constexpr HRESULT TRIMORA_E_NO_OVERWRITE = MakeResult(0x80041004);
+inline constexpr HRESULT TRIMORA_E_NO_MORE_ITEMS = MakeResult(0x80041068);
+inline constexpr HRESULT TRIMORA_E_NOT_FOUND = MakeResult(0x80041072);
+inline constexpr HRESULT TRIMORA_E_PASSWORD_PROTECTED = MakeResult(0x800412C0);
+inline constexpr HRESULT TRIMORA_E_UNKNOWN_FORMAT = MakeResult(0x80041324);
+inline constexpr HRESULT TRIMORA_E_FILE_WRITE = MakeResult(0x800413EC);
+inline constexpr HRESULT TRIMORA_E_IMAGE_NOT_LOADABLE = MakeResult(0x80041450);

@@ -1,0 +1,76 @@
+// The file system as the engine sees it: UTF-16 paths, "/" as the only separator, 64-bit
+// sizes, no link ever followed by a destructive operation, and Windows' read-only attribute
+// emulated (a file without write bits is read-only for copy, replace and delete, even for root).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+enum class FsError { Ok, AccessDenied, NotFound, Exists, CrossDevice, TooLong, Other };
+
+// Maps an errno value onto FsError.
+FsError FsErrorFromErrno(int error) noexcept;
+
+enum class FileKind { File, Directory, Link, Other };
+
+struct FileInfo {
+    int64_t size = 0;
+    FileKind kind = FileKind::Other;
+    bool readOnly = false;  // no write bit at all
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modifiedNs = 0;
+};
+
+// The path's byte form for the kernel: UTF-8 with surrogate escape. TooLong when it does not fit
+// PATH_MAX (counted in bytes), Other when no file name can hold the text.
+FsError PathToFs(std::u16string_view path, std::string& out);
+
+// followLinks false describes a link itself (kind Link).
+FsError Stat(std::u16string_view path, FileInfo& info, bool followLinks);
+
+// Equal paths, or two existing paths on the same device and inode.
+bool IsSameFile(std::u16string_view a, std::u16string_view b);
+
+struct DirEntry {
+    std::u16string name;
+    FileKind kind = FileKind::Other;  // of the entry itself: a link to a folder is a Link
+};
+
+// The entries of a folder without "." and "..", ordered by the names' case fold and then by
+// plain ordinal order, so the order is total and the same on every run.
+FsError ListDirectory(std::u16string_view folder, std::vector<DirEntry>& entries);
+
+// $TMPDIR when it names a folder, else /tmp; always with a trailing "/".
+std::u16string GetTempDir();
+
+// mkdir with mode 0777 (less the umask); Exists when the path is already there.
+FsError CreateDirectory(std::u16string_view path);
+
+// A new, empty file (mode 0600) or folder (mode 0700) with a fresh random name in folder,
+// created exclusively; path receives its full path.
+FsError CreateTempFile(std::u16string_view folder, std::u16string_view prefix, std::u16string& path);
+FsError CreateTempFolder(std::u16string_view folder, std::u16string_view prefix, std::u16string& path);
+
+// Copies the bytes, mode and modification time of a regular file, replacing an existing
+// target through a temporary file in the target's folder and a rename. Refuses (Other) when
+// source and target are the same file; AccessDenied for a read-only target.
+FsError CopyFile(std::u16string_view source, std::u16string_view target);
+
+// Renames, replacing the target only when replace is set (a no-replace rename otherwise).
+// Across file systems: copies (the target created exclusively when not replacing), then
+// removes the source only after the copy is complete.
+FsError MoveFile(std::u16string_view source, std::u16string_view target, bool replace);
+
+// Removes a file or a link (never what it points to); Other for a folder; AccessDenied for a
+// read-only file.
+FsError DeleteFile(std::u16string_view path);
+
+// Removes a file, a link or a whole folder tree depth-first without following any link.
+FsError DeleteTree(std::u16string_view path);
+
+}  // namespace plat

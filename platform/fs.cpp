@@ -720,9 +720,8 @@ try {
         // rename() between two links of one file does nothing and reports success.
         if (SameInode(sourceInfo, targetInfo))
             return FsError::Other;
-        if (!replace)
-            return FsError::Exists;
-        if (S_ISREG(targetInfo.st_mode) && IsReadOnlyMode(targetInfo.st_mode))
+        // Without replace, the no-replace rename (or the exclusive copy) answers Exists.
+        if (replace && S_ISREG(targetInfo.st_mode) && IsReadOnlyMode(targetInfo.st_mode))
             return FsError::AccessDenied;
     }
 

@@ -216,7 +216,7 @@ std::string DeepestExisting(std::string path)
         struct stat st;
         if (::lstat(path.c_str(), &st) == 0)
             return path;
-        if (errno != ENOENT || path == "/")
+        if ((errno != ENOENT && errno != ENOTDIR) || path == "/")
             return {};
         path = FolderOf(path);
     }

@@ -458,9 +458,9 @@ FsError TryTopTrashes(const Entry& entry)
 
     const std::string shared = JoinPath(top, ".Trash");
     if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0) {
-        const std::string own = JoinPath(shared, uid);
-        if (::mkdir(own.c_str(), 0700) == 0 || errno == EEXIST) {
-            result = TryTrash(own, entry, true);
+        const std::string mine = JoinPath(shared, uid);
+        if (::mkdir(mine.c_str(), 0700) == 0 || errno == EEXIST) {
+            result = TryTrash(mine, entry, true);
             if (result == FsError::Ok)
                 return result;
         }

@@ -1,4 +1,5 @@
 #include "platform/trash.h"
+#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -21,30 +22,6 @@
 namespace plat {
 namespace {
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) noexcept : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept
-    {
-        if (this != &other) {
-            Close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~UniqueFd() { Close(); }
-    int get() const noexcept { return fd_; }
-    explicit operator bool() const noexcept { return fd_ >= 0; }
-    bool Close() noexcept
-    {
-        const int fd = std::exchange(fd_, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 struct FreeDeleter {
     void operator()(char* p) const noexcept { std::free(p); }

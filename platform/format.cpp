@@ -5,6 +5,7 @@
 // Strings of the other character type are transcoded (UTF-8 <-> UTF-16); ill-formed input
 // becomes U+FFFD.
 #include "platform/format.h"
+#include "platform/format_typed.h"
 
 #include <climits>
 #include <cstdint>
@@ -376,9 +377,155 @@ uint64_t UnsignedArgument(Length length, va_list* args) noexcept
     }
 }
 
+// Arguments of the C calling convention, read as the directives say.
+class VaSource {
+public:
+    explicit VaSource(va_list* args) noexcept : m_args(args) {}
+
+    bool Int(int& value) noexcept
+    {
+        value = va_arg(*m_args, int);
+        return true;
+    }
+    bool Integer(Length length, bool signedConversion, uint64_t& magnitude, bool& negative) noexcept
+    {
+        negative = false;
+        if (!signedConversion) {
+            magnitude = UnsignedArgument(length, m_args);
+            return true;
+        }
+        const int64_t value = SignedArgument(length, m_args);
+        negative = value < 0;
+        magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+        return true;
+    }
+    bool Character(unsigned& value) noexcept
+    {
+        value = va_arg(*m_args, unsigned);
+        return true;
+    }
+    bool Pointer(const void*& value) noexcept
+    {
+        value = va_arg(*m_args, const void*);
+        return true;
+    }
+    template <class Ch>
+    bool String(Output<Ch>& out, const Spec& spec, bool wide) noexcept
+    {
+        if (wide)
+            PutString(out, spec, va_arg(*m_args, const char16_t*));
+        else
+            PutString(out, spec, va_arg(*m_args, const char*));
+        return true;
+    }
+    template <class Ch>
+    bool Float(Output<Ch>& out, const Spec& spec, bool longDouble, char conversion) noexcept
+    {
+        if (longDouble)
+            return PutFloat(out, spec, va_arg(*m_args, long double), true, conversion);
+        return PutFloat(out, spec, va_arg(*m_args, double), false, conversion);
+    }
+
+private:
+    va_list* m_args;
+};
+
+// Typed arguments: each value is taken as what it is, whatever length the directive names.
+class TypedSource {
+public:
+    explicit TypedSource(std::span<const FormatArg> args) noexcept : m_args(args) {}
+
+    bool Int(int& value) noexcept
+    {
+        uint64_t magnitude;
+        bool negative;
+        if (!Integer(Length::None, true, magnitude, negative) || magnitude > (negative ? 0x80000000u : INT_MAX))
+            return false;
+        value = negative ? static_cast<int>(0 - magnitude) : static_cast<int>(magnitude);
+        return true;
+    }
+    bool Integer(Length, bool signedConversion, uint64_t& magnitude, bool& negative) noexcept
+    {
+        const FormatArg* arg = Next();
+        negative = false;
+        if (!arg)
+            return false;
+        if (arg->kind == FormatArg::Kind::Unsigned) {
+            magnitude = arg->u;
+            return true;
+        }
+        if (arg->kind != FormatArg::Kind::Signed)
+            return false;
+        if (!signedConversion) {
+            // The unsigned view of a value keeps its own width: -1 as an int is ffffffff.
+            const uint64_t mask = arg->size >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * arg->size)) - 1;
+            magnitude = static_cast<uint64_t>(arg->i) & mask;
+            return true;
+        }
+        negative = arg->i < 0;
+        magnitude = negative ? 0 - static_cast<uint64_t>(arg->i) : static_cast<uint64_t>(arg->i);
+        return true;
+    }
+    bool Character(unsigned& value) noexcept
+    {
+        uint64_t magnitude;
+        bool negative;
+        if (!Integer(Length::None, false, magnitude, negative))
+            return false;
+        value = static_cast<unsigned>(magnitude);
+        return true;
+    }
+    bool Pointer(const void*& value) noexcept
+    {
+        const FormatArg* arg = Next();
+        if (!arg || arg->kind == FormatArg::Kind::Float || arg->kind == FormatArg::Kind::Signed ||
+            arg->kind == FormatArg::Kind::Unsigned)
+            return false;
+        value = arg->pointer;
+        return true;
+    }
+    template <class Ch>
+    bool String(Output<Ch>& out, const Spec& spec, bool) noexcept
+    {
+        const FormatArg* arg = Next();
+        if (!arg)
+            return false;
+        if (arg->kind == FormatArg::Kind::Narrow)
+            PutString(out, spec, arg->narrow);
+        else if (arg->kind == FormatArg::Kind::Wide)
+            PutString(out, spec, arg->wide);
+        else if (arg->kind == FormatArg::Kind::Pointer && !arg->pointer)
+            PutString(out, spec, static_cast<const char*>(nullptr));
+        else
+            return false;
+        return true;
+    }
+    template <class Ch>
+    bool Float(Output<Ch>& out, const Spec& spec, bool, char conversion) noexcept
+    {
+        const FormatArg* arg = Next();
+        if (!arg)
+            return false;
+        double value;
+        switch (arg->kind) {
+        case FormatArg::Kind::Float: value = arg->d; break;
+        case FormatArg::Kind::Signed: value = static_cast<double>(arg->i); break;
+        case FormatArg::Kind::Unsigned: value = static_cast<double>(arg->u); break;
+        default: return false;
+        }
+        return PutFloat(out, spec, value, false, conversion);
+    }
+
+private:
+    const FormatArg* Next() noexcept { return m_next < m_args.size() ? &m_args[m_next++] : nullptr; }
+
+    std::span<const FormatArg> m_args;
+    size_t m_next = 0;
+};
+
 // One directive after its '%'; false when it cannot be applied.
-template <class Ch>
-bool FormatDirective(Output<Ch>& out, const Ch*& p, va_list* args) noexcept
+template <class Ch, class Source>
+bool FormatDirective(Output<Ch>& out, const Ch*& p, Source& args) noexcept
 {
     Spec spec;
     for (;; ++p) {
@@ -391,8 +538,8 @@ bool FormatDirective(Output<Ch>& out, const Ch*& p, va_list* args) noexcept
     }
     if (*p == '*') {
         ++p;
-        const int width = va_arg(*args, int);
-        if (width == INT_MIN)
+        int width;
+        if (!args.Int(width) || width == INT_MIN)
             return false;
         spec.left |= width < 0;
         spec.width = width < 0 ? -width : width;
@@ -403,7 +550,9 @@ bool FormatDirective(Output<Ch>& out, const Ch*& p, va_list* args) noexcept
         ++p;
         if (*p == '*') {
             ++p;
-            const int precision = va_arg(*args, int);
+            int precision;
+            if (!args.Int(precision))
+                return false;
             spec.precision = precision < 0 ? -1 : precision;
         } else if (!ReadNumber(p, spec.precision)) {
             return false;
@@ -422,19 +571,28 @@ bool FormatDirective(Output<Ch>& out, const Ch*& p, va_list* args) noexcept
         return true;
     case 'd':
     case 'i': {
-        const int64_t value = SignedArgument(length, args);
-        const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-        PutInteger(out, spec, magnitude, value < 0, true, 'd');
+        uint64_t magnitude;
+        bool negative;
+        if (!args.Integer(length, true, magnitude, negative))
+            return false;
+        PutInteger(out, spec, magnitude, negative, true, 'd');
         return true;
     }
     case 'u':
     case 'x':
     case 'X':
-    case 'o':
-        PutInteger(out, spec, UnsignedArgument(length, args), false, false, static_cast<char>(conversion));
+    case 'o': {
+        uint64_t magnitude;
+        bool negative;
+        if (!args.Integer(length, false, magnitude, negative))
+            return false;
+        PutInteger(out, spec, magnitude, false, false, static_cast<char>(conversion));
         return true;
+    }
     case 'p': {
-        const void* pointer = va_arg(*args, const void*);
+        const void* pointer;
+        if (!args.Pointer(pointer))
+            return false;
         if (!pointer) {
             Spec text = spec;
             text.precision = -1;
@@ -449,7 +607,9 @@ bool FormatDirective(Output<Ch>& out, const Ch*& p, va_list* args) noexcept
     case 'C': {
         // "%c" takes the format's own character type, "%C" the other; "%hc" and "%lc" are
         // always narrow and UTF-16 respectively.
-        const unsigned value = va_arg(*args, unsigned);
+        unsigned value;
+        if (!args.Character(value))
+            return false;
         bool wideArgument = kWide;
         if (conversion == 'C') wideArgument = !kWide;
         if (length == Length::Short) wideArgument = false;
@@ -476,11 +636,7 @@ bool FormatDirective(Output<Ch>& out, const Ch*& p, va_list* args) noexcept
         if (conversion == 'S') wideArgument = !kWide;
         if (length == Length::Short) wideArgument = false;
         if (length == Length::Long) wideArgument = true;
-        if (wideArgument)
-            PutString(out, spec, va_arg(*args, const char16_t*));
-        else
-            PutString(out, spec, va_arg(*args, const char*));
-        return true;
+        return args.String(out, spec, wideArgument);
     }
     case 'f':
     case 'F':
@@ -490,24 +646,20 @@ bool FormatDirective(Output<Ch>& out, const Ch*& p, va_list* args) noexcept
     case 'G':
     case 'a':
     case 'A':
-        if (length == Length::LongDouble)
-            return PutFloat(out, spec, va_arg(*args, long double), true, static_cast<char>(conversion));
-        return PutFloat(out, spec, va_arg(*args, double), false, static_cast<char>(conversion));
+        return args.Float(out, spec, length == Length::LongDouble, static_cast<char>(conversion));
     default:
         return false;  // %n and unknown conversions
     }
 }
 
-template <class Ch>
-int FormatCore(Ch* buffer, size_t count, const Ch* format, va_list args) noexcept
+template <class Ch, class Source>
+int FormatCore(Ch* buffer, size_t count, const Ch* format, Source& args) noexcept
 {
     Output<Ch> out(buffer, count);
     if (!format) {
         out.Terminate(0);
         return -1;
     }
-    va_list copy;
-    va_copy(copy, args);
     bool ok = true;
     for (const Ch* p = format; *p && ok;) {
         if (*p != '%') {
@@ -515,9 +667,8 @@ int FormatCore(Ch* buffer, size_t count, const Ch* format, va_list args) noexcep
             continue;
         }
         ++p;
-        ok = FormatDirective(out, p, &copy);
+        ok = FormatDirective(out, p, args);
     }
-    va_end(copy);
     if (!ok || out.Length() > INT_MAX) {
         out.Terminate(0);  // a failed format leaves an empty text
         return -1;
@@ -526,16 +677,33 @@ int FormatCore(Ch* buffer, size_t count, const Ch* format, va_list args) noexcep
     return static_cast<int>(out.Length());
 }
 
+template <class Ch>
+int FormatVaList(Ch* buffer, size_t count, const Ch* format, va_list args) noexcept
+{
+    va_list copy;
+    va_copy(copy, args);
+    VaSource source(&copy);
+    const int n = FormatCore(buffer, count, format, source);
+    va_end(copy);
+    return n;
+}
+
 }  // namespace
 
 int FormatV(char* buffer, size_t count, const char* format, va_list args) noexcept
 {
-    return FormatCore(buffer, count, format, args);
+    return FormatVaList(buffer, count, format, args);
 }
 
 int FormatV(char16_t* buffer, size_t count, const char16_t* format, va_list args) noexcept
 {
-    return FormatCore(buffer, count, format, args);
+    return FormatVaList(buffer, count, format, args);
+}
+
+int FormatTyped(char16_t* buffer, size_t count, const char16_t* format, std::span<const FormatArg> args) noexcept
+{
+    TypedSource source(args);
+    return FormatCore(buffer, count, format, source);
 }
 
 int Format(char* buffer, size_t count, const char* format, ...) noexcept

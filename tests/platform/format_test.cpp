@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/format.h"
+#include "platform/format_typed.h"
 
 namespace {
 
@@ -139,4 +140,25 @@ TEST(Format, RefusesWhatItCannotApply)
     }
     EXPECT_EQ(plat::Format(wide, 8, static_cast<const char16_t*>(nullptr)), -1);
     EXPECT_EQ(written, 0);
+}
+
+TEST(Format, TypedArgumentsPrintAsWhatTheyAre)
+{
+    char16_t buffer[128];
+    const auto typed = [&](const char16_t* format, const auto&... args) {
+        const int n = plat::FormatW(buffer, 128, format, args...);
+        return n < 0 ? std::u16string(u"<failed>") : std::u16string(buffer);
+    };
+    const uint64_t big = 5000000000;
+    EXPECT_EQ(typed(u"%d Bytes", big), u"5000000000 Bytes");
+    EXPECT_EQ(typed(u"%d|%x|%u|%x", -1, -1, int8_t{-1}, int64_t{-1}), u"-1|ffffffff|255|ffffffffffffffff");
+    EXPECT_EQ(typed(u"%s(%d)%s", std::u16string(u"name"), 3, "\xc3\xa9"), u"name(3)\u00e9");
+    EXPECT_EQ(typed(u"%.2f KB|%5.1f|%*d", 1.5f, 2, 4, 7), u"1.50 KB|  2.0|   7");
+    EXPECT_EQ(typed(u"%s|%c", nullptr, u'\u3042'), u"(null)|\u3042");
+    EXPECT_EQ(typed(u"%08x%04x", 0xBEC47C68u, uint16_t{0xB891}), u"bec47c68b891");
+    EXPECT_EQ(typed(u"no args"), u"no args");
+    // A missing argument or a kind the directive cannot take fails instead of reading garbage.
+    EXPECT_EQ(typed(u"%d %d", 1), u"<failed>");
+    EXPECT_EQ(typed(u"%s", 5), u"<failed>");
+    EXPECT_EQ(typed(u"%d", u"text"), u"<failed>");
 }

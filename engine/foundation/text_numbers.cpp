@@ -139,8 +139,9 @@ double ParseDouble(const char* text, UINT length, UINT* consumed, double default
     if (!text)
         return defaultValue;
     UINT i = 0;
+    // PDF numbers may carry a leading "+" as well as a "-".
     const bool negative = Readable(text, length, 0) && text[0] == '-';
-    if (negative)
+    if (negative || (Readable(text, length, 0) && text[0] == '+'))
         ++i;
     double value = 0;
     double divisor = 1;

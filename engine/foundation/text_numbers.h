@@ -16,7 +16,7 @@ INT64 ParseInt64A(const char* text, UINT length, INT64 defaultValue, int radix) 
 // An optional "0x" prefix (lower-case x; skipped when length is -1 or above 2), then
 // hexadecimal digits. "0x" alone gives 0 with consumed 2.
 INT64 ParseHex(const char* text, UINT length, INT64 defaultValue, UINT* consumed) noexcept;
-// An optional leading "-", digits and at most one "."; no exponent. "-" alone gives -0.0.
+// An optional leading "-" or "+", digits and at most one "."; no exponent. "-" alone gives -0.0.
 double ParseDouble(const char* text, UINT length, UINT* consumed, double defaultValue) noexcept;
 
 // True for a non-empty beginning of "true", "yes" or "on" (ignoring ASCII case), false for one

@@ -1,0 +1,84 @@
+#include "platform/debug_output.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/utf.h"
+
+namespace plat {
+namespace {
+
+std::mutex& SinkLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+DebugSink& InstalledSink()
+{
+    static DebugSink sink;
+    return sink;
+}
+
+// Read on every call so that a host may switch it on before the first trace line.
+bool DebugSwitchOn() noexcept
+{
+    const char* value = std::getenv("TRIMORA_DEBUG");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+}  // namespace
+
+void DebugOutput(std::string_view utf8) noexcept
+{
+    try {
+        std::lock_guard<std::mutex> guard(SinkLock());
+        if (const DebugSink& sink = InstalledSink()) {
+            sink(utf8);
+            return;
+        }
+        if (DebugSwitchOn()) {
+            std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+            std::fflush(stderr);
+        }
+    } catch (...) {
+        // Tracing never disturbs the caller.
+    }
+}
+
+void DebugOutput(std::u16string_view utf16) noexcept
+{
+    try {
+        std::string utf8;
+        if (!Utf16ToUtf8(utf16, utf8)) {
+            std::u16string repaired(utf16);
+            for (size_t i = 0; i < repaired.size(); ++i) {
+                const char16_t unit = repaired[i];
+                const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+                const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+                if (high && i + 1 < repaired.size() && repaired[i + 1] >= 0xDC00 && repaired[i + 1] <= 0xDFFF)
+                    ++i;  // a well-formed pair
+                else if (high || low)
+                    repaired[i] = 0xFFFD;
+            }
+            utf8.clear();
+            if (!Utf16ToUtf8(repaired, utf8))
+                return;
+        }
+        DebugOutput(std::string_view(utf8));
+    } catch (...) {
+    }
+}
+
+DebugSink SetDebugSink(DebugSink sink)
+{
+    std::lock_guard<std::mutex> guard(SinkLock());
+    DebugSink previous = std::move(InstalledSink());
+    InstalledSink() = std::move(sink);
+    return previous;
+}
+
+}  // namespace plat

@@ -1,11 +1,16 @@
 // CPdfUtil: the lexical operations and small text services that every PDF part is parsed with.
 //
-// Ranges are [p, end). Every scan is built on the byte-defined tokenizer (pdf_tokenizer.h):
-// white space is NUL, HT, LF, FF, CR and SP wherever a range is bounded, so a NUL byte inside
-// a range is white space and never ends a scan. An end marked optional may be null only for
-// text the caller knows to be NUL-terminated (a C literal): the range is then taken up to
-// that NUL first, and the bounded rules apply to it. File data is always passed with its end.
+// Ranges are [p, end). Every scan is built on the byte-defined tokenizer (pdf_tokenizer.h)
+// and steps one byte at a time. One rule for NUL everywhere: inside a range it is white space
+// (forward and backward scans, token ends, trimming alike); it never ends a scan and is never
+// a line end. An end marked optional may be null only for text the caller knows to be
+// NUL-terminated (a C literal): the range is then taken up to that NUL first, and the bounded
+// rules apply to it. File data is always passed with its end. Form feed is white space too.
 // Lengths are UINT counts where kWholeText (-1) means up to the first NUL.
+//
+// Literal strings, hex strings and comments are opaque to every extent and token search:
+// a delimiter byte inside them never counts. Bytes 0x80 and above and control bytes other
+// than white space are regular: they continue a token.
 //
 // Scans never fail: they return the position where they stopped (the end at worst), never
 // one outside [p, end], and never read at or past end.
@@ -63,12 +68,12 @@ public:
     static const char* PdfTrimEnd(const char* start, const char* end) noexcept;
     // True when, after white space and comments, the bytes "xref" follow.
     static bool PdfIsXRefKeyword(const char* p, const char* end) noexcept;
-    // Value after the "<", "[" or "(" at p (after white space): just after its closing
-    // delimiter, or end; for anything else the end of the bare token there.
+    // Value after the "<", "[" or "(" at p (after white space and comments): just after its
+    // closing delimiter, or end; for anything else the end of the token there.
     static const char* PdfSkipBracketedValue(const char* p, const char* end) noexcept;
 
-    // Names: surrounding white space and one leading "/" dropped, ASCII case folded. Names are
-    // not decoded ("#20" stays three bytes).
+    // Names: surrounding white space and one leading "/" dropped, ASCII case folded (an exact
+    // comparison is the value's IsNameValue). Names are not decoded ("#20" stays three bytes).
     static bool PdfNameEquals(const char* a, UINT aLength, const char* b, UINT bLength) noexcept;
 
     // Numbers and references. PdfParseInteger reads [p, end) as a PDF number (an optional "+"

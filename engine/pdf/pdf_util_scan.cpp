@@ -10,12 +10,13 @@ namespace {
 
 unsigned char At(const char* p) noexcept { return static_cast<unsigned char>(*p); }
 
-// The end of a range whose end may be omitted for NUL-terminated text.
+// The end of a range whose end may be omitted for NUL-terminated text; an empty range for a
+// null start, so that no scan dereferences it.
 const char* Bound(const char* p, const char* end) noexcept
 {
-    if (end || !p)
-        return end ? end : p;
-    return p + std::strlen(p);
+    if (!p)
+        return p;
+    return end ? end : p + std::strlen(p);
 }
 
 UINT ResolvedLength(const char* text, UINT length) noexcept
@@ -271,7 +272,7 @@ const char* CPdfUtil::PdfSkipBracketedValue(const char* p, const char* end) noex
 {
     end = Bound(p, end);
     const PdfValueExtent value = PdfScanValue(p, end);
-    return value.kind == kPdfValueBare ? PdfRegularEnd(value.begin, end) : value.end;
+    return value.kind == kPdfValueBare ? PdfNextToken(value.begin, end).end : value.end;
 }
 
 bool CPdfUtil::PdfNameEquals(const char* a, UINT aLength, const char* b, UINT bLength) noexcept

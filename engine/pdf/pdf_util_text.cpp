@@ -59,9 +59,10 @@ size_t DecodeBytes(const char* p, const char* end, BYTE* out) noexcept
     return n;
 }
 
+// An empty range may be two null pointers.
 bool ValidRange(const char* p, const char* end) noexcept
 {
-    return p && end && p <= end && static_cast<size_t>(end - p) < kWholeText - 2;
+    return p == end || (p && end && p < end && static_cast<size_t>(end - p) < kWholeText - 2);
 }
 
 // Length of the longest prefix of at most size bytes that does not cut a UTF-8 sequence.
@@ -85,11 +86,15 @@ int CPdfUtil::PdfDecodeStringChar(const char* p, const char* end, int* produced,
         value = 0;
         int bytes[2] = {0, 0};
         const char* q = p;
+        // One-byte mode hands a line continuation out as a unit of its own; two-byte mode
+        // passes over continuations while it collects the two bytes of a code unit.
         while (q < end && made < (twoByte ? 2 : 1)) {
             const DecodedByte b = DecodeByte(q, end);
             q += b.consumed;
             if (b.value >= 0)
                 bytes[made++] = b.value;
+            else if (!twoByte)
+                break;
         }
         used = static_cast<int>(q - p);
         if (made == 1)

@@ -145,6 +145,7 @@ TEST(PdfUtilSkip, SpaceSkipsFormFeedAndNulWithinARange)
     // Without an end the text is NUL-terminated: the terminator stops the scan.
     const char* literal = " \f";
     EXPECT_EQ(CPdfUtil::PdfSkipSpace(literal), literal + 2);
+    EXPECT_EQ(CPdfUtil::PdfSkipSpace(nullptr, t.end()), nullptr);
 }
 
 TEST(PdfUtilSkip, SpaceAndComments)
@@ -343,7 +344,7 @@ TEST(PdfUtilValues, SkipTextAndBracketedValue)
     struct Case { std::string_view text; size_t end; };
     for (const Case& c : {Case{"<< /A (>>) >>\nendobj", 13}, Case{" [1 [2]] endobj", 8},
                           Case{"(a\\)) endobj", 5}, Case{"<00ff>endobj", 6}, Case{"(open", 5},
-                          Case{"1234 endobj", 4}}) {
+                          Case{"1234 endobj", 4}, Case{"%c\n/DeviceRGB endobj", 13}}) {
         Text t(c.text);
         EXPECT_EQ(t.Offset(CPdfUtil::PdfSkipBracketedValue(t.begin(), t.end())), c.end) << c.text;
     }

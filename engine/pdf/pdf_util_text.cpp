@@ -1,0 +1,290 @@
+// CPdfUtil's literal-string decoding, text conversions, formatting, identifiers and insertion.
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+
+#include "engine/foundation/text_format.h"
+#include "engine/pdf/pdf_util.h"
+#include "platform/format.h"
+#include "platform/guid.h"
+
+namespace {
+
+struct DecodedByte {
+    int value = -1;    // -1: nothing produced
+    int consumed = 0;
+};
+
+bool IsOctal(char c) noexcept { return c >= '0' && c <= '7'; }
+
+// One byte of a literal-string body at p (p < end): an escape, a line continuation (value -1
+// with consumed > 0), a normalised line end, or the byte itself.
+DecodedByte DecodeByte(const char* p, const char* end) noexcept
+{
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '\r')
+        return {'\n', p + 1 < end && p[1] == '\n' ? 2 : 1};
+    if (c != '\\' || p + 1 >= end)
+        return {c, 1};
+    const unsigned char e = static_cast<unsigned char>(p[1]);
+    switch (e) {
+    case 'n': return {0x0A, 2};
+    case 'r': return {0x0D, 2};
+    case 't': return {0x09, 2};
+    case 'b': return {0x08, 2};
+    case 'f': return {0x0C, 2};
+    case '\n': return {-1, 2};
+    case '\r': return {-1, p + 2 < end && p[2] == '\n' ? 3 : 2};
+    default: break;
+    }
+    if (!IsOctal(static_cast<char>(e)))
+        return {e, 2};  // "(", ")", "\" and any other byte stand for themselves
+    int value = 0;
+    int digits = 0;
+    for (const char* q = p + 1; q < end && digits < 3 && IsOctal(*q); ++q, ++digits)
+        value = value * 8 + (*q - '0');
+    return {value & 0xFF, 1 + digits};
+}
+
+// Decodes the body bytes into bytes (at most end - p of them); returns the number stored.
+size_t DecodeBytes(const char* p, const char* end, BYTE* out) noexcept
+{
+    size_t n = 0;
+    while (p < end) {
+        const DecodedByte b = DecodeByte(p, end);
+        p += b.consumed;
+        if (b.value >= 0)
+            out[n++] = static_cast<BYTE>(b.value);
+    }
+    return n;
+}
+
+// An empty range may be two null pointers.
+bool ValidRange(const char* p, const char* end) noexcept
+{
+    return p == end || (p && end && p < end && static_cast<size_t>(end - p) < kWholeText - 2);
+}
+
+// Length of the longest prefix of at most size bytes that does not cut a UTF-8 sequence.
+size_t Utf8Prefix(const char* text, size_t length, size_t size) noexcept
+{
+    if (length <= size)
+        return length;
+    size_t n = size;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+}  // namespace
+
+int CPdfUtil::PdfDecodeStringChar(const char* p, const char* end, int* produced, int* consumed,
+                                  bool twoByte) noexcept
+{
+    int value = -1, made = 0, used = 0;
+    if (p && end && p < end) {
+        value = 0;
+        int bytes[2] = {0, 0};
+        const char* q = p;
+        // One-byte mode hands a line continuation out as a unit of its own; two-byte mode
+        // passes over continuations while it collects the two bytes of a code unit.
+        while (q < end && made < (twoByte ? 2 : 1)) {
+            const DecodedByte b = DecodeByte(q, end);
+            q += b.consumed;
+            if (b.value >= 0)
+                bytes[made++] = b.value;
+            else if (!twoByte)
+                break;
+        }
+        used = static_cast<int>(q - p);
+        if (made == 1)
+            value = bytes[0];
+        else if (made == 2)
+            value = bytes[0] * 256 + bytes[1];
+    }
+    if (produced)
+        *produced = made;
+    if (consumed)
+        *consumed = used;
+    return value;
+}
+
+IMemoryPartData* CPdfUtil::PdfDecodeString(ComPtr<IMemoryPartData>& out, const char* p, const char* end,
+                                           bool* twoByte) noexcept
+{
+    out = nullptr;
+    if (twoByte)
+        *twoByte = false;
+    if (!ValidRange(p, end))
+        return nullptr;
+    const UINT length = static_cast<UINT>(end - p);
+    ComPtr<IMemoryPartData> bytes = MemoryPartDataFromAnsiText(nullptr, length);
+    if (!bytes)
+        return nullptr;
+    BYTE* data = static_cast<BYTE*>(bytes->GetData());
+    const size_t n = DecodeBytes(p, end, data);
+    data[n] = 0;
+    bytes->SetSize(static_cast<UINT>(n));
+
+    if (n < 2 || data[0] != 0xFE || data[1] != 0xFF) {
+        out = std::move(bytes);
+        return out.Get();
+    }
+    // UTF-16BE after the byte-order mark.
+    const size_t units = (n - 2 + 1) / 2;
+    ComPtr<IMemoryPartData> wide = MemoryPartDataFromWideText(nullptr, static_cast<UINT>(units), 1);
+    if (!wide)
+        return nullptr;
+    char16_t* text = static_cast<char16_t*>(wide->GetData());
+    for (size_t i = 0; i < units; ++i) {
+        const size_t at = 2 + 2 * i;
+        const BYTE low = at + 1 < n ? data[at + 1] : 0;
+        text[i] = static_cast<char16_t>(data[at] << 8 | low);
+    }
+    if (twoByte)
+        *twoByte = true;
+    out = std::move(wide);
+    return out.Get();
+}
+
+UINT CPdfUtil::PdfCopyStringA(const char* p, const char* end, char* buffer, UINT size) noexcept
+{
+    ComPtr<IMemoryPartData> decoded;
+    bool twoByte = false;
+    if (!PdfDecodeString(decoded, p, end, &twoByte)) {
+        if (buffer && size > 0)
+            buffer[0] = 0;
+        return 0;
+    }
+    const UINT decodedLength = decoded->GetSize();
+    if (!buffer || size == 0)
+        return decodedLength;
+
+    const char* text = static_cast<const char*>(decoded->GetConstData());
+    size_t length = decodedLength;
+    ComPtr<IMemoryPartData> narrow;
+    if (twoByte) {
+        text = WideToAnsiData(narrow, static_cast<const char16_t*>(decoded->GetConstData()), decodedLength / 2);
+        length = text ? narrow->GetSize() : 0;
+    }
+    const size_t placed = text ? (twoByte ? Utf8Prefix(text, length, size) : std::min<size_t>(length, size)) : 0;
+    if (placed)
+        std::memcpy(buffer, text, placed);
+    if (placed < size)
+        buffer[placed] = 0;
+    return decodedLength;
+}
+
+UINT CPdfUtil::PdfCopyStringW(const char* p, const char* end, char16_t* buffer, UINT size) noexcept
+{
+    ComPtr<IMemoryPartData> decoded;
+    bool twoByte = false;
+    if (!PdfDecodeString(decoded, p, end, &twoByte)) {
+        if (buffer && size > 0)
+            buffer[0] = 0;
+        return 0;
+    }
+    const UINT decodedLength = decoded->GetSize();
+    if (!buffer || size == 0)
+        return decodedLength;
+
+    const char16_t* text = static_cast<const char16_t*>(decoded->GetConstData());
+    size_t units = decodedLength / 2;
+    ComPtr<IMemoryPartData> wide;
+    if (!twoByte) {
+        text = AnsiToWideData(wide, static_cast<const char*>(decoded->GetConstData()), decodedLength);
+        units = text ? wide->GetSize() / 2 : 0;
+    }
+    const size_t placed = text ? std::min<size_t>(units, size) : 0;
+    if (placed)
+        std::memcpy(buffer, text, placed * sizeof(char16_t));
+    if (placed < size)
+        buffer[placed] = 0;
+    return decodedLength;
+}
+
+IMemoryPartData* CPdfUtil::PdfAnsiToWide(ComPtr<IMemoryPartData>& out, const char* text, UINT length) noexcept
+{
+    out = nullptr;
+    AnsiToWideData(out, text, length);
+    return out.Get();
+}
+
+IMemoryPartData* CPdfUtil::PdfWideToAnsi(ComPtr<IMemoryPartData>& out, const char16_t* text, UINT length) noexcept
+{
+    out = nullptr;
+    WideToAnsiData(out, text, length);
+    return out.Get();
+}
+
+IMemoryPartData* CPdfUtil::PdfFormat(ComPtr<IMemoryPartData>& out, const char* format, ...) noexcept
+{
+    out = nullptr;
+    if (!format)
+        return nullptr;
+    va_list args;
+    va_start(args, format);
+    FormatAnsiToDataV(&out, format, args);
+    va_end(args);
+    return out.Get();
+}
+
+IMemoryPartData* CPdfUtil::PdfNewDocumentId(ComPtr<IMemoryPartData>& out) noexcept
+{
+    out = nullptr;
+    GUID guid;
+    if (!plat::NewGuid(guid))
+        return nullptr;
+    char text[33];
+    const int n = plat::Format(text, sizeof text, "%08x%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x", guid.Data1,
+                               guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3],
+                               guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+    if (n != 32)
+        return nullptr;
+    out = MemoryPartDataFromAnsi(text, 32);
+    return out.Get();
+}
+
+IMemoryData* CPdfUtil::PdfInsertText(ComPtr<IMemoryData>& out, const char* source, UINT sourceLength,
+                                     UINT position, const char* insert, UINT insertLength, UINT room) noexcept
+{
+    out = nullptr;
+    if (sourceLength == kWholeText)
+        sourceLength = source ? static_cast<UINT>(std::strlen(source)) : 0;
+    if (!source)
+        sourceLength = 0;
+    if (position == kWholeText)
+        position = sourceLength;
+    if (insertLength == kWholeText || position > sourceLength)
+        return nullptr;
+    UINT size;
+    if (__builtin_add_overflow(sourceLength, insertLength, &size) || __builtin_add_overflow(size, room, &size) ||
+        size == kWholeText)
+        return nullptr;
+
+    ComPtr<IMemoryData> data;
+    NewMemoryData(data, nullptr, 0, size);
+    if (!data)
+        return nullptr;
+    BYTE* bytes = static_cast<BYTE*>(data->GetData());
+    if (position)
+        std::memcpy(bytes, source, position);
+    // Blanks in the room, so that a caller who leaves them never duplicates a delimiter.
+    std::memset(bytes + position, ' ', room);
+    if (insert && insertLength)
+        std::memcpy(bytes + position + room, insert, insertLength);
+    else
+        std::memset(bytes + position + room, ' ', insertLength);
+    if (sourceLength > position)
+        std::memcpy(bytes + position + room + insertLength, source + position, sourceLength - position);
+    out = std::move(data);
+    return out.Get();
+}
+
+UINT CPdfUtil::PdfItemInsertRoom(const char* text, UINT position) noexcept
+{
+    if (!text || position == 0)
+        return 0;
+    const unsigned char before = static_cast<unsigned char>(text[position - 1]);
+    return IsPdfWhiteSpace(before) || before == '[' ? 0 : 1;
+}

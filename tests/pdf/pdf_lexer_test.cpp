@@ -7,7 +7,6 @@
 
 #include "engine/pdf/pdf_tokenizer.h"
 #include "engine/pdf/pdf_util.h"
-#include "support/u16_printer.h"
 
 using namespace std::string_view_literals;
 

@@ -79,7 +79,7 @@ HRESULT Grow(ComPtr<IMemoryPartData>& buffer, UINT limit) noexcept
 }
 
 // The part becomes [0, total); a buffer with much unused room is replaced by a compact copy.
-HRESULT Finish(ComPtr<IMemoryPartData>& buffer, UINT total, ComPtr<IMemoryPartData>& out) noexcept
+void Finish(ComPtr<IMemoryPartData>& buffer, UINT total, ComPtr<IMemoryPartData>& out) noexcept
 {
     buffer->SetOffset(0);
     buffer->SetSize(total);
@@ -90,7 +90,6 @@ HRESULT Finish(ComPtr<IMemoryPartData>& buffer, UINT total, ComPtr<IMemoryPartDa
             buffer = std::move(compact);
     }
     out = std::move(buffer);
-    return S_OK;
 }
 
 UINT FirstCapacity(UINT sourceSize, UINT sizeHint, UINT limit) noexcept
@@ -153,7 +152,7 @@ HRESULT PdfFlateDecode(std::span<const BYTE> source, ComPtr<IMemoryPartData>& ou
         }
         if (rc == Z_OK)
             continue;  // all input taken; the next call tells whether the stream is cut short
-        if (rc == Z_BUF_ERROR) {
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0) {
             // No progress with room left: the input ran out before the end of the stream.
             st.truncated = true;
             break;

@@ -1,0 +1,789 @@
+#include "platform/fs.h"
+
+#include "platform/utf.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <locale.h>
+#include <stdio.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <wctype.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace plat {
+namespace {
+
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) noexcept : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    ~UniqueFd() { reset(); }
+    int get() const noexcept { return fd_; }
+    int release() noexcept { return std::exchange(fd_, -1); }
+    explicit operator bool() const noexcept { return fd_ >= 0; }
+    void reset(int fd = -1) noexcept
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    // A close whose failure matters (data written through this descriptor).
+    bool Close() noexcept
+    {
+        const int fd = std::exchange(fd_, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+struct DirCloser {
+    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+
+// Removes a file this module created unless Keep() is called.
+class CreatedFile {
+public:
+    CreatedFile() = default;
+    CreatedFile(const CreatedFile&) = delete;
+    CreatedFile& operator=(const CreatedFile&) = delete;
+    ~CreatedFile()
+    {
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+    }
+    void Own(std::string path) { path_ = std::move(path); }
+    const std::string& path() const noexcept { return path_; }
+    void Keep() noexcept { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+FsError LastError() noexcept { return FsErrorFromErrno(errno); }
+
+FileKind KindOfMode(mode_t mode) noexcept
+{
+    if (S_ISREG(mode))
+        return FileKind::File;
+    if (S_ISDIR(mode))
+        return FileKind::Directory;
+    if (S_ISLNK(mode))
+        return FileKind::Link;
+    return FileKind::Other;
+}
+
+// Windows' read-only attribute: no write bit for anyone.
+bool IsReadOnlyMode(mode_t mode) noexcept { return (mode & 0222) == 0; }
+
+bool SameInode(const struct stat& a, const struct stat& b) noexcept
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Lexical normal form for comparing paths: no empty or "." components, ".." folded into its
+// parent, no trailing separator. Folding ".." across a link may call two different paths
+// equal; that only ever makes a destructive operation refuse, never proceed.
+std::string NormalisedPath(std::string_view path)
+{
+    const bool absolute = !path.empty() && path.front() == '/';
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            out += '/';
+        out += parts[i];
+    }
+    if (out.empty())
+        out = ".";
+    return out;
+}
+
+// The folder part of a path in bytes ("." for a bare name, "/" for a name in the root).
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string JoinPath(const std::string& folder, std::string_view name)
+{
+    std::string out = folder;
+    if (out.empty() || out.back() != '/')
+        out += '/';
+    out += name;
+    return out;
+}
+
+bool RandomHex(std::string& out)
+{
+    unsigned char bytes[8];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.clear();
+    for (unsigned char b : bytes) {
+        out += kHex[b >> 4];
+        out += kHex[b & 0x0F];
+    }
+    return true;
+}
+
+constexpr int kTempAttempts = 64;
+
+// Creates a new entry named prefix + 16 random hexadecimal digits in folder, exclusively: a
+// file (mode 0600, opened for writing into fd) or a folder (mode 0700). The modes are set
+// explicitly so that the umask cannot widen or narrow them.
+FsError CreateExclusive(const std::string& folder, const std::string& prefix, bool directory,
+                        std::string& path, UniqueFd* fd)
+{
+    std::string suffix;
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        if (!RandomHex(suffix))
+            return FsError::Other;
+        std::string candidate = JoinPath(folder, prefix + suffix);
+        if (candidate.size() >= PATH_MAX)
+            return FsError::TooLong;
+        if (directory) {
+            if (::mkdir(candidate.c_str(), 0700) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                return LastError();
+            }
+            UniqueFd dirFd(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!dirFd || ::fchmod(dirFd.get(), 0700) != 0) {
+                const FsError error = LastError();
+                ::rmdir(candidate.c_str());
+                return error;
+            }
+        } else {
+            UniqueFd created(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!created) {
+                if (errno == EEXIST)
+                    continue;
+                return LastError();
+            }
+            if (::fchmod(created.get(), 0600) != 0) {
+                const FsError error = LastError();
+                ::unlink(candidate.c_str());
+                return error;
+            }
+            if (fd)
+                *fd = std::move(created);
+        }
+        path = std::move(candidate);
+        return FsError::Ok;
+    }
+    return FsError::Exists;
+}
+
+FsError CreateTempEntry(std::u16string_view folder, std::u16string_view prefix, bool directory,
+                        std::u16string& path)
+{
+    path.clear();
+    if (folder.empty() || prefix.find(u'/') != std::u16string_view::npos)
+        return FsError::Other;
+    std::string folderBytes;
+    std::string prefixBytes;
+    if (const FsError error = PathToFs(folder, folderBytes); error != FsError::Ok)
+        return error;
+    if (!ToFsBytes(prefix, prefixBytes))
+        return FsError::Other;
+    std::string created;
+    UniqueFd fd;
+    if (const FsError error = CreateExclusive(folderBytes, prefixBytes, directory, created, directory ? nullptr : &fd);
+        error != FsError::Ok)
+        return error;
+    if (!fd.Close()) {
+        const FsError error = LastError();
+        ::unlink(created.c_str());
+        return error;
+    }
+    path = FromFsBytes(created);
+    return FsError::Ok;
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Copies every byte from in to out (both at offset 0), in the kernel where it can.
+FsError CopyBytes(int in, int out, int64_t expected)
+{
+    int64_t copied = 0;
+    bool inKernel = true;
+    while (inKernel) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+        if (n > 0) {
+            copied += n;
+            continue;
+        }
+        if (n == 0 && copied >= expected)
+            return FsError::Ok;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP
+            && errno != EBADF && errno != EPERM)
+            return LastError();
+        inKernel = false;  // continue from the current offsets with plain reads and writes
+    }
+    std::vector<char> buffer(size_t{1} << 18);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n == 0)
+            return FsError::Ok;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return LastError();
+        }
+        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+            return LastError();
+    }
+}
+
+// Bytes, permission bits and times of source into out, flushed to the disk.
+FsError CopyContents(int in, const struct stat& source, int out)
+{
+    if (const FsError error = CopyBytes(in, out, source.st_size); error != FsError::Ok)
+        return error;
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    if (::fchmod(out, source.st_mode & 0777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0)
+        return LastError();
+    return FsError::Ok;
+}
+
+// Writes a complete copy of the open source next to target and renames it over target, so
+// that an existing target is replaced only by a finished copy.
+FsError ReplaceWithCopy(int in, const struct stat& source, const std::string& target)
+{
+    CreatedFile temp;
+    std::string tempPath;
+    UniqueFd out;
+    if (const FsError error = CreateExclusive(FolderOf(target), ".trimora-", false, tempPath, &out);
+        error != FsError::Ok)
+        return error;
+    temp.Own(tempPath);
+    if (const FsError error = CopyContents(in, source, out.get()); error != FsError::Ok)
+        return error;
+    if (!out.Close())
+        return LastError();
+    if (::rename(temp.path().c_str(), target.c_str()) != 0)
+        return LastError();
+    temp.Keep();
+    return FsError::Ok;
+}
+
+int RenameNoReplaceCall(const char* from, const char* to)
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1u /* RENAME_NOREPLACE */));
+#endif
+}
+
+// A rename that never replaces an existing target. File systems without RENAME_NOREPLACE get
+// link() and unlink(), which is just as exclusive; a folder there falls back to a check
+// followed by rename().
+int RenameNoReplace(const char* from, const char* to)
+{
+    if (RenameNoReplaceCall(from, to) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return -1;
+    struct stat st;
+    if (::lstat(from, &st) != 0)
+        return -1;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from, to) == 0) {
+            if (::unlink(from) == 0)
+                return 0;
+            const int error = errno;
+            ::unlink(to);
+            errno = error;
+            return -1;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+            return -1;
+    }
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT)
+        return -1;
+    return ::rename(from, to);
+}
+
+// Completes a move between file systems: a finished, flushed copy first, then the source goes.
+FsError MoveAcrossDevices(const std::string& source, const struct stat& sourceInfo,
+                          const std::string& target, bool replace)
+{
+    if (!S_ISREG(sourceInfo.st_mode))
+        return FsError::CrossDevice;
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in)
+        return LastError();
+    struct stat st;
+    if (::fstat(in.get(), &st) != 0)
+        return LastError();
+    if (!SameInode(st, sourceInfo))
+        return FsError::Other;  // replaced while we looked
+
+    if (replace) {
+        if (const FsError error = ReplaceWithCopy(in.get(), st, target); error != FsError::Ok)
+            return error;
+    } else {
+        UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out)
+            return LastError();
+        CreatedFile created;
+        created.Own(target);
+        if (const FsError error = CopyContents(in.get(), st, out.get()); error != FsError::Ok)
+            return error;
+        if (!out.Close())
+            return LastError();
+        if (::unlink(source.c_str()) != 0)
+            return LastError();  // the copy is removed again; the source stays as it was
+        created.Keep();
+        return FsError::Ok;
+    }
+    // Replacing: the old target is already gone; a source that cannot be removed stays
+    // beside its complete copy, and the failure is reported.
+    if (::unlink(source.c_str()) != 0)
+        return LastError();
+    return FsError::Ok;
+}
+
+// The case fold of one UTF-16 unit: simple upper-casing from the C.UTF-8 tables, held in a
+// locale object of our own (the process locale is never touched). Surrogates and units
+// whose upper case lies outside the BMP stay as they are; without the locale data only
+// ASCII folds.
+char16_t FoldUnit(char16_t unit) noexcept
+{
+    if (unit < 0x80)
+        return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - 0x20) : unit;
+    if (unit >= 0xD800 && unit <= 0xDFFF)
+        return unit;
+    static const locale_t kLocale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (kLocale == static_cast<locale_t>(nullptr))
+        return unit;
+    const wint_t upper = ::towupper_l(static_cast<wint_t>(unit), kLocale);
+    return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
+}
+
+std::u16string FoldName(std::u16string_view name)
+{
+    std::u16string folded(name);
+    for (char16_t& unit : folded)
+        unit = FoldUnit(unit);
+    return folded;
+}
+
+FileKind KindOfEntry(int dirFd, const dirent& entry)
+{
+    switch (entry.d_type) {
+    case DT_REG: return FileKind::File;
+    case DT_DIR: return FileKind::Directory;
+    case DT_LNK: return FileKind::Link;
+    case DT_UNKNOWN: break;
+    default: return FileKind::Other;
+    }
+    struct stat st;
+    if (::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return FileKind::Other;
+    return KindOfMode(st.st_mode);
+}
+
+// Reads the names in an open folder (not "." and ".."), each with its kind.
+FsError ReadNames(int dirFd, std::vector<std::pair<std::string, FileKind>>& names)
+{
+    UniqueFd readFd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!readFd)
+        return LastError();
+    UniqueDir dir(::fdopendir(readFd.get()));
+    if (!dir)
+        return LastError();
+    readFd.release();  // owned by dir now
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) {
+            if (errno != 0)
+                return LastError();
+            return FsError::Ok;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        names.emplace_back(std::string(name), KindOfEntry(dirFd, *entry));
+    }
+}
+
+constexpr int kMaxTreeDepth = 1024;
+
+// Empties the open folder depth-first. Every sub-folder is opened relative to its parent with
+// O_NOFOLLOW, so a link (or a folder swapped for one) is removed as a link, never entered.
+FsError RemoveContents(int dirFd, int depth)
+{
+    if (depth > kMaxTreeDepth)
+        return FsError::Other;
+    std::vector<std::pair<std::string, FileKind>> names;
+    if (const FsError error = ReadNames(dirFd, names); error != FsError::Ok)
+        return error;
+    for (const auto& [name, kind] : names) {
+        if (kind == FileKind::Directory) {
+            UniqueFd child(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child) {
+                if (const FsError error = RemoveContents(child.get(), depth + 1); error != FsError::Ok)
+                    return error;
+                child.reset();
+                if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+                    return LastError();
+                continue;
+            }
+            if (errno == ENOENT)
+                continue;
+            if (errno != ENOTDIR && errno != ELOOP)
+                return LastError();
+            // No longer a folder: removed below as what it is now.
+        }
+        if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT)
+            return LastError();
+    }
+    return FsError::Ok;
+}
+
+}  // namespace
+
+FsError FsErrorFromErrno(int error) noexcept
+{
+    switch (error) {
+    case 0: return FsError::Ok;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return FsError::AccessDenied;
+    case ENOENT:
+    case ENOTDIR: return FsError::NotFound;
+    case EEXIST:
+    case ENOTEMPTY: return FsError::Exists;
+    case EXDEV: return FsError::CrossDevice;
+    case ENAMETOOLONG: return FsError::TooLong;
+    default: return FsError::Other;
+    }
+}
+
+FsError PathToFs(std::u16string_view path, std::string& out)
+try {
+    out.clear();
+    if (path.empty())
+        return FsError::NotFound;
+    if (!ToFsBytes(path, out)) {
+        out.clear();
+        return FsError::Other;
+    }
+    if (out.size() >= PATH_MAX) {  // PATH_MAX counts the terminating NUL
+        out.clear();
+        return FsError::TooLong;
+    }
+    return FsError::Ok;
+} catch (...) {
+    out.clear();
+    return FsError::Other;
+}
+
+FsError Stat(std::u16string_view path, FileInfo& info, bool followLinks)
+try {
+    info = FileInfo{};
+    std::string bytes;
+    if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
+        return error;
+    struct stat st;
+    if ((followLinks ? ::stat(bytes.c_str(), &st) : ::lstat(bytes.c_str(), &st)) != 0)
+        return LastError();
+    info.size = static_cast<int64_t>(st.st_size);
+    info.kind = KindOfMode(st.st_mode);
+    info.readOnly = IsReadOnlyMode(st.st_mode);
+    info.device = static_cast<uint64_t>(st.st_dev);
+    info.inode = static_cast<uint64_t>(st.st_ino);
+    info.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return FsError::Ok;
+} catch (...) {
+    return FsError::Other;
+}
+
+bool IsSameFile(std::u16string_view a, std::u16string_view b)
+try {
+    std::string first;
+    std::string second;
+    if (PathToFs(a, first) != FsError::Ok || PathToFs(b, second) != FsError::Ok)
+        return false;
+    if (NormalisedPath(first) == NormalisedPath(second))
+        return true;
+    struct stat stFirst;
+    struct stat stSecond;
+    return ::stat(first.c_str(), &stFirst) == 0 && ::stat(second.c_str(), &stSecond) == 0
+           && SameInode(stFirst, stSecond);
+} catch (...) {
+    return false;
+}
+
+FsError ListDirectory(std::u16string_view folder, std::vector<DirEntry>& entries)
+try {
+    entries.clear();
+    std::string bytes;
+    if (const FsError error = PathToFs(folder, bytes); error != FsError::Ok)
+        return error;
+    UniqueFd dirFd(::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirFd)
+        return LastError();
+    std::vector<std::pair<std::string, FileKind>> names;
+    if (const FsError error = ReadNames(dirFd.get(), names); error != FsError::Ok)
+        return error;
+
+    struct Keyed {
+        std::u16string fold;
+        DirEntry entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (auto& [name, kind] : names) {
+        DirEntry entry{FromFsBytes(name), kind};
+        std::u16string fold = FoldName(entry.name);
+        keyed.push_back(Keyed{std::move(fold), std::move(entry)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+        if (x.fold != y.fold)
+            return x.fold < y.fold;
+        return x.entry.name < y.entry.name;
+    });
+    entries.reserve(keyed.size());
+    for (Keyed& item : keyed)
+        entries.push_back(std::move(item.entry));
+    return FsError::Ok;
+} catch (...) {
+    entries.clear();
+    return FsError::Other;
+}
+
+std::u16string GetTempDir()
+try {
+    const char* fromEnv = std::getenv("TMPDIR");
+    std::string folder = "/tmp";
+    struct stat st;
+    // Only an absolute folder: a relative one would depend on the working directory.
+    if (fromEnv && fromEnv[0] == '/' && std::strlen(fromEnv) < PATH_MAX - 1 && ::stat(fromEnv, &st) == 0
+        && S_ISDIR(st.st_mode))
+        folder = fromEnv;
+    if (folder.back() != '/')
+        folder += '/';
+    return FromFsBytes(folder);
+} catch (...) {
+    return {};
+}
+
+FsError CreateDirectory(std::u16string_view path)
+try {
+    std::string bytes;
+    if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
+        return error;
+    if (::mkdir(bytes.c_str(), 0777) != 0)
+        return LastError();
+    return FsError::Ok;
+} catch (...) {
+    return FsError::Other;
+}
+
+FsError CreateTempFile(std::u16string_view folder, std::u16string_view prefix, std::u16string& path)
+try {
+    return CreateTempEntry(folder, prefix, false, path);
+} catch (...) {
+    return FsError::Other;
+}
+
+FsError CreateTempFolder(std::u16string_view folder, std::u16string_view prefix, std::u16string& path)
+try {
+    return CreateTempEntry(folder, prefix, true, path);
+} catch (...) {
+    return FsError::Other;
+}
+
+FsError CopyFile(std::u16string_view source, std::u16string_view target)
+try {
+    std::string from;
+    std::string to;
+    if (const FsError error = PathToFs(source, from); error != FsError::Ok)
+        return error;
+    if (const FsError error = PathToFs(target, to); error != FsError::Ok)
+        return error;
+    if (to.back() == '/' || NormalisedPath(from) == NormalisedPath(to))
+        return FsError::Other;
+
+    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in)
+        return LastError();
+    struct stat st;
+    if (::fstat(in.get(), &st) != 0)
+        return LastError();
+    if (!S_ISREG(st.st_mode))
+        return FsError::Other;
+
+    // The target as it would be opened (through links): never the source itself.
+    struct stat existing;
+    if (::stat(to.c_str(), &existing) == 0) {
+        if (SameInode(existing, st))
+            return FsError::Other;
+        if (S_ISDIR(existing.st_mode) || IsReadOnlyMode(existing.st_mode))
+            return FsError::AccessDenied;
+    } else if (errno != ENOENT) {
+        return LastError();
+    }
+    return ReplaceWithCopy(in.get(), st, to);
+} catch (...) {
+    return FsError::Other;
+}
+
+FsError MoveFile(std::u16string_view source, std::u16string_view target, bool replace)
+try {
+    std::string from;
+    std::string to;
+    if (const FsError error = PathToFs(source, from); error != FsError::Ok)
+        return error;
+    if (const FsError error = PathToFs(target, to); error != FsError::Ok)
+        return error;
+    struct stat sourceInfo;
+    if (::lstat(from.c_str(), &sourceInfo) != 0)
+        return LastError();
+    if (NormalisedPath(from) == NormalisedPath(to))
+        return FsError::Other;
+
+    struct stat targetInfo;
+    if (::lstat(to.c_str(), &targetInfo) == 0) {
+        // rename() between two links of one file does nothing and reports success.
+        if (SameInode(sourceInfo, targetInfo))
+            return FsError::Other;
+        if (!replace)
+            return FsError::Exists;
+        if (S_ISREG(targetInfo.st_mode) && IsReadOnlyMode(targetInfo.st_mode))
+            return FsError::AccessDenied;
+    }
+
+    const int result = replace ? ::rename(from.c_str(), to.c_str()) : RenameNoReplace(from.c_str(), to.c_str());
+    if (result == 0)
+        return FsError::Ok;
+    if (errno != EXDEV)
+        return LastError();
+    return MoveAcrossDevices(from, sourceInfo, to, replace);
+} catch (...) {
+    return FsError::Other;
+}
+
+FsError DeleteFile(std::u16string_view path)
+try {
+    std::string bytes;
+    if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
+        return error;
+    struct stat st;
+    if (::lstat(bytes.c_str(), &st) != 0)
+        return LastError();
+    if (S_ISDIR(st.st_mode))
+        return FsError::Other;
+    if (S_ISREG(st.st_mode) && IsReadOnlyMode(st.st_mode))
+        return FsError::AccessDenied;
+    if (::unlink(bytes.c_str()) != 0)
+        return LastError();
+    return FsError::Ok;
+} catch (...) {
+    return FsError::Other;
+}
+
+FsError DeleteTree(std::u16string_view path)
+try {
+    std::string bytes;
+    if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
+        return error;
+    struct stat st;
+    if (::lstat(bytes.c_str(), &st) != 0)
+        return LastError();
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlink(bytes.c_str()) != 0)
+            return LastError();
+        return FsError::Ok;
+    }
+    UniqueFd dirFd(::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dirFd)
+        return LastError();
+    struct stat opened;
+    if (::fstat(dirFd.get(), &opened) != 0)
+        return LastError();
+    if (!SameInode(opened, st))
+        return FsError::Other;  // swapped while we looked
+    if (const FsError error = RemoveContents(dirFd.get(), 0); error != FsError::Ok)
+        return error;
+    dirFd.reset();
+    if (::rmdir(bytes.c_str()) != 0)
+        return LastError();
+    return FsError::Ok;
+} catch (...) {
+    return FsError::Other;
+}
+
+}  // namespace plat

@@ -1,18 +1,17 @@
 #include "platform/fs.h"
 
+#include "platform/case_fold.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <locale.h>
 #include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <wctype.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -384,28 +383,11 @@ FsError MoveAcrossDevices(const std::string& source, const struct stat& sourceIn
     return FsError::Ok;
 }
 
-// The case fold of one UTF-16 unit: simple upper-casing from the C.UTF-8 tables, held in a
-// locale object of our own (the process locale is never touched). Surrogates and units
-// whose upper case lies outside the BMP stay as they are; without the locale data only
-// ASCII folds.
-char16_t FoldUnit(char16_t unit) noexcept
-{
-    if (unit < 0x80)
-        return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - 0x20) : unit;
-    if (unit >= 0xD800 && unit <= 0xDFFF)
-        return unit;
-    static const locale_t kLocale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (kLocale == static_cast<locale_t>(nullptr))
-        return unit;
-    const wint_t upper = ::towupper_l(static_cast<wint_t>(unit), kLocale);
-    return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
-}
-
 std::u16string FoldName(std::u16string_view name)
 {
     std::u16string folded(name);
     for (char16_t& unit : folded)
-        unit = FoldUnit(unit);
+        unit = UpperCaseUnit(unit);
     return folded;
 }
 

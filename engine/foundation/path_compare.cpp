@@ -1,23 +1,13 @@
 // Comparing paths ignoring case, shared leading components, and wildcard patterns.
 #include <algorithm>
-#include <locale.h>
-#include <wctype.h>
 
 #include "engine/foundation/path_core.h"
+#include "platform/case_fold.h"
 
 using namespace pathcore;
 
 namespace {
 
-// The C.UTF-8 character classes, made once and kept for the process; no global locale is
-// touched. Null when the system lacks C.UTF-8 (then only A-Z fold).
-locale_t CaseMappingLocale() noexcept
-{
-    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-bool IsSurrogate(uint32_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 template <class C>
 int Sign(C a, C b) noexcept
@@ -29,20 +19,7 @@ int Sign(C a, C b) noexcept
 
 namespace pathcore {
 
-char16_t UpperCaseUnit(char16_t unit) noexcept
-{
-    if (unit < 0x80)
-        return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
-    if (IsSurrogate(unit))
-        return unit;
-    const locale_t locale = CaseMappingLocale();
-    if (!locale)
-        return unit;
-    const wint_t upper = towupper_l(static_cast<wint_t>(unit), locale);
-    if (upper > 0xFFFF || IsSurrogate(upper))
-        return unit;
-    return static_cast<char16_t>(upper);
-}
+char16_t UpperCaseUnit(char16_t unit) noexcept { return plat::UpperCaseUnit(unit); }
 
 int CompareFolded(std::u16string_view a, char16_t tailA, std::u16string_view b, char16_t tailB) noexcept
 {

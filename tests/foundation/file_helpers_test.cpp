@@ -13,7 +13,6 @@
 #include "platform/fs.h"
 #include "platform/trash.h"
 #include "platform/utf.h"
-#include "support/u16_printer.h"
 
 namespace {
 

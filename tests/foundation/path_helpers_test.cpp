@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/foundation/path_helpers.h"
-#include "support/u16_printer.h"
 
 namespace {
 

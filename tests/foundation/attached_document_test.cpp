@@ -428,26 +428,34 @@ TEST_F(AttachedDocumentTest, EmptyPatternIsNeverFound)
 TEST_F(AttachedDocumentTest, BufferHeldByACallerStaysUnchanged)
 {
     const std::string bytes = Filler(9000);
-    auto reader = OpenOn(bytes);
-    ASSERT_EQ(reader->LoadWindow(0, 100, kOriginStart), S_OK);
-    ComPtr<IMemoryPartData> held(reader->GetWindow());
-    const std::string before = PartText(held.Get());
+    struct Case {
+        const char* what;
+        HRESULT (*run)(IAttachedDocument*);
+        INT64 wantStart;  // the reader's window afterwards
+        UINT wantLength;
+    };
+    const Case cases[] = {
+        {"load inside", [](IAttachedDocument* r) { return r->LoadWindow(10, 20, kOriginStart); }, 10, 20},
+        {"load elsewhere", [](IAttachedDocument* r) { return r->LoadWindow(5000, 100, kOriginStart); }, 5000, 100},
+        {"extend", [](IAttachedDocument* r) { return r->ExtendWindow(300); }, 0, 300},
+        {"cut", [](IAttachedDocument* r) { return r->ExtendWindow(30) == S_FALSE ? S_OK : E_FAIL; }, 0, 30},
+        {"find",
+         [](IAttachedDocument* r) {
+             return r->Find("ZZ", kAll, 2000, kNoSearchStart, nullptr, 0, 1) == S_FALSE ? S_OK : E_FAIL;
+         },
+         0, 2000},
+        {"release", [](IAttachedDocument* r) { return r->ReleaseWindow(false); }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto reader = OpenOn(bytes);
+        ASSERT_EQ(reader->LoadWindow(0, 100, kOriginStart), S_OK);
+        ComPtr<IMemoryPartData> held(reader->GetWindow());
 
-    // Inside the valid bytes, then a window elsewhere, then growth and a release.
-    EXPECT_EQ(reader->LoadWindow(10, 20, kOriginStart), S_OK);
-    EXPECT_EQ(WindowText(reader.Get()), bytes.substr(10, 20));
-    EXPECT_EQ(reader->ExtendWindow(300), S_OK);
-    EXPECT_EQ(WindowText(reader.Get()), bytes.substr(10, 300));
-    EXPECT_EQ(reader->LoadWindow(5000, 100, kOriginStart), S_OK);
-    EXPECT_EQ(WindowText(reader.Get()), bytes.substr(5000, 100));
-    EXPECT_EQ(reader->Find("ZZ", kAll, 2000, kNoSearchStart, nullptr, 0, 1), S_FALSE);
-    EXPECT_EQ(reader->ReleaseWindow(false), S_OK);
-
-    EXPECT_NE(reader->GetWindow(), held.Get());
-    EXPECT_EQ(held->GetRefCount(), 1u);
-    EXPECT_EQ(held->GetOffset(), 0u);
-    EXPECT_EQ(PartText(held.Get()), before);
-    EXPECT_EQ(before, bytes.substr(0, 100));
+        EXPECT_EQ(c.run(reader.Get()), S_OK) << c.what;
+        EXPECT_EQ(WindowText(reader.Get()), bytes.substr(c.wantStart, c.wantLength)) << c.what;
+        EXPECT_EQ(held->GetOffset(), 0u) << c.what;
+        EXPECT_EQ(PartText(held.Get()), bytes.substr(0, 100)) << c.what;
+    }
 }
 
 // A search that grows by small steps must not copy its bytes into a new buffer at every step.

@@ -282,7 +282,7 @@ TEST_F(AttachedDocumentTest, LoadInsideTheValidBytesReadsNothing)
     EXPECT_FALSE(reader->IsInWindow(10, 1));
 }
 
-TEST_F(AttachedDocumentTest, NegativeOffsetContinuesWhereTheLastReadEnded)
+TEST_F(AttachedDocumentTest, NegativeOffsets)
 {
     const std::string bytes = Filler(100);
     auto reader = OpenOn(bytes);
@@ -291,6 +291,16 @@ TEST_F(AttachedDocumentTest, NegativeOffsetContinuesWhereTheLastReadEnded)
     EXPECT_EQ(reader->GetWindowOffset(), 10);
     EXPECT_EQ(WindowText(reader.Get()), bytes.substr(10, 10));
     EXPECT_EQ(reader->GetPosition(), 20);
+
+    // A place before the file's start reads nothing, rather than bytes from elsewhere.
+    for (const int32_t origin : {kOriginPosition, 9}) {
+        EXPECT_EQ(reader->LoadWindow(-500, 10, origin), E_FAIL) << origin;
+        EXPECT_EQ(reader->GetWindowLength(), 0u);
+        EXPECT_EQ(reader->GetWindowData(), nullptr);
+        EXPECT_EQ(reader->GetPosition(), 20);
+    }
+    EXPECT_EQ(reader->LoadWindow(-1, 10, kOriginStart), S_OK);
+    EXPECT_EQ(WindowText(reader.Get()), bytes.substr(20, 10));
 }
 
 TEST_F(AttachedDocumentTest, ExtendWindow)

@@ -31,7 +31,7 @@ constexpr size_t kMaxChunk = size_t{1} << 30;
 }  // namespace
 
 File::File(File&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)),
+    : m_fd(std::move(other.m_fd)),
       m_position(std::exchange(other.m_position, 0)),
       m_atEnd(std::exchange(other.m_atEnd, false)),
       m_error(std::exchange(other.m_error, false))
@@ -42,7 +42,7 @@ File& File::operator=(File&& other) noexcept
 {
     if (this != &other) {
         Close();
-        m_fd = std::exchange(other.m_fd, -1);
+        m_fd = std::move(other.m_fd);
         m_position = std::exchange(other.m_position, 0);
         m_atEnd = std::exchange(other.m_atEnd, false);
         m_error = std::exchange(other.m_error, false);
@@ -58,21 +58,17 @@ bool File::Open(std::u16string_view path, bool writable)
         return false;
     // O_NONBLOCK keeps the open itself from waiting on a FIFO or device; such files are then
     // refused because they are not regular.
-    const int fd = ::open(bytes.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    UniqueFd fd(::open(bytes.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd)
         return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return false;
-    }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);  // only a hint: its result does not matter
-    m_fd = fd;
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_RANDOM);  // only a hint: its result does not matter
+    m_fd = std::move(fd);
     m_position = 0;
     m_atEnd = false;
     m_error = false;
@@ -81,9 +77,7 @@ bool File::Open(std::u16string_view path, bool writable)
 
 void File::Close() noexcept
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
     m_position = 0;
     m_atEnd = false;
     m_error = false;
@@ -101,7 +95,7 @@ size_t File::Read(void* buffer, size_t count) noexcept
     size_t done = 0;
     while (done < count) {
         const size_t chunk = count - done < kMaxChunk ? count - done : kMaxChunk;
-        const ssize_t n = ::pread(m_fd, out + done, chunk, m_position);
+        const ssize_t n = ::pread(m_fd.get(), out + done, chunk, m_position);
         if (n > 0) {
             done += static_cast<size_t>(n);
             m_position += n;

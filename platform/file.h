@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/unique_fd.h"
+
 namespace plat {
 
 class File {
@@ -21,7 +23,7 @@ public:
     // random-access hint. False for paths no file name can hold, paths of PATH_MAX bytes or
     // more, anything but a regular file, and every failure of the system.
     bool Open(std::u16string_view path, bool writable);
-    bool IsOpen() const noexcept { return m_fd >= 0; }
+    bool IsOpen() const noexcept { return static_cast<bool>(m_fd); }
     void Close() noexcept;
 
     // Reads up to count bytes at the position and advances it; fewer bytes mean the end of the
@@ -36,7 +38,7 @@ public:
     bool HasError() const noexcept { return m_error; }
 
 private:
-    int m_fd = -1;
+    UniqueFd m_fd;
     int64_t m_position = 0;
     bool m_atEnd = false;
     bool m_error = false;

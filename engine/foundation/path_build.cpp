@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/foundation/path_core.h"
+#include "engine/foundation/text_format.h"
 #include "platform/guid.h"
 
 using namespace pathcore;
@@ -57,15 +58,6 @@ std::u16string NormalizedForRelative(const char16_t* path, const PathRules& rule
     const size_t root = RootEnd(View<char16_t>(t), rules);
     t.resize(ContentEnd(View<char16_t>(t), rules, root == kNone ? 0 : root));
     return t;
-}
-
-void PutHex(char16_t* out, uint32_t value, int digits) noexcept
-{
-    static constexpr char16_t kDigits[] = u"0123456789abcdef";
-    for (int i = digits - 1; i >= 0; --i) {
-        out[i] = kDigits[value & 0xF];
-        value >>= 4;
-    }
 }
 
 }  // namespace
@@ -167,11 +159,7 @@ ComPtr<IMemoryPartData> GuidToNameData(const GUID* guid) noexcept
 {
     if (!guid)
         return nullptr;
-    char16_t name[32];
-    PutHex(name, guid->Data1, 8);
-    PutHex(name + 8, guid->Data2, 4);
-    PutHex(name + 12, guid->Data3, 4);
-    for (int i = 0; i < 8; ++i)
-        PutHex(name + 16 + 2 * i, guid->Data4[i], 2);
-    return MemoryPartDataFromWide(name, 32);
+    const BYTE* d = guid->Data4;
+    return FormatWideToData(u"%08x%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x", guid->Data1, guid->Data2, guid->Data3,
+                            d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
 }

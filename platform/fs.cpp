@@ -1,6 +1,7 @@
 #include "platform/fs.h"
 
 #include "platform/case_fold.h"
+#include "platform/fs_bytes.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
 
@@ -8,9 +9,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,48 +102,6 @@ std::string NormalisedPath(std::string_view path)
     return out;
 }
 
-// The folder part of a path in bytes ("." for a bare name, "/" for a name in the root).
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string JoinPath(const std::string& folder, std::string_view name)
-{
-    std::string out = folder;
-    if (out.empty() || out.back() != '/')
-        out += '/';
-    out += name;
-    return out;
-}
-
-bool RandomHex(std::string& out)
-{
-    unsigned char bytes[8];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        got += static_cast<size_t>(n);
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    out.clear();
-    for (unsigned char b : bytes) {
-        out += kHex[b >> 4];
-        out += kHex[b & 0x0F];
-    }
-    return true;
-}
-
 constexpr int kTempAttempts = 64;
 
 // Creates a new entry named prefix + 16 random hexadecimal digits in folder, exclusively: a
@@ -155,7 +112,7 @@ FsError CreateExclusive(const std::string& folder, const std::string& prefix, bo
 {
     std::string suffix;
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        if (!RandomHex(suffix))
+        if (!RandomHex(8, suffix))
             return FsError::Other;
         std::string candidate = JoinPath(folder, prefix + suffix);
         if (candidate.size() >= PATH_MAX)
@@ -219,21 +176,6 @@ FsError CreateTempEntry(std::u16string_view folder, std::u16string_view prefix, 
     return FsError::Ok;
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Copies every byte from in to out (both at offset 0), in the kernel where it can.
 FsError CopyBytes(int in, int out, int64_t expected)
 {
@@ -264,7 +206,7 @@ FsError CopyBytes(int in, int out, int64_t expected)
                 continue;
             return LastError();
         }
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+        if (!WriteAll(out, std::string_view(buffer.data(), static_cast<size_t>(n))))
             return LastError();
     }
 }
@@ -301,21 +243,12 @@ FsError ReplaceWithCopy(int in, const struct stat& source, const std::string& ta
     return FsError::Ok;
 }
 
-int RenameNoReplaceCall(const char* from, const char* to)
-{
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-#else
-    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1u /* RENAME_NOREPLACE */));
-#endif
-}
-
 // A rename that never replaces an existing target. File systems without RENAME_NOREPLACE get
 // link() and unlink(), which is just as exclusive; a folder there falls back to a check
 // followed by rename().
 int RenameNoReplace(const char* from, const char* to)
 {
-    if (RenameNoReplaceCall(from, to) == 0)
+    if (RenameAtNoReplace(AT_FDCWD, from, AT_FDCWD, to) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return -1;
@@ -465,6 +398,16 @@ FsError RemoveContents(int dirFd, int depth)
     return FsError::Ok;
 }
 
+// The path's bytes for the kernel and the entry's status (of a link itself unless followLinks).
+FsError StatPath(std::u16string_view path, bool followLinks, std::string& bytes, struct stat& st)
+{
+    if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
+        return error;
+    if ((followLinks ? ::stat(bytes.c_str(), &st) : ::lstat(bytes.c_str(), &st)) != 0)
+        return LastError();
+    return FsError::Ok;
+}
+
 }  // namespace
 
 FsError FsErrorFromErrno(int error) noexcept
@@ -508,11 +451,9 @@ FsError Stat(std::u16string_view path, FileInfo& info, bool followLinks)
 try {
     info = FileInfo{};
     std::string bytes;
-    if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
-        return error;
     struct stat st;
-    if ((followLinks ? ::stat(bytes.c_str(), &st) : ::lstat(bytes.c_str(), &st)) != 0)
-        return LastError();
+    if (const FsError error = StatPath(path, followLinks, bytes, st); error != FsError::Ok)
+        return error;
     info.size = static_cast<int64_t>(st.st_size);
     info.kind = KindOfMode(st.st_mode);
     info.readOnly = IsReadOnlyMode(st.st_mode);
@@ -692,11 +633,9 @@ try {
 FsError DeleteFile(std::u16string_view path)
 try {
     std::string bytes;
-    if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
-        return error;
     struct stat st;
-    if (::lstat(bytes.c_str(), &st) != 0)
-        return LastError();
+    if (const FsError error = StatPath(path, false, bytes, st); error != FsError::Ok)
+        return error;
     if (S_ISDIR(st.st_mode))
         return FsError::Other;
     if (S_ISREG(st.st_mode) && IsReadOnlyMode(st.st_mode))
@@ -711,11 +650,9 @@ try {
 FsError DeleteTree(std::u16string_view path)
 try {
     std::string bytes;
-    if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
-        return error;
     struct stat st;
-    if (::lstat(bytes.c_str(), &st) != 0)
-        return LastError();
+    if (const FsError error = StatPath(path, false, bytes, st); error != FsError::Ok)
+        return error;
     if (!S_ISDIR(st.st_mode)) {
         if (::unlink(bytes.c_str()) != 0)
             return LastError();

@@ -1,13 +1,12 @@
 #include "platform/trash.h"
+#include "platform/fs_bytes.h"
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdio.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -31,25 +30,6 @@ FsError LastError() noexcept { return FsErrorFromErrno(errno); }
 
 std::mutex g_lookupMutex;
 MountPointLookup g_lookup;  // set by tests only
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string JoinPath(const std::string& folder, std::string_view name)
-{
-    std::string out = folder;
-    if (out.empty() || out.back() != '/')
-        out += '/';
-    out += name;
-    return out;
-}
 
 bool IsUnder(const std::string& path, const std::string& folder)
 {
@@ -321,14 +301,8 @@ bool CandidateName(const std::string& base, int attempt, std::string& name)
     if (attempt <= kNumberedNames) {
         tag = std::to_string(attempt);
     } else {
-        unsigned char bytes[4];
-        if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+        if (!RandomHex(4, tag))
             return false;
-        static constexpr char kHex[] = "0123456789abcdef";
-        for (unsigned char b : bytes) {
-            tag += kHex[b >> 4];
-            tag += kHex[b & 0x0F];
-        }
     }
     name = base.substr(0, dot) + " " + tag + base.substr(dot);
     return true;
@@ -336,11 +310,7 @@ bool CandidateName(const std::string& base, int attempt, std::string& name)
 
 int RenameNoReplaceAt(const char* from, int toFolder, const char* to)
 {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
-    if (::renameat2(AT_FDCWD, from, toFolder, to, RENAME_NOREPLACE) == 0)
-#else
-    if (::syscall(SYS_renameat2, AT_FDCWD, from, toFolder, to, 1u /* RENAME_NOREPLACE */) == 0)
-#endif
+    if (RenameAtNoReplace(AT_FDCWD, from, toFolder, to) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return -1;
@@ -353,20 +323,6 @@ int RenameNoReplaceAt(const char* from, int toFolder, const char* to)
     if (errno != ENOENT)
         return -1;
     return ::renameat(AT_FDCWD, from, toFolder, to);
-}
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 // Reserves a free NAME with an exclusive info/NAME.trashinfo, then renames the entry to

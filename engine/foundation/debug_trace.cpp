@@ -8,7 +8,6 @@
 #include "platform/debug_output.h"
 #include "platform/format.h"
 #include "platform/perf_counter.h"
-#include "platform/utf.h"
 
 namespace {
 
@@ -22,28 +21,31 @@ double SecondsSince(const BlockTimer& timer) noexcept
     return static_cast<float>(seconds);
 }
 
+// Formats into a fixed buffer (a longer text is cut) and sends what fits to the debug output.
+template <class C>
+void PrintLimitedV(const C* format, va_list args) noexcept
+{
+    C buffer[kPrintBufferUnits];
+    if (plat::FormatV(buffer, kPrintBufferUnits, format, args) >= 0)
+        plat::DebugOutput(std::basic_string_view<C>(buffer));
+}
+
 }  // namespace
 
 void DebugPrintW(const char16_t* format, ...) noexcept
 {
-    char16_t buffer[kPrintBufferUnits];
     va_list args;
     va_start(args, format);
-    const int n = plat::FormatV(buffer, kPrintBufferUnits, format, args);
+    PrintLimitedV(format, args);
     va_end(args);
-    if (n >= 0)
-        plat::DebugOutput(std::u16string_view(buffer, plat::Length16(buffer)));
 }
 
 void DebugPrintA(const char* format, ...) noexcept
 {
-    char buffer[kPrintBufferUnits];
     va_list args;
     va_start(args, format);
-    const int n = plat::FormatV(buffer, kPrintBufferUnits, format, args);
+    PrintLimitedV(format, args);
     va_end(args);
-    if (n >= 0)
-        plat::DebugOutput(std::string_view(buffer));
 }
 
 void DebugPrintLongW(const char16_t* format, ...) noexcept

@@ -59,6 +59,17 @@ size_t CutToParent(const char16_t* dest, size_t length, const PathRules& rules) 
     return root == kNone ? length : std::min(root, length);
 }
 
+// Resolves "." and ".." in place; a terminator goes where the text got shorter.
+template <class C>
+UINT NormalizeAndTerminate(const BasicPathRules<C>& rules, C* text, UINT length) noexcept
+{
+    const size_t n = MakeView(text, length).size();
+    const size_t kept = NormalizeInPlace(text, n, rules);
+    if (kept != n)
+        text[kept] = 0;
+    return static_cast<UINT>(kept);
+}
+
 }  // namespace
 
 UINT TrimTrailingCharsW(const PathRules& rules, char16_t* text) noexcept
@@ -130,20 +141,12 @@ int32_t AppendPathA(char* dest, const char* src, const PathRulesA& rules) noexce
 
 UINT NormalizePathW(const PathRules& rules, char16_t* text, UINT length) noexcept
 {
-    const size_t n = MakeView(text, length).size();
-    const size_t kept = NormalizeInPlace(text, n, rules);
-    if (kept != n)
-        text[kept] = 0;
-    return static_cast<UINT>(kept);
+    return NormalizeAndTerminate(rules, text, length);
 }
 
 UINT NormalizePathA(const PathRulesA& rules, char* text, UINT length) noexcept
 {
-    const size_t n = MakeView(text, length).size();
-    const size_t kept = NormalizeInPlace(text, n, rules);
-    if (kept != n)
-        text[kept] = 0;
-    return static_cast<UINT>(kept);
+    return NormalizeAndTerminate(rules, text, length);
 }
 
 UINT AppendRelativePathW(const PathRules& rules, char16_t* dest, const char16_t* relative,

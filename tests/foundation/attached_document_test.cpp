@@ -7,12 +7,13 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "engine/foundation/attached_document.h"
+#include "platform/unique_fd.h"
 #include "platform/utf.h"
+#include "support/temp_folder.h"
 #include "trimora/exports.h"
 
 namespace {
@@ -39,29 +40,12 @@ std::string PartText(IMemoryPartData* part)
     return std::string(static_cast<const char*>(part->GetConstData()), part->GetSize());
 }
 
-class AttachedDocumentTest : public ::testing::Test {
+class AttachedDocumentTest : public testsupport::TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/reader-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-
-    std::string NativePath(const char* name) const { return m_folder + "/" + name; }
-    std::u16string PathOf(const char* name) const { return plat::FromFsBytes(NativePath(name)); }
-
     std::u16string Write(const char* name, std::string_view bytes) const
     {
-        std::ofstream(NativePath(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return PathOf(name);
+        testsupport::WriteBytes(P(name), bytes);
+        return W(name);
     }
 
     static ComPtr<IAttachedDocument> NewReader()
@@ -77,8 +61,6 @@ protected:
         EXPECT_EQ(reader->Open(Write("file.bin", bytes).c_str(), false), S_OK);
         return reader;
     }
-
-    std::string m_folder;
 };
 
 }  // namespace
@@ -144,8 +126,8 @@ TEST_F(AttachedDocumentTest, OpenRecordsPathSizeAndMode)
 TEST_F(AttachedDocumentTest, OpenRefusals)
 {
     const std::u16string good = Write("good.bin", Filler(50));
-    std::filesystem::create_directory(NativePath("folder"));
-    const std::u16string tooLong = PathOf("") + std::u16string(PATH_MAX, u'n');
+    std::filesystem::create_directory(P("folder"));
+    const std::u16string tooLong = W("") + std::u16string(PATH_MAX, u'n');
     auto reader = NewReader();
     ASSERT_EQ(reader->Open(good.c_str(), true), S_OK);
 
@@ -154,7 +136,7 @@ TEST_F(AttachedDocumentTest, OpenRefusals)
     EXPECT_EQ(reader->Open(u"", false), E_INVALIDARG);
     EXPECT_EQ(reader->LoadWindow(0, 10, kOriginStart), S_OK);
 
-    const std::u16string refused[] = {PathOf("missing.bin"), PathOf("folder"), tooLong};
+    const std::u16string refused[] = {W("missing.bin"), W("folder"), tooLong};
     for (const std::u16string& path : refused) {
         const size_t which = &path - refused;
         ASSERT_EQ(reader->Open(good.c_str(), true), S_OK);
@@ -168,7 +150,7 @@ TEST_F(AttachedDocumentTest, OpenRefusals)
 
     if (geteuid() != 0) {  // root may write anything
         const std::u16string locked = Write("locked.bin", "x");
-        ASSERT_EQ(chmod(NativePath("locked.bin").c_str(), 0400), 0);
+        ASSERT_EQ(chmod(P("locked.bin").c_str(), 0400), 0);
         EXPECT_EQ(reader->Open(locked.c_str(), true), E_FAIL);
         EXPECT_EQ(reader->Open(locked.c_str(), false), S_OK);
     }
@@ -536,19 +518,19 @@ TEST_F(AttachedDocumentTest, SearchStartOutsideTheReadableBytes)
 // The whole-file limit of a file of more than 4 GiB must not wrap to its size modulo 4 GiB.
 TEST_F(AttachedDocumentTest, WholeFileLimitOfAHugeFile)
 {
-    const std::string native = NativePath("huge.bin");
-    const int fd = ::open(native.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
+    const std::string native = P("huge.bin");
+    plat::UniqueFd fd(::open(native.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_TRUE(fd);
     const off_t size = (off_t{1} << 32) + 4096;
-    const bool made = ::ftruncate(fd, size) == 0 && ::pwrite(fd, "%%EOF", 5, 5000) == 5;
+    const bool made = ::ftruncate(fd.get(), size) == 0 && ::pwrite(fd.get(), "%%EOF", 5, 5000) == 5;
     struct stat st {};
-    ::fstat(fd, &st);
-    ::close(fd);
+    ::fstat(fd.get(), &st);
+    fd.reset();
     if (!made || st.st_blocks * 512 > (1 << 20))
         GTEST_SKIP() << "no sparse files here";
 
     auto reader = NewReader();
-    ASSERT_EQ(reader->Open(PathOf("huge.bin").c_str(), false), S_OK);
+    ASSERT_EQ(reader->Open(W("huge.bin").c_str(), false), S_OK);
     EXPECT_EQ(reader->GetFileSize(), size);
     EXPECT_EQ(reader->Find("%%EOF", kAll, kAll, kNoSearchStart, nullptr, 0, 1), S_OK);
     EXPECT_EQ(reader->GetWindowLength(), 5005u);

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,8 @@
 #include "platform/fs.h"
 #include "platform/trash.h"
 #include "platform/utf.h"
+#include "support/saved_env.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -43,18 +44,13 @@ std::vector<u16string> Paths(IMemoryDataCollection* collection)
     return paths;
 }
 
-// A fresh folder for each test, removed afterwards (links removed, never followed).
-class FileHelpers : public testing::Test {
+// A fresh folder for each test; names are given relative to it as engine text.
+class FileHelpers : public testsupport::TempFolderTest {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(plat::CreateTempFolder(plat::GetTempDir(), u"file-helpers-", m_root), plat::FsError::Ok);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::permissions(Bytes(m_root), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(Bytes(m_root), ignored);
+        TempFolderTest::SetUp();
+        m_root = plat::FromFsBytes(root_);
     }
 
     u16string At(const u16string& relative) const { return m_root + u"/" + relative; }
@@ -62,13 +58,9 @@ protected:
 
     void Write(const u16string& relative, const std::string& content) const
     {
-        std::ofstream(BytesAt(relative), std::ios::binary) << content;
+        testsupport::WriteBytes(BytesAt(relative), content);
     }
-    std::string Read(const u16string& relative) const
-    {
-        std::ifstream in(BytesAt(relative), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Read(const u16string& relative) const { return testsupport::ReadBytes(BytesAt(relative)); }
     void MakeFolder(const u16string& relative) const { fs::create_directories(BytesAt(relative)); }
 
     u16string m_root;
@@ -363,25 +355,16 @@ protected:
     void SetUp() override
     {
         FileHelpers::SetUp();
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_hadDataHome = old != nullptr;
-        if (old)
-            m_oldDataHome = old;
         MakeFolder(u"xdg");
         setenv("XDG_DATA_HOME", BytesAt(u"xdg").c_str(), 1);
     }
     void TearDown() override
     {
         plat::SetMountPointLookupForTests({});
-        if (m_hadDataHome)
-            setenv("XDG_DATA_HOME", m_oldDataHome.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
         FileHelpers::TearDown();
     }
 
-    bool m_hadDataHome = false;
-    std::string m_oldDataHome;
+    testsupport::SavedEnv m_dataHome{"XDG_DATA_HOME"};
 };
 
 TEST_F(RecycleTest, MovesIntoTheTrash)

@@ -7,71 +7,32 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "platform/unique_fd.h"
 #include "platform/utf.h"
+#include "support/saved_env.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using plat::FileKind;
 using plat::FsError;
+using testsupport::Exists;
+using testsupport::ModeOf;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
-void WriteBytes(const std::string& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
-// Each test works in a folder of its own under /tmp.
-class FsTest : public ::testing::Test {
+// Each test works in a folder of its own.
+class FsTest : public testsupport::TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/trimora-fs-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        root_ = folder;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-
-    std::string P(std::string_view name) const { return root_ + "/" + std::string(name); }
-    std::u16string W(std::string_view name) const { return plat::FromFsBytes(P(name)); }
     void MakeFolder(std::string_view name) const { ASSERT_EQ(::mkdir(P(name).c_str(), 0755), 0) << name; }
     void Link(std::string_view target, std::string_view name) const
     {
         ASSERT_EQ(::symlink(std::string(target).c_str(), P(name).c_str()), 0) << name;
     }
-
-    std::string root_;
 };
 
 TEST_F(FsTest, StatReportsSizesBeyondFourGiB)
@@ -80,10 +41,9 @@ TEST_F(FsTest, StatReportsSizesBeyondFourGiB)
     WriteBytes(P("small"), "hello");
     constexpr int64_t kFiveGiB = int64_t{5} << 30;
     {
-        const int fd = ::open(P("sparse").c_str(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, kFiveGiB), 0);  // a hole: no disk space used
-        ::close(fd);
+        const plat::UniqueFd fd(::open(P("sparse").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(::ftruncate(fd.get(), kFiveGiB), 0);  // a hole: no disk space used
     }
     plat::FileInfo info;
     ASSERT_EQ(plat::Stat(W("empty"), info, true), FsError::Ok);
@@ -251,21 +211,7 @@ TEST_F(FsTest, TempEntriesAreNewPrivateAndDistinct)
 
 class TempDirEnv : public FsTest {
 protected:
-    void SetUp() override
-    {
-        FsTest::SetUp();
-        if (const char* old = std::getenv("TMPDIR"))
-            saved_ = old;
-    }
-    void TearDown() override
-    {
-        if (saved_)
-            ::setenv("TMPDIR", saved_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-        FsTest::TearDown();
-    }
-    std::optional<std::string> saved_;
+    testsupport::SavedEnv tmpdir_{"TMPDIR"};
 };
 
 TEST_F(TempDirEnv, GetTempDirTakesTmpdirOnlyWhenItIsAnAbsoluteFolder)

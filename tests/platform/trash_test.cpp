@@ -5,50 +5,26 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <regex>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "platform/utf.h"
+#include "support/saved_env.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using plat::FsError;
-
-void WriteBytes(const std::string& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
+using testsupport::Exists;
+using testsupport::ModeOf;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 bool IsLink(const std::string& path)
 {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 size_t CountEntries(const std::string& folder)
@@ -60,35 +36,15 @@ size_t CountEntries(const std::string& folder)
     return count;
 }
 
-class SavedEnv {
-public:
-    explicit SavedEnv(const char* name) : name_(name)
-    {
-        if (const char* value = std::getenv(name))
-            value_ = value;
-    }
-    ~SavedEnv()
-    {
-        if (value_)
-            ::setenv(name_, value_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> value_;
-};
-
 // A private HOME and XDG_DATA_HOME, and a mount look-up that treats root/top as the top of a
 // second file system and everything else as one mount whose top is root.
-class TrashTest : public ::testing::Test {
+class TrashTest : public testsupport::TempFolderTest {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/trimora-trash-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        root_ = folder;
+        TempFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(::mkdir(P("home").c_str(), 0700), 0);
         ASSERT_EQ(::mkdir(P("docs").c_str(), 0755), 0);
         ASSERT_EQ(::mkdir(P("top").c_str(), 0755), 0);
@@ -105,18 +61,14 @@ protected:
     void TearDown() override
     {
         plat::SetMountPointLookupForTests({});
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        TempFolderTest::TearDown();
     }
 
-    std::string P(std::string_view name) const { return root_ + "/" + std::string(name); }
-    std::u16string W(std::string_view name) const { return plat::FromFsBytes(P(name)); }
     std::string HomeTrash(std::string_view name) const { return P("data/Trash/") + std::string(name); }
     std::string TopTrash() const { return P("top/.Trash-") + std::to_string(::getuid()); }
 
-    SavedEnv home_{"HOME"};
-    SavedEnv dataHome_{"XDG_DATA_HOME"};
-    std::string root_;
+    testsupport::SavedEnv home_{"HOME"};
+    testsupport::SavedEnv dataHome_{"XDG_DATA_HOME"};
 };
 
 void ExpectInfo(const std::string& infoFile, const std::string& encodedPath)

@@ -16,6 +16,8 @@ char16_t UpperCaseUnit(char16_t unit) noexcept
         return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
     if (IsSurrogate(unit))
         return unit;
+    // Made once and kept for the life of the process: worker threads may fold case while the
+    // process exits, so the object is never freed.
     static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     if (locale == static_cast<locale_t>(nullptr))
         return unit;

@@ -88,14 +88,17 @@ public:
     uint64_t Front() const noexcept { return m_count == 1 ? m_one : m_many.front(); }
     void Add(uint64_t seq);  // may throw std::bad_alloc
     void Erase(uint64_t seq) noexcept;
+    // Calls stop(seq) in ascending order until it returns true.
     template <class F>
-    void ForEach(F&& f) const
+    void ForEachUntil(F&& stop) const
     {
-        if (m_count == 1)
-            f(m_one);
-        else
-            for (uint64_t seq : m_many)
-                f(seq);
+        if (m_count == 1) {
+            stop(m_one);
+            return;
+        }
+        for (uint64_t seq : m_many)
+            if (stop(seq))
+                return;
     }
 
 private:
@@ -191,6 +194,18 @@ ComPtr<IPdfXRefEntryCollection> NewPdfXRefEntryCollection() noexcept;
 // the entry in use, any other letter free; an in-use entry at offset 0 is taken as free.
 // TRIMORA_E_UNKNOWN_FORMAT when the line does not read so; *out then stays null.
 HRESULT PdfReadClassicXRefLine(const char* line, const char* end, ComPtr<IPdfXRefEntry>& out) noexcept;
+
+// One run of consecutive object numbers: the (first, count) pair of an /Index array or the
+// header line of a classic subsection.
+struct PdfXRefNumberRun {
+    int32_t first;
+    int32_t count;
+};
+
+// Cuts the list, in its order, into runs: an entry extends the current run only when its
+// number is first + count; any other number (a repeat, a lower number, a gap) starts a new
+// run. NULL entries are skipped. False when memory runs out.
+bool PdfXRefNumberRuns(IPdfXRefEntryCollection* entries, std::vector<PdfXRefNumberRun>& runs) noexcept;
 
 // The written form of an entry's line: "%010lld %05d %c\r\n" with its position, generation
 // and 'n' or 'f'. Twenty bytes as long as the numbers fit their widths.

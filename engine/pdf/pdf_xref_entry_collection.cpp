@@ -418,15 +418,14 @@ int32_t CPdfXRefEntryCollection::Find(IPdfXRefEntry* entry, DWORD flags)
     // Candidates share number and generation; other selected keys are checked by Compare.
     const auto ng = m_byNumberGeneration.find(NumberGenerationKey(own->m_objectNumber, own->m_generation));
     if (ng != m_byNumberGeneration.end()) {
-        bool found = false;
-        ng->second.all.ForEach([&](uint64_t seq) {
-            if (found || seq >= best)
-                return;
-            IPdfXRefEntry* item = ItemOfSeq(seq);
-            if (keys == PDF_XREF_COMPARE_NUMBER || own->Compare(item, flags) == 0) {
+        ng->second.all.ForEachUntil([&](uint64_t seq) {
+            if (seq >= best)
+                return true;
+            if (keys == PDF_XREF_COMPARE_NUMBER || own->Compare(ItemOfSeq(seq), flags) == 0) {
                 best = seq;
-                found = true;
+                return true;
             }
+            return false;
         });
     }
     return best == UINT64_MAX ? -1 : SlotOfSeq(best);
@@ -661,4 +660,28 @@ HRESULT CPdfXRefEntryCollection::RemoveDuplicates(bool /*unused1*/, int32_t /*un
 ComPtr<IPdfXRefEntryCollection> NewPdfXRefEntryCollection() noexcept
 {
     return ComPtr<IPdfXRefEntryCollection>::Adopt(NewObject<CPdfXRefEntryCollection>());
+}
+
+bool PdfXRefNumberRuns(IPdfXRefEntryCollection* entries, std::vector<PdfXRefNumberRun>& runs) noexcept
+{
+    runs.clear();
+    if (!entries)
+        return true;
+    try {
+        const int32_t count = entries->GetCount();
+        for (int32_t i = 0; i < count; ++i) {
+            IPdfXRefEntry* e = entries->GetItem(i);
+            if (!e)
+                continue;
+            const int32_t number = e->GetObjectNumber();
+            if (!runs.empty() && int64_t{runs.back().first} + runs.back().count == number)
+                ++runs.back().count;
+            else
+                runs.push_back({number, 1});
+        }
+    } catch (...) {
+        runs.clear();
+        return false;
+    }
+    return true;
 }

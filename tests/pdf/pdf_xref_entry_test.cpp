@@ -515,6 +515,45 @@ TEST_F(EntryList, EntriesOfAnotherClassAreFoundByWalking)
     EXPECT_EQ(list->FindByPosition(11), own);
 }
 
+// A repeated or lower number starts a new run instead of lengthening the current one, so no
+// record is mapped to the wrong object.
+TEST_F(EntryList, NumberRunsStartAfresh)
+{
+    struct RunCase {
+        std::vector<int32_t> numbers;
+        std::vector<std::pair<int32_t, int32_t>> runs;
+    };
+    const RunCase cases[] = {
+        {{}, {}},
+        {{0, 1, 2, 5, 6}, {{0, 3}, {5, 2}}},
+        {{4, 5, 5, 6}, {{4, 2}, {5, 2}}},
+        {{7, 3, 4}, {{7, 1}, {3, 2}}},
+        {{2147483647, 0}, {{2147483647, 1}, {0, 1}}},
+    };
+    for (const RunCase& c : cases) {
+        list->Clear();
+        for (int32_t n : c.numbers)
+            Add(Entry(n));
+        std::vector<PdfXRefNumberRun> runs;
+        ASSERT_TRUE(PdfXRefNumberRuns(list.Get(), runs));
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        for (const PdfXRefNumberRun& r : runs)
+            pairs.emplace_back(r.first, r.count);
+        EXPECT_EQ(pairs, c.runs) << c.numbers.size();
+    }
+    // Duplicates dropped first (the newest generation stays) give one run per range.
+    list->Clear();
+    for (int32_t n : {3, 4, 4, 5})
+        Add(Entry(n, n == 4 && list->GetCount() == 2 ? 1 : 0));
+    list->RemoveDuplicates(false, 0);
+    std::vector<PdfXRefNumberRun> runs;
+    ASSERT_TRUE(PdfXRefNumberRuns(list.Get(), runs));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first, 3);
+    EXPECT_EQ(runs[0].count, 3);
+    EXPECT_EQ(list->FindEntry(4, -1)->GetGeneration(), 1);
+}
+
 // ---- selection by references ----
 
 // A part that answers IPdfArray and hands out its text.

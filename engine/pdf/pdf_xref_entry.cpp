@@ -23,8 +23,7 @@ HRESULT CPdfXRefEntry::QueryInterface(REFIID iid, void** out)
     } else if (iid == IID_ICompareObject) {
         *out = static_cast<ICompareObject*>(this);
     } else {
-        *out = nullptr;
-        return E_NOTIMPL;
+        return E_NOTIMPL;  // the caller's pointer stays as it was
     }
     AddRef();
     return S_OK;

@@ -95,7 +95,7 @@ TEST(XRefEntry, QueryInterfaceHandsOutTheComparisonSideAsSecondSubObject)
 
     void* other = reinterpret_cast<void*>(1);
     EXPECT_EQ(e->QueryInterface(IID_IPdfXRefEntryCollection, &other), E_NOTIMPL);
-    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(other, reinterpret_cast<void*>(1));  // left as it was
 
     // Both sides count on one reference count.
     unknown.Reset();

@@ -587,6 +587,7 @@ public:
     void SetModified(bool) override {}
     int32_t GetReservedValue() override { return -1; }
     void SetReservedValue(int32_t) override {}
+    IMemoryData* GetOwner() override { return nullptr; }
 
 private:
     std::string m_text;

@@ -328,6 +328,30 @@ std::string_view PdfDetectLineEnd(const char* text, const char* end) noexcept
     return "\r\n";
 }
 
+PdfByteRange PdfCutValue(const char* text, const char* end, int* kind) noexcept
+{
+    *kind = 0;
+    if (!text || !end || end <= text)
+        return {};
+    const PdfToken token = PdfNextToken(PdfSkipWhiteSpaceAndCommentBytes(text, end), end);
+    if (token.kind == PdfTokenKind::End)
+        return {static_cast<size_t>(end - text), static_cast<size_t>(end - text)};
+    const char* valueEnd = ValueEnd(token, end);
+    *kind = kPdfValueBare;
+    switch (token.kind) {
+    case PdfTokenKind::DictOpen: *kind = kPdfValueDictionary; break;
+    case PdfTokenKind::ArrayOpen: *kind = kPdfValueArray; break;
+    case PdfTokenKind::LiteralString:
+    case PdfTokenKind::HexString: *kind = kPdfValueString; break;
+    case PdfTokenKind::Regular:
+        if (const auto reference = ReferenceAt(token.begin, end))
+            valueEnd = reference->end;
+        break;
+    default: break;
+    }
+    return {static_cast<size_t>(token.begin - text), static_cast<size_t>(valueEnd - text)};
+}
+
 PdfObjectCut PdfCutObject(const char* text, const char* end, PdfLengthResolver* resolver) noexcept
 {
     PdfObjectCut cut;
@@ -351,21 +375,11 @@ PdfObjectCut PdfCutObject(const char* text, const char* end, PdfLengthResolver* 
     const bool isKeyword = IsWord(token, kEndObj) || IsWord(token, "stream") || IsWord(token, "startxref");
     const char* valueEnd = p;
     if (!isKeyword) {
-        valueEnd = ValueEnd(token, end);
-        cut.valueKind = kPdfValueBare;
-        switch (token.kind) {
-        case PdfTokenKind::DictOpen: cut.valueKind = kPdfValueDictionary; break;
-        case PdfTokenKind::ArrayOpen: cut.valueKind = kPdfValueArray; break;
-        case PdfTokenKind::LiteralString:
-        case PdfTokenKind::HexString: cut.valueKind = kPdfValueString; break;
-        case PdfTokenKind::Regular:
-            if (const auto reference = ReferenceAt(token.begin, end))
-                valueEnd = reference->end;
-            break;
-        default: break;
-        }
+        cut.value = PdfCutValue(text + offset(p), end, &cut.valueKind);
+        cut.value.begin += offset(p);
+        cut.value.end += offset(p);
         cut.hasValue = true;
-        cut.value = {offset(token.begin), offset(valueEnd)};
+        valueEnd = text + cut.value.end;
         p = PdfSkipWhiteSpaceAndCommentBytes(valueEnd, end);
         token = PdfNextToken(p, end);
     }

@@ -63,6 +63,10 @@ struct PdfObjectCut {
     PdfByteRange trailing;       // everything after the tail, up to the end of the text
 };
 
+// The value that starts at text after white space and comments: a compound value to its
+// balancing close, a reference's three tokens, or one token. kind is 0 when there is none.
+PdfByteRange PdfCutValue(const char* text, const char* end, int* kind) noexcept;
+
 PdfObjectCut PdfCutObject(const char* text, const char* end, PdfLengthResolver* resolver = nullptr) noexcept;
 
 // The first occurrence of a key at the top level of the dictionary text [dict, end) (which

@@ -365,4 +365,25 @@ TEST(PdfObjectStream, NewStreamFromObjects)
     EXPECT_EQ(empty.stream->BuildFrom(CollectionOf({withStream.Get()}).Get()), E_INVALIDARG);
 }
 
+TEST(PdfObjectStream, EveryPrefixEndsWithAResult)
+{
+    // Each prefix on the heap of its own, so that a read past its end is reported.
+    const std::string source = FlateStreamText(kThree);
+    for (size_t n = 0; n <= source.size(); ++n) {
+        const HeapText text(std::string_view(source).substr(0, n));
+        ComPtr<IPdfObject> object;
+        ASSERT_EQ(CreateObjectFromText(object.Put(), nullptr, 0, text.begin(), text.size(), nullptr, 1), S_OK);
+        ComPtr<IPdfStreamObject> stream;
+        if (FAILED(object->QueryInterface(IID_IPdfStreamObject, stream.PutVoid())))
+            continue;
+        ComPtr<IPdfPartCollection> objects;
+        const HRESULT hr = stream->GetObjects(objects.Put());
+        EXPECT_EQ(SUCCEEDED(hr), objects.Get() != nullptr) << n;
+        const HRESULT rebuilt = stream->BuildFrom(objects.Get());
+        EXPECT_EQ(SUCCEEDED(rebuilt), SUCCEEDED(hr)) << n;
+        if (hr == S_OK)
+            EXPECT_EQ(Read(stream.Get()), kThree) << n;
+    }
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include "engine/pdf/pdf_object.h"
 #include "engine/pdf/pdf_object_cut.h"
 #include "engine/pdf/pdf_object_stream.h"
+#include "engine/pdf/pdf_page.h"
+#include "engine/pdf/pdf_xref_section.h"
 
 namespace {
 
@@ -40,19 +42,18 @@ HRESULT Make(IPdfDocument* document, ComPtr<IPdfObject>& out) noexcept
     return S_OK;
 }
 
-// S_OK and the object of the class; S_FALSE and a plain object when the class has none of
-// its own here.
+// S_OK and the object of the class; S_FALSE and a plain object for the plain class.
 HRESULT MakeOfClass(ObjectClass objectClass, IPdfDocument* document, ComPtr<IPdfObject>& out) noexcept
 {
     switch (objectClass) {
+    case ObjectClass::XRef:
+        return Make<CPdfXRef>(document, out);
+    case ObjectClass::Page:
+        return Make<CPdfPageObject>(document, out);
+    case ObjectClass::Pages:
+        return Make<CPdfPagesObject>(document, out);
     case ObjectClass::ObjectStream:
         return Make<CPdfStreamObject>(document, out);
-    // Extension points: XRef (cross-reference stream section), Page and Pages (page tree)
-    // are made here once their classes are part of the engine. Until then they are read as
-    // plain objects, and the result says so (S_FALSE).
-    case ObjectClass::XRef:
-    case ObjectClass::Page:
-    case ObjectClass::Pages:
     case ObjectClass::Plain:
         break;
     }
@@ -85,7 +86,12 @@ ObjectClass ClassOfText(const char* text, const char* end, bool headerless) noex
     const PdfByteRange value = headerless ? PdfCutValue(text, end, &kind) : PdfCutObjectValue(text, end, &kind);
     if (kind != kPdfValueDictionary)
         return ObjectClass::Plain;
-    return ClassOfType({text + value.begin, value.size()});
+    const ObjectClass objectClass = ClassOfType({text + value.begin, value.size()});
+    // A member of an object stream has no stream data of its own, so it can be neither a
+    // cross-reference stream nor an object stream.
+    if (headerless && (objectClass == ObjectClass::XRef || objectClass == ObjectClass::ObjectStream))
+        return ObjectClass::Plain;
+    return objectClass;
 }
 
 HRESULT HandOut(ComPtr<IPdfObject>& object, IPdfObject** out) noexcept

@@ -10,7 +10,8 @@
 //   other    plain indirect object                   2
 //
 // /Type must be a name, compared byte for byte; anything else (no /Type, a string, a
-// reference, another case) gives the plain object. Every creator clears *out first, hands
+// reference, another case) gives the plain object. An object-stream member that names XRef
+// or ObjStm is a plain object too: it cannot carry the stream data those classes read. Every creator clears *out first, hands
 // out one reference on success and nothing on failure; a NULL out releases the object.
 #pragma once
 

@@ -1,8 +1,8 @@
 #include "engine/pdf/pdf_object_stream.h"
 
+#include <cstring>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -94,6 +94,31 @@ std::string_view OldValueText(std::string_view member) noexcept
 
 }  // namespace
 
+namespace {
+
+HRESULT ReadHeaderPairs(std::string_view data, INT64 count, INT64 first, std::vector<PdfObjectStreamMember>& members)
+{
+    members.reserve(static_cast<size_t>(count));
+    const char* p = data.data();
+    const char* headerEnd = data.data() + first;
+    const uint64_t mostOffset = data.size() - static_cast<uint64_t>(first) - 1;
+    for (INT64 i = 0; i < count; ++i) {
+        const auto number = Decimal(NextWord(p, headerEnd), std::numeric_limits<int32_t>::max());
+        const auto offset = Decimal(NextWord(p, headerEnd), mostOffset);
+        if (!number || *number == 0 || !offset)
+            return E_FAIL;
+        const size_t begin = static_cast<size_t>(first) + static_cast<size_t>(*offset);
+        if (!members.empty() && begin <= members.back().begin)
+            return E_FAIL;
+        members.push_back({static_cast<int32_t>(*number), begin, data.size()});
+    }
+    for (size_t i = 0; i + 1 < members.size(); ++i)
+        members[i].end = members[i + 1].begin;
+    return S_OK;
+}
+
+}  // namespace
+
 HRESULT PdfReadObjectStreamHeader(std::string_view data, INT64 count, INT64 first,
                                   std::vector<PdfObjectStreamMember>& members) noexcept
 {
@@ -104,31 +129,14 @@ HRESULT PdfReadObjectStreamHeader(std::string_view data, INT64 count, INT64 firs
     // much is allocated, the header's length does.
     if (static_cast<uint64_t>(count) > (static_cast<uint64_t>(first) + 1) / 4)
         return E_FAIL;
+    HRESULT hr = E_OUTOFMEMORY;
     try {
-        members.reserve(static_cast<size_t>(count));
-        const char* p = data.data();
-        const char* headerEnd = data.data() + first;
-        const uint64_t mostOffset = data.size() - static_cast<uint64_t>(first) - 1;
-        for (INT64 i = 0; i < count; ++i) {
-            const auto number = Decimal(NextWord(p, headerEnd), std::numeric_limits<int32_t>::max());
-            const auto offset = Decimal(NextWord(p, headerEnd), mostOffset);
-            if (!number || *number == 0 || !offset)
-                throw std::invalid_argument("header");
-            const size_t begin = static_cast<size_t>(first) + static_cast<size_t>(*offset);
-            if (!members.empty() && begin <= members.back().begin)
-                throw std::invalid_argument("order");
-            members.push_back({static_cast<int32_t>(*number), begin, data.size()});
-        }
-        for (size_t i = 0; i + 1 < members.size(); ++i)
-            members[i].end = members[i + 1].begin;
-        return S_OK;
-    } catch (const std::bad_alloc&) {
-        members.clear();
-        return E_OUTOFMEMORY;
+        hr = ReadHeaderPairs(data, count, first, members);
     } catch (...) {
-        members.clear();
-        return E_FAIL;
     }
+    if (FAILED(hr))
+        members.clear();
+    return hr;
 }
 
 struct CPdfStreamObject::Layout {

@@ -10,6 +10,9 @@
 // A rebuild keeps every member of the header, in header order: the listed object of that
 // number that lives in this stream, or else the member's old text. Each member is followed
 // by a blank that the offsets count, so adjacent bare values never merge.
+//
+// The data is encoded once, by BuildFrom; writing the object never encodes it again, and
+// /Length follows the stored bytes as for every object with stream data.
 #pragma once
 
 #include <cstdint>

@@ -381,8 +381,9 @@ TEST(PdfObjectStream, EveryPrefixEndsWithAResult)
         EXPECT_EQ(SUCCEEDED(hr), objects.Get() != nullptr) << n;
         const HRESULT rebuilt = stream->BuildFrom(objects.Get());
         EXPECT_EQ(SUCCEEDED(rebuilt), SUCCEEDED(hr)) << n;
-        if (hr == S_OK)
+        if (hr == S_OK) {
             EXPECT_EQ(Read(stream.Get()), kThree) << n;
+        }
     }
 }
 

@@ -41,6 +41,9 @@ struct IPdfPartBase : IUnknown {
     virtual void SetModified(bool modified) = 0;
     virtual int32_t GetReservedValue() = 0;          // always -1
     virtual void SetReservedValue(int32_t value) = 0;  // ignored
+    // The buffer that holds the text (borrowed, may be null): parts made over a piece of this
+    // part's text share it.
+    virtual IMemoryData* GetOwner() = 0;
 
 protected:
     ~IPdfPartBase() = default;

@@ -1,0 +1,7 @@
+#include "engine/pdf/pdf_object.h"
+
+HRESULT NewPdfObject(IPdfDocument* document, ComPtr<IPdfObject>& out) noexcept
+{
+    out.Attach(NewObject<CPdfObject>(document));
+    return out ? S_OK : E_OUTOFMEMORY;
+}

@@ -44,8 +44,11 @@
 
 namespace {
 
-// Decoded streams are capped far below the product's setting: bombs stop at this size.
-constexpr UINT kDecodeCap = 4 * 1024 * 1024;
+// Decoded streams are capped far below the product's setting: bombs stop at this size. A
+// hostile size hint sizes the first buffer up to the cap, so the hinted decodes get a smaller
+// one (large blocks are what make sanitizer runs slow).
+constexpr UINT kDecodeCap = 1024 * 1024;
+constexpr UINT kHintedDecodeCap = 64 * 1024;
 // Inputs beyond this are cut: the UINT lengths of the lexical helpers stay far from their range.
 constexpr size_t kMaxInput = 64 * 1024 * 1024;
 
@@ -310,10 +313,10 @@ void FuzzFlate(const Input& in)
     const std::span<const BYTE> bytes = in.Bytes();
     for (bool retry : {true, false}) {
         FlateDecodeOptions options;
-        options.maxOutput = kDecodeCap;
         options.rawDeflateRetry = retry;
         // A hostile size hint: anything up to UINT's range.
         options.sizeHint = retry ? static_cast<UINT>(in.Word(0, 4)) : 0;
+        options.maxOutput = options.sizeHint != 0 ? kHintedDecodeCap : kDecodeCap;
         ComPtr<IMemoryPartData> out;
         FlateDecodeStatus status;
         CheckResult(PdfFlateDecode(bytes, out, &status, options), out, "PdfFlateDecode");
@@ -365,8 +368,8 @@ void FuzzChain(const Input& in, IMemoryData* stored)
     }
 
     DecodeOptions options;
-    options.limits.maxDecodedBytes = kDecodeCap;
     options.sizeHint = static_cast<UINT>(in.Word(7, 4));
+    options.limits.maxDecodedBytes = options.sizeHint != 0 ? kHintedDecodeCap : kDecodeCap;
     DecodeReport report;
     ComPtr<IMemoryData> decoded;
     CheckResult(DecodeFilterChain(stored, steps, report, decoded, options), decoded,

@@ -12,11 +12,13 @@
 //   build/tools/pdf_syntax_replay FILE...              # each file once
 //   build/tools/pdf_syntax_replay --prefixes FILE...   # and its prefixes (every prefix of a
 //                                                      # file up to 16 KiB, 256 spaced ones beyond)
+//   build/tools/pdf_syntax_replay --prefixes --shard 2/8 FILE   # every 8th prefix from the 3rd
 //   ctest --test-dir build -L corpus
 // Under the sanitizer tree (-DTRIMORA_SANITIZE=ON) set ASAN_OPTIONS=abort_on_error=1 and
 // UBSAN_OPTIONS=halt_on_error=1 so that every report fails the run.
 //
-// A time-boxed libFuzzer run (developers only; needs clang):
+// A time-boxed libFuzzer run (developers only; needs clang 16, or an older clang once every
+// dependent type in an alias declaration is spelled with "typename"):
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTRIMORA_LIBFUZZER=ON
 //       -DTRIMORA_SANITIZE=ON -DTRIMORA_BUILD_TESTS=OFF     (one command line)
 //   ninja -C build-fuzz pdf_syntax_fuzzer

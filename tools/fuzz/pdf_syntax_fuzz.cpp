@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/memory_data.h"
@@ -104,9 +105,11 @@ public:
         m_left = bytes >= m_left ? 0 : m_left - bytes;
         return true;
     }
+    bool TakeEncode() noexcept { return !std::exchange(m_encoded, true); }
 
 private:
     size_t m_left;
+    bool m_encoded = false;
 };
 
 UINT Length(const char* p, const char* end) noexcept { return static_cast<UINT>(end - p); }
@@ -439,7 +442,8 @@ void FuzzStreamOf(const Input& in, size_t base, const PdfObjectCut& cut, ScanBud
     if (decoded && decoded.Get() != stored.Get() && decoded->GetSize() > kDecodeCap)
         Fail("PdfDecodeStream cap", base);
 
-    if (decoded) {
+    // Deflate is covered by the Flate round trip and costs a large state per call: once per input.
+    if (decoded && budget.TakeEncode()) {
         PdfStreamEncoding encoding;
         PdfEncodeStream(decoded.Get(), dict, encoding, &resolver);
     }

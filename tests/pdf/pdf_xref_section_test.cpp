@@ -211,7 +211,7 @@ TEST(PdfXRefClassic, TableWithoutTrailer)
     EXPECT_EQ(section->GetStartXRef(), -1);
     ComPtr<IMemoryData> encoded;
     EXPECT_EQ(section->PrepareStreamForWrite(0, encoded.Put()), S_OK);
-    EXPECT_EQ(Written(section.Get()), text.bytes.empty() ? "" : std::string(text.begin(), text.end()));
+    EXPECT_EQ(Written(section.Get()), std::string(text.begin(), text.end()));
     EXPECT_EQ(section->RelocatePosition(5, 6), S_OK);
 }
 
@@ -617,7 +617,7 @@ TEST(PdfXRefStream, EveryPrefixEndsWithAResult)
         const HeapText prefix(std::string_view(source).substr(0, n));
         HRESULT hr = E_FAIL;
         auto section = SectionOver(prefix, document.Get(), &hr);
-        EXPECT_TRUE(hr == S_OK || FAILED(hr)) << n;
+        EXPECT_TRUE(hr == S_OK || hr == TRIMORA_E_UNKNOWN_FORMAT) << n;
         section->GetStartXRef();
         Written(section.Get());
     }

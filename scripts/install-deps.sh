@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   zlib1g-dev
   binutils
+  qpdf
 )
 
 missing=()

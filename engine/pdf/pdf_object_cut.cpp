@@ -406,3 +406,21 @@ PdfObjectCut PdfCutObject(const char* text, const char* end, PdfLengthResolver* 
     cut.trailing = {offset(p), offset(end)};
     return cut;
 }
+
+PdfByteRange PdfCutObjectValue(const char* text, const char* end, int* kind) noexcept
+{
+    *kind = 0;
+    if (!text || !end || end <= text)
+        return {};
+    PdfObjectCut header;
+    const char* p = CutHeader(text, PdfSkipWhiteSpaceAndCommentBytes(text, end), end, header);
+    p = PdfSkipWhiteSpaceAndCommentBytes(p, end);
+    const PdfToken token = PdfNextToken(p, end);
+    if (token.kind == PdfTokenKind::End || IsWord(token, kEndObj) || IsWord(token, "stream") ||
+        IsWord(token, "startxref"))
+        return {static_cast<size_t>(p - text), static_cast<size_t>(p - text)};
+    PdfByteRange value = PdfCutValue(p, end, kind);
+    value.begin += static_cast<size_t>(p - text);
+    value.end += static_cast<size_t>(p - text);
+    return value;
+}

@@ -69,6 +69,10 @@ PdfByteRange PdfCutValue(const char* text, const char* end, int* kind) noexcept;
 
 PdfObjectCut PdfCutObject(const char* text, const char* end, PdfLengthResolver* resolver = nullptr) noexcept;
 
+// The value of an object text as PdfCutObject finds it (after the header, white space and
+// comments), without looking at what follows the value. kind is 0 when there is none.
+PdfByteRange PdfCutObjectValue(const char* text, const char* end, int* kind) noexcept;
+
 // The first occurrence of a key at the top level of the dictionary text [dict, end) (which
 // begins, after white space and comments, with "<<"): the range of its value. Keys are
 // compared exactly, without their "/". Nested values, strings and comments are opaque.

@@ -104,7 +104,10 @@ HRESULT DecodeStep(PdfFilter filter, const FilterStep& step, IMemoryData* input,
         out = decoded.Get();
         return S_OK;
     }
-    return PdfUnpredict(decoded.Get(), step.params, out);
+    hr = PdfUnpredict(decoded.Get(), step.params, out);
+    if (hr == S_FALSE)
+        report.truncated = true;
+    return SUCCEEDED(hr) ? S_OK : hr;
 }
 
 }  // namespace

@@ -110,6 +110,11 @@ HRESULT PdfFlateDecode(std::span<const BYTE> source, ComPtr<IMemoryPartData>& ou
     if (source.size() > 0xFFFFFFFF)
         return E_FAIL;
     const UINT sourceSize = static_cast<UINT>(source.size());
+    // No stored bytes stand for no data: writers store empty streams with /Length 0 under /FlateDecode.
+    if (sourceSize == 0) {
+        out = NewMemoryPartData(0, nullptr, 0, 0, false);
+        return out ? S_OK : E_OUTOFMEMORY;
+    }
     const UINT cap = options.maxOutput != 0 ? std::min<UINT>(options.maxOutput, 0xFFFFFFFE)
                                             : DecodeCapFor(sourceSize, DecodeLimits{});
     // One byte more than the cap: filling it shows that the data goes past the cap.

@@ -105,7 +105,8 @@ HRESULT PdfPngUnpredict(std::span<const BYTE> predicted, const PredictorParams& 
             return E_FAIL;
     }
     out = std::move(buffer);
-    return S_OK;
+    // A partial last row cannot be undone: the whole rows are kept and the data counts as cut short.
+    return predicted.size() % (UINT64{rowBytes} + 1) == 0 ? S_OK : S_FALSE;
 }
 
 HRESULT PdfTiffUnpredict(std::span<const BYTE> predicted, const PredictorParams& params,

@@ -140,7 +140,7 @@ HRESULT FiltersOf(std::string_view dict, std::vector<PdfStreamFilter>& filters, 
 {
     filters.clear();
     const auto filterText = ValueOf(dict, "Filter", resolver);
-    if (!filterText)
+    if (!filterText || Trimmed(*filterText) == "null")
         return S_OK;
     bool filterArray = false;
     const std::vector<std::string_view> names = ItemsOf(*filterText, &filterArray);

@@ -386,7 +386,11 @@ HRESULT CPdfXRef::ReadRecords() noexcept
             }
             const uint64_t type = field(m_widths[0], 1);
             const uint64_t f2 = field(m_widths[1], 0);
-            const uint64_t f3 = field(m_widths[2], 0);
+            uint64_t f3 = field(m_widths[2], 0);
+            // A free record's generation beyond the largest a PDF allows marks the number as never
+            // to be used again, which 65535 says as well.
+            if (type == 0 && f3 > 65535)
+                f3 = 65535;
             ComPtr<IPdfXRefEntry> entry = NewPdfXRefEntry();
             if (!entry)
                 return E_OUTOFMEMORY;

@@ -202,7 +202,6 @@ TEST(PdfFlate, FailuresGiveNoData)
     for (size_t i = 2; i < 12; ++i)
         corrupt[i] = 0xFF;
     const Bytes cases[] = {
-        {},                                 // empty stream
         {0x78, 0x9C},                       // header only: nothing inflated
         corrupt,                            // bad block data
         {0x78, 0xBB, 0, 0, 0, 1, 0, 0, 0},  // a preset dictionary is asked for
@@ -211,6 +210,14 @@ TEST(PdfFlate, FailuresGiveNoData)
         Bytes decoded;
         EXPECT_EQ(Inflate(c, decoded), E_FAIL);
     }
+}
+
+// Writers store empty streams as /Length 0 under /FlateDecode: no bytes decode to no data.
+TEST(PdfFlate, NoStoredBytesGiveNoData)
+{
+    Bytes decoded{1};
+    EXPECT_EQ(Inflate({}, decoded), S_OK);
+    EXPECT_TRUE(decoded.empty());
 }
 
 TEST(PdfFlate, OutputBeyondTheCapFails)
@@ -456,10 +463,11 @@ TEST(PdfPredictors, PngRoundTripsMultiBytePixels)
     }
 }
 
-TEST(PdfPredictors, PngDropsAPartialLastRow)
+// The whole rows are kept; the partial one is reported as data cut short.
+TEST(PdfPredictors, PngReportsAPartialLastRow)
 {
     Bytes result;
-    ASSERT_EQ(PngUnpredict({2, 1, 2, 2, 1, 1, 0, 9}, Params(10, 2), result), S_OK);
+    ASSERT_EQ(PngUnpredict({2, 1, 2, 2, 1, 1, 0, 9}, Params(10, 2), result), S_FALSE);
     EXPECT_TRUE(result == (Bytes{1, 2, 2, 3}));
 }
 

@@ -417,6 +417,24 @@ TEST(PdfXRefStream, ReadsRecordsOfEveryType)
     EXPECT_EQ(section->AddObjectEntry(object.Get(), nullptr), E_FAIL);
 }
 
+// Seen in real files: /Filter null stands for no filter, and a free record's generation of all
+// ones marks a number never to be used again.
+TEST(PdfXRefStream, NullFilterAndAllOnesGenerationOfAFreeRecord)
+{
+    auto document = NewDocument();
+    const std::string records = Be(0, 1) + Be(0, 2) + Be(0xFFFFFFFF, 4)  // 0: free, generation all ones
+                                + Be(1, 1) + Be(300, 2) + Be(0, 4);      // 1: at 300
+    const HeapText text(StreamSection("/Size 2/Filter null/W[1 2 4]", records));
+    HRESULT hr = E_FAIL;
+    auto section = SectionOver(text, document.Get(), &hr);
+    ASSERT_EQ(hr, S_OK);
+    const std::vector<EntryView> expected = {
+        {0, false, 0, 65535, -1, -1},
+        {1, true, 300, 0, -1, -1},
+    };
+    EXPECT_EQ(Entries(section.Get()), expected);
+}
+
 TEST(PdfXRefStream, WidthsSizeAndIndexForms)
 {
     struct Case {

@@ -30,12 +30,8 @@ size_t PdfLengthThroughEof(const char* text, const char* end) noexcept
     const size_t at = haystack.find(kEofMarker);
     if (at == std::string_view::npos)
         return haystack.size();
-    size_t length = at + kEofMarker.size();
-    if (length < haystack.size() && haystack[length] == '\r')
-        ++length;
-    if (length < haystack.size() && haystack[length] == '\n' && (length == at + kEofMarker.size() || haystack[length - 1] == '\r'))
-        ++length;
-    return length;
+    const size_t length = at + kEofMarker.size();
+    return length + PdfLineEndLengthAt(text + length, end);
 }
 
 HRESULT CPdfTrailer::InitEmpty()

@@ -2,6 +2,7 @@
 #include "engine/pdf/pdf_trailer.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "engine/pdf/pdf_util.h"
@@ -34,15 +35,20 @@ size_t PdfLengthThroughEof(const char* text, const char* end) noexcept
     return length + PdfLineEndLengthAt(text + length, end);
 }
 
-HRESULT CPdfTrailer::InitEmpty()
+std::string PdfNewTrailerDictionary()
 {
     ComPtr<IMemoryPartData> id;
     if (!CPdfUtil::PdfNewDocumentId(id))
-        return E_OUTOFMEMORY;
+        throw std::bad_alloc();
+    const std::string hex(static_cast<const char*>(id->GetConstData()), id->GetSize());
+    return "<</Size 0/ID[<" + hex + "><" + hex + ">]>>";
+}
+
+HRESULT CPdfTrailer::InitEmpty()
+{
     std::string text;
     try {
-        const std::string hex(static_cast<const char*>(id->GetConstData()), id->GetSize());
-        text.append(kTrailerWord).append(LineEnd()).append("<</Size 0/ID[<").append(hex).append("><").append(hex).append(">]>>");
+        text.append(kTrailerWord).append(LineEnd()).append(PdfNewTrailerDictionary());
     } catch (...) {
         return E_OUTOFMEMORY;
     }

@@ -862,16 +862,12 @@ HRESULT CPdfXRef::ReadStreamBytes(void* buffer, UINT size, UINT* read)
 
 HRESULT CPdfXRef::InitEmpty()
 {
-    ComPtr<IMemoryPartData> id;
-    if (!CPdfUtil::PdfNewDocumentId(id))
-        return E_OUTOFMEMORY;
     std::string text;
     try {
-        const std::string hex(static_cast<const char*>(id->GetConstData()), id->GetSize());
         const std::string_view eol = LineEnd();
         // No /Root: the document names its catalog when it adds the section.
-        text.append("xref\r\n0 0\r\ntrailer").append(eol).append("<</Size 0/ID[<").append(hex).append("><").append(hex);
-        text.append(">]>>\r\nstartxref\r\n0").append(eol).append("%%EOF").append(eol);
+        text.append("xref\r\n0 0\r\ntrailer").append(eol).append(PdfNewTrailerDictionary());
+        text.append("\r\nstartxref\r\n0").append(eol).append("%%EOF").append(eol);
     } catch (...) {
         return E_OUTOFMEMORY;
     }

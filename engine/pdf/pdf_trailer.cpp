@@ -35,6 +35,20 @@ size_t PdfLengthThroughEof(const char* text, const char* end) noexcept
     return length + PdfLineEndLengthAt(text + length, end);
 }
 
+HRESULT PdfRelocateDictionaryPosition(IPdfDictionary* dictionary, const char* key, INT64 oldPosition,
+                                      INT64 newPosition, bool& done) noexcept
+{
+    if (done || !dictionary)
+        return S_OK;
+    bool usedDefault = true;
+    const INT64 value = dictionary->GetInteger(key, 0, &usedDefault, nullptr, 0);
+    if (usedDefault || value == 0 || value != oldPosition)
+        return S_OK;
+    done = true;
+    const HRESULT hr = dictionary->SetInteger(key, newPosition, PDF_SEPARATOR_VALUE);
+    return FAILED(hr) ? hr : S_OK;
+}
+
 std::string PdfNewTrailerDictionary()
 {
     ComPtr<IMemoryPartData> id;
@@ -101,23 +115,14 @@ INT64 CPdfTrailer::StartXRefNumber() noexcept
 
 HRESULT CPdfTrailer::RelocatePosition(INT64 oldPosition, INT64 newPosition)
 {
-    if (IPdfDictionary* dictionary = GetDictionary()) {
-        const auto relocate = [&](const char* key, bool& done) -> HRESULT {
-            if (done)
-                return S_OK;
-            bool usedDefault = true;
-            const INT64 value = dictionary->GetInteger(key, 0, &usedDefault, nullptr, 0);
-            if (usedDefault || value == 0 || value != oldPosition)
-                return S_OK;
-            done = true;
-            const HRESULT hr = dictionary->SetInteger(key, newPosition, PDF_SEPARATOR_VALUE);
-            return FAILED(hr) ? hr : S_OK;
-        };
-        if (const HRESULT hr = relocate("Prev", m_prevRelocated); FAILED(hr))
-            return hr;
-        if (const HRESULT hr = relocate("XRefStm", m_xrefStmRelocated); FAILED(hr))
-            return hr;
-    }
+    IPdfDictionary* dictionary = GetDictionary();
+    if (const HRESULT hr = PdfRelocateDictionaryPosition(dictionary, "Prev", oldPosition, newPosition, m_prevRelocated);
+        FAILED(hr))
+        return hr;
+    if (const HRESULT hr =
+            PdfRelocateDictionaryPosition(dictionary, "XRefStm", oldPosition, newPosition, m_xrefStmRelocated);
+        FAILED(hr))
+        return hr;
     if (!m_startXRefRelocated) {
         const INT64 value = StartXRefNumber();
         if (value > 0 && value == oldPosition) {

@@ -985,16 +985,7 @@ bool CPdfXRef::IsRelocated(IPdfXRefEntry* entry) const noexcept { return m_reloc
 
 HRESULT CPdfXRef::RelocateValue(const char* key, INT64 oldPosition, INT64 newPosition, bool& done) noexcept
 {
-    IPdfDictionary* dictionary = GetDictionary();
-    if (done || !dictionary)
-        return S_OK;
-    bool usedDefault = true;
-    const INT64 value = dictionary->GetInteger(key, 0, &usedDefault, nullptr, 0);
-    if (usedDefault || value == 0 || value != oldPosition)
-        return S_OK;
-    done = true;
-    const HRESULT hr = dictionary->SetInteger(key, newPosition, PDF_SEPARATOR_VALUE);
-    return FAILED(hr) ? hr : S_OK;
+    return PdfRelocateDictionaryPosition(GetDictionary(), key, oldPosition, newPosition, done);
 }
 
 HRESULT CPdfXRef::RelocatePosition(INT64 oldPosition, INT64 newPosition)

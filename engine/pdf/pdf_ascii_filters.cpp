@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/foundation/memory_data.h"
+#include "engine/pdf/pdf_tokenizer.h"
 
 namespace {
 
@@ -49,17 +50,6 @@ void WalkAscii85(std::span<const BYTE> text, Emit&& emit)
     }
 }
 
-int HexDigitValue(BYTE c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A buffer of exactly count bytes, or the failure that forbids it.
 HRESULT MakeOutput(UINT64 count, UINT maxOutput, ComPtr<IMemoryPartData>& buffer) noexcept
 {
@@ -95,14 +85,14 @@ HRESULT PdfAsciiHexDecode(std::span<const BYTE> text, ComPtr<IMemoryPartData>& o
     const auto end = std::find(text.begin(), text.end(), BYTE{'>'});
     const std::span<const BYTE> body(text.begin(), end);
     const UINT64 digits = static_cast<UINT64>(
-        std::count_if(body.begin(), body.end(), [](BYTE c) { return HexDigitValue(c) >= 0; }));
+        std::count_if(body.begin(), body.end(), [](BYTE c) { return PdfHexDigitValue(c) >= 0; }));
     ComPtr<IMemoryPartData> buffer;
     if (const HRESULT hr = MakeOutput((digits + 1) / 2, maxOutput, buffer); FAILED(hr))
         return hr;
     BYTE* at = static_cast<BYTE*>(buffer->GetBuffer());
     int high = -1;
     for (const BYTE c : body) {
-        const int v = HexDigitValue(c);
+        const int v = PdfHexDigitValue(c);
         if (v < 0)
             continue;
         if (high < 0) {

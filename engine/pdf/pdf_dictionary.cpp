@@ -462,16 +462,24 @@ HRESULT CPdfDictionary::SetInteger(const char* key, INT64 value, const char* sep
     return SetValueText(key, digits, static_cast<int32_t>(result.ptr - digits), separator);
 }
 
+HRESULT CPdfDictionary::PutFetchedText(const char* key, HRESULT fetched, IMemoryData* text, const char* separator,
+                                      PutText put)
+{
+    if (FAILED(fetched))
+        return fetched;
+    if (!text)
+        return E_FAIL;
+    const std::string_view value = DataText(text);
+    return (this->*put)(key, value.data(), static_cast<int32_t>(value.size()), separator);
+}
+
 HRESULT CPdfDictionary::SetReference(const char* key, IPdfObject* object, const char* separator)
 {
     if (!object)
         return E_INVALIDARG;
     ComPtr<IMemoryData> text;
     const HRESULT hr = object->GetReferenceText(text.Put());
-    if (FAILED(hr) || !text)
-        return FAILED(hr) ? hr : E_FAIL;
-    const std::string_view reference = DataText(text.Get());
-    return SetValueText(key, reference.data(), static_cast<int32_t>(reference.size()), separator);
+    return PutFetchedText(key, hr, text.Get(), separator, &CPdfDictionary::SetValueText);
 }
 
 HRESULT CPdfDictionary::SetPartValue(const char* key, IPdfPartBase* part, const char* separator)
@@ -480,10 +488,7 @@ HRESULT CPdfDictionary::SetPartValue(const char* key, IPdfPartBase* part, const 
         return E_INVALIDARG;
     ComPtr<IMemoryData> text;
     const HRESULT hr = part->GetTextData(text.Put());
-    if (FAILED(hr))
-        return hr;
-    const std::string_view value = DataText(text.Get());
-    return SetValueText(key, value.data(), static_cast<int32_t>(value.size()), separator);
+    return PutFetchedText(key, hr, text.Get(), separator, &CPdfDictionary::SetValueText);
 }
 
 HRESULT CPdfDictionary::AddPartValue(const char* key, IPdfPartBase* part, const char* separator)
@@ -492,10 +497,7 @@ HRESULT CPdfDictionary::AddPartValue(const char* key, IPdfPartBase* part, const 
         return E_INVALIDARG;
     ComPtr<IMemoryData> text;
     const HRESULT hr = part->GetTextData(text.Put());
-    if (FAILED(hr))
-        return hr;
-    const std::string_view value = DataText(text.Get());
-    return AddValueText(key, value.data(), static_cast<int32_t>(value.size()), separator);
+    return PutFetchedText(key, hr, text.Get(), separator, &CPdfDictionary::AddValueText);
 }
 
 HRESULT CPdfDictionary::AddValueText(const char* key, const char* text, int32_t length, const char* separator)

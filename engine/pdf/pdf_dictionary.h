@@ -38,4 +38,8 @@ private:
     HRESULT ValuePart(const PdfDictEntry& entry, IPdfPartBase** out);
     HRESULT FindName(const char* key, const char* name, IPdfDocument* document, bool inArrays);
     HRESULT Splice(const char* from, const char* to, std::initializer_list<std::string_view> pieces);
+    using PutText = HRESULT (CPdfDictionary::*)(const char*, const char*, int32_t, const char*);
+    // put (SetValueText or AddValueText) with the text a part or object handed out; fetched is
+    // its getter's result, E_FAIL when it succeeded without text.
+    HRESULT PutFetchedText(const char* key, HRESULT fetched, IMemoryData* text, const char* separator, PutText put);
 };

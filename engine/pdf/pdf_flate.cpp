@@ -13,30 +13,18 @@ namespace {
 constexpr UINT kMinimumBuffer = 256;
 constexpr UINT kShrinkSlack = 64 * 1024;
 
-// Owns an initialised z_stream: inflateEnd or deflateEnd runs on every path.
-class InflateStream {
+// Owns a z_stream that init set up: End (inflateEnd or deflateEnd) runs on every path.
+template <int (*End)(z_streamp)>
+class ZStream {
 public:
-    explicit InflateStream(int windowBits) noexcept { m_live = inflateInit2(&m_zs, windowBits) == Z_OK; }
-    ~InflateStream() { if (m_live) inflateEnd(&m_zs); }
-    InflateStream(const InflateStream&) = delete;
-    InflateStream& operator=(const InflateStream&) = delete;
-    bool Live() const noexcept { return m_live; }
-    z_stream& Get() noexcept { return m_zs; }
-
-private:
-    z_stream m_zs{};
-    bool m_live = false;
-};
-
-class DeflateStream {
-public:
-    DeflateStream() noexcept
+    template <class Init>
+    explicit ZStream(Init init) noexcept
     {
-        m_live = deflateInit2(&m_zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        m_live = init(m_zs) == Z_OK;
     }
-    ~DeflateStream() { if (m_live) deflateEnd(&m_zs); }
-    DeflateStream(const DeflateStream&) = delete;
-    DeflateStream& operator=(const DeflateStream&) = delete;
+    ~ZStream() { if (m_live) End(&m_zs); }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
     bool Live() const noexcept { return m_live; }
     z_stream& Get() noexcept { return m_zs; }
 
@@ -44,6 +32,9 @@ private:
     z_stream m_zs{};
     bool m_live = false;
 };
+
+using InflateStream = ZStream<inflateEnd>;
+using DeflateStream = ZStream<deflateEnd>;
 
 bool MessageIs(const z_stream& zs, const char* text) noexcept
 {
@@ -92,6 +83,19 @@ void Finish(ComPtr<IMemoryPartData>& buffer, UINT total, ComPtr<IMemoryPartData>
     out = std::move(buffer);
 }
 
+// One inflate or deflate call into the buffer's room after total; total becomes the bytes the
+// stream has written so far. The call's result code.
+template <class Call>
+int RunInto(z_stream& zs, IMemoryPartData* buffer, UINT& total, Call call) noexcept
+{
+    const UINT capacity = buffer->GetCapacity();
+    zs.next_out = static_cast<BYTE*>(buffer->GetBuffer()) + total;
+    zs.avail_out = capacity - total;
+    const int rc = call(zs);
+    total = capacity - zs.avail_out;
+    return rc;
+}
+
 UINT FirstCapacity(UINT sourceSize, UINT sizeHint, UINT limit) noexcept
 {
     const UINT64 guess = sizeHint != 0 ? UINT64{sizeHint} : UINT64{sourceSize} * 2;
@@ -120,7 +124,7 @@ HRESULT PdfFlateDecode(std::span<const BYTE> source, ComPtr<IMemoryPartData>& ou
     // One byte more than the cap: filling it shows that the data goes past the cap.
     const UINT limit = cap + 1;
 
-    InflateStream stream(15 + 32);
+    InflateStream stream([](z_stream& z) { return inflateInit2(&z, 15 + 32); });
     if (!stream.Live())
         return E_OUTOFMEMORY;
     z_stream& zs = stream.Get();
@@ -134,11 +138,7 @@ HRESULT PdfFlateDecode(std::span<const BYTE> source, ComPtr<IMemoryPartData>& ou
 
     UINT total = 0;
     for (;;) {
-        const UINT capacity = buffer->GetCapacity();
-        zs.next_out = static_cast<BYTE*>(buffer->GetBuffer()) + total;
-        zs.avail_out = capacity - total;
-        const int rc = inflate(&zs, Z_NO_FLUSH);
-        total = capacity - zs.avail_out;
+        const int rc = RunInto(zs, buffer.Get(), total, [](z_stream& z) { return inflate(&z, Z_NO_FLUSH); });
         if (total > cap) {
             st.overCap = true;
             return E_FAIL;
@@ -191,7 +191,9 @@ HRESULT PdfFlateEncode(std::span<const BYTE> source, ComPtr<IMemoryPartData>& ou
         return E_FAIL;
     const UINT sourceSize = static_cast<UINT>(source.size());
 
-    DeflateStream stream;
+    DeflateStream stream([](z_stream& z) {
+        return deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+    });
     if (!stream.Live())
         return E_OUTOFMEMORY;
     z_stream& zs = stream.Get();
@@ -208,11 +210,7 @@ HRESULT PdfFlateEncode(std::span<const BYTE> source, ComPtr<IMemoryPartData>& ou
 
     UINT total = 0;
     for (;;) {
-        const UINT capacity = buffer->GetCapacity();
-        zs.next_out = static_cast<BYTE*>(buffer->GetBuffer()) + total;
-        zs.avail_out = capacity - total;
-        const int rc = deflate(&zs, Z_FINISH);
-        total = capacity - zs.avail_out;
+        const int rc = RunInto(zs, buffer.Get(), total, [](z_stream& z) { return deflate(&z, Z_FINISH); });
         if (rc == Z_STREAM_END)
             break;
         if ((rc == Z_OK || rc == Z_BUF_ERROR) && zs.avail_out == 0) {

@@ -193,14 +193,10 @@ public:
 
     HRESULT GetStreamData(void* buffer, UINT size, UINT* decodedSize) override
     {
-        if (decodedSize)
-            *decodedSize = 0;
         ComPtr<IMemoryData> decoded;
-        const HRESULT hr = Decode(decoded);
+        const HRESULT hr = Decode(decoded, decodedSize);
         if (FAILED(hr))
             return hr;
-        if (decodedSize)
-            *decodedSize = decoded->GetSize();
         const UINT n = size < decoded->GetSize() ? size : decoded->GetSize();
         if (buffer && n)
             std::memcpy(buffer, decoded->GetConstData(), n);
@@ -211,14 +207,10 @@ public:
     {
         if (out)
             *out = nullptr;
-        if (decodedSize)
-            *decodedSize = 0;
         ComPtr<IMemoryData> decoded;
-        const HRESULT hr = Decode(decoded);
+        const HRESULT hr = Decode(decoded, decodedSize);
         if (FAILED(hr))
             return hr;
-        if (decodedSize)
-            *decodedSize = decoded->GetSize();
         if (out)
             *out = decoded.Detach();
         return hr;
@@ -505,9 +497,15 @@ private:
         w.Advance(copied);
     }
 
-    HRESULT Decode(ComPtr<IMemoryData>& decoded) noexcept
+    // The decoded stream data; with decodedSize, its size too (0 on failure).
+    HRESULT Decode(ComPtr<IMemoryData>& decoded, UINT* decodedSize = nullptr) noexcept
     {
-        return PdfDecodeObjectStream(m_stream, m_streamLength, GetStreamDictionary(), m_document, decoded);
+        if (decodedSize)
+            *decodedSize = 0;
+        const HRESULT hr = PdfDecodeObjectStream(m_stream, m_streamLength, GetStreamDictionary(), m_document, decoded);
+        if (SUCCEEDED(hr) && decodedSize)
+            *decodedSize = decoded->GetSize();
+        return hr;
     }
 
     void ResetPieces() noexcept

@@ -10,35 +10,13 @@ constexpr std::string_view kEndStream = "endstream";
 constexpr std::string_view kEndObj = "endobj";
 constexpr std::string_view kEof = "%%EOF";
 
-// CR LF, CR or LF at p: its length, else 0.
-size_t LineEndAt(const char* p, const char* end) noexcept
-{
-    if (p >= end)
-        return 0;
-    if (*p == '\r')
-        return p + 1 < end && p[1] == '\n' ? 2 : 1;
-    return *p == '\n' ? 1 : 0;
-}
-
-// Length of the line end that ends just before p, not reaching before start.
-size_t LineEndBefore(const char* start, const char* p) noexcept
-{
-    if (p <= start)
-        return 0;
-    if (p[-1] == '\r')
-        return 1;
-    if (p[-1] != '\n')
-        return 0;
-    return p - start >= 2 && p[-2] == '\r' ? 2 : 1;
-}
-
 // Blanks and tabs, then one line end when there is one: the rest of a keyword's line.
 const char* RestOfLine(const char* p, const char* end) noexcept
 {
     const char* q = p;
     while (q < end && (*q == ' ' || *q == '\t'))
         ++q;
-    const size_t eol = LineEndAt(q, end);
+    const size_t eol = PdfLineEndLengthAt(q, end);
     return eol ? q + eol : q;
 }
 
@@ -187,7 +165,7 @@ void CutStreamData(const char* text, const char* end, const char* dataStart, con
     // one line end.
     if (const auto length = DeclaredLength(text, cut, valueEnd, resolver); length && *length <= left) {
         const char* dataEnd = dataStart + *length;
-        const char* closing = dataEnd + LineEndAt(dataEnd, end);
+        const char* closing = dataEnd + PdfLineEndLengthAt(dataEnd, end);
         if (EndStreamAt(closing, end)) {
             cut.lengthSource = PdfStreamLengthSource::Length;
             cut.stream = {offset(dataStart), offset(dataEnd)};
@@ -199,7 +177,7 @@ void CutStreamData(const char* text, const char* end, const char* dataStart, con
 
     cut.lengthSource = PdfStreamLengthSource::Searched;
     if (const char* closing = FindEndStream(dataStart, end)) {
-        const char* dataEnd = closing - LineEndBefore(dataStart, closing);
+        const char* dataEnd = closing - PdfLineEndLengthBefore(dataStart, closing);
         cut.stream = {offset(dataStart), offset(dataEnd)};
         cut.tail = {offset(closing), offset(StreamTailEnd(closing, end))};
         cut.trailing = {cut.tail.end, offset(end)};
@@ -227,7 +205,7 @@ void CutTrailerData(const char* text, const char* end, const char* dataStart, Pd
         return;
     }
     const char* eof = dataStart + at;
-    const char* dataEnd = eof - LineEndBefore(dataStart, eof);
+    const char* dataEnd = eof - PdfLineEndLengthBefore(dataStart, eof);
     cut.stream = {offset(dataStart), offset(dataEnd)};
     cut.tail = {offset(eof), offset(RestOfLine(eof + kEof.size(), end))};
     cut.trailing = {cut.tail.end, offset(end)};
@@ -236,12 +214,12 @@ void CutTrailerData(const char* text, const char* end, const char* dataStart, Pd
 // After "stream": CR LF, LF or CR; a lone blank (or blanks before a line end) is tolerated.
 const char* StreamDataStart(const char* p, const char* end) noexcept
 {
-    if (const size_t eol = LineEndAt(p, end))
+    if (const size_t eol = PdfLineEndLengthAt(p, end))
         return p + eol;
     const char* q = p;
     while (q < end && (*q == ' ' || *q == '\t'))
         ++q;
-    if (const size_t eol = LineEndAt(q, end))
+    if (const size_t eol = PdfLineEndLengthAt(q, end))
         return q + eol;
     return p < end && *p == ' ' ? p + 1 : p;
 }
@@ -324,7 +302,7 @@ std::string_view PdfDetectLineEnd(const char* text, const char* end) noexcept
     if (text && end)
         for (const char* p = text; p < end; ++p)
             if (IsPdfLineEndByte(static_cast<unsigned char>(*p)))
-                return LineEndAt(p, end) == 2 ? "\r\n" : (*p == '\r' ? "\r" : "\n");
+                return PdfLineEndLengthAt(p, end) == 2 ? "\r\n" : (*p == '\r' ? "\r" : "\n");
     return "\r\n";
 }
 

@@ -72,6 +72,40 @@ const char* PdfCommentEnd(const char* p, const char* end) noexcept
     return p;
 }
 
+size_t PdfLineEndLengthAt(const char* p, const char* end) noexcept
+{
+    if (p >= end)
+        return 0;
+    if (*p == '\r')
+        return p + 1 < end && p[1] == '\n' ? 2 : 1;
+    return *p == '\n' ? 1 : 0;
+}
+
+size_t PdfLineEndLengthBefore(const char* start, const char* p) noexcept
+{
+    if (p <= start)
+        return 0;
+    if (p[-1] == '\r')
+        return 1;
+    if (p[-1] != '\n')
+        return 0;
+    return p - start >= 2 && p[-2] == '\r' ? 2 : 1;
+}
+
+bool PdfReadDecimal(const char*& p, const char* end, uint64_t limit, uint64_t& value) noexcept
+{
+    const char* start = p;
+    value = 0;
+    while (p < end && *p >= '0' && *p <= '9') {
+        const auto digit = static_cast<uint64_t>(*p - '0');
+        if (digit > limit || value > (limit - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+        ++p;
+    }
+    return p != start;
+}
+
 PdfToken PdfNextToken(const char* p, const char* end) noexcept
 {
     PdfToken token;

@@ -13,6 +13,7 @@
 // state or recurses, so each one can be fed arbitrary bytes directly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -73,6 +74,26 @@ constexpr bool IsPdfDelimiter(unsigned char c) noexcept
 constexpr bool IsPdfRegular(unsigned char c) noexcept { return !IsPdfWhiteSpace(c) && !IsPdfDelimiter(c); }
 
 constexpr bool IsPdfLineEndByte(unsigned char c) noexcept { return c == '\r' || c == '\n'; }
+
+// 0-15 for a hexadecimal digit (either case), else -1.
+constexpr int PdfHexDigitValue(unsigned char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Length of the line end at p: 2 for CR LF, 1 for a lone CR or LF, else 0.
+size_t PdfLineEndLengthAt(const char* p, const char* end) noexcept;
+// Length of the line end that ends just before p (CR LF as one), never reaching before start.
+size_t PdfLineEndLengthBefore(const char* start, const char* p) noexcept;
+// Unsigned decimal digits at p, advancing p past them: false for no digit or a value above
+// limit (p then stands where reading stopped).
+bool PdfReadDecimal(const char*& p, const char* end, uint64_t limit, uint64_t& value) noexcept;
 
 // First byte at or after p that is not white space, or end.
 const char* PdfSkipWhiteSpaceBytes(const char* p, const char* end) noexcept;

@@ -2,6 +2,7 @@
 #include "engine/pdf/pdf_trailer.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "engine/pdf/pdf_util.h"
@@ -30,23 +31,38 @@ size_t PdfLengthThroughEof(const char* text, const char* end) noexcept
     const size_t at = haystack.find(kEofMarker);
     if (at == std::string_view::npos)
         return haystack.size();
-    size_t length = at + kEofMarker.size();
-    if (length < haystack.size() && haystack[length] == '\r')
-        ++length;
-    if (length < haystack.size() && haystack[length] == '\n' && (length == at + kEofMarker.size() || haystack[length - 1] == '\r'))
-        ++length;
-    return length;
+    const size_t length = at + kEofMarker.size();
+    return length + PdfLineEndLengthAt(text + length, end);
+}
+
+HRESULT PdfRelocateDictionaryPosition(IPdfDictionary* dictionary, const char* key, INT64 oldPosition,
+                                      INT64 newPosition, bool& done) noexcept
+{
+    if (done || !dictionary)
+        return S_OK;
+    bool usedDefault = true;
+    const INT64 value = dictionary->GetInteger(key, 0, &usedDefault, nullptr, 0);
+    if (usedDefault || value == 0 || value != oldPosition)
+        return S_OK;
+    done = true;
+    const HRESULT hr = dictionary->SetInteger(key, newPosition, PDF_SEPARATOR_VALUE);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+std::string PdfNewTrailerDictionary()
+{
+    ComPtr<IMemoryPartData> id;
+    if (!CPdfUtil::PdfNewDocumentId(id))
+        throw std::bad_alloc();
+    const std::string hex(static_cast<const char*>(id->GetConstData()), id->GetSize());
+    return "<</Size 0/ID[<" + hex + "><" + hex + ">]>>";
 }
 
 HRESULT CPdfTrailer::InitEmpty()
 {
-    ComPtr<IMemoryPartData> id;
-    if (!CPdfUtil::PdfNewDocumentId(id))
-        return E_OUTOFMEMORY;
     std::string text;
     try {
-        const std::string hex(static_cast<const char*>(id->GetConstData()), id->GetSize());
-        text.append(kTrailerWord).append(LineEnd()).append("<</Size 0/ID[<").append(hex).append("><").append(hex).append(">]>>");
+        text.append(kTrailerWord).append(LineEnd()).append(PdfNewTrailerDictionary());
     } catch (...) {
         return E_OUTOFMEMORY;
     }
@@ -99,23 +115,14 @@ INT64 CPdfTrailer::StartXRefNumber() noexcept
 
 HRESULT CPdfTrailer::RelocatePosition(INT64 oldPosition, INT64 newPosition)
 {
-    if (IPdfDictionary* dictionary = GetDictionary()) {
-        const auto relocate = [&](const char* key, bool& done) -> HRESULT {
-            if (done)
-                return S_OK;
-            bool usedDefault = true;
-            const INT64 value = dictionary->GetInteger(key, 0, &usedDefault, nullptr, 0);
-            if (usedDefault || value == 0 || value != oldPosition)
-                return S_OK;
-            done = true;
-            const HRESULT hr = dictionary->SetInteger(key, newPosition, PDF_SEPARATOR_VALUE);
-            return FAILED(hr) ? hr : S_OK;
-        };
-        if (const HRESULT hr = relocate("Prev", m_prevRelocated); FAILED(hr))
-            return hr;
-        if (const HRESULT hr = relocate("XRefStm", m_xrefStmRelocated); FAILED(hr))
-            return hr;
-    }
+    IPdfDictionary* dictionary = GetDictionary();
+    if (const HRESULT hr = PdfRelocateDictionaryPosition(dictionary, "Prev", oldPosition, newPosition, m_prevRelocated);
+        FAILED(hr))
+        return hr;
+    if (const HRESULT hr =
+            PdfRelocateDictionaryPosition(dictionary, "XRefStm", oldPosition, newPosition, m_xrefStmRelocated);
+        FAILED(hr))
+        return hr;
     if (!m_startXRefRelocated) {
         const INT64 value = StartXRefNumber();
         if (value > 0 && value == oldPosition) {

@@ -4,6 +4,8 @@
 // never run through a filter.
 #pragma once
 
+#include <string>
+
 #include "engine/pdf/pdf_object.h"
 #include "trimora/pdf_xref.h"
 
@@ -50,6 +52,16 @@ HRESULT NewPdfTrailer(IPdfDocument* document, ComPtr<CPdfTrailer>& out) noexcept
 // True when the dictionary of the trailer or section (a classic trailer's, or a
 // cross-reference stream's) has /Encrypt, whatever its value: such files are not processed.
 bool PdfHasEncryptKey(IPdfObject* trailerOrSection) noexcept;
+
+// Rewrites the dictionary's position under key (/Prev, /XRefStm) from oldPosition to
+// newPosition once: done is set when it does, and a set done leaves the key alone. S_OK when
+// there is nothing to rewrite.
+HRESULT PdfRelocateDictionaryPosition(IPdfDictionary* dictionary, const char* key, INT64 oldPosition,
+                                      INT64 newPosition, bool& done) noexcept;
+
+// The dictionary of a new trailer, "<</Size 0/ID[<id><id>]>>" with a new document ID. Throws
+// std::bad_alloc when memory runs out (callers build their text inside a try).
+std::string PdfNewTrailerDictionary();
 
 // Length of [text, end) up to just after the first "%%EOF" and one line end; the whole range
 // when there is none.

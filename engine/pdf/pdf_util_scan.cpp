@@ -142,23 +142,14 @@ const char* CPdfUtil::PdfCountLineEnds(const char* p, const char* end, int most,
 
 int CPdfUtil::PdfLineEndLength(const char* p, const char* end) noexcept
 {
-    end = Bound(p, end);
-    if (p >= end)
-        return 0;
-    if (*p == '\r')
-        return p + 1 < end && p[1] == '\n' ? 2 : 1;
-    return *p == '\n' ? 1 : 0;
+    return static_cast<int>(PdfLineEndLengthAt(p, Bound(p, end)));
 }
 
 int CPdfUtil::PdfTrailingLineEndLength(const char* start, const char* end) noexcept
 {
-    if (!start || !end || end <= start)
+    if (!start || !end)
         return 0;
-    if (end[-1] == '\r')
-        return 1;
-    if (end[-1] != '\n')
-        return 0;
-    return end - start >= 2 && end[-2] == '\r' ? 2 : 1;
+    return static_cast<int>(PdfLineEndLengthBefore(start, end));
 }
 
 const char* CPdfUtil::PdfFindAnyOf(const char* p, const char* end, const char* set) noexcept

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <utility>
 
 #include "engine/foundation/text_format.h"
 #include "engine/pdf/pdf_util.h"
@@ -147,11 +148,17 @@ IMemoryPartData* CPdfUtil::PdfDecodeString(ComPtr<IMemoryPartData>& out, const c
     return out.Get();
 }
 
-UINT CPdfUtil::PdfCopyStringA(const char* p, const char* end, char* buffer, UINT size) noexcept
+namespace {
+
+// What PdfCopyStringA and PdfCopyStringW share: the body decoded, then convert (NarrowText or
+// WideText) gives the text in Unit and how many of its units fit; those are copied,
+// NUL-terminated when room is left. The decoded length in bytes, 0 when it cannot be decoded.
+template <class Unit, class Convert>
+UINT CopyDecodedString(const char* p, const char* end, Unit* buffer, UINT size, Convert convert) noexcept
 {
     ComPtr<IMemoryPartData> decoded;
     bool twoByte = false;
-    if (!PdfDecodeString(decoded, p, end, &twoByte)) {
+    if (!CPdfUtil::PdfDecodeString(decoded, p, end, &twoByte)) {
         if (buffer && size > 0)
             buffer[0] = 0;
         return 0;
@@ -160,47 +167,48 @@ UINT CPdfUtil::PdfCopyStringA(const char* p, const char* end, char* buffer, UINT
     if (!buffer || size == 0)
         return decodedLength;
 
-    const char* text = static_cast<const char*>(decoded->GetConstData());
-    size_t length = decodedLength;
-    ComPtr<IMemoryPartData> narrow;
-    if (twoByte) {
-        text = WideToAnsiData(narrow, static_cast<const char16_t*>(decoded->GetConstData()), decodedLength / 2);
-        length = text ? narrow->GetSize() : 0;
-    }
-    const size_t placed = text ? (twoByte ? Utf8Prefix(text, length, size) : std::min<size_t>(length, size)) : 0;
-    if (placed)
-        std::memcpy(buffer, text, placed);
-    if (placed < size)
-        buffer[placed] = 0;
+    ComPtr<IMemoryPartData> converted;
+    const std::pair<const Unit*, size_t> text = convert(decoded.Get(), twoByte, converted, size);
+    if (text.second)
+        std::memcpy(buffer, text.first, text.second * sizeof(Unit));
+    if (text.second < size)
+        buffer[text.second] = 0;
     return decodedLength;
+}
+
+// The decoded body as UTF-8 and how many bytes of it fit in room (whole characters of
+// converted two-byte text).
+std::pair<const char*, size_t> NarrowText(IMemoryPartData* decoded, bool twoByte, ComPtr<IMemoryPartData>& narrow,
+                                          UINT room) noexcept
+{
+    const UINT length = decoded->GetSize();
+    if (!twoByte)
+        return {static_cast<const char*>(decoded->GetConstData()), std::min<size_t>(length, room)};
+    const char* text = WideToAnsiData(narrow, static_cast<const char16_t*>(decoded->GetConstData()), length / 2);
+    return {text, text ? Utf8Prefix(text, narrow->GetSize(), room) : 0};
+}
+
+// The decoded body as UTF-16 (one-byte text read as UTF-8) and how many units of it fit in room.
+std::pair<const char16_t*, size_t> WideText(IMemoryPartData* decoded, bool twoByte, ComPtr<IMemoryPartData>& wide,
+                                            UINT room) noexcept
+{
+    const UINT length = decoded->GetSize();
+    if (twoByte)
+        return {static_cast<const char16_t*>(decoded->GetConstData()), std::min<size_t>(length / 2, room)};
+    const char16_t* text = AnsiToWideData(wide, static_cast<const char*>(decoded->GetConstData()), length);
+    return {text, text ? std::min<size_t>(wide->GetSize() / 2, room) : 0};
+}
+
+}  // namespace
+
+UINT CPdfUtil::PdfCopyStringA(const char* p, const char* end, char* buffer, UINT size) noexcept
+{
+    return CopyDecodedString(p, end, buffer, size, NarrowText);
 }
 
 UINT CPdfUtil::PdfCopyStringW(const char* p, const char* end, char16_t* buffer, UINT size) noexcept
 {
-    ComPtr<IMemoryPartData> decoded;
-    bool twoByte = false;
-    if (!PdfDecodeString(decoded, p, end, &twoByte)) {
-        if (buffer && size > 0)
-            buffer[0] = 0;
-        return 0;
-    }
-    const UINT decodedLength = decoded->GetSize();
-    if (!buffer || size == 0)
-        return decodedLength;
-
-    const char16_t* text = static_cast<const char16_t*>(decoded->GetConstData());
-    size_t units = decodedLength / 2;
-    ComPtr<IMemoryPartData> wide;
-    if (!twoByte) {
-        text = AnsiToWideData(wide, static_cast<const char*>(decoded->GetConstData()), decodedLength);
-        units = text ? wide->GetSize() / 2 : 0;
-    }
-    const size_t placed = text ? std::min<size_t>(units, size) : 0;
-    if (placed)
-        std::memcpy(buffer, text, placed * sizeof(char16_t));
-    if (placed < size)
-        buffer[placed] = 0;
-    return decodedLength;
+    return CopyDecodedString(p, end, buffer, size, WideText);
 }
 
 IMemoryPartData* CPdfUtil::PdfAnsiToWide(ComPtr<IMemoryPartData>& out, const char* text, UINT length) noexcept

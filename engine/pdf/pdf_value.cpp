@@ -10,17 +10,6 @@ namespace {
 
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-int HexDigitValue(unsigned char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The body of a literal string value: after "(" up to its balancing ")", or to the end when
 // the string is not closed.
 struct Body {
@@ -296,7 +285,7 @@ int32_t CPdfValue::GetStringBytes(IMemoryData** out)
         // Only 0-9, a-f and A-F are digits; everything else is skipped, ">" ends the string.
         bool high = true;
         for (; p < end && *p != '>'; ++p) {
-            const int digit = HexDigitValue(static_cast<unsigned char>(*p));
+            const int digit = PdfHexDigitValue(static_cast<unsigned char>(*p));
             if (digit < 0)
                 continue;
             if (high) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/pdf/pdf_tokenizer.h"
+
 namespace {
 
 template <class T>
@@ -108,21 +110,6 @@ const char* SkipLineBlanks(const char* p, const char* end) noexcept
     return p;
 }
 
-// Decimal digits at p, at most limit; false for no digit or a larger value.
-bool ReadDigits(const char*& p, const char* end, uint64_t limit, uint64_t& value) noexcept
-{
-    const char* start = p;
-    value = 0;
-    while (p < end && *p >= '0' && *p <= '9') {
-        const auto digit = static_cast<uint64_t>(*p - '0');
-        if (value > (limit - digit) / 10)
-            return false;
-        value = value * 10 + digit;
-        ++p;
-    }
-    return p != start;
-}
-
 }  // namespace
 
 HRESULT PdfReadClassicXRefLine(const char* line, const char* end, ComPtr<IPdfXRefEntry>& out) noexcept
@@ -132,13 +119,13 @@ HRESULT PdfReadClassicXRefLine(const char* line, const char* end, ComPtr<IPdfXRe
         return TRIMORA_E_UNKNOWN_FORMAT;
     const char* p = SkipLineBlanks(line, end);
     uint64_t offset = 0;
-    if (!ReadDigits(p, end, static_cast<uint64_t>(std::numeric_limits<INT64>::max()), offset))
+    if (!PdfReadDecimal(p, end, static_cast<uint64_t>(std::numeric_limits<INT64>::max()), offset))
         return TRIMORA_E_UNKNOWN_FORMAT;
     if (p == end || !IsLineBlank(static_cast<unsigned char>(*p)))
         return TRIMORA_E_UNKNOWN_FORMAT;
     p = SkipLineBlanks(p, end);
     uint64_t generation = 0;
-    if (!ReadDigits(p, end, static_cast<uint64_t>(std::numeric_limits<int32_t>::max()), generation))
+    if (!PdfReadDecimal(p, end, static_cast<uint64_t>(std::numeric_limits<int32_t>::max()), generation))
         return TRIMORA_E_UNKNOWN_FORMAT;
     p = SkipLineBlanks(p, end);
     if (p == end || *p == '\r' || *p == '\n')

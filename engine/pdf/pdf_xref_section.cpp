@@ -19,37 +19,12 @@ constexpr int kMaxFieldWidth = 8;
 
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// Decimal digits at p, at most limit; false for none or a larger value.
-bool ReadNumber(const char*& p, const char* end, uint64_t limit, uint64_t& value) noexcept
-{
-    const char* start = p;
-    value = 0;
-    while (p < end && IsDigit(*p)) {
-        const auto digit = static_cast<uint64_t>(*p - '0');
-        if (value > (limit - digit) / 10)
-            return false;
-        value = value * 10 + digit;
-        ++p;
-    }
-    return p != start;
-}
-
-// Length of the line end at p: 2 for CR LF, 1 for a lone CR or LF, else 0.
-size_t LineEndAt(const char* p, const char* end) noexcept
-{
-    if (p >= end)
-        return 0;
-    if (*p == '\r')
-        return p + 1 < end && p[1] == '\n' ? 2 : 1;
-    return *p == '\n' ? 1 : 0;
-}
-
 // Just after the next line end at or after p, or end.
 const char* PastLineEnd(const char* p, const char* end) noexcept
 {
     while (p < end && !IsPdfLineEndByte(static_cast<unsigned char>(*p)))
         ++p;
-    return p + LineEndAt(p, end);
+    return p + PdfLineEndLengthAt(p, end);
 }
 
 // Bytes needed to write value big-endian (0 for 0).
@@ -85,7 +60,7 @@ INT64 StartXRefIn(const char* p, const char* end) noexcept
         return -1;
     const char* q = PdfSkipWhiteSpaceBytes(keyword + kStartXRefWord.size(), end);
     uint64_t value = 0;
-    if (!ReadNumber(q, end, static_cast<uint64_t>(std::numeric_limits<INT64>::max()), value))
+    if (!PdfReadDecimal(q, end, static_cast<uint64_t>(std::numeric_limits<INT64>::max()), value))
         return -1;
     return static_cast<INT64>(value);
 }
@@ -211,10 +186,10 @@ HRESULT CPdfXRef::ReadTable(INT64 offset, const char* source, int32_t length, IM
     while (p < end && IsDigit(*p)) {
         uint64_t firstNumber = 0;
         uint64_t count = 0;
-        if (!ReadNumber(p, end, kMaxNumber, firstNumber))
+        if (!PdfReadDecimal(p, end, kMaxNumber, firstNumber))
             return TRIMORA_E_UNKNOWN_FORMAT;
         p = PdfSkipWhiteSpaceBytes(PdfRegularEnd(p, end), end);
-        if (!ReadNumber(p, end, kMaxNumber, count))
+        if (!PdfReadDecimal(p, end, kMaxNumber, count))
             return TRIMORA_E_UNKNOWN_FORMAT;
         p = PdfSkipWhiteSpaceBytes(PdfRegularEnd(p, end), end);
         if (count == 0)
@@ -285,7 +260,7 @@ HRESULT CPdfXRef::TrimStreamTrailing() noexcept
     if (StartsWith(p, end, kStartXRefWord)) {
         if (const char* eof = Find(p + kStartXRefWord.size(), end, kEofWord)) {
             keep = eof + kEofWord.size();
-            keep += LineEndAt(keep, end);
+            keep += PdfLineEndLengthAt(keep, end);
         } else {
             keep = PastLineEnd(PastLineEnd(p, end), end);
         }
@@ -891,16 +866,12 @@ HRESULT CPdfXRef::ReadStreamBytes(void* buffer, UINT size, UINT* read)
 
 HRESULT CPdfXRef::InitEmpty()
 {
-    ComPtr<IMemoryPartData> id;
-    if (!CPdfUtil::PdfNewDocumentId(id))
-        return E_OUTOFMEMORY;
     std::string text;
     try {
-        const std::string hex(static_cast<const char*>(id->GetConstData()), id->GetSize());
         const std::string_view eol = LineEnd();
         // No /Root: the document names its catalog when it adds the section.
-        text.append("xref\r\n0 0\r\ntrailer").append(eol).append("<</Size 0/ID[<").append(hex).append("><").append(hex);
-        text.append(">]>>\r\nstartxref\r\n0").append(eol).append("%%EOF").append(eol);
+        text.append("xref\r\n0 0\r\ntrailer").append(eol).append(PdfNewTrailerDictionary());
+        text.append("\r\nstartxref\r\n0").append(eol).append("%%EOF").append(eol);
     } catch (...) {
         return E_OUTOFMEMORY;
     }
@@ -1018,16 +989,7 @@ bool CPdfXRef::IsRelocated(IPdfXRefEntry* entry) const noexcept { return m_reloc
 
 HRESULT CPdfXRef::RelocateValue(const char* key, INT64 oldPosition, INT64 newPosition, bool& done) noexcept
 {
-    IPdfDictionary* dictionary = GetDictionary();
-    if (done || !dictionary)
-        return S_OK;
-    bool usedDefault = true;
-    const INT64 value = dictionary->GetInteger(key, 0, &usedDefault, nullptr, 0);
-    if (usedDefault || value == 0 || value != oldPosition)
-        return S_OK;
-    done = true;
-    const HRESULT hr = dictionary->SetInteger(key, newPosition, PDF_SEPARATOR_VALUE);
-    return FAILED(hr) ? hr : S_OK;
+    return PdfRelocateDictionaryPosition(GetDictionary(), key, oldPosition, newPosition, done);
 }
 
 HRESULT CPdfXRef::RelocatePosition(INT64 oldPosition, INT64 newPosition)

@@ -10,6 +10,7 @@
 #include "engine/pdf/pdf_object_stream.h"
 #include "engine/pdf/pdf_part_collection.h"
 #include "pdf/support/fake_document.h"
+#include "pdf/support/stream_text.h"
 #include "trimora/result_codes.h"
 
 using namespace pdftest;
@@ -17,24 +18,6 @@ using namespace pdftest;
 namespace {
 
 using Members = std::vector<std::pair<int, std::string>>;
-
-std::string Deflated(std::string_view plain)
-{
-    ComPtr<IMemoryData> in;
-    NewMemoryData(in, plain.data(), static_cast<UINT>(plain.size()), static_cast<UINT>(plain.size()));
-    ComPtr<IMemoryData> out;
-    EXPECT_EQ(PdfEncodeFilter("FlateDecode", in.Get(), out), S_OK);
-    return TextOf(out.Get());
-}
-
-std::string Hex(std::string_view bytes)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (const unsigned char c : bytes)
-        hex.append(1, kDigits[c >> 4]).append(1, kDigits[c & 15]);
-    return hex + ">";
-}
 
 // Decoded object-stream data: the header pairs, then each text and a line end.
 struct Packed {

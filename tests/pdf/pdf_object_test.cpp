@@ -5,6 +5,7 @@
 
 #include "engine/pdf/pdf_object.h"
 #include "pdf/support/fake_document.h"
+#include "pdf/support/stream_text.h"
 
 using namespace pdftest;
 
@@ -48,15 +49,6 @@ std::string Decoded(IPdfObject* object)
 }
 
 std::string Value(IPdfObject* object) { return TextOf(object->GetValuePart()); }
-
-std::string Deflated(std::string_view plain)
-{
-    ComPtr<IMemoryData> in;
-    NewMemoryData(in, plain.data(), static_cast<UINT>(plain.size()), static_cast<UINT>(plain.size()));
-    ComPtr<IMemoryData> out;
-    EXPECT_EQ(PdfEncodeFilter("FlateDecode", in.Get(), out), S_OK);
-    return TextOf(out.Get());
-}
 
 // Forces a re-serialisation and cuts the result again: same number, generation, value (with
 // /Length brought in line with the data) and decoded stream.

@@ -58,6 +58,15 @@ void ThreePages(PageTreeDocument& d, const char* count)
         d.AddPage(n, kPage);
 }
 
+// Root 1 over node 3 and page 2; node 3 counts 4 pages but lists pages 4 and 5 only.
+void NodeCountAboveItsKids(PageTreeDocument& d)
+{
+    d.AddNode(1, NodeText(Refs({3, 2}), "5"));
+    d.AddNode(3, NodeText(Refs({4, 5}), "4"));
+    for (int n : {2, 4, 5})
+        d.AddPage(n, kPage);
+}
+
 // ---- GetPageAt ----
 
 struct PageAtCase {
@@ -101,22 +110,8 @@ const PageAtCase kPageAtCases[] = {
          d.AddPlain(9, "3");
      },
      0, TRIMORA_E_NO_MORE_ITEMS, 0},
-    {"node count above its kids: the page after it",
-     [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({3, 2}), "5"));
-         d.AddNode(3, NodeText(Refs({4, 5}), "4"));
-         for (int n : {2, 4, 5})
-             d.AddPage(n, kPage);
-     },
-     4, S_OK, 2},
-    {"node count above its kids: an index it does not hold",
-     [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({3, 2}), "5"));
-         d.AddNode(3, NodeText(Refs({4, 5}), "4"));
-         for (int n : {2, 4, 5})
-             d.AddPage(n, kPage);
-     },
-     3, TRIMORA_E_UNKNOWN_FORMAT, 0},
+    {"node count above its kids: the page after it", NodeCountAboveItsKids, 4, S_OK, 2},
+    {"node count above its kids: an index it does not hold", NodeCountAboveItsKids, 3, TRIMORA_E_UNKNOWN_FORMAT, 0},
     {"node with a negative count is skipped",
      [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({3, 2, 4}), "2"));

@@ -6,6 +6,10 @@
 
 #include "engine/foundation/memory_data.h"
 #include "engine/pdf/pdf_stream_codec.h"
+#include "pdf/support/stream_text.h"
+
+using pdftest::Deflated;
+using pdftest::Hex;
 
 namespace {
 
@@ -19,24 +23,6 @@ ComPtr<IMemoryData> Data(std::string_view bytes)
 std::string Bytes(IMemoryData* data)
 {
     return data ? std::string(static_cast<const char*>(data->GetConstData()), data->GetSize()) : "<null>";
-}
-
-std::string Deflated(std::string_view plain)
-{
-    ComPtr<IMemoryData> out;
-    EXPECT_EQ(PdfEncodeFilter("FlateDecode", Data(plain).Get(), out), S_OK);
-    return Bytes(out.Get());
-}
-
-std::string Hex(std::string_view bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out + ">";
 }
 
 class MapValues final : public PdfValueTextResolver {

@@ -43,6 +43,34 @@ TEST(PdfDictionary, ValuesReferencesAndNames)
     EXPECT_EQ(TextOf(part.Get()), "<</Type /Pages>>");
 }
 
+// A value part that answers its text request with success but no text.
+class TextlessValue : public CPdfValue {
+public:
+    HRESULT GetTextData(IMemoryData** out) override
+    {
+        *out = nullptr;
+        return S_OK;
+    }
+};
+
+TEST(PdfDictionary, PartValuesAreSplicedFromTheirText)
+{
+    HeapText text("<</A 1>>");
+    auto dict = Dict(text);
+    HeapText number("42");
+    auto value = PartOver<CPdfValue>(number);
+    ASSERT_EQ(dict->SetPartValue("A", value.Get(), " "), S_FALSE);  // replaced
+    ASSERT_EQ(dict->AddPartValue("B", value.Get(), " "), S_OK);
+    EXPECT_EQ(ValueText(dict.Get(), "A"), "42");
+    EXPECT_EQ(ValueText(dict.Get(), "B"), "42");
+
+    const std::string before = TextOf(dict.Get());
+    auto textless = PartOver<TextlessValue>(number);
+    EXPECT_EQ(dict->SetPartValue("A", textless.Get(), " "), E_FAIL);
+    EXPECT_EQ(dict->AddPartValue("C", textless.Get(), " "), E_FAIL);
+    EXPECT_EQ(TextOf(dict.Get()), before);
+}
+
 TEST(PdfDictionary, OnlyNamesInKeyPositionAreKeys)
 {
     HeapText text("<</Type /Page /A <</B 1>> /S (/Page 2) /K [/Page]>>");

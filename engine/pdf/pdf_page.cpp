@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/pdf/pdf_content.h"
+#include "engine/pdf/pdf_content_ref.h"
 #include "engine/pdf/pdf_part_collection.h"
 #include "engine/pdf/pdf_xref_entry.h"
 #include "trimora/pdf_array.h"
@@ -279,6 +281,48 @@ IPdfXRefEntry* ParentEntry(IPdfObject* object) noexcept
     return entries->FindByReference(value->GetConstText(), static_cast<int32_t>(value->GetDataLength()));
 }
 
+// What GetContentsData puts between every two content streams.
+constexpr const char* kContentsSeparator = "\n";
+
+// /Contents of the page's own dictionary, not resolved; false when there is none.
+bool ContentsValue(IPdfObject* page, ComPtr<IPdfPartBase>& value) noexcept
+{
+    IPdfDictionary* dictionary = page->GetDictionary();
+    return dictionary && SUCCEEDED(dictionary->GetValue("Contents", value.Put(), nullptr, 0, false)) && value;
+}
+
+// A content for one /Contents item: the object its reference names, or none when it names
+// no object. An item that is no value is TRIMORA_E_UNKNOWN_FORMAT.
+HRESULT ContentOfItem(IPdfDocument* document, IPdfPartBase* item, ComPtr<IPdfContent>& content) noexcept
+{
+    ComPtr<IPdfValue> scalar;
+    if (!item || FAILED(item->QueryInterface(IID_IPdfValue, scalar.PutVoid())) || !scalar)
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    ComPtr<IPdfObject> object;
+    if (document && item->GetConstText())
+        document->GetObjectByReference(item->GetConstText(), static_cast<int32_t>(item->GetDataLength()),
+                                       object.Put());
+    content = NewPdfContent(object.Get());
+    return content ? S_OK : E_OUTOFMEMORY;
+}
+
+// The key's value resolved through the document: an indirect object gives its dictionary,
+// a direct value itself when it is a dictionary. holder keeps the part alive; null when the
+// key is absent or holds no dictionary.
+IPdfDictionary* ResolvedDictionary(IPdfDictionary* dictionary, const char* key, IPdfDocument* document,
+                                   ComPtr<IPdfPartBase>& holder) noexcept
+{
+    if (!dictionary || FAILED(dictionary->GetValue(key, holder.Put(), document, 0, false)) || !holder)
+        return nullptr;
+    ComPtr<IPdfObject> object;
+    if (SUCCEEDED(holder->QueryInterface(IID_IPdfObject, object.PutVoid())) && object)
+        return object->GetDictionary();
+    ComPtr<IPdfDictionary> direct;
+    if (FAILED(holder->QueryInterface(IID_IPdfDictionary, direct.PutVoid())) || !direct)
+        return nullptr;
+    return direct.Get();  // holder keeps it alive
+}
+
 }  // namespace
 
 UINT PdfPageTreeKidBudget(IPdfDocument* document) noexcept
@@ -302,27 +346,93 @@ HRESULT CPdfPageObject::ReleaseCachedParts()
     return S_OK;
 }
 
-HRESULT CPdfPageObject::GetContentAt(int32_t, IPdfContent** out)
+HRESULT CPdfPageObject::GetContentAt(int32_t index, IPdfContent** out)
 {
     if (out)
         *out = nullptr;
-    return E_NOTIMPL;
+    ComPtr<IPdfPartBase> value;
+    if (!ContentsValue(this, value))
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    ComPtr<IPdfPartBase> item;
+    ComPtr<IPdfArray> array;
+    if (SUCCEEDED(value->QueryInterface(IID_IPdfArray, array.PutVoid())) && array) {
+        if (index < 0 || FAILED(array->GetItemPart(index, item.Put(), nullptr, 3)) || !item)
+            return TRIMORA_E_NO_MORE_ITEMS;
+    } else {
+        if (index != 0)
+            return TRIMORA_E_NO_MORE_ITEMS;
+        item = value;
+    }
+    ComPtr<IPdfContent> content;
+    if (const HRESULT hr = ContentOfItem(GetDocument(), item.Get(), content); FAILED(hr))
+        return hr;
+    if (out)
+        *out = content.Detach();
+    return S_OK;
 }
 
+// As GetContentAt for index 0, 1, 2 ... until the items run out, but over one walk of the
+// array, so that a long /Contents array costs linear time.
 HRESULT CPdfPageObject::GetContents(IPdfContentCollection** out)
 {
     if (out)
         *out = nullptr;
-    return E_NOTIMPL;
+    ComPtr<IPdfContentCollection> contents = NewPdfContentCollection();
+    if (!contents)
+        return E_OUTOFMEMORY;
+    ComPtr<IPdfPartBase> value;
+    if (!ContentsValue(this, value))
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    ComPtr<IPdfPartCollection> items;
+    ComPtr<IPdfArray> array;
+    if (SUCCEEDED(value->QueryInterface(IID_IPdfArray, array.PutVoid())) && array) {
+        if (FAILED(array->GetItems(items.Put(), 3)) || !items)
+            return E_OUTOFMEMORY;
+    } else {
+        items = NewPdfPartCollection();
+        if (!items || items->Insert(value.Get(), -1, 0, nullptr) < 0)
+            return E_OUTOFMEMORY;
+    }
+    IPdfDocument* document = GetDocument();
+    const int32_t n = items->GetCount();
+    for (int32_t i = 0; i < n; ++i) {
+        ComPtr<IPdfContent> content;
+        if (const HRESULT hr = ContentOfItem(document, items->GetItem(i), content); FAILED(hr))
+            return hr;
+        if (contents->Insert(content.Get(), -1, 0, nullptr) < 0)
+            return E_OUTOFMEMORY;
+    }
+    if (out)
+        *out = contents.Detach();
+    return S_OK;
 }
 
 HRESULT CPdfPageObject::GetContentsData(IMemoryData** data, IPdfContentCollection** contents)
 {
-    if (data)
-        *data = nullptr;
     if (contents)
         *contents = nullptr;
-    return E_NOTIMPL;
+    if (!data)
+        return E_INVALIDARG;
+    *data = nullptr;
+    if (m_contentsData) {
+        m_contentsData.CopyTo(data);
+        if (contents)
+            m_contents.CopyTo(contents);
+        return S_FALSE;
+    }
+    ComPtr<IPdfContentCollection> collection;
+    if (const HRESULT hr = GetContents(collection.Put()); FAILED(hr))
+        return hr;
+    if (contents)
+        collection.CopyTo(contents);
+    ComPtr<IMemoryData> joined;
+    const HRESULT hr = collection->GetData(joined.Put(), kContentsSeparator, -1);
+    if (FAILED(hr))
+        return hr;
+    m_contents = collection;
+    m_contentsData = joined;
+    *data = joined.Detach();
+    return hr;
 }
 
 HRESULT CPdfPageObject::GetXObjectRefInfos(IPdfContentRefInfoCollection** out, UINT* count)
@@ -331,7 +441,55 @@ HRESULT CPdfPageObject::GetXObjectRefInfos(IPdfContentRefInfoCollection** out, U
         *out = nullptr;
     if (count)
         *count = 0;
-    return E_NOTIMPL;
+    IPdfDocument* document = GetDocument();
+    IPdfXRefEntryCollection* entries = document ? document->GetEntries() : nullptr;
+    if (!entries)
+        return E_FAIL;
+    ComPtr<IPdfPartBase> resourcesHolder;
+    IPdfDictionary* resources = ResolvedDictionary(GetDictionary(), "Resources", document, resourcesHolder);
+    if (!resources)
+        return TRIMORA_E_NOT_FOUND;
+    if (resources->HasKey("XObject") != S_OK)
+        return TRIMORA_E_NOT_FOUND;
+    ComPtr<IPdfPartBase> xobjectHolder;
+    IPdfDictionary* xobjects = ResolvedDictionary(resources, "XObject", document, xobjectHolder);
+    if (!xobjects)
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    ComPtr<IPdfKeyValueCollection> values;
+    if (FAILED(xobjects->GetKeyValues(values.Put(), nullptr, nullptr)) || !values)
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    ComPtr<IPdfContentRefInfoCollection> references;
+    if (out) {
+        references = NewPdfContentRefInfoCollection(this, "XObject");
+        if (!references)
+            return E_OUTOFMEMORY;
+    }
+    const int32_t n = values->GetCount();
+    UINT found = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        IPdfKeyValue* keyValue = values->GetItem(i);
+        IPdfPartBase* value = keyValue ? keyValue->GetValue() : nullptr;
+        if (!value || !value->GetConstText())
+            return TRIMORA_E_UNKNOWN_FORMAT;
+        IPdfXRefEntry* target =
+            entries->FindByReference(value->GetConstText(), static_cast<int32_t>(value->GetDataLength()));
+        if (!target)
+            return TRIMORA_E_UNKNOWN_FORMAT;
+        if (references) {
+            const char* key = keyValue->GetKey();
+            if (key && *key == '/')
+                ++key;
+            ComPtr<IPdfContentRefInfo> reference = NewPdfContentRefInfo(this, key, target);
+            if (!reference || references->Insert(reference.Get(), -1, 0, nullptr) < 0)
+                return E_OUTOFMEMORY;
+        }
+        ++found;
+    }
+    if (count)
+        *count = found;
+    if (out)
+        *out = references.Detach();
+    return S_OK;
 }
 
 IPdfXRefEntry* CPdfPageObject::GetParent()
@@ -460,13 +618,38 @@ HRESULT CPdfPagesObject::GetPageEntries(IPdfXRefEntryCollection** out, int32_t d
     return S_OK;
 }
 
-HRESULT CPdfPagesObject::GetXObjectRefInfos(IPdfContentRefInfoCollection** out, IPdfPartCollection*, UINT* count)
+HRESULT CPdfPagesObject::GetXObjectRefInfos(IPdfContentRefInfoCollection** out, IPdfPartCollection* pages,
+                                            UINT* count)
 {
     if (out)
         *out = nullptr;
     if (count)
         *count = 0;
-    return E_NOTIMPL;
+    ComPtr<IPdfPartCollection> list(pages);
+    if (!list)
+        GetPages(list.Put(), nullptr);  // a failed walk keeps the pages it found
+    ComPtr<IPdfContentRefInfoCollection> references = NewPdfContentRefInfoCollection(nullptr, "XObject");
+    if (!references)
+        return E_OUTOFMEMORY;
+    const int32_t n = list ? list->GetCount() : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        IPdfPartBase* item = list->GetItem(i);
+        ComPtr<IPdfPageObject> page;
+        if (!item || FAILED(item->QueryInterface(IID_IPdfPageObject, page.PutVoid())) || !page)
+            continue;
+        ComPtr<IPdfContentRefInfoCollection> own;
+        if (FAILED(page->GetXObjectRefInfos(own.Put(), nullptr)) || !own)
+            continue;
+        const int32_t before = references->GetCount();
+        references->AddFrom(own.Get(), 4);
+        if (references->GetCount() != before + own->GetCount())
+            return E_OUTOFMEMORY;
+    }
+    if (count)
+        *count = static_cast<UINT>(references->GetCount());
+    if (out)
+        *out = references.Detach();
+    return S_OK;
 }
 
 IPdfXRefEntry* CPdfPagesObject::GetParent()

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/pdf/pdf_object.h"
+#include "trimora/pdf_content.h"
 #include "trimora/pdf_page.h"
 
 class CPdfPageObject final : public CPdfObjectT<IPdfPageObject> {
@@ -21,13 +22,22 @@ public:
     int32_t GetPartType() override { return PDF_PART_PAGE; }
     HRESULT ReleaseCachedParts() override;
 
-    // Content access is not built yet: E_NOTIMPL with the out pointers cleared.
+    // Contents: /Contents is one reference, or a direct array of references. Each gives one
+    // content; a reference to an indirect array is one content whose data joins its streams.
     HRESULT GetContentAt(int32_t index, IPdfContent** out) override;
     HRESULT GetContents(IPdfContentCollection** out) override;
+    // The decoded streams joined with "\n" between every two of them, whether they come from
+    // the page's array or from an indirect one, so that the joined program never fuses two
+    // tokens. *data is cleared first; a page without /Contents gives TRIMORA_E_UNKNOWN_FORMAT
+    // with *data null. The first success is cached (S_OK); later calls hand out the cached
+    // data and contents with S_FALSE until ReleaseCachedParts.
     HRESULT GetContentsData(IMemoryData** data, IPdfContentCollection** contents) override;
     HRESULT FirstReserved(int32_t, int32_t) override { return S_OK; }
     HRESULT SecondReserved(int32_t) override { return S_OK; }
     HRESULT ThirdReserved(int32_t) override { return S_OK; }
+    // The references of the page's own /Resources /XObject, one per entry in its order. A
+    // /Resources held only by a node above the page is not looked for (TRIMORA_E_NOT_FOUND);
+    // an /XObject value that names no entry gives TRIMORA_E_UNKNOWN_FORMAT and nothing.
     HRESULT GetXObjectRefInfos(IPdfContentRefInfoCollection** out, UINT* count) override;
     IPdfXRefEntry* GetParent() override;
     int32_t FourthReserved() override { return 0; }
@@ -37,7 +47,7 @@ public:
 
 private:
     ComPtr<IMemoryData> m_contentsData;  // decoded contents of the last GetContentsData
-    ComPtr<IUnknown> m_contents;         // the content collection they were made from
+    ComPtr<IPdfContentCollection> m_contents;  // the content collection they were made from
 };
 
 class CPdfPagesObject final : public CPdfObjectT<IPdfPagesObject> {
@@ -49,7 +59,8 @@ public:
     HRESULT GetPageAt(int32_t index, IPdfPageObject** out) override;
     HRESULT GetPages(IPdfPartCollection** out, UINT* count) override;
     HRESULT GetPageEntries(IPdfXRefEntryCollection** out, int32_t depth) override;
-    // Not built yet: E_NOTIMPL with the out pointers cleared.
+    // The references of every page, each page's in its /XObject order, appended page by page;
+    // pages without references add nothing. Always a new list (S_OK) unless memory runs out.
     HRESULT GetXObjectRefInfos(IPdfContentRefInfoCollection** out, IPdfPartCollection* pages, UINT* count) override;
     IPdfXRefEntry* GetParent() override;
     int32_t GetPageCount() override;

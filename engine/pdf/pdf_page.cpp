@@ -292,7 +292,9 @@ bool ContentsValue(IPdfObject* page, ComPtr<IPdfPartBase>& value) noexcept
 }
 
 // A content for one /Contents item: the object its reference names, or none when it names
-// no object. An item that is no value is TRIMORA_E_UNKNOWN_FORMAT.
+// no object. An item that is no value is TRIMORA_E_UNKNOWN_FORMAT. A page named as contents
+// is taken as no object: it has no stream, and holding it would let a page's contents cache
+// hold the page itself (a reference cycle that is never freed).
 HRESULT ContentOfItem(IPdfDocument* document, IPdfPartBase* item, ComPtr<IPdfContent>& content) noexcept
 {
     ComPtr<IPdfValue> scalar;
@@ -302,6 +304,8 @@ HRESULT ContentOfItem(IPdfDocument* document, IPdfPartBase* item, ComPtr<IPdfCon
     if (document && item->GetConstText())
         document->GetObjectByReference(item->GetConstText(), static_cast<int32_t>(item->GetDataLength()),
                                        object.Put());
+    if (object && object->GetPartType() == PDF_PART_PAGE)
+        object.Reset();
     content = NewPdfContent(object.Get());
     return content ? S_OK : E_OUTOFMEMORY;
 }

@@ -96,8 +96,12 @@ const ContentsCase kContentsCases[] = {
          d.AddPage(2, PageWith("/Contents [5 0 R [6 0 R]]"));
      },
      TRIMORA_E_UNKNOWN_FORMAT, 0, TRIMORA_E_UNKNOWN_FORMAT, nullptr},
-    {"contents that is the page itself",
-     [](PageTreeDocument& d) { d.AddPage(2, PageWith("/Contents 2 0 R")); }, S_OK, 1, S_OK, ""},
+    {"contents that name pages",
+     [](PageTreeDocument& d) {
+         d.AddPage(2, PageWith("/Contents [2 0 R 3 0 R]"));
+         d.AddPage(3, PageWith("/Contents 2 0 R"));
+     },
+     S_OK, 2, S_OK, ""},
 };
 
 class PdfPageContents : public ::testing::TestWithParam<ContentsCase> {};
@@ -125,6 +129,8 @@ TEST_P(PdfPageContents, ContentsAndJoinedData)
     EXPECT_EQ(TextOf(data.Get()), c.data);
     ASSERT_TRUE(used);
     EXPECT_EQ(used->GetCount(), c.count);
+    if (ComPtr<IPdfPageObject> other = document->Page(3))  // a second page's cache, if any
+        other->GetContentsData(data.Put(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PdfPageContents, ::testing::ValuesIn(kContentsCases),

@@ -314,8 +314,8 @@ HRESULT CPdfDocument::FillEntryList()
     return S_OK;
 }
 
-// Every direct object entry must point inside the file at "n g obj" with its own number;
-// anything else is a damaged file, which the engine refuses rather than repairs.
+// Every direct object entry must point inside the file at "n g obj" with its own number and
+// generation, and no piece may overlap the next; anything else is a damaged file, which the engine refuses rather than repairs.
 HRESULT CPdfDocument::ValidateEntries()
 {
     const INT64 fileSize = m_reader->GetFileSize();
@@ -324,7 +324,13 @@ HRESULT CPdfDocument::ValidateEntries()
         if (IsAborted())
             return E_ABORT;
         IPdfXRefEntry* entry = m_entries->GetItem(i);
-        if (!entry->IsInUse() || entry->IsSectionEntry() || entry->GetStreamNumber() >= 0)
+        if (entry->GetStreamNumber() >= 0)
+            break;  // compressed entries follow the direct ones
+        // No piece may reach into the next one (a section over an object, two at one place).
+        IPdfXRefEntry* next = i + 1 < count ? m_entries->GetItem(i + 1) : nullptr;
+        if (next && next->GetStreamNumber() < 0 && entry->GetPosition() + entry->GetSize() > next->GetPosition())
+            return TRIMORA_E_UNKNOWN_FORMAT;
+        if (!entry->IsInUse() || entry->IsSectionEntry())
             continue;
         const INT64 position = entry->GetPosition();
         if (position < 5 || position >= fileSize || entry->GetSize() <= 0)
@@ -338,7 +344,8 @@ HRESULT CPdfDocument::ValidateEntries()
         if (!text || got == 0)
             return TRIMORA_E_UNKNOWN_FORMAT;
         const PdfObjectCut cut = PdfCutObject(text, text + got, nullptr);
-        if (cut.header.begin != 0 || cut.objectNumber != entry->GetObjectNumber() || cut.headerKeyword.empty())
+        if (cut.header.begin != 0 || cut.objectNumber != entry->GetObjectNumber() ||
+            cut.generation != entry->GetGeneration() || cut.headerKeyword.empty())
             return TRIMORA_E_UNKNOWN_FORMAT;
     }
     return S_OK;

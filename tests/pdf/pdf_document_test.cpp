@@ -370,14 +370,17 @@ TEST_F(PdfDocumentTest, OffsetsThatMissTheirObjectAreRefused)
         const char* name;
         int target;       // the object whose offset entry 1 gets; 0 for past the end
         size_t shift;
+        int generation;   // of entry 1
     };
-    for (const Case& c : {Case{"other object", 3, 0}, Case{"inside the object", 1, 3}, Case{"past the end", 0, 0}}) {
+    for (const Case& c : {Case{"other object", 3, 0, 0}, Case{"inside the object", 1, 3, 0},
+                          Case{"past the end", 0, 0, 0}, Case{"other generation", 1, 0, 2}}) {
         PdfText pdf;
         pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
         pdf.Object(2, "<</Type/Pages/Kids[]/Count 0>>");
         pdf.Object(3, "<</Value (x)>>");
         const size_t offset = c.target == 0 ? 1000000 : pdf.at[c.target] + c.shift;
-        ClassicSection(pdf, {{0, 0, 65535, 'f'}, {1, offset, 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'}},
+        ClassicSection(pdf,
+                       {{0, 0, 65535, 'f'}, {1, offset, c.generation, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'}},
                        "/Size 4/Root 1 0 R");
         SCOPED_TRACE(c.name);
         LoadText(pdf.text, TRIMORA_E_UNKNOWN_FORMAT);

@@ -6,6 +6,7 @@
 #include "trimora/api.h"
 #include "trimora/attached_document.h"
 #include "trimora/memory_data.h"
+#include "trimora/pdf_document.h"
 
 // size bytes; min(sourceLength, size) copied from source when given (sourceLength -1: size).
 TRIMORA_API HRESULT CreateMemoryData(IMemoryData** out, UINT size, const void* source, UINT sourceLength);
@@ -17,3 +18,5 @@ TRIMORA_API HRESULT CreateMemoryPartData(IMemoryPartData** out, UINT size, const
 TRIMORA_API HRESULT CreateMemoryDataCollection(IMemoryDataCollection** out);
 // A closed buffered file reader.
 TRIMORA_API HRESULT CreateAttachedDocument(IAttachedDocument** out);
+// A new empty PDF document, ready for Load.
+TRIMORA_API HRESULT CreatePdfDocument(IPdfDocument** out);

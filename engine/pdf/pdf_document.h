@@ -1,0 +1,146 @@
+// CPdfDocument: an open PDF file. It owns the buffered reader on the file, the cross-reference
+// sections read from it, one document-wide entry list and the modified-object list (every live
+// object the document loaded, expanded, was handed or registered).
+//
+// Look-ups never walk a list: the modified-object list is indexed by position and by object
+// number, the entry list indexes itself, and the indexable object entries (the domain of
+// GetObjectByIndex) are kept in a vector rebuilt when the entry list changes.
+//
+// Lifetimes: objects handed out by the document hold a plain pointer back to it, and pages,
+// references and content targets hold plain pointers to listed objects. Callers keep those
+// only while the document lives and while caching is on and nothing prunes the list.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/foundation/unknown_impl.h"
+#include "engine/pdf/pdf_trailer.h"
+#include "trimora/attached_document.h"
+#include "trimora/pdf_document.h"
+#include "trimora/pdf_object.h"
+#include "trimora/pdf_xref.h"
+#include "trimora/pdf_xref_entry.h"
+
+class CPdfDocument final : public CUnknownT<IPdfDocument> {
+public:
+    CPdfDocument() noexcept;
+
+    // S_FALSE on a normal load (callers test FAILED). A second call gives E_UNEXPECTED.
+    HRESULT Load(const char16_t* path, bool writable, DWORD flags) override;
+    HRESULT SaveToFile(const char16_t* path, DWORD flags) override;
+    HRESULT GetObject(int32_t number, IPdfObject** out, int32_t generation) override;
+    HRESULT GetObjectByIndex(int32_t index, IPdfObject** out) override;
+    HRESULT LoadObject(IPdfXRefEntry* entry, IPdfObject** out) override;
+    HRESULT GetObjectByReference(const char* text, int32_t length, IPdfObject** out) override;
+    HRESULT LoadObjects(IPdfXRefEntryCollection* entries, IPdfPartCollection** out) override;
+    HRESULT UpdateObject(IPdfObject* object) override;
+    HRESULT SetModifiedObject(IPdfPartBase* part, bool replace) override;
+    HRESULT SetModifiedObjects(IPdfPartCollection* parts, bool replace) override;
+    HRESULT PruneModified() override;
+    HRESULT DumpModified(DWORD) override { return S_OK; }
+    HRESULT RemoveModified(IPdfPartBase* part) override;
+    HRESULT RemoveObject(IPdfObject* object) override;
+    HRESULT RemoveObjectByNumber(int32_t number, int32_t generation) override;
+    HRESULT ShiftPositions(INT64 from, UINT delta) override;
+    HRESULT AddXRefSection(IPdfXRef** out) override;
+    HRESULT CreateObject(IPdfXRef* section, IPdfObject** out) override;
+    HRESULT CreateCatalog(IPdfXRef* section) override;
+    HRESULT AddPage(IPdfXRef* section, IPdfObject** out) override;
+    HRESULT GetInfo(IPdfDictionary** dictionary, IPdfObject** object, IPdfXRef* section) override;
+    HRESULT GetRoot(IPdfDictionary** dictionary, IPdfObject** object, IPdfXRef* section) override;
+    HRESULT GetPagesRoot(IPdfPagesObject** out, IPdfXRef* section) override;
+    HRESULT GetKids(int32_t index, IPdfObject** out, IPdfXRef* section) override;
+    HRESULT ReadXRefSection(IPdfXRef** out, INT64 offset) override;
+    // Any section of the file that cuts as a cross-reference stream object (its dictionary may
+    // stand on the header line); anything else gives TRIMORA_E_UNKNOWN_FORMAT.
+    HRESULT ReadXRefStream(IPdfXRef** out, INT64 offset) override;
+    const char16_t* GetPath() override;
+    // The number of indexable object entries: the bound of GetObjectByIndex.
+    int32_t GetObjectCount() override;
+    bool IsCachingObjects() override { return m_caching; }
+    void SetCachingObjects(bool caching) override { m_caching = caching; }
+    int32_t GetUserValue() override { return m_userValue; }
+    void SetUserValue(int32_t value) override { m_userValue = value; }
+    const char* GetLineEnd() override { return m_lineEnd.c_str(); }
+    UINT GetLineEndLength() override { return static_cast<UINT>(m_lineEnd.size()); }
+    IPdfXRefEntryCollection* GetEntries() override { return m_entries.Get(); }
+    bool IsAborted() override { return m_abort->load(std::memory_order_relaxed) != 0; }
+    void SetAborted(bool aborted) override { m_ownAbort.store(aborted ? 1 : 0, std::memory_order_relaxed); }
+    const AbortFlag* GetAbortFlag() override { return m_abort; }
+    void SetAbortFlag(const AbortFlag* flag) override { m_abort = flag ? flag : &m_ownAbort; }
+    int32_t GetPageCountEx() override;
+    // Any /Encrypt of any section, direct or indirect: the referenced object, or for a direct
+    // dictionary an object the document holds that carries it. The document keeps the object.
+    IPdfObject* GetEncrypt() override;
+
+    // Entries had to be found by scanning the file; such a document is never saved.
+    bool IsReadOnly() const noexcept { return m_readOnly; }
+    const std::vector<ComPtr<IPdfXRef>>& Sections() const noexcept { return m_sections; }
+    IPdfObject* GetLinearization() const noexcept { return m_linearization.Get(); }
+
+    ~CPdfDocument() override;
+
+private:
+    struct ModifiedSlot {
+        ComPtr<IPdfPartBase> part;  // null once removed
+        IPdfObject* object = nullptr;  // the part's object side, held through part
+        INT64 position = 0;
+        int32_t number = -1;
+    };
+
+    // --- the modified-object list ---
+    // The first live slot whose object has the number and (generation >= 0) the generation;
+    // with stream >= 0 also the containing stream and index. -1 when none.
+    int64_t FindModified(int32_t number, int32_t generation, int32_t stream, int32_t streamIndex) const noexcept;
+    int64_t FindModifiedByPosition(INT64 position) const noexcept;
+    HRESULT AppendModified(IPdfPartBase* part);
+    void ReplaceModified(size_t slot, IPdfPartBase* part);
+    void RemoveModifiedSlot(size_t slot) noexcept;
+    HRESULT RemoveModifiedObject(IPdfPartBase* part) noexcept;
+
+    HRESULT LoadObjectImpl(IPdfXRefEntry* entry, ComPtr<IPdfObject>& out);
+    HRESULT LoadDirect(IPdfXRefEntry* entry, ComPtr<IPdfObject>& out);
+    HRESULT LoadContained(IPdfXRefEntry* entry, ComPtr<IPdfObject>& out);
+    void RebuildIndexable();
+
+    // --- loading ---
+    HRESULT LoadImpl(const char16_t* path, bool writable);
+    void ProbeLinearization();
+    HRESULT ReadFirstXRef();
+    HRESULT ReadChain(ComPtr<IPdfXRef> section);
+    HRESULT AddSection(IPdfXRef* section);
+    HRESULT BuildEntryList();
+    HRESULT FillEntryList();
+    HRESULT ValidateEntries();
+    bool ReadTail(std::string& tail, INT64& tailOffset);
+
+    ComPtr<IAttachedDocument> m_reader;
+    std::vector<ComPtr<IPdfXRef>> m_sections;
+    std::unordered_set<INT64> m_sectionOffsets;  // every section read, to stop a /Prev loop
+    std::unordered_set<IPdfXRef*> m_hybridStreams;  // streams named by a classic table's /XRefStm
+    ComPtr<IPdfXRefEntryCollection> m_entries;
+    ComPtr<CPdfTrailer> m_lastTrailer;
+    ComPtr<IPdfObject> m_linearization;
+    ComPtr<IPdfObject> m_encryptHolder;  // carries a direct /Encrypt dictionary
+
+    std::vector<ModifiedSlot> m_modified;
+    std::unordered_map<INT64, std::vector<size_t>> m_modifiedByPosition;
+    std::unordered_map<int32_t, std::vector<size_t>> m_modifiedByNumber;
+
+    std::vector<IPdfXRefEntry*> m_indexable;  // held by m_entries
+    bool m_indexableValid = false;
+    std::unordered_set<IPdfXRefEntry*> m_loading;  // entries being loaded (cycle guard)
+
+    bool m_loadCalled = false;
+    bool m_readOnly = false;
+    bool m_caching = true;
+    int32_t m_userValue = -1;
+    std::string m_lineEnd = "\r\n";
+    AbortFlag m_ownAbort{0};
+    const AbortFlag* m_abort = &m_ownAbort;
+};
+
+ComPtr<CPdfDocument> NewPdfDocument() noexcept;

@@ -1,0 +1,410 @@
+// Loading: header, linearization probe, the section chain from "startxref" (or the last
+// trailer), the document-wide entry list and the check of every direct entry's offset.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "engine/foundation/attached_document.h"
+#include "engine/pdf/pdf_document.h"
+#include "engine/pdf/pdf_object_cut.h"
+#include "engine/pdf/pdf_object_factory.h"
+#include "engine/pdf/pdf_tokenizer.h"
+#include "engine/pdf/pdf_trailer.h"
+#include "engine/pdf/pdf_xref_entry.h"
+#include "engine/pdf/pdf_xref_section.h"
+#include "trimora/pdf_dictionary.h"
+#include "trimora/result_codes.h"
+
+namespace {
+
+constexpr INT64 kMostFileSize = INT64{1} << 32;  // larger files are not supported yet
+constexpr UINT kTailLength = 4096;
+constexpr UINT kLinearizedOpenSearch = 1024;
+constexpr UINT kLinearizedEndSearch = 2048;
+constexpr UINT kFirstSectionWindow = 64 * 1024;
+constexpr UINT kMostSectionLength = 32 * 1024 * 1024;
+constexpr UINT kHeaderCheckLength = 64;
+constexpr std::string_view kEof = "%%EOF";
+
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// The unsigned number after white space at p; -1 when there are no digits.
+INT64 NumberAfter(const char* p, const char* end) noexcept
+{
+    p = PdfSkipWhiteSpaceBytes(p, end);
+    const char* digits = p;
+    INT64 value = 0;
+    while (p < end && IsDigit(*p) && p - digits < 18)
+        value = value * 10 + (*p++ - '0');
+    return p == digits ? -1 : value;
+}
+
+INT64 DictionaryPosition(IPdfXRef* section, const char* key) noexcept
+{
+    IPdfDictionary* dictionary = section->GetDictionary();
+    if (!dictionary)
+        return 0;
+    bool usedDefault = true;
+    const INT64 value = dictionary->GetInteger(key, 0, &usedDefault, nullptr, 0);
+    return usedDefault ? 0 : value;
+}
+
+}  // namespace
+
+HRESULT CPdfDocument::Load(const char16_t* path, bool writable, DWORD)
+{
+    if (m_loadCalled)
+        return E_UNEXPECTED;  // one file per document
+    m_loadCalled = true;
+    if (!path)
+        return E_INVALIDARG;
+    try {
+        return LoadImpl(path, writable);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CPdfDocument::LoadImpl(const char16_t* path, bool writable)
+{
+    m_reader = ComPtr<IAttachedDocument>::Adopt(NewObject<CAttachedDocument>());
+    if (!m_reader)
+        return E_OUTOFMEMORY;
+    if (const HRESULT hr = m_reader->Open(path, writable); FAILED(hr))
+        return hr;
+    const INT64 size = m_reader->GetFileSize();
+    if (size >= kMostFileSize || size < 8)
+        return TRIMORA_E_UNKNOWN_FORMAT;
+
+    if (const HRESULT hr = m_reader->LoadWindow(0, 16, kOriginStart); FAILED(hr))
+        return hr;
+    const char* header = reinterpret_cast<const char*>(m_reader->GetWindowData());
+    const UINT headerLength = m_reader->GetWindowLength();
+    if (!header || headerLength < 5 || std::memcmp(header, "%PDF-", 5) != 0)
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    const std::string_view head(header, headerLength);
+    m_lineEnd.clear();
+    if (const size_t at = head.find_first_of("\r\n"); at != std::string_view::npos)
+        m_lineEnd = head.substr(at, head.compare(at, 2, "\r\n") == 0 ? 2 : 1);
+
+    ProbeLinearization();
+    return ReadFirstXRef();
+}
+
+// A linearization dictionary in the first object: kept apart, never fatal when absent.
+void CPdfDocument::ProbeLinearization()
+{
+    const INT64 size = m_reader->GetFileSize();
+    const UINT length = static_cast<UINT>(std::min<INT64>(size, kLinearizedEndSearch));
+    if (FAILED(m_reader->LoadWindow(0, length, kOriginStart)))
+        return;
+    const char* data = reinterpret_cast<const char*>(m_reader->GetWindowData());
+    const std::string_view window(data, m_reader->GetWindowLength());
+    const size_t open = window.substr(0, kLinearizedOpenSearch).find("<<");
+    if (open == std::string_view::npos)
+        return;
+    const size_t close = window.find("endobj", open);
+    if (close == std::string_view::npos)
+        return;
+    const size_t end = close + 6;
+    if (window.substr(0, end).find("/Linearized") == std::string_view::npos)
+        return;
+    size_t start = open;
+    while (start > 0 && IsPdfWhiteSpace(static_cast<unsigned char>(window[start - 1])))
+        --start;
+    while (start > 0 && window[start - 1] != '\r' && window[start - 1] != '\n')
+        --start;
+    ComPtr<IPdfObject> object;
+    if (FAILED(CreateObjectFromText(object.Put(), this, static_cast<INT64>(start), data + start,
+                                    static_cast<int32_t>(end - start), nullptr, 0)) ||
+        !object)
+        return;
+    m_linearization = object;
+    SetModifiedObject(object.Get(), true);
+}
+
+// The last bytes of the file, copied: later windows replace the reader's buffer.
+bool CPdfDocument::ReadTail(std::string& tail, INT64& tailOffset)
+{
+    const INT64 size = m_reader->GetFileSize();
+    tailOffset = size > kTailLength ? size - kTailLength : 0;
+    if (FAILED(m_reader->LoadWindow(tailOffset, static_cast<UINT>(size - tailOffset), kOriginStart)))
+        return false;
+    const char* data = reinterpret_cast<const char*>(m_reader->GetWindowData());
+    if (!data)
+        return false;
+    tail.assign(data, m_reader->GetWindowLength());
+    return true;
+}
+
+HRESULT CPdfDocument::ReadFirstXRef()
+{
+    std::string tail;
+    INT64 tailOffset = 0;
+    if (!ReadTail(tail, tailOffset))
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    const char* tailEnd = tail.data() + tail.size();
+
+    ComPtr<IPdfXRef> section;
+    if (const size_t at = tail.rfind("startxr"); at != std::string::npos) {
+        const char* p = tail.data() + at + 7;
+        while (p < tailEnd && std::isalpha(static_cast<unsigned char>(*p)))
+            ++p;  // the rest of the keyword
+        const INT64 offset = NumberAfter(p, tailEnd);
+        if (offset > 0 && FAILED(ReadXRefSection(section.Put(), offset)))
+            section.Reset();
+    }
+    if (IsAborted())
+        return E_ABORT;
+
+    const size_t trailerAt = tail.rfind("trailer");
+    if (!section && trailerAt == std::string::npos)
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    if (trailerAt != std::string::npos) {
+        ComPtr<CPdfTrailer> trailer;
+        if (const HRESULT hr = NewPdfTrailer(this, trailer); FAILED(hr))
+            return hr;
+        // The copied tail bounds the text: it is never read past its end.
+        if (const HRESULT hr = trailer->SetTextInWindow(tailOffset + static_cast<INT64>(trailerAt),
+                                                        tail.data() + trailerAt, tailEnd, nullptr, false);
+            FAILED(hr))
+            return hr;
+        if (!section)
+            if (const HRESULT hr = trailer->LoadSection(nullptr, section.Put()); FAILED(hr))
+                return hr;
+        m_lastTrailer = trailer;
+    }
+    if (!section)
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    if (IsAborted())
+        return E_ABORT;
+
+    const HRESULT chain = ReadChain(section);
+    if (chain == E_ABORT || chain == E_OUTOFMEMORY)
+        return chain;
+    if (const HRESULT hr = BuildEntryList(); FAILED(hr))
+        return hr;
+    if (const HRESULT hr = FillEntryList(); FAILED(hr))
+        return hr;
+    if (FAILED(chain))
+        return chain;
+    if (!m_entries->HasUnpackedEntries()) {
+        // Nothing the tables list can be read. Rebuilding the table from a scan would be a
+        // repair, which this engine does not do to a file it then saves.
+        m_readOnly = true;
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    }
+    if (const HRESULT hr = ValidateEntries(); FAILED(hr))
+        return hr;
+    return chain;
+}
+
+// Sections in look-up order: each classic table, then the stream its /XRefStm names, then
+// its /Prev. A section met twice ends the load as damaged.
+HRESULT CPdfDocument::ReadChain(ComPtr<IPdfXRef> section)
+{
+    for (;;) {
+        if (const HRESULT hr = AddSection(section.Get()); FAILED(hr))
+            return hr;
+        if (!section->IsXRefStream()) {
+            if (const INT64 streamOffset = DictionaryPosition(section.Get(), "XRefStm"); streamOffset != 0) {
+                ComPtr<IPdfXRef> stream;
+                if (streamOffset < 0 || FAILED(ReadXRefStream(stream.Put(), streamOffset)))
+                    return TRIMORA_E_UNKNOWN_FORMAT;
+                if (const HRESULT hr = AddSection(stream.Get()); FAILED(hr))
+                    return hr;
+                m_hybridStreams.insert(stream.Get());
+            }
+        }
+        if (IsAborted())
+            return E_ABORT;
+        const INT64 prev = DictionaryPosition(section.Get(), "Prev");
+        if (prev != 0 && m_sectionOffsets.count(prev))
+            return TRIMORA_E_UNKNOWN_FORMAT;  // a /Prev loop
+        ComPtr<IPdfXRef> previous;
+        const HRESULT hr = section->LoadPrevSection(nullptr, previous.Put());
+        if (hr != S_OK || !previous)
+            return hr == S_OK ? E_FAIL : hr;
+        section = previous;
+    }
+}
+
+HRESULT CPdfDocument::AddSection(IPdfXRef* section)
+{
+    if (!m_sectionOffsets.insert(section->GetOffset()).second)
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    m_sections.push_back(ComPtr<IPdfXRef>(section));
+    return SetModifiedObject(section, true);
+}
+
+// The newest definition of a number hides every older one, free or in use; a free entry takes
+// no index. A classic table and the stream its /XRefStm names form one revision: the table
+// marks the stream's objects free, so within a revision an in-use entry wins over a free one.
+// Each classic table gets a section entry for its own bytes.
+HRESULT CPdfDocument::BuildEntryList()
+{
+    m_entries->Clear();
+    m_indexableValid = false;
+    std::unordered_set<int32_t> seen;
+    std::unordered_set<int32_t> revision;
+    size_t i = 0;
+    while (i < m_sections.size()) {
+        const size_t groupEnd =
+            i + 1 < m_sections.size() && m_hybridStreams.count(m_sections[i + 1].Get()) ? i + 2 : i + 1;
+        revision.clear();
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool inUsePass = pass == 0;
+            for (size_t s = i; s < groupEnd; ++s) {
+                if (IsAborted())
+                    return E_ABORT;
+                IPdfXRef* section = m_sections[s].Get();
+                if (inUsePass && !section->IsXRefStream()) {
+                    ComPtr<IPdfXRefEntry> own = NewPdfXRefEntry(section->GetOffset(), section->GetLength(), true);
+                    if (!own || m_entries->InsertEntry(own.Get(), -1, 0, nullptr) < 0)
+                        return E_OUTOFMEMORY;
+                }
+                IPdfXRefEntryCollection* entries = section->GetEntries();
+                const int32_t count = entries ? entries->GetCount() : 0;
+                for (int32_t e = 0; e < count; ++e) {
+                    IPdfXRefEntry* entry = entries->GetItem(e);
+                    if (!entry || entry->IsSectionEntry() || entry->IsInUse() != inUsePass)
+                        continue;
+                    const int32_t number = entry->GetObjectNumber();
+                    if (seen.count(number) || !revision.insert(number).second)
+                        continue;
+                    if (inUsePass && number > 0 && m_entries->InsertEntry(entry, -1, 0, nullptr) < 0)
+                        return E_OUTOFMEMORY;
+                }
+            }
+        }
+        seen.insert(revision.begin(), revision.end());
+        i = groupEnd;
+    }
+    return S_OK;
+}
+
+// Direct entries in file order, then compressed ones; each direct piece reaches the next one.
+HRESULT CPdfDocument::FillEntryList()
+{
+    if (m_entries->GetCount() == 0)
+        return S_OK;
+    m_entries->Sort(PDF_XREF_COMPARE_LOCATION);
+    m_indexableValid = false;
+    for (const ComPtr<IPdfXRef>& section : m_sections) {
+        IPdfXRefEntry* own = m_entries->FindByPosition(section->GetOffset());
+        if (!own || own->IsSectionEntry())
+            continue;
+        own->SetSize(section->GetLength());
+    }
+    const INT64 fileSize = m_reader->GetFileSize();
+    const int32_t count = m_entries->GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (IsAborted())
+            return E_ABORT;
+        IPdfXRefEntry* entry = m_entries->GetItem(i);
+        if (entry->GetStreamNumber() >= 0)
+            break;
+        if (entry->GetSize() != 0)
+            continue;
+        IPdfXRefEntry* next = i + 1 < count ? m_entries->GetItem(i + 1) : nullptr;
+        const INT64 stop = next && next->GetStreamNumber() < 0 ? next->GetPosition() : fileSize;
+        entry->SetSize(std::max<INT64>(stop - entry->GetPosition(), 0));
+    }
+    return S_OK;
+}
+
+// Every direct object entry must point inside the file at "n g obj" with its own number and
+// generation, and no piece may overlap the next; anything else is a damaged file, which the engine refuses rather than repairs.
+HRESULT CPdfDocument::ValidateEntries()
+{
+    const INT64 fileSize = m_reader->GetFileSize();
+    const int32_t count = m_entries->GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (IsAborted())
+            return E_ABORT;
+        IPdfXRefEntry* entry = m_entries->GetItem(i);
+        if (entry->GetStreamNumber() >= 0)
+            break;  // compressed entries follow the direct ones
+        // No piece may reach into the next one (a section over an object, two at one place).
+        IPdfXRefEntry* next = i + 1 < count ? m_entries->GetItem(i + 1) : nullptr;
+        if (next && next->GetStreamNumber() < 0 && entry->GetPosition() + entry->GetSize() > next->GetPosition())
+            return TRIMORA_E_UNKNOWN_FORMAT;
+        if (!entry->IsInUse() || entry->IsSectionEntry())
+            continue;
+        const INT64 position = entry->GetPosition();
+        if (position < 5 || position >= fileSize || entry->GetSize() <= 0)
+            return TRIMORA_E_UNKNOWN_FORMAT;
+        const UINT length = static_cast<UINT>(std::min<INT64>({kHeaderCheckLength, fileSize - position,
+                                                                entry->GetSize()}));
+        if (FAILED(m_reader->LoadWindow(position, length, kOriginStart)))
+            return TRIMORA_E_UNKNOWN_FORMAT;
+        const char* text = reinterpret_cast<const char*>(m_reader->GetWindowData());
+        const UINT got = m_reader->GetWindowLength();
+        if (!text || got == 0)
+            return TRIMORA_E_UNKNOWN_FORMAT;
+        const PdfObjectCut cut = PdfCutObject(text, text + got, nullptr);
+        if (cut.header.begin != 0 || cut.objectNumber != entry->GetObjectNumber() ||
+            cut.generation != entry->GetGeneration() || cut.headerKeyword.empty())
+            return TRIMORA_E_UNKNOWN_FORMAT;
+    }
+    return S_OK;
+}
+
+// The section from offset to "%%EOF" and one line end (or to the end of the window when there
+// is none within the limit). A stream section cuts away what follows its object itself.
+HRESULT CPdfDocument::ReadXRefSection(IPdfXRef** out, INT64 offset)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    if (!m_reader)
+        return E_UNEXPECTED;
+    const INT64 fileSize = m_reader->GetFileSize();
+    if (offset <= 0 || offset >= fileSize)
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    const INT64 left = fileSize - offset;
+    UINT length = static_cast<UINT>(std::min<INT64>(left, kFirstSectionWindow));
+    const char* text = nullptr;
+    UINT windowLength = 0;
+    for (;;) {
+        if (const HRESULT hr = m_reader->LoadWindow(offset, length, kOriginStart); FAILED(hr))
+            return hr;
+        text = reinterpret_cast<const char*>(m_reader->GetWindowData());
+        windowLength = m_reader->GetWindowLength();
+        if (!text || windowLength == 0)
+            return TRIMORA_E_UNKNOWN_FORMAT;
+        const std::string_view window(text, windowLength);
+        // The last bytes may hold "%%EOF" without its line end yet: grow once more then.
+        const size_t eof = window.find(kEof);
+        const bool complete = eof != std::string_view::npos && eof + kEof.size() + 2 <= window.size();
+        if (complete || windowLength >= left || length >= kMostSectionLength)
+            break;
+        length = static_cast<UINT>(std::min<INT64>({left, INT64{length} * 2, kMostSectionLength}));
+    }
+    const size_t sectionLength = PdfLengthThroughEof(text, text + windowLength);
+    ComPtr<CPdfXRef> section;
+    if (const HRESULT hr = NewPdfXRef(this, section); FAILED(hr))
+        return hr;
+    const ComPtr<IMemoryPartData> window(m_reader->GetWindow());
+    if (const HRESULT hr = section->SetText(offset, text, static_cast<int32_t>(sectionLength), window.Get(), true);
+        FAILED(hr))
+        return hr;
+    *out = section.Detach();
+    return S_OK;
+}
+
+HRESULT CPdfDocument::ReadXRefStream(IPdfXRef** out, INT64 offset)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    ComPtr<IPdfXRef> section;
+    const HRESULT hr = ReadXRefSection(section.Put(), offset);
+    if (hr == E_ABORT || hr == E_OUTOFMEMORY)
+        return hr;
+    if (FAILED(hr) || !section || !section->IsXRefStream())
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    *out = section.Detach();
+    return S_OK;
+}

@@ -1,0 +1,79 @@
+// Loads every file of the qpdf corpora through the document: Load must end with a result code
+// (no crash, no hang), and in a file that loads every object by index must be fetchable or
+// refused with a failure code. Objects are fetched with caching on, as the image pass does.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/pdf/pdf_document.h"
+#include "platform/utf.h"
+
+namespace {
+
+const std::string kCorpusRoot = TRIMORA_SOURCE_DIR "/../shared/corpus/pdf/";
+
+struct DirCloser {
+    void operator()(DIR* d) const noexcept { closedir(d); }
+};
+
+std::vector<std::string> FilesOf(const std::string& folder)
+{
+    std::vector<std::string> paths;
+    std::unique_ptr<DIR, DirCloser> dir(opendir((kCorpusRoot + folder).c_str()));
+    if (!dir)
+        return paths;
+    while (const dirent* e = readdir(dir.get())) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..")
+            paths.push_back(folder + "/" + name);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::vector<std::string> CorpusFiles()
+{
+    std::vector<std::string> all = FilesOf("qpdf-qtest");
+    const std::vector<std::string> fuzz = FilesOf("qpdf-fuzz");
+    all.insert(all.end(), fuzz.begin(), fuzz.end());
+    return all;
+}
+
+class PdfDocumentCorpus : public testing::TestWithParam<std::string> {};
+
+TEST_P(PdfDocumentCorpus, LoadEndsWithAResultAndEveryIndexedObjectAnswers)
+{
+    ComPtr<CPdfDocument> document = NewPdfDocument();
+    ASSERT_TRUE(document);
+    const std::u16string path = plat::FromFsBytes(kCorpusRoot + GetParam());
+    const HRESULT hr = document->Load(path.c_str(), false, 1);
+    if (FAILED(hr))
+        return;  // refused with a code: fine
+    EXPECT_EQ(hr, S_FALSE);
+    const int32_t count = document->GetObjectCount();
+    for (int32_t i = 0; i < count; ++i) {
+        ComPtr<IPdfObject> object;
+        const HRESULT got = document->GetObjectByIndex(i, object.Put());
+        EXPECT_TRUE(FAILED(got) || object) << "index " << i << " succeeded without an object";
+        if (object)
+            object->GetDictionary();
+    }
+    document->GetEncrypt();
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info)
+{
+    std::string name = std::to_string(info.index) + "_";
+    for (char c : info.param)
+        name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Qpdf, PdfDocumentCorpus, testing::ValuesIn(CorpusFiles()), TestName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PdfDocumentCorpus);
+
+}  // namespace

@@ -27,17 +27,12 @@ constexpr UINT kMostSectionLength = 32 * 1024 * 1024;
 constexpr UINT kHeaderCheckLength = 64;
 constexpr std::string_view kEof = "%%EOF";
 
-bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-// The unsigned number after white space at p; -1 when there are no digits.
+// The unsigned number after white space at p; -1 when there are no digits or they overflow.
 INT64 NumberAfter(const char* p, const char* end) noexcept
 {
     p = PdfSkipWhiteSpaceBytes(p, end);
-    const char* digits = p;
-    INT64 value = 0;
-    while (p < end && IsDigit(*p) && p - digits < 18)
-        value = value * 10 + (*p++ - '0');
-    return p == digits ? -1 : value;
+    uint64_t value = 0;
+    return PdfReadDecimal(p, end, INT64_MAX, value) ? static_cast<INT64>(value) : -1;
 }
 
 INT64 DictionaryPosition(IPdfXRef* section, const char* key) noexcept

@@ -21,8 +21,6 @@ constexpr std::string_view kStartXRef = "startxref";
 constexpr size_t kStartXRefSearch = 4096;  // bytes at the end of the file searched for it
 constexpr int kMostSections = 4096;
 
-bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
 // The number after the last "startxref" in the file's tail; -1 when there is none.
 INT64 StartXRefOffset(const char* begin, const char* end) noexcept
 {
@@ -33,11 +31,8 @@ INT64 StartXRefOffset(const char* begin, const char* end) noexcept
     if (at == std::string_view::npos)
         return -1;
     const char* p = PdfSkipWhiteSpaceBytes(tail.data() + at + kStartXRef.size(), end);
-    INT64 value = 0;
-    const char* digits = p;
-    while (p < end && IsDigit(*p) && p - digits < 18)
-        value = value * 10 + (*p++ - '0');
-    return p == digits ? -1 : value;
+    uint64_t value = 0;
+    return PdfReadDecimal(p, end, INT64_MAX, value) ? static_cast<INT64>(value) : -1;
 }
 
 INT64 DictionaryInteger(IPdfObject* section, const char* key) noexcept

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 #include "engine/foundation/attached_document.h"
 #include "engine/pdf/pdf_document.h"
@@ -25,6 +26,7 @@ constexpr UINT kLinearizedEndSearch = 2048;
 constexpr UINT kFirstSectionWindow = 64 * 1024;
 constexpr UINT kMostSectionLength = 32 * 1024 * 1024;
 constexpr UINT kHeaderCheckLength = 64;
+constexpr UINT kCheckWindow = 1 << 20;
 constexpr std::string_view kEof = "%%EOF";
 
 // The unsigned number after white space at p; -1 when there are no digits or they overflow.
@@ -286,8 +288,15 @@ HRESULT CPdfDocument::FillEntryList()
         return S_OK;
     // A cross-reference stream that lists no entry for itself still needs a piece of its own,
     // or saving would carry its old bytes inside the piece before it.
+    std::unordered_set<INT64> unlisted;
+    for (const ComPtr<IPdfXRef>& section : m_sections)
+        if (section->IsXRefStream())
+            unlisted.insert(section->GetOffset());
+    for (int32_t i = 0, count = m_entries->GetCount(); i < count && !unlisted.empty(); ++i)
+        if (IPdfXRefEntry* entry = m_entries->GetItem(i); entry->IsInUse() && entry->GetStreamNumber() < 0)
+            unlisted.erase(entry->GetPosition());
     for (const ComPtr<IPdfXRef>& section : m_sections) {
-        if (!section->IsXRefStream() || m_entries->FindByPosition(section->GetOffset()))
+        if (!section->IsXRefStream() || !unlisted.count(section->GetOffset()))
             continue;
         ComPtr<IPdfXRefEntry> own = NewPdfXRefEntry(section->GetOffset(), section->GetLength(), true);
         if (!own || m_entries->InsertEntry(own.Get(), -1, 0, nullptr) < 0)
@@ -341,6 +350,11 @@ HRESULT CPdfDocument::ValidateEntries()
             return TRIMORA_E_UNKNOWN_FORMAT;
         const UINT length = static_cast<UINT>(std::min<INT64>({kHeaderCheckLength, fileSize - position,
                                                                 entry->GetSize()}));
+        // Entries come in file order: one read fills the window for the headers that follow.
+        if (!m_reader->IsInWindow(position, length) &&
+            FAILED(m_reader->LoadWindow(position, static_cast<UINT>(std::min<INT64>(kCheckWindow, fileSize - position)),
+                                        kOriginStart)))
+            return TRIMORA_E_UNKNOWN_FORMAT;
         if (FAILED(m_reader->LoadWindow(position, length, kOriginStart)))
             return TRIMORA_E_UNKNOWN_FORMAT;
         const char* text = reinterpret_cast<const char*>(m_reader->GetWindowData());

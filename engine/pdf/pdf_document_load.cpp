@@ -37,16 +37,6 @@ INT64 NumberAfter(const char* p, const char* end) noexcept
     return PdfReadDecimal(p, end, INT64_MAX, value) ? static_cast<INT64>(value) : -1;
 }
 
-INT64 DictionaryPosition(IPdfXRef* section, const char* key) noexcept
-{
-    IPdfDictionary* dictionary = section->GetDictionary();
-    if (!dictionary)
-        return 0;
-    bool usedDefault = true;
-    const INT64 value = dictionary->GetInteger(key, 0, &usedDefault, nullptr, 0);
-    return usedDefault ? 0 : value;
-}
-
 }  // namespace
 
 HRESULT CPdfDocument::Load(const char16_t* path, bool writable, DWORD)
@@ -205,7 +195,7 @@ HRESULT CPdfDocument::ReadChain(ComPtr<IPdfXRef> section)
         if (const HRESULT hr = AddSection(section.Get()); FAILED(hr))
             return hr;
         if (!section->IsXRefStream()) {
-            if (const INT64 streamOffset = DictionaryPosition(section.Get(), "XRefStm"); streamOffset != 0) {
+            if (const INT64 streamOffset = PdfStoredPosition(section->GetDictionary(), "XRefStm"); streamOffset != 0) {
                 ComPtr<IPdfXRef> stream;
                 if (streamOffset < 0 || FAILED(ReadXRefStream(stream.Put(), streamOffset)))
                     return TRIMORA_E_UNKNOWN_FORMAT;
@@ -216,7 +206,7 @@ HRESULT CPdfDocument::ReadChain(ComPtr<IPdfXRef> section)
         }
         if (IsAborted())
             return E_ABORT;
-        const INT64 prev = DictionaryPosition(section.Get(), "Prev");
+        const INT64 prev = PdfStoredPosition(section->GetDictionary(), "Prev");
         if (prev != 0 && m_sectionOffsets.count(prev))
             return TRIMORA_E_UNKNOWN_FORMAT;  // a /Prev loop
         ComPtr<IPdfXRef> previous;

@@ -136,8 +136,8 @@ bool NamesType(const char* dict, const char* dictEnd, std::string_view type) noe
     return range && std::string_view(dict + range->begin, range->size()) == type;
 }
 
-// The most objects one scan lists: far above any real file (an object takes more than two
-// bytes even inside a compressed object stream), and a bound on what a hostile file can make.
+// The most entries one scan makes: far above what any real file holds, and a bound tied to
+// the file's size on what a hostile one (object streams that decode to many members) can make.
 INT64 MostScannedObjects(INT64 fileSize) noexcept { return fileSize / 2 + 16; }
 
 // An object stream found by the scan, with its members as the stream class read them.

@@ -89,6 +89,29 @@ public:
     const std::vector<ComPtr<IPdfXRef>>& Sections() const noexcept { return m_sections; }
     IPdfObject* GetLinearization() const noexcept { return m_linearization.Get(); }
 
+    // --- recovery scan (pdf_document_scan.cpp) ---
+    // One piece of the file as the scan meets it: an object from "n g obj" through "endobj"
+    // and one line end, or a piece that holds no object (a classic table, a trailer or a
+    // "startxref" line) through "%%EOF" and one line end.
+    struct ScannedPiece {
+        INT64 start = 0;
+        INT64 size = 0;
+        int32_t number = 0;
+        int32_t generation = 0;
+        bool isObject = false;
+        bool isObjectStream = false;  // a dictionary with /Type /ObjStm and stream data
+    };
+    // Replaces the entry list with one entry for every object found by walking the open file
+    // from the line of its first " obj", and one for every member of each object stream found;
+    // a later definition of a number and generation replaces an earlier one. The walk ends at
+    // the first piece it cannot read. Marks the document read-only. S_OK (also when nothing
+    // was found), E_ABORT (polled between objects), E_OUTOFMEMORY, E_UNEXPECTED without a file.
+    HRESULT ScanObjects();
+    // The piece that starts at position after white space and comments: S_OK;
+    // TRIMORA_S_END_OF_FILE at or past the end of the file; S_FALSE when the next 4096 bytes
+    // hold only white space and comments; E_FAIL (or the reader's failure) for anything else.
+    HRESULT ReadObjectAt(INT64 position, ScannedPiece& out);
+
     ~CPdfDocument() override;
 
 private:

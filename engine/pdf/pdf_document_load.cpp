@@ -1,5 +1,6 @@
 // Loading: header, linearization probe, the section chain from "startxref" (or the last
-// trailer), the document-wide entry list and the check of every direct entry's offset.
+// trailer), the document-wide entry list and the check of every direct entry's offset; the
+// recovery scan (pdf_document_scan.cpp) when the sections give no object to read.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -36,6 +37,30 @@ INT64 NumberAfter(const char* p, const char* end) noexcept
     uint64_t value = 0;
     return PdfReadDecimal(p, end, INT64_MAX, value) ? static_cast<INT64>(value) : -1;
 }
+
+// An in-use object entry stored directly: what a load must give for anything to be readable.
+bool HasDirectObjectEntry(IPdfXRefEntryCollection* entries) noexcept
+{
+    const int32_t count = entries->GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        IPdfXRefEntry* entry = entries->GetItem(i);
+        if (entry && entry->IsInUse() && !entry->IsSectionEntry() && entry->GetStreamNumber() < 0)
+            return true;
+    }
+    return false;
+}
+
+// The cross-reference data gave nothing to read: the objects are looked for by walking the
+// file. S_FALSE when the walk found an object (the document is then read-only), else failure.
+HRESULT RecoverByScan(CPdfDocument& document, HRESULT failure)
+{
+    if (const HRESULT hr = document.ScanObjects(); hr == E_ABORT || hr == E_OUTOFMEMORY)
+        return hr;
+    return document.GetObjectCount() > 0 ? S_FALSE : failure;
+}
+
+// Failures after which nothing more is tried.
+bool IsFinal(HRESULT hr) noexcept { return hr == E_ABORT || hr == E_OUTOFMEMORY; }
 
 }  // namespace
 
@@ -145,9 +170,11 @@ HRESULT CPdfDocument::ReadFirstXRef()
     if (IsAborted())
         return E_ABORT;
 
+    // Without a section from "startxref" the last trailer names one; when neither gives a
+    // section, the file is scanned and the failure stands only when the scan finds nothing.
     const size_t trailerAt = tail.rfind("trailer");
     if (!section && trailerAt == std::string::npos)
-        return TRIMORA_E_UNKNOWN_FORMAT;
+        return RecoverByScan(*this, TRIMORA_E_UNKNOWN_FORMAT);
     if (trailerAt != std::string::npos) {
         ComPtr<CPdfTrailer> trailer;
         if (const HRESULT hr = NewPdfTrailer(this, trailer); FAILED(hr))
@@ -156,32 +183,31 @@ HRESULT CPdfDocument::ReadFirstXRef()
         if (const HRESULT hr = trailer->SetTextInWindow(tailOffset + static_cast<INT64>(trailerAt),
                                                         tail.data() + trailerAt, tailEnd, nullptr, false);
             FAILED(hr))
-            return hr;
+            return section || IsFinal(hr) ? hr : RecoverByScan(*this, hr);
         if (!section)
             if (const HRESULT hr = trailer->LoadSection(nullptr, section.Put()); FAILED(hr))
-                return hr;
+                return IsFinal(hr) ? hr : RecoverByScan(*this, hr);
         m_lastTrailer = trailer;
     }
     if (!section)
-        return TRIMORA_E_UNKNOWN_FORMAT;
+        return RecoverByScan(*this, TRIMORA_E_UNKNOWN_FORMAT);
     if (IsAborted())
         return E_ABORT;
 
     const HRESULT chain = ReadChain(section);
-    if (chain == E_ABORT || chain == E_OUTOFMEMORY)
+    if (IsFinal(chain))
         return chain;
     if (const HRESULT hr = BuildEntryList(); FAILED(hr))
         return hr;
     if (const HRESULT hr = FillEntryList(); FAILED(hr))
         return hr;
+    if (!HasDirectObjectEntry(m_entries.Get())) {
+        // Nothing the sections list can be read. A broken chain still fails the load.
+        const HRESULT scanned = RecoverByScan(*this, TRIMORA_E_UNKNOWN_FORMAT);
+        return FAILED(chain) && !IsFinal(scanned) ? chain : scanned;
+    }
     if (FAILED(chain))
         return chain;
-    if (!m_entries->HasUnpackedEntries()) {
-        // Nothing the tables list can be read. Rebuilding the table from a scan would be a
-        // repair, which this engine does not do to a file it then saves.
-        m_readOnly = true;
-        return TRIMORA_E_UNKNOWN_FORMAT;
-    }
     if (const HRESULT hr = ValidateEntries(); FAILED(hr))
         return hr;
     return chain;

@@ -270,6 +270,14 @@ TEST_F(PdfDocumentSaveTest, RefusalsWriteNothingAndKeepTheSource)
         EXPECT_FALSE(Exists(P("out.pdf")));
     }
     {
+        SCOPED_TRACE("found by the recovery scan");
+        auto document = LoadText("%PDF-1.4\n1 0 obj\n<</Type/Catalog>>\nendobj\nstartxref\n9999\n%%EOF\n");
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(document->IsReadOnly());
+        EXPECT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), TRIMORA_E_UNKNOWN_FORMAT);
+        EXPECT_FALSE(Exists(P("out.pdf")));
+    }
+    {
         SCOPED_TRACE("aborted");
         auto document = LoadText(source);
         AbortFlag cancel{1};

@@ -158,9 +158,17 @@ HRESULT CPdfDocument::AddXRefSectionImpl(IPdfXRef** out)
         return hr;
     if (const HRESULT hr = section->InitEmpty(); FAILED(hr))
         return hr;
-    IPdfDictionary* dictionary = section->GetDictionary();
     IPdfTrailer* trailer = section->GetTrailer();
-    if (!dictionary || !trailer)
+    if (!trailer)
+        return E_FAIL;
+    const INT64 position = m_reader->GetFileSize();
+    section->SetOffset(position);
+    trailer->SetOffset(position + 1);
+    // This cuts the trailer anew: its dictionary is taken only afterwards.
+    if (const HRESULT hr = trailer->SetIntegerValue(position, 10, nullptr); FAILED(hr))
+        return hr;
+    IPdfDictionary* dictionary = section->GetDictionary();
+    if (!dictionary)
         return E_FAIL;
 
     // The catalog reference as written, so that the new section names the same object.
@@ -174,12 +182,6 @@ HRESULT CPdfDocument::AddXRefSectionImpl(IPdfXRef** out)
     // The newest section is the one startxref names: the new one follows it.
     IPdfXRef* newest = m_sections.front().Get();
     CopyDocumentId(newest, section.Get());
-
-    const INT64 position = m_reader->GetFileSize();
-    section->SetOffset(position);
-    trailer->SetOffset(position + 1);
-    if (const HRESULT hr = trailer->SetIntegerValue(position, 10, nullptr); FAILED(hr))
-        return hr;
     if (const HRESULT hr = dictionary->SetInteger("Prev", newest->GetOffset(), " "); FAILED(hr))
         return hr;
 

@@ -131,6 +131,10 @@ HRESULT CPdfDocument::ShiftPositionsImpl(INT64 from, UINT delta)
         const INT64 moved = old + static_cast<INT64>(delta);
         RelocatePosition(old, moved);
         MoveListedPart(old, moved);
+        // A section made here is not listed, and moves with its own entry.
+        for (const ComPtr<IPdfXRef>& section : m_sections)
+            if (section->GetOffset() == old)
+                section->SetOffset(moved);
         entry->SetPosition(moved);
     }
     return S_OK;

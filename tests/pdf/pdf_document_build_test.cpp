@@ -245,6 +245,15 @@ TEST_F(PdfDocumentBuildTest, NewSectionFollowsTheNewestOneAndKeepsTheIdentity)
     EXPECT_EQ(section->GetStartXRef(), section->GetOffset());
     EXPECT_EQ(TrailerValue(section.Get(), "Prev"), std::to_string(update));
     EXPECT_EQ(TrailerValue(section.Get(), "Size"), "5");
+
+    // One made in front of an older section moves the new one too.
+    const INT64 before = section->GetOffset();
+    IPdfXRef* older = document->Sections()[1].Get();
+    ASSERT_EQ(document->CreateObject(older, object.Put()), S_OK);
+    EXPECT_EQ(object->GetObjectNumber(), 5);
+    EXPECT_EQ(section->GetOffset(), before + (older->GetOffset() - static_cast<INT64>(update)));
+    EXPECT_EQ(section->GetStartXRef(), section->GetOffset());
+    EXPECT_EQ(TrailerValue(section.Get(), "Prev"), std::to_string(older->GetOffset()));
 }
 
 }  // namespace

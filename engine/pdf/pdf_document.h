@@ -186,6 +186,29 @@ private:
     std::string m_lineEnd = "\r\n";
     AbortFlag m_ownAbort{0};
     const AbortFlag* m_abort = &m_ownAbort;
+
+    // --- roots and construction ---
+public:
+    // Tells every section, in list order, that a position moved; their results are ignored.
+    HRESULT RelocatePosition(INT64 oldPosition, INT64 newPosition);
+
+private:
+    // The first section in list order whose dictionary has the key, else the first section;
+    // null when there is none.
+    IPdfXRef* SectionFor(const char* key) noexcept;
+    bool HoldsSection(IPdfXRef* section) const noexcept;
+    // The indirect object named by key in the section's dictionary.
+    HRESULT GetSectionObject(const char* key, IPdfDictionary** dictionary, IPdfObject** object, IPdfXRef* section);
+    // One above the highest object number the entries and the listed objects use.
+    HRESULT NextObjectNumber(int32_t& number) noexcept;
+    // Empties the object, numbers it and puts it directly in front of the section.
+    HRESULT PlaceNewObject(IPdfXRef* section, IPdfObject* object);
+    // The listed part at from (if any) moves to to, index included.
+    void MoveListedPart(INT64 from, INT64 to);
+    HRESULT ShiftPositionsImpl(INT64 from, UINT delta);
+    HRESULT AddXRefSectionImpl(IPdfXRef** out);
+    HRESULT CreateCatalogImpl(IPdfXRef* section);
+    HRESULT AddPageImpl(IPdfXRef* section, IPdfObject** out);
 };
 
 ComPtr<CPdfDocument> NewPdfDocument() noexcept;

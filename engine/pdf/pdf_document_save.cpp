@@ -5,6 +5,7 @@
 // moved to the new layout. Positions move through one map from old to new piece positions.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,6 +30,7 @@ constexpr int kMostLayoutRounds = 32;
 constexpr int kFreeLayoutRounds = 3;  // after these, section texts may only grow (padded)
 constexpr UINT kCopyChunk = 4u << 20;
 constexpr size_t kHeaderCheckLength = 64;
+constexpr INT64 kTailCheckLength = 4096;
 
 bool EndsWithLineEnd(std::string_view text) noexcept
 {
@@ -66,6 +68,7 @@ private:
         INT64 newPosition = 0;
         ComPtr<IMemoryData> text;
         std::string_view suffix;  // a line end after a section that does not end with one
+        INT64 trailing = 0;  // a serialised object's trailing bytes, the same before and after
     };
 
     struct StoredEntry {
@@ -93,6 +96,7 @@ private:
     HRESULT Write(const char16_t* path);
     HRESULT CopySource(plat::OutputFile& out, INT64 offset, INT64 size);
     HRESULT Verify(const char16_t* path) const;
+    HRESULT VerifyStartXRef(plat::File& file) const;
     void Commit();
     void Restore() noexcept;
 
@@ -238,6 +242,8 @@ HRESULT CPdfDocumentSaver::SerialiseObject(Piece& piece)
     if (TextOf(piece.text.Get()).empty())
         return E_FAIL;
     piece.size = static_cast<INT64>(piece.text->GetSize());
+    if (IMemoryData* trailing = object->GetTrailingData())
+        piece.trailing = std::min<INT64>({static_cast<INT64>(trailing->GetSize()), piece.size, piece.oldSize});
     return S_OK;
 }
 
@@ -333,7 +339,8 @@ HRESULT CPdfDocumentSaver::SerialiseSections(bool growOnly, bool& stable)
 
 // The new place of an old position: a piece's start moves with the piece, and a position
 // inside a copied piece keeps its distance from the piece's start (older revisions point
-// there). Anything else (the header, a dropped gap, the inside of a serialised piece) stays.
+// there), as does one inside the trailing bytes of a serialised object, from their end.
+// Anything else (the header, a dropped gap, the inside of a serialised text) stays.
 INT64 CPdfDocumentSaver::Map(INT64 oldPosition) const noexcept
 {
     const auto after = std::upper_bound(m_pieces.begin(), m_pieces.end(), oldPosition,
@@ -343,8 +350,13 @@ INT64 CPdfDocumentSaver::Map(INT64 oldPosition) const noexcept
     const Piece& piece = *(after - 1);
     if (oldPosition == piece.oldPosition)
         return piece.newPosition;
-    if (!piece.serialised && oldPosition < piece.oldPosition + piece.oldSize)
+    const INT64 oldEnd = piece.oldPosition + piece.oldSize;
+    if (oldPosition >= oldEnd)
+        return oldPosition;
+    if (!piece.serialised)
         return piece.newPosition + (oldPosition - piece.oldPosition);
+    if (!piece.section && oldPosition >= oldEnd - piece.trailing)
+        return piece.newPosition + piece.size - (oldEnd - oldPosition);
     return oldPosition;
 }
 
@@ -445,7 +457,30 @@ HRESULT CPdfDocumentSaver::Verify(const char16_t* path) const
         if (!good)
             return E_FAIL;
     }
-    return S_OK;
+    return VerifyStartXRef(file);
+}
+
+// Readers start at the last "startxref" of the file: it must name a section that was written.
+// (A trailer with bytes the part model does not understand before its "startxref" keeps that
+// value as it was; such a file is refused rather than written with a stale start.)
+HRESULT CPdfDocumentSaver::VerifyStartXRef(plat::File& file) const
+{
+    const INT64 tailStart = std::max<INT64>(0, m_end - kTailCheckLength);
+    std::string tail(static_cast<size_t>(m_end - tailStart), '\0');
+    if (!file.Seek(tailStart) || file.Read(tail.data(), tail.size()) != tail.size())
+        return E_FAIL;
+    const size_t at = tail.rfind("startxref");
+    if (at == std::string::npos)
+        return E_FAIL;
+    const char* end = tail.data() + tail.size();
+    const char* p = PdfSkipWhiteSpaceBytes(tail.data() + at + 9, end);
+    uint64_t value = 0;
+    if (!PdfReadDecimal(p, end, INT64_MAX, value))
+        return E_FAIL;
+    const bool named = std::any_of(m_pieces.begin(), m_pieces.end(), [value](const Piece& piece) {
+        return piece.section && piece.newPosition == static_cast<INT64>(value);
+    });
+    return named ? S_OK : E_FAIL;
 }
 
 // The document now describes the new file: parts and entries at their new positions, written

@@ -149,6 +149,43 @@ TEST_F(PdfDocumentSaveTest, GrownObjectMovesTablesPrevAndStartxref)
     EXPECT_EQ(ReadBytes(P("again.pdf")), out);
 }
 
+// An older table still names the first copy of object 3, which lies inside the piece of object
+// 2 (copied, or serialised with those bytes as its trailing text): that entry follows the bytes.
+TEST_F(PdfDocumentSaveTest, OlderRevisionEntriesFollowTheBytesTheyName)
+{
+    for (const int changed : {1, 2}) {
+        SCOPED_TRACE(changed);
+        auto document = LoadText(UpdatedFile().text);
+        ASSERT_TRUE(document);
+        SetValue(document.Get(), changed, "(" + std::string(30, 'z') + ")");
+        ASSERT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), S_OK);
+        const std::string out = ReadBytes(P("out.pdf"));
+        auto reread = Load("out.pdf");
+        ASSERT_TRUE(reread);
+        ASSERT_EQ(reread->Sections().size(), 2u);
+        IPdfXRefEntry* old = reread->Sections()[1]->GetEntries()->FindEntry(3, 0);
+        ASSERT_TRUE(old);
+        EXPECT_EQ(out.substr(static_cast<size_t>(old->GetPosition()), 24), "3 0 obj\n<</Value (old)>>");
+    }
+}
+
+// Bytes the trailer model cannot place stand before "startxref": when the table has to move,
+// its start cannot be rewritten, and the save fails instead of naming the wrong place.
+TEST_F(PdfDocumentSaveTest, UnrewritableStartxrefFailsTheSave)
+{
+    PdfText pdf = ClassicFile();
+    const size_t at = pdf.text.rfind("startxref");
+    pdf.text.insert(at, std::string("\n% Null characters\n\0\0s\0\n\n", 25));
+    auto document = LoadText(pdf.text);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->SaveToFile(W("same.pdf").c_str(), 1), S_OK);
+    EXPECT_EQ(ReadBytes(P("same.pdf")), pdf.text);
+    SetValue(document.Get(), 3, "(longer than before)");
+    EXPECT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), E_FAIL);
+    // The document still describes its source: a later save without the change works again.
+    EXPECT_EQ(document->GetEntries()->FindEntry(3, 0)->GetPosition(), static_cast<INT64>(pdf.at[3]));
+}
+
 // A section whose "%%EOF" runs straight into the next object gets a line end.
 TEST_F(PdfDocumentSaveTest, SectionFollowedByMoreBytesEndsItsLine)
 {

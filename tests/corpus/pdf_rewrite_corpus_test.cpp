@@ -95,6 +95,9 @@ ResultLine ResultOf(const std::string& out)
     return {true, match[1].str()};
 }
 
+// qpdf --check reports the encryption of the file before anything else.
+bool Unencrypted(const corpus::ToolRun& check) { return check.out.find("\nFile is not encrypted\n") != std::string::npos; }
+
 corpus::ToolRun Qpdf(std::vector<std::string> args)
 {
     args.insert(args.begin(), kQpdf);
@@ -120,7 +123,7 @@ Rendering Render(const std::string& pdf, const std::string& folder)
 class PdfRewriteCorpus : public testsupport::TempFolderTest, public testing::WithParamInterface<std::string> {
 protected:
     // The output must be as valid as the source, with the same pages drawn the same way.
-    void CheckOutput(const std::string& in, const std::string& out, int inputCheck)
+    void CheckOutput(const std::string& in, const std::string& out, int inputCheck, bool unencrypted)
     {
         const corpus::ToolRun outputCheck = Qpdf({"--check", out});
         if (inputCheck == kQpdfClean)
@@ -137,8 +140,7 @@ protected:
             << "pages of the input: " << inPages.out << " (" << inPages.Describe() << "), of the output: "
             << outPages.out << " (" << outPages.Describe() << ")";
 
-        // Exit 0: encrypted; 2: not encrypted.
-        if (Qpdf({"--is-encrypted", in}).ExitedWith(0))
+        if (!unencrypted)
             return;
         const Rendering source = Render(in, P("source-pages"));
         const Rendering rewritten = Render(out, P("output-pages"));
@@ -185,7 +187,7 @@ TEST_P(PdfRewriteCorpus, RewritesWhatQpdfAcceptsIntoAnEquallyValidFile)
         << "listed in pdf_rewrite_expected_refusals.txt (" << listed->second.reason << ") but rewritten";
     ASSERT_TRUE(testsupport::Exists(out)) << "success without an output";
     if (accepted)
-        CheckOutput(in, out, inputCheck.exitCode);
+        CheckOutput(in, out, inputCheck.exitCode, Unencrypted(inputCheck));
 }
 
 std::string TestName(const testing::TestParamInfo<std::string>& info)

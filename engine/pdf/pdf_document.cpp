@@ -217,6 +217,8 @@ HRESULT CPdfDocument::RemoveObject(IPdfObject* object)
 
 HRESULT CPdfDocument::RemoveObjectByNumber(int32_t number, int32_t generation)
 {
+    if (number < 0)
+        return S_FALSE;  // section entries carry no number and are never removed this way
     const HRESULT removed = m_entries->RemoveEntry(number, generation);
     m_indexableValid = false;
     if (const int64_t found = FindModified(number, generation, -1, -1); found >= 0)
@@ -333,9 +335,12 @@ HRESULT CPdfDocument::LoadDirect(IPdfXRefEntry* entry, ComPtr<IPdfObject>& out)
             return S_OK;
         }
     }
-    if (!m_reader || position <= 0 || entry->GetSize() <= 0 || entry->GetSize() > kMostObjectSize)
+    // The bytes come from the source file (the offset); the object stands at its position,
+    // which differs from the offset once the document was saved or positions were shifted.
+    const INT64 offset = entry->GetOffset();
+    if (!m_reader || position <= 0 || offset <= 0 || entry->GetSize() <= 0 || entry->GetSize() > kMostObjectSize)
         return E_FAIL;
-    if (const HRESULT hr = m_reader->LoadWindow(position, static_cast<UINT>(entry->GetSize()), kOriginStart);
+    if (const HRESULT hr = m_reader->LoadWindow(offset, static_cast<UINT>(entry->GetSize()), kOriginStart);
         FAILED(hr))
         return hr;
     const ComPtr<IMemoryPartData> window(m_reader->GetWindow());
@@ -458,7 +463,6 @@ const char16_t* CPdfDocument::GetPath() { return m_reader ? m_reader->GetPath() 
 
 // --- later work: construction, saving and the catalog answer E_NOTIMPL until they exist ---
 
-HRESULT CPdfDocument::SaveToFile(const char16_t*, DWORD) { return E_NOTIMPL; }
 HRESULT CPdfDocument::ShiftPositions(INT64, UINT) { return E_NOTIMPL; }
 HRESULT CPdfDocument::AddXRefSection(IPdfXRef** out)
 {

@@ -30,7 +30,6 @@ public:
 
     // S_FALSE on a normal load (callers test FAILED). A second call gives E_UNEXPECTED.
     HRESULT Load(const char16_t* path, bool writable, DWORD flags) override;
-    HRESULT SaveToFile(const char16_t* path, DWORD flags) override;
     HRESULT GetObject(int32_t number, IPdfObject** out, int32_t generation) override;
     HRESULT GetObjectByIndex(int32_t index, IPdfObject** out) override;
     HRESULT LoadObject(IPdfXRefEntry* entry, IPdfObject** out) override;
@@ -76,6 +75,15 @@ public:
     // dictionary an object the document holds that carries it. The document keeps the object.
     IPdfObject* GetEncrypt() override;
 
+    // Writes the document to path as a full rewrite in source order: unchanged objects as their
+    // source bytes, changed ones, re-packed object streams and every section serialised. The
+    // layout is iterated until every section's text fits the positions it names, and the
+    // written file is checked before S_OK. Refused: encrypted (TRIMORA_E_PASSWORD_PROTECTED),
+    // read-only (TRIMORA_E_UNKNOWN_FORMAT), path naming the open source (E_INVALIDARG), no
+    // entries (E_FAIL, nothing written). A failure after the output was opened leaves the
+    // partly written file; the document then keeps the positions it had.
+    HRESULT SaveToFile(const char16_t* path, DWORD flags) override;
+
     // Entries had to be found by scanning the file; such a document is never saved.
     bool IsReadOnly() const noexcept { return m_readOnly; }
     const std::vector<ComPtr<IPdfXRef>>& Sections() const noexcept { return m_sections; }
@@ -84,6 +92,8 @@ public:
     ~CPdfDocument() override;
 
 private:
+    friend class CPdfDocumentSaver;
+
     struct ModifiedSlot {
         ComPtr<IPdfPartBase> part;  // null once removed
         IPdfObject* object = nullptr;  // the part's object side, held through part
@@ -133,6 +143,18 @@ private:
     std::vector<IPdfXRefEntry*> m_indexable;  // held by m_entries
     bool m_indexableValid = false;
     std::unordered_set<IPdfXRefEntry*> m_loading;  // entries being loaded (cycle guard)
+
+    // --- saving ---
+    // Rebuilds every listed object stream that has a changed member.
+    HRESULT RepackObjectStreams();
+    // The first section of the list at the position; borrowed, null when none.
+    IPdfXRef* FindSectionByPosition(INT64 position) const noexcept;
+    // The position index of the modified-object list, after parts moved.
+    void ReindexModifiedPositions();
+
+    // Parts an earlier save serialised: their text no longer equals their source bytes.
+    std::unordered_map<IPdfPartBase*, ComPtr<IPdfPartBase>> m_written;
+    INT64 m_bodyStart = 0;  // source bytes copied as the header; fixed by the first save
 
     bool m_loadCalled = false;
     bool m_readOnly = false;

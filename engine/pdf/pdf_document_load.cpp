@@ -284,6 +284,15 @@ HRESULT CPdfDocument::FillEntryList()
 {
     if (m_entries->GetCount() == 0)
         return S_OK;
+    // A cross-reference stream that lists no entry for itself still needs a piece of its own,
+    // or saving would carry its old bytes inside the piece before it.
+    for (const ComPtr<IPdfXRef>& section : m_sections) {
+        if (!section->IsXRefStream() || m_entries->FindByPosition(section->GetOffset()))
+            continue;
+        ComPtr<IPdfXRefEntry> own = NewPdfXRefEntry(section->GetOffset(), section->GetLength(), true);
+        if (!own || m_entries->InsertEntry(own.Get(), -1, 0, nullptr) < 0)
+            return E_OUTOFMEMORY;
+    }
     m_entries->Sort(PDF_XREF_COMPARE_LOCATION);
     m_indexableValid = false;
     for (const ComPtr<IPdfXRef>& section : m_sections) {
@@ -338,9 +347,7 @@ HRESULT CPdfDocument::ValidateEntries()
         const UINT got = m_reader->GetWindowLength();
         if (!text || got == 0)
             return TRIMORA_E_UNKNOWN_FORMAT;
-        const PdfObjectCut cut = PdfCutObject(text, text + got, nullptr);
-        if (cut.header.begin != 0 || cut.objectNumber != entry->GetObjectNumber() ||
-            cut.generation != entry->GetGeneration() || cut.headerKeyword.empty())
+        if (!PdfStartsWithObjectHeader(text, text + got, entry->GetObjectNumber(), entry->GetGeneration()))
             return TRIMORA_E_UNKNOWN_FORMAT;
     }
     return S_OK;

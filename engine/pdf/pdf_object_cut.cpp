@@ -402,3 +402,12 @@ PdfByteRange PdfCutObjectValue(const char* text, const char* end, int* kind) noe
     value.end += static_cast<size_t>(p - text);
     return value;
 }
+
+bool PdfStartsWithObjectHeader(const char* text, const char* end, int number, int generation) noexcept
+{
+    if (!text || text >= end)
+        return false;
+    const PdfObjectCut cut = PdfCutObject(text, end, nullptr);
+    return cut.header.begin == 0 && cut.objectNumber == number && cut.generation == generation &&
+           !cut.headerKeyword.empty();
+}

@@ -81,3 +81,6 @@ std::optional<PdfByteRange> PdfFindTopLevelValue(const char* dict, const char* e
 // The line end a file uses: the first CR LF, CR or LF in [text, end), "\r\n" when there is
 // none. Never empty.
 std::string_view PdfDetectLineEnd(const char* text, const char* end) noexcept;
+
+// True when text begins, without leading white space, with the header "number generation obj".
+bool PdfStartsWithObjectHeader(const char* text, const char* end, int number, int generation) noexcept;

@@ -133,6 +133,7 @@ void CPdfXRef::ResetSection() noexcept
     m_trailer.Reset();
     m_reservedLength = -1;
     m_forward = false;
+    m_exactReserve = false;
     m_classic = true;
     m_tableLength = 0;
     m_widths = {1, 2, 1};
@@ -752,9 +753,10 @@ HRESULT CPdfXRef::EncodeEntries(void* buffer, UINT size, UINT* written) noexcept
             f2 = static_cast<uint64_t>(e->GetPosition());
             f3 = static_cast<uint64_t>(std::max(e->GetGeneration(), 0));
         }
+        // A type field of width 0 means type 1 for every record.
         if (m_widths[0] == 0 && type != 1)
             return E_FAIL;
-        if (!put(m_widths[0], type) || !put(m_widths[1], f2) || !put(m_widths[2], f3))
+        if ((m_widths[0] > 0 && !put(m_widths[0], type)) || !put(m_widths[1], f2) || !put(m_widths[2], f3))
             return E_FAIL;
     }
     if (written)
@@ -840,7 +842,11 @@ HRESULT CPdfXRef::PrepareStreamForWrite(DWORD flags, IMemoryData** encoded)
     const HRESULT hr = m_classic ? PrepareTable() : PrepareStream(encoded);
     if (FAILED(hr))
         return hr;
-    if (m_reservedLength >= 0) {
+    if (m_reservedLength >= 0 && m_exactReserve) {
+        const uint64_t length = ContentLength();
+        if (length > static_cast<uint64_t>(m_reservedLength))
+            m_reservedLength = length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(length);
+    } else if (m_reservedLength >= 0) {
         const uint64_t length = ContentLength();
         if (5 * length / 4 > static_cast<uint64_t>(m_reservedLength)) {
             const uint64_t grown = 4 * length / 3 + 20;
@@ -1019,6 +1025,14 @@ HRESULT CPdfXRef::RelocatePosition(INT64 oldPosition, INT64 newPosition)
         }
     }
     return RelocateValue("Prev", oldPosition, newPosition, m_prevRelocated);
+}
+
+void CPdfXRef::ReserveLength(UINT length) noexcept
+{
+    const UINT capped = std::min<UINT>(length, 0x7FFFFFFF);
+    if (m_reservedLength < 0 || static_cast<UINT>(m_reservedLength) < capped)
+        m_reservedLength = static_cast<int32_t>(capped);
+    m_exactReserve = true;
 }
 
 void CPdfXRef::ClearRelocations()

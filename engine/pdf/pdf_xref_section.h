@@ -87,6 +87,9 @@ public:
     bool IsRelocated(IPdfXRefEntry* entry) const noexcept;
 
     int32_t GetReservedLength() const noexcept { return m_reservedLength; }
+    // Pads the section to at least length bytes from now on; a longer text then reserves
+    // exactly its own length. Lets a save's layout settle when texts would shrink again.
+    void ReserveLength(UINT length) noexcept;
     const PdfXRefWidths& GetWidths() const noexcept { return m_widths; }
 
 private:
@@ -128,6 +131,7 @@ private:
     ComPtr<CPdfTrailer> m_trailer;
     int32_t m_reservedLength = -1;
     bool m_forward = false;
+    bool m_exactReserve = false;  // a reserved length grows only to the text's own length
     bool m_classic = true;
     UINT m_tableLength = 0;  // classic: the source bytes before the trailer
     PdfXRefWidths m_widths{1, 2, 1};

@@ -339,7 +339,7 @@ TEST_F(PdfDocumentTest, ExportAndAccessorsAndLaterOperations)
     EXPECT_TRUE(document->IsCachingObjects());
     EXPECT_STREQ(document->GetLineEnd(), "\r\n");
     EXPECT_EQ(document->GetPath(), nullptr);
-    EXPECT_EQ(document->SaveToFile(u"/nonexistent/out.pdf", 1), E_NOTIMPL);
+    EXPECT_EQ(document->SaveToFile(u"/nonexistent/out.pdf", 1), E_UNEXPECTED);
     ComPtr<IPdfObject> object;
     EXPECT_EQ(document->CreateObject(nullptr, object.Put()), E_NOTIMPL);
 }

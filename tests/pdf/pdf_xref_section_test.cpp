@@ -554,6 +554,16 @@ TEST(PdfXRefStream, WidthsGrowWithTheValuesWritten)
     ASSERT_EQ(kept->RelocatePosition(100, 120), S_OK);
     ASSERT_EQ(kept->WriteText(nullptr, 0), S_OK);
     EXPECT_EQ(DictValue(kept.Get(), "W"), "[1 4 2]");
+
+    // Zero-width type and generation fields (every record type 1, generation 0) are rewritten
+    // in the same form.
+    const HeapText narrow(StreamSection("/Size 2/Index[7 2]/W[0 2 0]", Be(10, 2) + Be(20, 2)));
+    auto zero = SectionOver(narrow, document.Get());
+    ASSERT_EQ(zero->RelocatePosition(20, 30), S_OK);
+    ASSERT_EQ(zero->WriteText(nullptr, 0), S_OK);
+    EXPECT_EQ(DictValue(zero.Get(), "W"), "[0 2 0]");
+    const HeapText rewritten(TextOf(zero.Get()));
+    EXPECT_EQ(Entries(SectionOver(rewritten, document.Get()).Get())[1], (EntryView{8, true, 30, 0, -1, -1}));
 }
 
 // Duplicates dropped (the newest kept), runs only for consecutive numbers, /Size kept or raised.

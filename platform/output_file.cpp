@@ -1,0 +1,112 @@
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace plat {
+
+namespace {
+
+constexpr size_t kBufferSize = 1 << 20;
+
+bool WriteAll(int fd, const char* data, size_t size) noexcept
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+FsError OutputFile::Open(std::u16string_view path)
+{
+    std::string bytes;
+    if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
+        return error;
+    try {
+        m_buffer.resize(kBufferSize);
+    } catch (...) {
+        return FsError::Other;
+    }
+    UniqueFd fd(::open(bytes.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!fd)
+        return FsErrorFromErrno(errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return FsError::Other;
+    m_fd = std::move(fd);
+    m_used = 0;
+    m_written = 0;
+    m_failed = false;
+    return FsError::Ok;
+}
+
+bool OutputFile::IsSameFileAs(std::u16string_view other) const noexcept
+{
+    if (!m_fd)
+        return false;
+    FileInfo info;
+    struct stat st;
+    return Stat(other, info, true) == FsError::Ok && ::fstat(m_fd.get(), &st) == 0 &&
+           info.device == static_cast<uint64_t>(st.st_dev) && info.inode == static_cast<uint64_t>(st.st_ino);
+}
+
+bool OutputFile::Truncate() noexcept
+{
+    if (!m_fd || ::ftruncate(m_fd.get(), 0) != 0)
+        m_failed = true;
+    return !m_failed;
+}
+
+bool OutputFile::Flush() noexcept
+{
+    if (m_used > 0 && !m_failed && !WriteAll(m_fd.get(), m_buffer.data(), m_used))
+        m_failed = true;
+    m_used = 0;
+    return !m_failed;
+}
+
+bool OutputFile::Write(std::span<const char> bytes) noexcept
+{
+    if (!m_fd || m_failed)
+        return false;
+    if (bytes.size() > m_buffer.size() - m_used) {
+        if (!Flush())
+            return false;
+        if (bytes.size() >= m_buffer.size()) {
+            if (!WriteAll(m_fd.get(), bytes.data(), bytes.size()))
+                m_failed = true;
+            else
+                m_written += bytes.size();
+            return !m_failed;
+        }
+    }
+    std::memcpy(m_buffer.data() + m_used, bytes.data(), bytes.size());
+    m_used += bytes.size();
+    m_written += bytes.size();
+    return true;
+}
+
+bool OutputFile::Finish() noexcept
+{
+    if (!m_fd)
+        return false;
+    Flush();
+    if (!m_fd.Close())
+        m_failed = true;
+    return !m_failed;
+}
+
+}  // namespace plat

@@ -1,0 +1,48 @@
+// A file written once from start to end through a buffer. Every write, the flush and the close
+// are checked; the first failure sticks, so a caller may test only at the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/fs.h"
+#include "platform/unique_fd.h"
+
+namespace plat {
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() = default;  // an unfinished file is closed unflushed
+
+    // Opens path for writing, creating it (mode 0666 less the umask) when absent, without
+    // truncating yet: Truncate does that once the caller knows the file is a new one to it.
+    FsError Open(std::u16string_view path);
+    // True when the open file and what other names are one file (same device and inode).
+    bool IsSameFileAs(std::u16string_view other) const noexcept;
+    bool Truncate() noexcept;
+
+    bool Write(std::span<const char> bytes) noexcept;
+    bool Write(std::string_view bytes) noexcept { return Write(std::span<const char>(bytes.data(), bytes.size())); }
+    // Flushes and closes; false when anything since Open failed.
+    bool Finish() noexcept;
+
+    bool Failed() const noexcept { return m_failed; }
+    uint64_t Written() const noexcept { return m_written; }
+
+private:
+    bool Flush() noexcept;
+
+    UniqueFd m_fd;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
+    uint64_t m_written = 0;
+    bool m_failed = false;
+};
+
+}  // namespace plat

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/pdf/pdf_document.h"
+#include "pdf/support/pdf_text_builder.h"
+#include "support/temp_folder.h"
+#include "trimora/pdf_dictionary.h"
+#include "trimora/result_codes.h"
+
+namespace {
+
+using namespace pdftest;
+using testsupport::Exists;
+using testsupport::ReadBytes;
+using testsupport::TempFolderTest;
+using testsupport::WriteBytes;
+
+// A classic file with an update: object 3 redefined, object 4 freed, and object 5 (generation 2)
+// added by the update.
+PdfText UpdatedFile(const std::string& eofEnd = "\n")
+{
+    PdfText pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Object(3, "<</Value (old)>>");
+    pdf.Object(4, "<</Value (deleted later)>>");
+    const size_t first = ClassicSection(
+        pdf, {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'},
+              {4, pdf.at[4], 0, 'n'}},
+        "/Size 5/Root 1 0 R");
+    pdf.text.resize(pdf.text.size() - 1);  // the "%%EOF" line end, as asked
+    pdf.text += eofEnd;
+    pdf.Object(3, "<</Value (new)>>");
+    pdf.Object(5, "<</Value (five)>>", 2);
+    ClassicSection(pdf, {{3, pdf.at[3], 0, 'n'}, {4, 0, 1, 'f'}, {5, pdf.at[5], 2, 'n'}},
+                   "/Size 6/Root 1 0 R/Prev " + std::to_string(first));
+    return pdf;
+}
+
+class PdfDocumentSaveTest : public TempFolderTest {
+protected:
+    ComPtr<CPdfDocument> Load(const std::string& name)
+    {
+        ComPtr<CPdfDocument> document = NewPdfDocument();
+        EXPECT_TRUE(document);
+        const HRESULT hr = document->Load(W(name).c_str(), false, 1);
+        EXPECT_EQ(hr, S_FALSE) << name;
+        return SUCCEEDED(hr) ? document : nullptr;
+    }
+
+    ComPtr<CPdfDocument> LoadText(const std::string& text)
+    {
+        WriteBytes(P("in.pdf"), text);
+        return Load("in.pdf");
+    }
+
+    static std::string Value(CPdfDocument* document, int number, int generation = -1)
+    {
+        ComPtr<IPdfObject> object;
+        if (!document || document->GetObject(number, object.Put(), generation) != S_FALSE || !object)
+            return "<none>";
+        return ValueOf(object.Get(), "Value");
+    }
+
+    static void SetValue(CPdfDocument* document, int number, const std::string& value)
+    {
+        ComPtr<IPdfObject> object;
+        ASSERT_TRUE(SUCCEEDED(document->GetObject(number, object.Put(), -1)));
+        ASSERT_TRUE(SUCCEEDED(object->GetDictionary()->SetValueText("Value", value.c_str(),
+                                                                    static_cast<int32_t>(value.size()), " ")));
+        ASSERT_TRUE(SUCCEEDED(document->UpdateObject(object.Get())));
+    }
+
+    static void LoadEveryObject(CPdfDocument* document)
+    {
+        for (int32_t i = 0; i < document->GetObjectCount(); ++i) {
+            ComPtr<IPdfObject> object;
+            ASSERT_TRUE(SUCCEEDED(document->GetObjectByIndex(i, object.Put()))) << i;
+        }
+    }
+};
+
+PdfText ObjectStreamFile(bool streamListsItself = true)
+{
+    PdfText pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(5, ObjectStreamBody({{2, "<</Type/Pages/Kids[]/Count 0>>"}, {3, "<</Value (packed)>>"}}));
+    pdf.Object(6, "<</Value (direct)/Length 0>>stream\n\nendstream");
+    const size_t xref = pdf.text.size();
+    std::vector<Record> records{{0, 0, 0, 65535}, {1, 1, pdf.at[1], 0}, {2, 2, 5, 0},
+                                {3, 2, 5, 1},     {5, 1, pdf.at[5], 0}, {6, 1, pdf.at[6], 0}};
+    if (streamListsItself)
+        records.push_back({8, 1, xref, 0});
+    StreamSection(pdf, 8, records, "/Size 9/Root 1 0 R", false, true);
+    return pdf;
+}
+
+// Unchanged pieces are their source bytes, also when every object was loaded (as the image
+// pass does), so an untouched file comes out as it went in.
+TEST_F(PdfDocumentSaveTest, UnchangedFileComesOutByteForByte)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loadAll;
+    };
+    for (const Case& c : {Case{"classic", ClassicFile().text, false}, Case{"classic, all loaded", ClassicFile().text, true},
+                          Case{"update", UpdatedFile().text, true},
+                          Case{"object stream", ObjectStreamFile().text, true}}) {
+        SCOPED_TRACE(c.name);
+        auto document = LoadText(c.text);
+        ASSERT_TRUE(document);
+        if (c.loadAll)
+            LoadEveryObject(document.Get());
+        ASSERT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), S_OK);
+        EXPECT_EQ(ReadBytes(P("out.pdf")), c.text);
+    }
+}
+
+// A changed object that grows moves every later piece; tables, /Prev and startxref follow,
+// free entries stay free, and a generation above 0 keeps its header.
+TEST_F(PdfDocumentSaveTest, GrownObjectMovesTablesPrevAndStartxref)
+{
+    const PdfText pdf = UpdatedFile();
+    auto document = LoadText(pdf.text);
+    ASSERT_TRUE(document);
+    LoadEveryObject(document.Get());
+    SetValue(document.Get(), 1, "(" + std::string(40, 'x') + ")");
+    ASSERT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), S_OK);
+
+    const std::string out = ReadBytes(P("out.pdf"));
+    EXPECT_NE(out.find("5 2 obj\n<</Value (five)>>"), std::string::npos);
+    auto reread = Load("out.pdf");
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(Value(reread.Get(), 1), "(" + std::string(40, 'x') + ")");
+    EXPECT_EQ(Value(reread.Get(), 3), "(new)");
+    EXPECT_EQ(Value(reread.Get(), 4), "<none>");
+    EXPECT_EQ(Value(reread.Get(), 5, 2), "(five)");
+    // Both tables were read again through the moved /Prev; /Size still covers every number.
+    EXPECT_EQ(reread->Sections().size(), 2u);
+    EXPECT_NE(out.find("/Size 6"), std::string::npos);
+    EXPECT_NE(out.find("/Size 5"), std::string::npos);
+
+    // A second save describes the same file.
+    ASSERT_EQ(document->SaveToFile(W("again.pdf").c_str(), 1), S_OK);
+    EXPECT_EQ(ReadBytes(P("again.pdf")), out);
+}
+
+// A section whose "%%EOF" runs straight into the next object gets a line end.
+TEST_F(PdfDocumentSaveTest, SectionFollowedByMoreBytesEndsItsLine)
+{
+    auto document = LoadText(UpdatedFile("").text);
+    ASSERT_TRUE(document);
+    SetValue(document.Get(), 2, "(changed)");
+    ASSERT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), S_OK);
+    const std::string out = ReadBytes(P("out.pdf"));
+    EXPECT_NE(out.find("%%EOF\n3 0 obj"), std::string::npos);
+    auto reread = Load("out.pdf");
+    EXPECT_EQ(Value(reread.Get(), 2), "(changed)");
+}
+
+// The layout settles when a change makes positions cross a power of ten, up or down.
+TEST_F(PdfDocumentSaveTest, PositionsCrossingADigitBoundarySettle)
+{
+    for (const int change : {+40, -40}) {
+        SCOPED_TRACE(change);
+        PdfText pdf;
+        const std::string start(60, 'a');
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/Value (" + start + ")>>");
+        pdf.Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+        // Filler that puts the table just below or above 10000.
+        const size_t fill = (change > 0 ? 9990 : 10010) - pdf.text.size() - 30;
+        pdf.Object(3, "<</Value (" + std::string(fill, 'f') + ")>>");
+        ClassicSection(pdf, {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'}},
+                       "/Size 4/Root 1 0 R");
+        auto document = LoadText(pdf.text);
+        ASSERT_TRUE(document);
+        const std::string value = "(" + std::string(60 + change, 'b') + ")";
+        SetValue(document.Get(), 1, value);
+        ASSERT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), S_OK);
+        auto reread = Load("out.pdf");
+        EXPECT_EQ(Value(reread.Get(), 1), value);
+        EXPECT_EQ(Value(reread.Get(), 3).size(), fill + 2);
+    }
+}
+
+// A changed member re-packs its object stream; a cross-reference stream that does not list
+// itself is still written and found through startxref.
+TEST_F(PdfDocumentSaveTest, ObjectStreamIsRepackedAndStreamSectionsAreAlwaysWritten)
+{
+    for (const bool listsItself : {true, false}) {
+        SCOPED_TRACE(listsItself);
+        auto document = LoadText(ObjectStreamFile(listsItself).text);
+        ASSERT_TRUE(document);
+        SetValue(document.Get(), 3, "(repacked and longer)");
+        ASSERT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), S_OK);
+        auto reread = Load("out.pdf");
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(Value(reread.Get(), 3), "(repacked and longer)");
+        EXPECT_EQ(Value(reread.Get(), 6), "(direct)");
+        ComPtr<IPdfObject> pages;
+        ASSERT_TRUE(SUCCEEDED(reread->GetObject(2, pages.Put(), -1)));
+        EXPECT_TRUE(pages->IsInObjectStream());
+    }
+}
+
+// The linearization dictionary describes the old layout: it is left out, with the bytes up to
+// its object copied as the header, also when its header is split over two lines.
+TEST_F(PdfDocumentSaveTest, LinearizationDictionaryIsLeftOut)
+{
+    for (const char* headerBreak : {" ", "\n"}) {
+        SCOPED_TRACE(*headerBreak == ' ' ? "one line" : "split header");
+        PdfText pdf;
+        const size_t header = pdf.text.size();
+        pdf.at[4] = header;
+        pdf.text += std::string("4 0") + headerBreak + "obj\n<</Linearized 1/L 999/O 1/E 1/N 1/T 1>>\nendobj\n";
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        pdf.Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+        pdf.Object(3, "<</Value (x)>>");
+        ClassicSection(pdf,
+                       {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'},
+                        {4, pdf.at[4], 0, 'n'}},
+                       "/Size 5/Root 1 0 R");
+        auto document = LoadText(pdf.text);
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(document->GetLinearization());
+        ASSERT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), S_OK);
+        const std::string out = ReadBytes(P("out.pdf"));
+        EXPECT_EQ(out.substr(0, header + 7), pdf.text.substr(0, header) + "1 0 obj");
+        EXPECT_EQ(out.find("Linearized"), std::string::npos);
+        auto reread = Load("out.pdf");
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->GetObjectCount(), 3);
+        EXPECT_EQ(reread->Sections().size(), 1u);
+        EXPECT_EQ(Value(reread.Get(), 3), "(x)");
+    }
+}
+
+// A hybrid file: the classic table's /XRefStm follows its stream to the new place.
+TEST_F(PdfDocumentSaveTest, HybridStreamMovesWithXRefStm)
+{
+    PdfText pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.Object(5, ObjectStreamBody({{3, "<</Value (hidden)>>"}}));
+    const size_t stream = StreamSection(pdf, 6, {{3, 2, 5, 0}}, "/Size 7", true, false);
+    ClassicSection(pdf,
+                   {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {5, pdf.at[5], 0, 'n'},
+                    {6, stream, 0, 'n'}},
+                   "/Size 7/Root 1 0 R/XRefStm " + std::to_string(stream));
+    auto document = LoadText(pdf.text);
+    ASSERT_TRUE(document);
+    SetValue(document.Get(), 1, "(" + std::string(25, 'y') + ")");
+    ASSERT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), S_OK);
+    auto reread = Load("out.pdf");
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(Value(reread.Get(), 3), "(hidden)");
+}
+
+TEST_F(PdfDocumentSaveTest, RefusalsWriteNothingAndKeepTheSource)
+{
+    const std::string source = ClassicFile().text;
+    {
+        SCOPED_TRACE("encrypted");
+        auto document = LoadText(ClassicFile("/Encrypt<</Filter/Standard/V 1>>").text);
+        EXPECT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), TRIMORA_E_PASSWORD_PROTECTED);
+        EXPECT_FALSE(Exists(P("out.pdf")));
+    }
+    {
+        SCOPED_TRACE("aborted");
+        auto document = LoadText(source);
+        AbortFlag cancel{1};
+        document->SetAbortFlag(&cancel);
+        EXPECT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), E_ABORT);
+        EXPECT_FALSE(Exists(P("out.pdf")));
+    }
+    {
+        SCOPED_TRACE("the source itself, by its name, a link and a hard link");
+        auto document = LoadText(source);
+        ASSERT_EQ(::symlink(P("in.pdf").c_str(), P("sym.pdf").c_str()), 0);
+        ASSERT_EQ(::link(P("in.pdf").c_str(), P("hard.pdf").c_str()), 0);
+        for (const char* name : {"in.pdf", "sym.pdf", "hard.pdf"})
+            EXPECT_EQ(document->SaveToFile(W(name).c_str(), 1), E_INVALIDARG) << name;
+        EXPECT_EQ(ReadBytes(P("in.pdf")), source);
+    }
+    {
+        SCOPED_TRACE("unwritable place");
+        auto document = LoadText(source);
+        EXPECT_EQ(document->SaveToFile(W("missing/out.pdf").c_str(), 1), TRIMORA_E_FILE_WRITE);
+        EXPECT_EQ(document->SaveToFile(nullptr, 1), E_INVALIDARG);
+    }
+}
+
+}  // namespace

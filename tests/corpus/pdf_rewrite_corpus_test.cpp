@@ -135,8 +135,12 @@ protected:
 
         const corpus::ToolRun inPages = Qpdf({"--show-npages", in});
         const corpus::ToolRun outPages = Qpdf({"--show-npages", out});
-        EXPECT_TRUE(inPages.Exited() && outPages.Exited() && inPages.exitCode == outPages.exitCode &&
-                    inPages.out == outPages.out)
+        // The count is compared; the exit status may drop from 3 to 0 when the rewrite mended
+        // what qpdf warned about.
+        const auto counted = [](const corpus::ToolRun& run) {
+            return run.ExitedWith(kQpdfClean) || run.ExitedWith(kQpdfWarnings);
+        };
+        EXPECT_TRUE(counted(inPages) && counted(outPages) && inPages.out == outPages.out)
             << "pages of the input: " << inPages.out << " (" << inPages.Describe() << "), of the output: "
             << outPages.out << " (" << outPages.Describe() << ")";
 

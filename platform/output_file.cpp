@@ -78,10 +78,12 @@ bool OutputFile::Flush() noexcept
     return !m_failed;
 }
 
-bool OutputFile::Write(std::span<const char> bytes) noexcept
+bool OutputFile::Write(std::string_view bytes) noexcept
 {
     if (!m_fd || m_failed)
         return false;
+    if (bytes.empty())
+        return true;
     if (bytes.size() > m_buffer.size() - m_used) {
         if (!Flush())
             return false;

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -27,8 +26,7 @@ public:
     bool IsSameFileAs(std::u16string_view other) const noexcept;
     bool Truncate() noexcept;
 
-    bool Write(std::span<const char> bytes) noexcept;
-    bool Write(std::string_view bytes) noexcept { return Write(std::span<const char>(bytes.data(), bytes.size())); }
+    bool Write(std::string_view bytes) noexcept;
     // Flushes and closes; false when anything since Open failed.
     bool Finish() noexcept;
 

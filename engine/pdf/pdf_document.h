@@ -89,6 +89,29 @@ public:
     const std::vector<ComPtr<IPdfXRef>>& Sections() const noexcept { return m_sections; }
     IPdfObject* GetLinearization() const noexcept { return m_linearization.Get(); }
 
+    // --- recovery scan (pdf_document_scan.cpp) ---
+    // One piece of the file as the scan meets it: an object from "n g obj" through "endobj"
+    // and one line end, or a piece that holds no object (a classic table, a trailer or a
+    // "startxref" line) through "%%EOF" and one line end.
+    struct ScannedPiece {
+        INT64 start = 0;
+        INT64 size = 0;
+        int32_t number = 0;
+        int32_t generation = 0;
+        bool isObject = false;
+        bool isObjectStream = false;  // a dictionary with /Type /ObjStm and stream data
+    };
+    // Replaces the entry list with one entry for every object found by walking the open file
+    // from the line of its first " obj", and one for every member of each object stream found;
+    // a later definition of a number and generation replaces an earlier one. The walk ends at
+    // the first piece it cannot read. Marks the document read-only. S_OK (also when nothing
+    // was found), E_ABORT (polled between objects), E_OUTOFMEMORY, E_UNEXPECTED without a file.
+    HRESULT ScanObjects();
+    // The piece that starts at position after white space and comments: S_OK;
+    // TRIMORA_S_END_OF_FILE at or past the end of the file; S_FALSE when the next 4096 bytes
+    // hold only white space and comments; E_FAIL (or the reader's failure) for anything else.
+    HRESULT ReadObjectAt(INT64 position, ScannedPiece& out);
+
     ~CPdfDocument() override;
 
 private:
@@ -163,6 +186,29 @@ private:
     std::string m_lineEnd = "\r\n";
     AbortFlag m_ownAbort{0};
     const AbortFlag* m_abort = &m_ownAbort;
+
+    // --- roots and construction ---
+public:
+    // Tells every section, in list order, that a position moved; their results are ignored.
+    HRESULT RelocatePosition(INT64 oldPosition, INT64 newPosition);
+
+private:
+    // The first section in list order whose dictionary has the key, else the first section;
+    // null when there is none.
+    IPdfXRef* SectionFor(const char* key) noexcept;
+    bool HoldsSection(IPdfXRef* section) const noexcept;
+    // The indirect object named by key in the section's dictionary.
+    HRESULT GetSectionObject(const char* key, IPdfDictionary** dictionary, IPdfObject** object, IPdfXRef* section);
+    // One above the highest object number the entries and the listed objects use.
+    HRESULT NextObjectNumber(int32_t& number) noexcept;
+    // Empties the object, numbers it and puts it directly in front of the section.
+    HRESULT PlaceNewObject(IPdfXRef* section, IPdfObject* object);
+    // The listed part at from (if any) moves to to, index included.
+    void MoveListedPart(INT64 from, INT64 to);
+    HRESULT ShiftPositionsImpl(INT64 from, UINT delta);
+    HRESULT AddXRefSectionImpl(IPdfXRef** out);
+    HRESULT CreateCatalogImpl(IPdfXRef* section);
+    HRESULT AddPageImpl(IPdfXRef* section, IPdfObject** out);
 };
 
 ComPtr<CPdfDocument> NewPdfDocument() noexcept;

@@ -1,9 +1,11 @@
 // Loading: header, linearization probe, the section chain from "startxref" (or the last
-// trailer), the document-wide entry list and the check of every direct entry's offset.
+// trailer), the document-wide entry list and the check of every direct entry's offset; the
+// recovery scan (pdf_document_scan.cpp) when the sections give no object to read.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 #include "engine/foundation/attached_document.h"
 #include "engine/pdf/pdf_document.h"
@@ -25,6 +27,7 @@ constexpr UINT kLinearizedEndSearch = 2048;
 constexpr UINT kFirstSectionWindow = 64 * 1024;
 constexpr UINT kMostSectionLength = 32 * 1024 * 1024;
 constexpr UINT kHeaderCheckLength = 64;
+constexpr UINT kCheckWindow = 1 << 20;
 constexpr std::string_view kEof = "%%EOF";
 
 // The unsigned number after white space at p; -1 when there are no digits or they overflow.
@@ -35,15 +38,29 @@ INT64 NumberAfter(const char* p, const char* end) noexcept
     return PdfReadDecimal(p, end, INT64_MAX, value) ? static_cast<INT64>(value) : -1;
 }
 
-INT64 DictionaryPosition(IPdfXRef* section, const char* key) noexcept
+// An in-use object entry stored directly: what a load must give for anything to be readable.
+bool HasDirectObjectEntry(IPdfXRefEntryCollection* entries) noexcept
 {
-    IPdfDictionary* dictionary = section->GetDictionary();
-    if (!dictionary)
-        return 0;
-    bool usedDefault = true;
-    const INT64 value = dictionary->GetInteger(key, 0, &usedDefault, nullptr, 0);
-    return usedDefault ? 0 : value;
+    const int32_t count = entries->GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        IPdfXRefEntry* entry = entries->GetItem(i);
+        if (entry && entry->IsInUse() && !entry->IsSectionEntry() && entry->GetStreamNumber() < 0)
+            return true;
+    }
+    return false;
 }
+
+// The cross-reference data gave nothing to read: the objects are looked for by walking the
+// file. S_FALSE when the walk found an object (the document is then read-only), else failure.
+HRESULT RecoverByScan(CPdfDocument& document, HRESULT failure)
+{
+    if (const HRESULT hr = document.ScanObjects(); hr == E_ABORT || hr == E_OUTOFMEMORY)
+        return hr;
+    return document.GetObjectCount() > 0 ? S_FALSE : failure;
+}
+
+// Failures after which nothing more is tried.
+bool IsFinal(HRESULT hr) noexcept { return hr == E_ABORT || hr == E_OUTOFMEMORY; }
 
 }  // namespace
 
@@ -153,9 +170,11 @@ HRESULT CPdfDocument::ReadFirstXRef()
     if (IsAborted())
         return E_ABORT;
 
+    // Without a section from "startxref" the last trailer names one; when neither gives a
+    // section, the file is scanned and the failure stands only when the scan finds nothing.
     const size_t trailerAt = tail.rfind("trailer");
     if (!section && trailerAt == std::string::npos)
-        return TRIMORA_E_UNKNOWN_FORMAT;
+        return RecoverByScan(*this, TRIMORA_E_UNKNOWN_FORMAT);
     if (trailerAt != std::string::npos) {
         ComPtr<CPdfTrailer> trailer;
         if (const HRESULT hr = NewPdfTrailer(this, trailer); FAILED(hr))
@@ -164,32 +183,31 @@ HRESULT CPdfDocument::ReadFirstXRef()
         if (const HRESULT hr = trailer->SetTextInWindow(tailOffset + static_cast<INT64>(trailerAt),
                                                         tail.data() + trailerAt, tailEnd, nullptr, false);
             FAILED(hr))
-            return hr;
+            return section || IsFinal(hr) ? hr : RecoverByScan(*this, hr);
         if (!section)
             if (const HRESULT hr = trailer->LoadSection(nullptr, section.Put()); FAILED(hr))
-                return hr;
+                return IsFinal(hr) ? hr : RecoverByScan(*this, hr);
         m_lastTrailer = trailer;
     }
     if (!section)
-        return TRIMORA_E_UNKNOWN_FORMAT;
+        return RecoverByScan(*this, TRIMORA_E_UNKNOWN_FORMAT);
     if (IsAborted())
         return E_ABORT;
 
     const HRESULT chain = ReadChain(section);
-    if (chain == E_ABORT || chain == E_OUTOFMEMORY)
+    if (IsFinal(chain))
         return chain;
     if (const HRESULT hr = BuildEntryList(); FAILED(hr))
         return hr;
     if (const HRESULT hr = FillEntryList(); FAILED(hr))
         return hr;
+    if (!HasDirectObjectEntry(m_entries.Get())) {
+        // Nothing the sections list can be read. A broken chain still fails the load.
+        const HRESULT scanned = RecoverByScan(*this, TRIMORA_E_UNKNOWN_FORMAT);
+        return FAILED(chain) && !IsFinal(scanned) ? chain : scanned;
+    }
     if (FAILED(chain))
         return chain;
-    if (!m_entries->HasUnpackedEntries()) {
-        // Nothing the tables list can be read. Rebuilding the table from a scan would be a
-        // repair, which this engine does not do to a file it then saves.
-        m_readOnly = true;
-        return TRIMORA_E_UNKNOWN_FORMAT;
-    }
     if (const HRESULT hr = ValidateEntries(); FAILED(hr))
         return hr;
     return chain;
@@ -203,7 +221,7 @@ HRESULT CPdfDocument::ReadChain(ComPtr<IPdfXRef> section)
         if (const HRESULT hr = AddSection(section.Get()); FAILED(hr))
             return hr;
         if (!section->IsXRefStream()) {
-            if (const INT64 streamOffset = DictionaryPosition(section.Get(), "XRefStm"); streamOffset != 0) {
+            if (const INT64 streamOffset = PdfStoredPosition(section->GetDictionary(), "XRefStm"); streamOffset != 0) {
                 ComPtr<IPdfXRef> stream;
                 if (streamOffset < 0 || FAILED(ReadXRefStream(stream.Put(), streamOffset)))
                     return TRIMORA_E_UNKNOWN_FORMAT;
@@ -214,7 +232,7 @@ HRESULT CPdfDocument::ReadChain(ComPtr<IPdfXRef> section)
         }
         if (IsAborted())
             return E_ABORT;
-        const INT64 prev = DictionaryPosition(section.Get(), "Prev");
+        const INT64 prev = PdfStoredPosition(section->GetDictionary(), "Prev");
         if (prev != 0 && m_sectionOffsets.count(prev))
             return TRIMORA_E_UNKNOWN_FORMAT;  // a /Prev loop
         ComPtr<IPdfXRef> previous;
@@ -286,8 +304,15 @@ HRESULT CPdfDocument::FillEntryList()
         return S_OK;
     // A cross-reference stream that lists no entry for itself still needs a piece of its own,
     // or saving would carry its old bytes inside the piece before it.
+    std::unordered_set<INT64> unlisted;
+    for (const ComPtr<IPdfXRef>& section : m_sections)
+        if (section->IsXRefStream())
+            unlisted.insert(section->GetOffset());
+    for (int32_t i = 0, count = m_entries->GetCount(); i < count && !unlisted.empty(); ++i)
+        if (IPdfXRefEntry* entry = m_entries->GetItem(i); entry->IsInUse() && entry->GetStreamNumber() < 0)
+            unlisted.erase(entry->GetPosition());
     for (const ComPtr<IPdfXRef>& section : m_sections) {
-        if (!section->IsXRefStream() || m_entries->FindByPosition(section->GetOffset()))
+        if (!section->IsXRefStream() || !unlisted.count(section->GetOffset()))
             continue;
         ComPtr<IPdfXRefEntry> own = NewPdfXRefEntry(section->GetOffset(), section->GetLength(), true);
         if (!own || m_entries->InsertEntry(own.Get(), -1, 0, nullptr) < 0)
@@ -341,6 +366,11 @@ HRESULT CPdfDocument::ValidateEntries()
             return TRIMORA_E_UNKNOWN_FORMAT;
         const UINT length = static_cast<UINT>(std::min<INT64>({kHeaderCheckLength, fileSize - position,
                                                                 entry->GetSize()}));
+        // Entries come in file order: one read fills the window for the headers that follow.
+        if (!m_reader->IsInWindow(position, length) &&
+            FAILED(m_reader->LoadWindow(position, static_cast<UINT>(std::min<INT64>(kCheckWindow, fileSize - position)),
+                                        kOriginStart)))
+            return TRIMORA_E_UNKNOWN_FORMAT;
         if (FAILED(m_reader->LoadWindow(position, length, kOriginStart)))
             return TRIMORA_E_UNKNOWN_FORMAT;
         const char* text = reinterpret_cast<const char*>(m_reader->GetWindowData());

@@ -42,16 +42,6 @@ std::string_view TextOf(IMemoryData* data) noexcept
     return {static_cast<const char*>(data->GetConstData()), data->GetSize()};
 }
 
-// A position stored in a section's dictionary (/Prev, /XRefStm); 0 when absent.
-INT64 StoredPosition(IPdfDictionary* dictionary, const char* key) noexcept
-{
-    if (!dictionary)
-        return 0;
-    bool usedDefault = true;
-    const INT64 value = dictionary->GetInteger(key, 0, &usedDefault, nullptr, 0);
-    return usedDefault ? 0 : value;
-}
-
 }  // namespace
 
 // One save of one document. Holds the pieces in output order and what the sections stored
@@ -267,9 +257,9 @@ void CPdfDocumentSaver::TakeSectionStates()
                 state.entries.push_back({entry, entry->GetPosition()});
         }
         IPdfDictionary* dictionary = section->GetDictionary();
-        state.prev = StoredPosition(dictionary, "Prev");
+        state.prev = PdfStoredPosition(dictionary, "Prev");
         if (!section->IsXRefStream())
-            state.xrefStm = StoredPosition(dictionary, "XRefStm");
+            state.xrefStm = PdfStoredPosition(dictionary, "XRefStm");
         state.startXRef = section->GetStartXRef();
         m_sections.push_back(std::move(state));
     }
@@ -490,7 +480,7 @@ HRESULT CPdfDocumentSaver::SetSectionValues(const SectionState& state, bool mapp
             stored.entry->SetPosition(position);
     IPdfDictionary* dictionary = state.section->GetDictionary();
     for (const auto& [key, old] : {std::pair{"Prev", state.prev}, std::pair{"XRefStm", state.xrefStm}}) {
-        const INT64 current = StoredPosition(dictionary, key);
+        const INT64 current = PdfStoredPosition(dictionary, key);
         if (old <= 0 || current == target(old))
             continue;
         bool done = false;

@@ -49,6 +49,15 @@ HRESULT PdfRelocateDictionaryPosition(IPdfDictionary* dictionary, const char* ke
     return FAILED(hr) ? hr : S_OK;
 }
 
+INT64 PdfStoredPosition(IPdfDictionary* dictionary, const char* key) noexcept
+{
+    if (!dictionary)
+        return 0;
+    bool usedDefault = true;
+    const INT64 value = dictionary->GetInteger(key, 0, &usedDefault, nullptr, 0);
+    return usedDefault ? 0 : value;
+}
+
 std::string PdfNewTrailerDictionary()
 {
     ComPtr<IMemoryPartData> id;

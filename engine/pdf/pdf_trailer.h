@@ -59,6 +59,10 @@ bool PdfHasEncryptKey(IPdfObject* trailerOrSection) noexcept;
 HRESULT PdfRelocateDictionaryPosition(IPdfDictionary* dictionary, const char* key, INT64 oldPosition,
                                       INT64 newPosition, bool& done) noexcept;
 
+// The position a section's dictionary stores under key (/Prev, /XRefStm); 0 when the key is
+// absent, and for a null dictionary.
+INT64 PdfStoredPosition(IPdfDictionary* dictionary, const char* key) noexcept;
+
 // The dictionary of a new trailer, "<</Size 0/ID[<id><id>]>>" with a new document ID. Throws
 // std::bad_alloc when memory runs out (callers build their text inside a try).
 std::string PdfNewTrailerDictionary();

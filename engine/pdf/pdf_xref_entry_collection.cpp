@@ -83,6 +83,9 @@ bool CPdfXRefEntryCollection::EnsureIndex() noexcept
         return true;
     try {
         m_seq.resize(m_items.size());
+        m_byNumberGeneration.reserve(m_items.size());
+        m_inUseByNumber.reserve(m_items.size());
+        m_inUseByPosition.reserve(m_items.size());
         m_indexed = true;
         for (size_t i = 0; i < m_items.size(); ++i) {
             m_seq[i] = (i + 1) * kSeqGap;

@@ -260,6 +260,30 @@ TEST_F(PdfDocumentSaveTest, HybridStreamMovesWithXRefStm)
     EXPECT_EQ(Value(reread.Get(), 3), "(hidden)");
 }
 
+// Objects made in front of a section, in the file's own table or in a new section added at its
+// end, are written and listed where they land.
+TEST_F(PdfDocumentSaveTest, CreatedObjectsAndANewSectionAreWritten)
+{
+    for (const bool newSection : {false, true}) {
+        SCOPED_TRACE(newSection ? "new section" : "file's own table");
+        auto document = LoadText(ClassicFile().text);
+        ASSERT_TRUE(document);
+        ComPtr<IPdfXRef> section(document->Sections().front().Get());
+        if (newSection)
+            ASSERT_EQ(document->AddXRefSection(section.Put()), S_OK);
+        ComPtr<IPdfObject> made;
+        ASSERT_EQ(document->CreateObject(section.Get(), made.Put()), S_OK);
+        ASSERT_TRUE(SUCCEEDED(made->GetDictionary()->SetValueText("Value", "(made)", 6, " ")));
+        ASSERT_TRUE(SUCCEEDED(document->UpdateObject(made.Get())));
+        ASSERT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), S_OK);
+        auto reread = Load("out.pdf");
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->Sections().size(), newSection ? 2u : 1u);
+        EXPECT_EQ(Value(reread.Get(), made->GetObjectNumber()), "(made)");
+        EXPECT_EQ(Value(reread.Get(), 3), "(first)");
+    }
+}
+
 TEST_F(PdfDocumentSaveTest, RefusalsWriteNothingAndKeepTheSource)
 {
     const std::string source = ClassicFile().text;
@@ -267,6 +291,14 @@ TEST_F(PdfDocumentSaveTest, RefusalsWriteNothingAndKeepTheSource)
         SCOPED_TRACE("encrypted");
         auto document = LoadText(ClassicFile("/Encrypt<</Filter/Standard/V 1>>").text);
         EXPECT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), TRIMORA_E_PASSWORD_PROTECTED);
+        EXPECT_FALSE(Exists(P("out.pdf")));
+    }
+    {
+        SCOPED_TRACE("found by the recovery scan");
+        auto document = LoadText("%PDF-1.4\n1 0 obj\n<</Type/Catalog>>\nendobj\nstartxref\n9999\n%%EOF\n");
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(document->IsReadOnly());
+        EXPECT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), TRIMORA_E_UNKNOWN_FORMAT);
         EXPECT_FALSE(Exists(P("out.pdf")));
     }
     {

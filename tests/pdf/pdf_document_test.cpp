@@ -137,11 +137,17 @@ TEST_F(PdfDocumentTest, NotAPdfSecondLoadAndHugeFileAreRefused)
     EXPECT_EQ(huge->Load(W("huge.pdf").c_str(), false, 1), TRIMORA_E_UNKNOWN_FORMAT);
 }
 
-TEST_F(PdfDocumentTest, TruncatedFileFails)
+// A file cut inside its table is read by the recovery scan, read-only; one cut inside its
+// first object has nothing readable and fails.
+TEST_F(PdfDocumentTest, TruncatedFileIsScannedOrFails)
 {
     const std::string text = ClassicFile().text;
-    auto document = LoadText(text.substr(0, text.size() / 2), TRIMORA_E_UNKNOWN_FORMAT);
-    EXPECT_EQ(document->GetObjectCount(), 0);
+    auto halved = LoadText(text.substr(0, text.size() / 2), S_FALSE);
+    EXPECT_TRUE(halved->IsReadOnly());
+    EXPECT_EQ(NumbersByIndex(halved.Get()), (std::vector<int>{1, 2, 3}));
+
+    auto cut = LoadText(text.substr(0, 30), TRIMORA_E_UNKNOWN_FORMAT);
+    EXPECT_EQ(cut->GetObjectCount(), 0);
 }
 
 TEST_F(PdfDocumentTest, CrossReferenceStreamWithObjectStream)
@@ -341,7 +347,7 @@ TEST_F(PdfDocumentTest, ExportAndAccessorsAndLaterOperations)
     EXPECT_EQ(document->GetPath(), nullptr);
     EXPECT_EQ(document->SaveToFile(u"/nonexistent/out.pdf", 1), E_UNEXPECTED);
     ComPtr<IPdfObject> object;
-    EXPECT_EQ(document->CreateObject(nullptr, object.Put()), E_NOTIMPL);
+    EXPECT_EQ(document->CreateObject(nullptr, object.Put()), E_INVALIDARG);
 }
 
 }  // namespace

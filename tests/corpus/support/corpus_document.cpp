@@ -35,16 +35,6 @@ INT64 StartXRefOffset(const char* begin, const char* end) noexcept
     return PdfReadDecimal(p, end, INT64_MAX, value) ? static_cast<INT64>(value) : -1;
 }
 
-INT64 DictionaryInteger(IPdfObject* section, const char* key) noexcept
-{
-    IPdfDictionary* dictionary = section->GetDictionary();
-    if (!dictionary)
-        return 0;
-    bool usedDefault = true;
-    const INT64 value = dictionary->GetInteger(key, 0, &usedDefault, nullptr, 0);
-    return usedDefault ? 0 : value;
-}
-
 }  // namespace
 
 const char* CorpusDocument::Begin() const noexcept { return static_cast<const char*>(m_file->GetConstData()); }
@@ -93,7 +83,7 @@ HRESULT CorpusDocument::ReadChain(INT64 offset)
         if (PdfHasEncryptKey(section.Get()))
             return TRIMORA_E_PASSWORD_PROTECTED;
         if (!section->IsXRefStream()) {
-            const INT64 stream = DictionaryInteger(section.Get(), "XRefStm");
+            const INT64 stream = PdfStoredPosition(section->GetDictionary(), "XRefStm");
             if (stream > 0) {
                 ComPtr<IPdfXRef> hybrid;
                 if (const HRESULT hr = ReadXRefSection(hybrid.Put(), stream); FAILED(hr))
@@ -106,7 +96,7 @@ HRESULT CorpusDocument::ReadChain(INT64 offset)
         }
         if (const HRESULT hr = AddSection(section.Get()); FAILED(hr))
             return hr;
-        offset = DictionaryInteger(section.Get(), "Prev");
+        offset = PdfStoredPosition(section->GetDictionary(), "Prev");
         if (offset < 0)
             return TRIMORA_E_UNKNOWN_FORMAT;
     }

@@ -7,7 +7,8 @@ packages=(
   libgtest-dev libgmock-dev
   zlib1g-dev
   binutils
-  qpdf
+  qpdf poppler-utils
+  time
 )
 
 missing=()

@@ -306,8 +306,9 @@ TEST_F(PdfDocumentSaveTest, CreatedObjectsAndANewSectionAreWritten)
         auto document = LoadText(ClassicFile().text);
         ASSERT_TRUE(document);
         ComPtr<IPdfXRef> section(document->Sections().front().Get());
-        if (newSection)
+        if (newSection) {
             ASSERT_EQ(document->AddXRefSection(section.Put()), S_OK);
+        }
         ComPtr<IPdfObject> made;
         ASSERT_EQ(document->CreateObject(section.Get(), made.Put()), S_OK);
         ASSERT_TRUE(SUCCEEDED(made->GetDictionary()->SetValueText("Value", "(made)", 6, " ")));

@@ -5,9 +5,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev
-  zlib1g-dev
+  zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev
   binutils
-  qpdf poppler-utils
+  qpdf poppler-utils libjpeg-turbo-progs imagemagick emf2svg
+  libbenchmark-dev
   time
 )
 

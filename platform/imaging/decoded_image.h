@@ -1,0 +1,63 @@
+// A decoded image file: its pixels and what the file said about them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/imaging/raster.h"
+
+namespace img {
+
+enum class Codec : uint8_t { None, Jpeg, Png, Bmp, Gif, Emf };
+
+// The codec whose signature the data starts with (never the file name); None when none.
+Codec Sniff(std::span<const uint8_t> file) noexcept;
+
+struct DecodedImage {
+    Raster raster;             // Bgr24, Bgra32 (any alpha below 255, or an alpha channel) or Cmyk32
+    Codec codec = Codec::None;
+    bool indexed = false;      // the file stores palette indices; the raster holds them expanded
+    bool lowBitDepth = false;  // the file stores fewer than 8 bits per sample (also expanded)
+    std::vector<uint32_t> palette;  // 0xAARRGGBB entries of an indexed file, as stored
+    bool transparent = false;  // some pixel has alpha below 255
+    uint32_t frames = 1;       // frames of an animated GIF; 1 otherwise
+    uint8_t orientation = 1;   // EXIF orientation 1 to 8 (1: as stored); the pixels are as stored
+    std::vector<uint8_t> icc;  // the embedded colour profile, empty when none
+    bool vectorMetafile = false;  // an EMF that is more than one bitmap: raster stays empty
+};
+
+struct DecodeOptions {
+    Limits limits;
+    // JPEG only: decode at the smallest scale M/8 whose result is still at least this size on
+    // both axes (full size when zero or not smaller).
+    Size minimumSize;
+};
+
+// Decoders by codec; Decode dispatches on Sniff. A failure leaves out empty.
+Status Decode(std::span<const uint8_t> file, const DecodeOptions& options, DecodedImage& out);
+Status DecodeJpeg(std::span<const uint8_t> file, const DecodeOptions& options, DecodedImage& out);
+Status DecodePng(std::span<const uint8_t> file, const DecodeOptions& options, DecodedImage& out);
+Status DecodeBmp(std::span<const uint8_t> file, const DecodeOptions& options, DecodedImage& out);
+Status DecodeGif(std::span<const uint8_t> file, const DecodeOptions& options, DecodedImage& out);
+Status DecodeEmf(std::span<const uint8_t> file, const DecodeOptions& options, DecodedImage& out);
+
+// The size, components and resolution of JPEG data without decoding its pixels.
+struct JpegInfo {
+    Size size;
+    int components = 0;  // 1, 3 or 4
+    bool cmyk = false;   // CMYK or YCCK
+    bool adobe = false;  // carries an Adobe marker
+    bool progressive = false;
+    Resolution resolution;
+};
+Status ReadJpegInfo(std::span<const uint8_t> file, JpegInfo& out);
+
+// JPEG data whose /ColorTransform 0 says its three components are RGB, not YCbCr.
+struct JpegColorOptions {
+    bool componentsAreRgb = false;
+};
+Status DecodeJpeg(std::span<const uint8_t> file, const DecodeOptions& options, const JpegColorOptions& color,
+                  DecodedImage& out);
+
+}  // namespace img

@@ -1,0 +1,53 @@
+// An image as the PDF engine hands it to the slimming engine: either JPEG data, whose header is
+// read at construction and whose pixels are decoded on demand (scaled in the DCT domain when a
+// smaller size is enough), or a bitmap over rows. The status after construction says whether it
+// is usable; the caller owns and deletes it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/imaging/decoded_image.h"
+
+namespace img {
+
+class Image {
+public:
+    // Copies the data; reads only the header now.
+    static std::unique_ptr<Image> FromJpeg(std::span<const uint8_t> data, const JpegColorOptions& color = {},
+                                           const Limits& limits = {});
+    static std::unique_ptr<Image> FromRaster(Raster raster);
+
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    ~Image();
+
+    Status GetLastStatus() const noexcept { return m_status; }
+    Size GetSize() const noexcept { return m_size; }
+    Resolution GetResolution() const noexcept { return m_resolution; }
+    Codec GetSourceCodec() const noexcept { return m_codec; }
+    // The JPEG data the image was made from; empty for a bitmap.
+    std::span<const uint8_t> JpegData() const noexcept { return m_jpeg; }
+    // The raster of a bitmap; empty for JPEG data.
+    const Raster& GetRaster() const noexcept { return m_raster; }
+
+    // The pixels: a bitmap's own rows (shared), or the JPEG decoded at the smallest DCT scale
+    // still at least minimum (full size for a zero minimum).
+    Status Pixels(Size minimum, Raster& out) const;
+
+private:
+    Image() = default;
+
+    Status m_status = Status::Failed;
+    Codec m_codec = Codec::None;
+    Size m_size;
+    Resolution m_resolution;
+    std::vector<uint8_t> m_jpeg;
+    JpegColorOptions m_color;
+    Limits m_limits;
+    Raster m_raster;
+};
+
+}  // namespace img

@@ -1,0 +1,55 @@
+#include "platform/imaging/raster.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/imaging/decoded_image.h"
+
+namespace {
+
+TEST(ImagingRaster, DimensionsAreCheckedBeforeAllocation)
+{
+    img::Limits small;
+    small.maxPixels = 100;
+    EXPECT_EQ(img::CheckDimensions(10, 10, small), img::Status::Ok);
+    EXPECT_EQ(img::CheckDimensions(10, 11, small), img::Status::TooLarge);
+    EXPECT_EQ(img::CheckDimensions(0, 5), img::Status::InvalidArgument);
+    EXPECT_EQ(img::CheckDimensions(uint64_t{1} << 40, 1), img::Status::TooLarge);
+    img::Raster raster;
+    EXPECT_EQ(img::Raster::Allocate({65536, 65536}, img::Layout::Bgra32, raster), img::Status::TooLarge);
+    EXPECT_TRUE(raster.Empty());
+}
+
+TEST(ImagingRaster, RowsArePaddedSharedAndCloned)
+{
+    img::Raster raster;
+    ASSERT_EQ(img::Raster::Allocate({5, 2}, img::Layout::Bgr24, raster), img::Status::Ok);
+    EXPECT_EQ(raster.Stride(), 16u);
+    EXPECT_EQ(raster.RowPixels(1).size(), 15u);
+    raster.Row(1)[14] = 7;
+    img::Raster shared = raster.Share();
+    EXPECT_EQ(shared.Row(1), raster.Row(1));
+    img::Raster copy;
+    ASSERT_EQ(raster.Clone(copy), img::Status::Ok);
+    EXPECT_NE(copy.Row(1), raster.Row(1));
+    EXPECT_EQ(copy.Row(1)[14], 7);
+
+    uint8_t rows[24] = {};
+    img::Raster wrapped;
+    EXPECT_EQ(img::Raster::Wrap({4, 2}, img::Layout::Bgr24, 11, rows, nullptr, wrapped), img::Status::InvalidArgument);
+    EXPECT_EQ(img::Raster::Wrap({4, 2}, img::Layout::Bgr24, 12, rows, nullptr, wrapped), img::Status::Ok);
+}
+
+TEST(ImagingSniff, KnowsTheSignatures)
+{
+    const auto sniff = [](std::initializer_list<uint8_t> bytes) {
+        return img::Sniff(std::span<const uint8_t>(bytes.begin(), bytes.size()));
+    };
+    EXPECT_EQ(sniff({0xFF, 0xD8, 0xFF, 0xE0}), img::Codec::Jpeg);
+    EXPECT_EQ(sniff({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), img::Codec::Png);
+    EXPECT_EQ(sniff({'G', 'I', 'F', '8', '9', 'a'}), img::Codec::Gif);
+    EXPECT_EQ(sniff({'B', 'M', 0, 0}), img::Codec::Bmp);
+    EXPECT_EQ(sniff({'%', 'P', 'D', 'F'}), img::Codec::None);
+    EXPECT_EQ(sniff({}), img::Codec::None);
+}
+
+}  // namespace

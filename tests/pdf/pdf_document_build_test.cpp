@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/pdf/pdf_document.h"
+#include "pdf/support/pdf_document_fixture.h"
 #include "pdf/support/pdf_text_builder.h"
 #include "support/temp_folder.h"
 #include "trimora/pdf_dictionary.h"
@@ -12,21 +13,10 @@
 
 namespace {
 
-using testsupport::TempFolderTest;
-using testsupport::WriteBytes;
 using namespace pdftest;
 
-class PdfDocumentBuildTest : public TempFolderTest {
+class PdfDocumentBuildTest : public PdfFileTest {
 protected:
-    ComPtr<CPdfDocument> Load(const std::string& text, const char* name = "in.pdf")
-    {
-        WriteBytes(P(name), text);
-        ComPtr<CPdfDocument> document = NewPdfDocument();
-        EXPECT_TRUE(document);
-        EXPECT_TRUE(SUCCEEDED(document->Load(W(name).c_str(), false, 1)));
-        return document;
-    }
-
     static std::string TrailerValue(IPdfXRef* section, const char* key)
     {
         IPdfDictionary* dictionary = section->GetDictionary();
@@ -47,7 +37,7 @@ TEST_F(PdfDocumentBuildTest, TwoObjectsGoInFrontOfTheSectionWhichMovesBack)
 {
     const PdfText pdf = ClassicFile();
     const INT64 table = static_cast<INT64>(TableStart(pdf.text));
-    auto document = Load(pdf.text);
+    auto document = LoadText(pdf.text);
     IPdfXRef* section = document->Sections().front().Get();
 
     ComPtr<IPdfObject> first;
@@ -86,7 +76,7 @@ TEST_F(PdfDocumentBuildTest, NewNumberNeverMeetsAnExistingObject)
     pdf.Object(4, "<</Value (four)>>");
     ClassicSection(pdf, {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {4, pdf.at[4], 0, 'n'}},
                    "/Size 5/Root 1 0 R");
-    auto document = Load(pdf.text);
+    auto document = LoadText(pdf.text);
     ComPtr<IPdfObject> object;
     ASSERT_EQ(document->CreateObject(document->Sections().front().Get(), object.Put()), S_OK);
     EXPECT_EQ(object->GetObjectNumber(), 5);
@@ -94,8 +84,8 @@ TEST_F(PdfDocumentBuildTest, NewNumberNeverMeetsAnExistingObject)
 
 TEST_F(PdfDocumentBuildTest, CreateObjectNeedsASectionOfTheDocument)
 {
-    auto document = Load(ClassicFile().text, "a.pdf");
-    auto other = Load(ClassicFile().text, "b.pdf");
+    auto document = LoadText(ClassicFile().text, S_FALSE, "a.pdf");
+    auto other = LoadText(ClassicFile().text, S_FALSE, "b.pdf");
     ComPtr<IPdfObject> object;
     EXPECT_EQ(document->CreateObject(nullptr, object.Put()), E_INVALIDARG);
     EXPECT_EQ(document->CreateObject(other->Sections().front().Get(), object.Put()), E_INVALIDARG);
@@ -112,15 +102,9 @@ TEST_F(PdfDocumentBuildTest, CreateObjectNeedsASectionOfTheDocument)
 
 TEST_F(PdfDocumentBuildTest, ShiftLeavesEarlierAndCompressedEntriesAlone)
 {
-    PdfText pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    pdf.Object(5, ObjectStreamBody({{2, "<</Type/Pages/Kids[]/Count 0>>"}, {3, "<</Value (packed)>>"}}));
-    const size_t xref = pdf.text.size();
-    StreamSection(pdf, 8,
-                  {{0, 0, 0, 65535}, {1, 1, pdf.at[1], 0}, {2, 2, 5, 0}, {3, 2, 5, 1}, {5, 1, pdf.at[5], 0},
-                   {8, 1, xref, 0}},
-                  "/Size 9/Root 1 0 R", false, true);
-    auto document = Load(pdf.text);
+    PdfText pdf = ObjectStreamFile();
+    const size_t xref = pdf.at[8];
+    auto document = LoadText(pdf.text);
     ComPtr<IPdfObject> holder;
     ASSERT_TRUE(SUCCEEDED(document->GetObject(5, holder.Put(), -1)));
     const INT64 packed = EntryPosition(document.Get(), 3);
@@ -143,7 +127,7 @@ TEST_F(PdfDocumentBuildTest, ShiftLeavesEarlierAndCompressedEntriesAlone)
 
 TEST_F(PdfDocumentBuildTest, CatalogAndEmptyPageTreeTakeTheNextNumbers)
 {
-    auto document = Load(ClassicFile().text);
+    auto document = LoadText(ClassicFile().text);
     IPdfXRef* section = document->Sections().front().Get();
     ASSERT_EQ(document->CreateCatalog(nullptr), S_OK);
 
@@ -172,7 +156,7 @@ TEST_F(PdfDocumentBuildTest, CatalogAndEmptyPageTreeTakeTheNextNumbers)
 
 TEST_F(PdfDocumentBuildTest, AddPageTwiceAppendsTwoKidsAndKeepsTheCount)
 {
-    auto document = Load(ClassicFile().text);
+    auto document = LoadText(ClassicFile().text);
     ComPtr<IPdfObject> first;
     ComPtr<IPdfObject> second;
     ASSERT_EQ(document->AddPage(nullptr, first.Put()), S_OK);
@@ -202,7 +186,7 @@ TEST_F(PdfDocumentBuildTest, AddPageToATreeWithoutAKidsArrayMakesNoObject)
     pdf.Object(3, "[]");
     ClassicSection(pdf, {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'}},
                    "/Size 4/Root 1 0 R");
-    auto document = Load(pdf.text);
+    auto document = LoadText(pdf.text);
     ComPtr<IPdfObject> page;
     EXPECT_EQ(document->AddPage(nullptr, page.Put()), TRIMORA_E_UNKNOWN_FORMAT);
     EXPECT_FALSE(page);
@@ -218,7 +202,7 @@ TEST_F(PdfDocumentBuildTest, NewSectionFollowsTheNewestOneAndKeepsTheIdentity)
     const size_t update = pdf.text.size();
     ClassicSection(pdf, {{3, pdf.at[3], 0, 'n'}},
                    "/Size 4/Root 1 0 R/ID[<AA><CC>]/Prev " + std::to_string(first));
-    auto document = Load(pdf.text);
+    auto document = LoadText(pdf.text);
     ASSERT_EQ(document->Sections().size(), 2u);
 
     ComPtr<IPdfXRef> section;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/pdf/pdf_document.h"
+#include "pdf/support/pdf_document_fixture.h"
 #include "pdf/support/pdf_text_builder.h"
 #include "support/temp_folder.h"
 #include "trimora/pdf_dictionary.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-using testsupport::TempFolderTest;
-using testsupport::WriteBytes;
 using namespace pdftest;
 
 using Objects = std::vector<std::pair<int, std::string>>;
@@ -32,29 +31,20 @@ PdfText FileOf(const Objects& objects, const std::string& trailer)
     return pdf;
 }
 
-class PdfDocumentRootsTest : public TempFolderTest {
+class PdfDocumentRootsTest : public PdfFileTest {
 protected:
-    ComPtr<CPdfDocument> Load(const std::string& text)
-    {
-        WriteBytes(P("in.pdf"), text);
-        ComPtr<CPdfDocument> document = NewPdfDocument();
-        EXPECT_TRUE(document);
-        EXPECT_TRUE(SUCCEEDED(document->Load(W("in.pdf").c_str(), false, 1)));
-        return document;
-    }
-
     // A catalog 1 whose /Pages is object 2, with the given body.
     ComPtr<CPdfDocument> LoadTree(const std::string& pagesBody, const Objects& more = {})
     {
         Objects objects{{1, "<</Type/Catalog/Pages 2 0 R>>"}, {2, pagesBody}};
         objects.insert(objects.end(), more.begin(), more.end());
-        return Load(FileOf(objects, "/Size 9/Root 1 0 R").text);
+        return LoadText(FileOf(objects, "/Size 9/Root 1 0 R").text);
     }
 };
 
 TEST_F(PdfDocumentRootsTest, RootHandsOutTheCatalogAndItsDictionary)
 {
-    auto document = Load(ClassicFile().text);
+    auto document = LoadText(ClassicFile().text);
     EXPECT_EQ(document->GetRoot(nullptr, nullptr, nullptr), S_OK);
 
     ComPtr<IPdfDictionary> dictionary;
@@ -78,7 +68,7 @@ TEST_F(PdfDocumentRootsTest, InfoResultsFollowTheTrailerValue)
     for (const Case& c : {Case{"", TRIMORA_E_NOT_FOUND}, Case{"/Info 3 0 R", S_OK},
                           Case{"/Info<</Title (direct)>>", E_FAIL}, Case{"/Info 9 0 R", E_FAIL}}) {
         SCOPED_TRACE(c.trailer);
-        auto document = Load(ClassicFile(c.trailer).text);
+        auto document = LoadText(ClassicFile(c.trailer).text);
         ComPtr<IPdfDictionary> dictionary;
         ComPtr<IPdfObject> object;
         EXPECT_EQ(document->GetInfo(dictionary.Put(), object.Put(), nullptr), c.expected);
@@ -112,7 +102,7 @@ TEST_F(PdfDocumentRootsTest, HybridStreamWithoutRootStillFindsTheTrailersRoot)
     const size_t stream = StreamSection(pdf, 4, {{3, 1, pdf.at[3], 0}}, "/Size 5", true, false);
     ClassicSection(pdf, {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {4, stream, 0, 'n'}},
                    "/Size 5/Root 1 0 R/XRefStm " + std::to_string(stream));
-    auto document = Load(pdf.text);
+    auto document = LoadText(pdf.text);
     IPdfXRef* streamSection = nullptr;
     for (const auto& section : document->Sections())
         if (section->IsXRefStream())
@@ -140,7 +130,7 @@ TEST_F(PdfDocumentRootsTest, NewestSectionWithTheKeyNamesTheRoot)
         ClassicSection(pdf, {{4, pdf.at[4], 0, 'n'}},
                        std::string("/Size 5") + (updateNamesRoot ? "/Root 4 0 R" : "") + "/Prev " +
                            std::to_string(first));
-        auto document = Load(pdf.text);
+        auto document = LoadText(pdf.text);
         ComPtr<IPdfObject> catalog;
         ASSERT_EQ(document->GetRoot(nullptr, catalog.Put(), nullptr), S_OK);
         EXPECT_EQ(catalog->GetObjectNumber(), updateNamesRoot ? 4 : 1);
@@ -158,7 +148,7 @@ TEST_F(PdfDocumentRootsTest, PagesMustBeAPageTreeNode)
                           Case{"<</Type/Catalog/Pages<</Type/Pages/Kids[]/Count 0>>>>", E_FAIL},
                           Case{"<</Type/Catalog>>", TRIMORA_E_NOT_FOUND}}) {
         SCOPED_TRACE(c.catalog);
-        auto document = Load(FileOf({{1, c.catalog}, {2, "<</Type/Pages/Kids[]/Count 0>>"}, {3, "<</Count 0>>"}},
+        auto document = LoadText(FileOf({{1, c.catalog}, {2, "<</Type/Pages/Kids[]/Count 0>>"}, {3, "<</Count 0>>"}},
                                     "/Size 4/Root 1 0 R")
                                  .text);
         ComPtr<IPdfPagesObject> root;
@@ -166,7 +156,7 @@ TEST_F(PdfDocumentRootsTest, PagesMustBeAPageTreeNode)
         EXPECT_EQ(static_cast<bool>(root), c.expected == S_OK);
     }
     // A catalog that is no dictionary.
-    auto document = Load(FileOf({{1, "[/Catalog]"}}, "/Size 2/Root 1 0 R").text);
+    auto document = LoadText(FileOf({{1, "[/Catalog]"}}, "/Size 2/Root 1 0 R").text);
     ComPtr<IPdfPagesObject> root;
     EXPECT_EQ(document->GetPagesRoot(root.Put(), nullptr), E_FAIL);
     EXPECT_EQ(document->GetPageCountEx(), -1);
@@ -217,7 +207,7 @@ TEST_F(PdfDocumentRootsTest, PageCountComesFromTheRootsCount)
                               {6, "<</Type/Page/Parent 4 0 R>>"}});
     EXPECT_EQ(document->GetPageCountEx(), 3);
 
-    auto rootless = Load(FileOf({{1, "<</Type/Catalog/Pages 2 0 R>>"}}, "/Size 2").text);
+    auto rootless = LoadText(FileOf({{1, "<</Type/Catalog/Pages 2 0 R>>"}}, "/Size 2").text);
     EXPECT_EQ(rootless->GetPageCountEx(), -1);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/pdf/pdf_document.h"
+#include "pdf/support/pdf_document_fixture.h"
 #include "pdf/support/pdf_text_builder.h"
 #include "support/temp_folder.h"
 #include "trimora/pdf_dictionary.h"
@@ -15,8 +16,6 @@ namespace {
 using namespace pdftest;
 using testsupport::Exists;
 using testsupport::ReadBytes;
-using testsupport::TempFolderTest;
-using testsupport::WriteBytes;
 
 // A classic file with an update: object 3 redefined, object 4 freed, and object 5 (generation 2)
 // added by the update.
@@ -40,7 +39,7 @@ PdfText UpdatedFile(const std::string& eofEnd = "\n")
     return pdf;
 }
 
-class PdfDocumentSaveTest : public TempFolderTest {
+class PdfDocumentSaveTest : public PdfFileTest {
 protected:
     ComPtr<CPdfDocument> Load(const std::string& name)
     {
@@ -49,12 +48,6 @@ protected:
         const HRESULT hr = document->Load(W(name).c_str(), false, 1);
         EXPECT_EQ(hr, S_FALSE) << name;
         return SUCCEEDED(hr) ? document : nullptr;
-    }
-
-    ComPtr<CPdfDocument> LoadText(const std::string& text)
-    {
-        WriteBytes(P("in.pdf"), text);
-        return Load("in.pdf");
     }
 
     static std::string Value(CPdfDocument* document, int number, int generation = -1)
@@ -83,21 +76,6 @@ protected:
     }
 };
 
-PdfText ObjectStreamFile(bool streamListsItself = true)
-{
-    PdfText pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    pdf.Object(5, ObjectStreamBody({{2, "<</Type/Pages/Kids[]/Count 0>>"}, {3, "<</Value (packed)>>"}}));
-    pdf.Object(6, "<</Value (direct)/Length 0>>stream\n\nendstream");
-    const size_t xref = pdf.text.size();
-    std::vector<Record> records{{0, 0, 0, 65535}, {1, 1, pdf.at[1], 0}, {2, 2, 5, 0},
-                                {3, 2, 5, 1},     {5, 1, pdf.at[5], 0}, {6, 1, pdf.at[6], 0}};
-    if (streamListsItself)
-        records.push_back({8, 1, xref, 0});
-    StreamSection(pdf, 8, records, "/Size 9/Root 1 0 R", false, true);
-    return pdf;
-}
-
 // Unchanged pieces are their source bytes, also when every object was loaded (as the image
 // pass does), so an untouched file comes out as it went in.
 TEST_F(PdfDocumentSaveTest, UnchangedFileComesOutByteForByte)
@@ -109,7 +87,7 @@ TEST_F(PdfDocumentSaveTest, UnchangedFileComesOutByteForByte)
     };
     for (const Case& c : {Case{"classic", ClassicFile().text, false}, Case{"classic, all loaded", ClassicFile().text, true},
                           Case{"update", UpdatedFile().text, true},
-                          Case{"object stream", ObjectStreamFile().text, true}}) {
+                          Case{"object stream", ObjectStreamFile(true, true).text, true}}) {
         SCOPED_TRACE(c.name);
         auto document = LoadText(c.text);
         ASSERT_TRUE(document);
@@ -230,7 +208,7 @@ TEST_F(PdfDocumentSaveTest, ObjectStreamIsRepackedAndStreamSectionsAreAlwaysWrit
 {
     for (const bool listsItself : {true, false}) {
         SCOPED_TRACE(listsItself);
-        auto document = LoadText(ObjectStreamFile(listsItself).text);
+        auto document = LoadText(ObjectStreamFile(listsItself, true).text);
         ASSERT_TRUE(document);
         SetValue(document.Get(), 3, "(repacked and longer)");
         ASSERT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), S_OK);

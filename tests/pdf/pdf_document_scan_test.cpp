@@ -4,38 +4,18 @@
 #include <vector>
 
 #include "engine/pdf/pdf_document.h"
+#include "pdf/support/pdf_document_fixture.h"
 #include "pdf/support/pdf_text_builder.h"
 #include "support/temp_folder.h"
 #include "trimora/result_codes.h"
 
 namespace {
 
-using testsupport::TempFolderTest;
 using testsupport::WriteBytes;
 using namespace pdftest;
 
-class PdfDocumentScanTest : public TempFolderTest {
+class PdfDocumentScanTest : public PdfFileTest {
 protected:
-    ComPtr<CPdfDocument> LoadText(const std::string& text, HRESULT expected)
-    {
-        WriteBytes(P("in.pdf"), text);
-        ComPtr<CPdfDocument> document = NewPdfDocument();
-        EXPECT_TRUE(document);
-        EXPECT_EQ(document->Load(W("in.pdf").c_str(), false, 1), expected);
-        return document;
-    }
-
-    static std::vector<int> NumbersByIndex(CPdfDocument* document)
-    {
-        std::vector<int> numbers;
-        for (int32_t i = 0; i < document->GetObjectCount(); ++i) {
-            ComPtr<IPdfObject> object;
-            EXPECT_TRUE(SUCCEEDED(document->GetObjectByIndex(i, object.Put()))) << i;
-            numbers.push_back(object ? object->GetObjectNumber() : -1);
-        }
-        return numbers;
-    }
-
     static std::string Value(CPdfDocument* document, int number, const char* key)
     {
         ComPtr<IPdfObject> object;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/pdf/pdf_document.h"
+#include "pdf/support/pdf_document_fixture.h"
 #include "pdf/support/pdf_text_builder.h"
 #include "support/temp_folder.h"
 #include "trimora/exports.h"
@@ -14,31 +15,11 @@
 
 namespace {
 
-using testsupport::TempFolderTest;
 using testsupport::WriteBytes;
 using namespace pdftest;
 
-class PdfDocumentTest : public TempFolderTest {
+class PdfDocumentTest : public PdfFileTest {
 protected:
-    ComPtr<CPdfDocument> LoadText(const std::string& text, HRESULT expected)
-    {
-        WriteBytes(P("in.pdf"), text);
-        ComPtr<CPdfDocument> document = NewPdfDocument();
-        EXPECT_TRUE(document);
-        EXPECT_EQ(document->Load(W("in.pdf").c_str(), false, 1), expected);
-        return document;
-    }
-
-    static std::vector<int> NumbersByIndex(CPdfDocument* document)
-    {
-        std::vector<int> numbers;
-        for (int32_t i = 0; i < document->GetObjectCount(); ++i) {
-            ComPtr<IPdfObject> object;
-            EXPECT_TRUE(SUCCEEDED(document->GetObjectByIndex(i, object.Put()))) << i;
-            numbers.push_back(object ? object->GetObjectNumber() : -1);
-        }
-        return numbers;
-    }
 };
 
 TEST_F(PdfDocumentTest, ClassicFileLoadsWithSFalseAndServesEveryObject)
@@ -152,14 +133,7 @@ TEST_F(PdfDocumentTest, TruncatedFileIsScannedOrFails)
 
 TEST_F(PdfDocumentTest, CrossReferenceStreamWithObjectStream)
 {
-    PdfText pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    pdf.Object(5, ObjectStreamBody({{2, "<</Type/Pages/Kids[]/Count 0>>"}, {3, "<</Value (packed)>>"}}));
-    const size_t xref = pdf.text.size();
-    StreamSection(pdf, 8,
-                  {{0, 0, 0, 65535}, {1, 1, pdf.at[1], 0}, {2, 2, 5, 0}, {3, 2, 5, 1}, {5, 1, pdf.at[5], 0},
-                   {8, 1, xref, 0}},
-                  "/Size 9/Root 1 0 R", false, true);
+    PdfText pdf = ObjectStreamFile();
     auto document = LoadText(pdf.text, S_FALSE);
     EXPECT_EQ(NumbersByIndex(document.Get()), (std::vector<int>{1, 5, 8, 2, 3}));
     ComPtr<IPdfObject> packed;

@@ -104,6 +104,26 @@ inline PdfText ClassicFile(const std::string& extraTrailer = "")
     return pdf;
 }
 
+// Catalog 1 and object stream 5 (holding pages 2 and "(packed)" object 3), listed by the
+// cross-reference stream 8, which lists itself unless told not to. A direct stream 6 with empty
+// data stands before the section when asked for.
+inline PdfText ObjectStreamFile(bool streamListsItself = true, bool withEmptyStream = false)
+{
+    PdfText pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(5, ObjectStreamBody({{2, "<</Type/Pages/Kids[]/Count 0>>"}, {3, "<</Value (packed)>>"}}));
+    std::vector<Record> records{{0, 0, 0, 65535}, {1, 1, pdf.at[1], 0}, {2, 2, 5, 0}, {3, 2, 5, 1}, {5, 1, pdf.at[5], 0}};
+    if (withEmptyStream) {
+        pdf.Object(6, "<</Value (direct)/Length 0>>stream\n\nendstream");
+        records.push_back({6, 1, pdf.at[6], 0});
+    }
+    const size_t xref = pdf.text.size();
+    if (streamListsItself)
+        records.push_back({8, 1, xref, 0});
+    StreamSection(pdf, 8, records, "/Size 9/Root 1 0 R", false, true);
+    return pdf;
+}
+
 // Where the last classic table starts.
 inline size_t TableStart(const std::string& text) { return text.rfind("\nxref\n") + 1; }
 

@@ -58,19 +58,6 @@ void CopyDocumentId(IPdfXRef* newest, IPdfXRef* section)
     dictionary->SetValueText("ID", id.data(), static_cast<int32_t>(id.size()), "");
 }
 
-HRESULT KidsOf(IPdfPagesObject* root, ComPtr<IPdfArray>& kids)
-{
-    IPdfDictionary* dictionary = root->GetDictionary();
-    if (!dictionary)
-        return E_FAIL;
-    ComPtr<IPdfPartBase> value;
-    if (const HRESULT hr = dictionary->GetValue("Kids", value.Put(), nullptr, 0, false); FAILED(hr))
-        return hr;
-    if (!value || FAILED(value.As(kids)) || !kids)
-        return TRIMORA_E_UNKNOWN_FORMAT;
-    return S_OK;
-}
-
 }  // namespace
 
 HRESULT CPdfDocument::RelocatePosition(INT64 oldPosition, INT64 newPosition)
@@ -334,7 +321,7 @@ HRESULT CPdfDocument::AddPageImpl(IPdfXRef* section, IPdfObject** out)
     if (const HRESULT hr = GetPagesRoot(root.Put(), section); FAILED(hr))
         return hr;
     ComPtr<IPdfArray> kids;
-    if (const HRESULT hr = KidsOf(root.Get(), kids); FAILED(hr))
+    if (const HRESULT hr = PdfPageTreeKids(root.Get(), kids); FAILED(hr))
         return hr;
     if (!section)
         section = m_sections.front().Get();  // GetPagesRoot succeeded: there are sections

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/pdf/pdf_document.h"
+#include "engine/pdf/pdf_page.h"
 #include "trimora/pdf_array.h"
 #include "trimora/pdf_dictionary.h"
 #include "trimora/pdf_page.h"
@@ -103,15 +104,9 @@ HRESULT CPdfDocument::GetKids(int32_t index, IPdfObject** out, IPdfXRef* section
         ComPtr<IPdfPagesObject> root;
         if (const HRESULT hr = GetPagesRoot(root.Put(), section); FAILED(hr))
             return hr;
-        IPdfDictionary* dictionary = root->GetDictionary();
-        if (!dictionary)
-            return E_FAIL;
-        ComPtr<IPdfPartBase> value;
-        if (const HRESULT hr = dictionary->GetValue("Kids", value.Put(), nullptr, 0, false); FAILED(hr))
-            return hr;
         ComPtr<IPdfArray> kids;
-        if (!value || FAILED(value.As(kids)) || !kids)
-            return TRIMORA_E_UNKNOWN_FORMAT;
+        if (const HRESULT hr = PdfPageTreeKids(root.Get(), kids); FAILED(hr))
+            return hr;
         // Each kid is one reference, three items.
         UINT length = 0;
         const char* text = kids->GetItemText(index, &length, nullptr, 3);

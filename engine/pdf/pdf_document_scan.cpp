@@ -39,20 +39,6 @@ bool IsWord(const PdfToken& token, std::string_view word) noexcept
     return token.kind == PdfTokenKind::Regular && token.Text() == word;
 }
 
-// Unsigned decimal digits (nothing else) whose value is at most most.
-std::optional<uint64_t> DecimalWord(std::string_view text, uint64_t most) noexcept
-{
-    if (text.empty() || text.size() > 19)
-        return std::nullopt;
-    uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return value <= most ? std::optional<uint64_t>(value) : std::nullopt;
-}
-
 // The window of at most most bytes at offset, as a view of the reader's buffer (valid until
 // the next read).
 HRESULT LoadView(IAttachedDocument* reader, INT64 offset, UINT most, std::string_view& view) noexcept
@@ -127,7 +113,7 @@ std::optional<uint64_t> DirectLength(const char* dict, const char* dictEnd) noex
     const auto range = PdfFindTopLevelValue(dict, dictEnd, "Length");
     if (!range)
         return std::nullopt;
-    return DecimalWord({dict + range->begin, range->size()}, UINT64_MAX);
+    return PdfDecimalWord({dict + range->begin, range->size()}, UINT64_MAX);
 }
 
 bool NamesType(const char* dict, const char* dictEnd, std::string_view type) noexcept
@@ -183,9 +169,9 @@ HRESULT CPdfDocument::ReadObjectAt(INT64 position, ScannedPiece& out)
         // The header "n g obj".
         const PdfToken second = PdfNextToken(first.end ? first.end : end, end);
         const PdfToken keyword = PdfNextToken(second.end ? second.end : end, end);
-        const auto number = first.kind == PdfTokenKind::Regular ? DecimalWord(first.Text(), INT32_MAX) : std::nullopt;
+        const auto number = first.kind == PdfTokenKind::Regular ? PdfDecimalWord(first.Text(), INT32_MAX) : std::nullopt;
         const auto generation =
-            second.kind == PdfTokenKind::Regular ? DecimalWord(second.Text(), kMostGeneration) : std::nullopt;
+            second.kind == PdfTokenKind::Regular ? PdfDecimalWord(second.Text(), kMostGeneration) : std::nullopt;
         if (!number || *number == 0 || !generation || !IsWord(keyword, "obj"))
             return E_FAIL;
         out.number = static_cast<int32_t>(*number);

@@ -46,15 +46,7 @@ std::optional<uint64_t> LengthNumber(std::string_view text) noexcept
 {
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
-    if (text.empty() || text.size() > 19)
-        return std::nullopt;
-    uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return value;
+    return PdfDecimalWord(text);
 }
 
 // "n g R" at p: the two numbers and the end of "R".

@@ -672,3 +672,16 @@ HRESULT NewPdfPagesObject(IPdfDocument* document, ComPtr<IPdfPagesObject>& out) 
     out.Attach(NewObject<CPdfPagesObject>(document));
     return out ? S_OK : E_OUTOFMEMORY;
 }
+
+HRESULT PdfPageTreeKids(IPdfPagesObject* node, ComPtr<IPdfArray>& kids) noexcept
+{
+    IPdfDictionary* dictionary = node ? node->GetDictionary() : nullptr;
+    if (!dictionary)
+        return E_FAIL;
+    ComPtr<IPdfPartBase> value;
+    if (const HRESULT hr = dictionary->GetValue("Kids", value.Put(), nullptr, 0, false); FAILED(hr))
+        return hr;
+    if (!value || FAILED(value.As(kids)) || !kids)
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    return S_OK;
+}

@@ -13,6 +13,7 @@
 
 #include "engine/pdf/pdf_object.h"
 #include "trimora/pdf_content.h"
+#include "trimora/pdf_array.h"
 #include "trimora/pdf_page.h"
 
 class CPdfPageObject final : public CPdfObjectT<IPdfPageObject> {
@@ -69,6 +70,10 @@ public:
 // New objects of the document (no text yet).
 HRESULT NewPdfPageObject(IPdfDocument* document, ComPtr<IPdfPageObject>& out) noexcept;
 HRESULT NewPdfPagesObject(IPdfDocument* document, ComPtr<IPdfPagesObject>& out) noexcept;
+
+// The /Kids array of a page-tree node, unresolved: the dictionary's code when it has none,
+// E_FAIL without a dictionary, TRIMORA_E_UNKNOWN_FORMAT when the value is no array.
+HRESULT PdfPageTreeKids(IPdfPagesObject* node, ComPtr<IPdfArray>& kids) noexcept;
 
 // Most kids one walk meets: the document's object count, but never less than a floor that
 // covers pages listed more than once.

@@ -106,6 +106,16 @@ bool PdfReadDecimal(const char*& p, const char* end, uint64_t limit, uint64_t& v
     return p != start;
 }
 
+std::optional<uint64_t> PdfDecimalWord(std::string_view word, uint64_t limit) noexcept
+{
+    const char* p = word.data();
+    const char* end = p + word.size();
+    uint64_t value = 0;
+    if (!PdfReadDecimal(p, end, limit, value) || p != end)
+        return std::nullopt;
+    return value;
+}
+
 PdfToken PdfNextToken(const char* p, const char* end) noexcept
 {
     PdfToken token;

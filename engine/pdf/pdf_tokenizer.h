@@ -13,6 +13,9 @@
 // state or recurses, so each one can be fed arbitrary bytes directly.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -94,6 +97,8 @@ size_t PdfLineEndLengthBefore(const char* start, const char* p) noexcept;
 // Unsigned decimal digits at p, advancing p past them: false for no digit or a value above
 // limit (p then stands where reading stopped).
 bool PdfReadDecimal(const char*& p, const char* end, uint64_t limit, uint64_t& value) noexcept;
+// A word made only of decimal digits whose value is at most limit; nullopt otherwise.
+std::optional<uint64_t> PdfDecimalWord(std::string_view word, uint64_t limit = UINT64_MAX) noexcept;
 
 // First byte at or after p that is not white space, or end.
 const char* PdfSkipWhiteSpaceBytes(const char* p, const char* end) noexcept;

@@ -9,28 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 extern char** environ;
 
 namespace corpus {
 namespace {
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) noexcept : m_fd(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { Reset(); }
-    int Get() const noexcept { return m_fd; }
-    void Reset() noexcept
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
+using plat::UniqueFd;
 
 struct SpawnActions {
     posix_spawn_file_actions_t actions;
@@ -54,7 +40,7 @@ std::optional<std::string> QpdfFilteredStream(const std::string& qpdf, const std
     UniqueFd writeEnd(fds[1]);
 
     SpawnActions spawn;
-    if (!spawn.ready || posix_spawn_file_actions_adddup2(&spawn.actions, writeEnd.Get(), STDOUT_FILENO) != 0 ||
+    if (!spawn.ready || posix_spawn_file_actions_adddup2(&spawn.actions, writeEnd.get(), STDOUT_FILENO) != 0 ||
         posix_spawn_file_actions_addopen(&spawn.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) != 0 ||
         posix_spawn_file_actions_addopen(&spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0)
         return std::nullopt;
@@ -67,12 +53,12 @@ std::optional<std::string> QpdfFilteredStream(const std::string& qpdf, const std
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), &spawn.actions, nullptr, argv.data(), environ) != 0)
         return std::nullopt;
-    writeEnd.Reset();
+    writeEnd.reset();
 
     std::string output;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(readEnd.Get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
         if (n > 0) {
             output.append(buffer, static_cast<size_t>(n));
             continue;

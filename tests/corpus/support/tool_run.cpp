@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/unique_fd.h"
+
 extern char** environ;
 
 namespace corpus {
@@ -20,23 +22,7 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kMostCaptured = 1 << 20;
 constexpr int kFallbackTickMs = 50;  // when the kernel has no pidfd: how often to ask waitpid
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) noexcept : m_fd(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { Reset(); }
-    int Get() const noexcept { return m_fd; }
-    void Reset() noexcept
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
+using plat::UniqueFd;
 
 struct SpawnSetup {
     posix_spawn_file_actions_t actions;
@@ -128,8 +114,8 @@ ToolRun RunTool(const std::vector<std::string>& argv, std::chrono::milliseconds 
     if (!setup.actionsReady || !setup.attributesReady ||
         posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP) != 0 ||
         posix_spawnattr_setpgroup(&setup.attributes, 0) != 0 ||
-        posix_spawn_file_actions_adddup2(&setup.actions, outWrite.Get(), STDOUT_FILENO) != 0 ||
-        posix_spawn_file_actions_adddup2(&setup.actions, errWrite.Get(), STDERR_FILENO) != 0 ||
+        posix_spawn_file_actions_adddup2(&setup.actions, outWrite.get(), STDOUT_FILENO) != 0 ||
+        posix_spawn_file_actions_adddup2(&setup.actions, errWrite.get(), STDERR_FILENO) != 0 ||
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0)
         return run;
 
@@ -142,8 +128,8 @@ ToolRun RunTool(const std::vector<std::string>& argv, std::chrono::milliseconds 
     if (posix_spawn(&pid, args[0].c_str(), &setup.actions, &setup.attributes, pointers.data(), environ) != 0)
         return run;
     run.started = true;
-    outWrite.Reset();
-    errWrite.Reset();
+    outWrite.reset();
+    errWrite.reset();
 
     UniqueFd pidFd(PidFdOf(pid));
     const Clock::time_point deadline = Clock::now() + limit;
@@ -160,20 +146,20 @@ ToolRun RunTool(const std::vector<std::string>& argv, std::chrono::milliseconds 
         pollfd fds[3];
         nfds_t count = 0;
         if (outOpen)
-            fds[count++] = {outRead.Get(), POLLIN, 0};
+            fds[count++] = {outRead.get(), POLLIN, 0};
         if (errOpen)
-            fds[count++] = {errRead.Get(), POLLIN, 0};
-        const bool watchPid = !exited && pidFd.Get() >= 0;
+            fds[count++] = {errRead.get(), POLLIN, 0};
+        const bool watchPid = !exited && pidFd.get() >= 0;
         if (watchPid)
-            fds[count++] = {pidFd.Get(), POLLIN, 0};
+            fds[count++] = {pidFd.get(), POLLIN, 0};
         int wait = static_cast<int>(std::min<long long>(left.count(), 1000 * 1000));
-        if (!exited && pidFd.Get() < 0)
+        if (!exited && pidFd.get() < 0)
             wait = std::min(wait, kFallbackTickMs);
         if (::poll(fds, count, wait) < 0 && errno != EINTR)
             break;
-        if (outOpen && !Drain(outRead.Get(), run.out))
+        if (outOpen && !Drain(outRead.get(), run.out))
             outOpen = false;
-        if (errOpen && !Drain(errRead.Get(), run.err))
+        if (errOpen && !Drain(errRead.get(), run.err))
             errOpen = false;
         if (!exited) {
             siginfo_t info{};

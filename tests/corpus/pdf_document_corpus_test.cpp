@@ -1,7 +1,6 @@
 // Loads every file of the qpdf corpora through the document: Load must end with a result code
 // (no crash, no hang), and in a file that loads every object by index must be fetchable or
 // refused with a failure code. Objects are fetched with caching on, as the image pass does.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,22 +15,11 @@ namespace {
 
 const std::string kCorpusRoot = TRIMORA_SOURCE_DIR "/../shared/corpus/pdf/";
 
-struct DirCloser {
-    void operator()(DIR* d) const noexcept { closedir(d); }
-};
-
 std::vector<std::string> FilesOf(const std::string& folder)
 {
     std::vector<std::string> paths;
-    std::unique_ptr<DIR, DirCloser> dir(opendir((kCorpusRoot + folder).c_str()));
-    if (!dir)
-        return paths;
-    while (const dirent* e = readdir(dir.get())) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..")
-            paths.push_back(folder + "/" + name);
-    }
-    std::sort(paths.begin(), paths.end());
+    for (const std::string& name : corpus::SortedNamesIn(kCorpusRoot + folder))
+        paths.push_back(folder + "/" + name);
     return paths;
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus/support/corpus_files.h"
 #include "corpus/support/corpus_document.h"
 #include "corpus/support/qpdf_stream.h"
 #include "engine/foundation/memory_data.h"
@@ -32,24 +32,7 @@ const std::string kQpdf = TRIMORA_QPDF_PATH;
 constexpr size_t kMostComparedStreams = 8;  // per file: one qpdf run each
 constexpr size_t kMostFaultsShown = 12;
 
-struct DirCloser {
-    void operator()(DIR* d) const noexcept { closedir(d); }
-};
-
-std::vector<std::string> CorpusFiles()
-{
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, DirCloser> dir(opendir(kCorpusDir.c_str()));
-    if (!dir)
-        return names;
-    while (const dirent* e = readdir(dir.get())) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> CorpusFiles() { return corpus::SortedNamesIn(kCorpusDir); }
 
 // "name reason..." per line; blank lines and lines starting with "#" are skipped.
 std::map<std::string, std::string> ExpectedFailures()

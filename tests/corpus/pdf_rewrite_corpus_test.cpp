@@ -4,7 +4,6 @@
 // is refused with (a listed file that is rewritten, or refused with another code, fails too);
 // and a rewritten file must pass `qpdf --check` as well as its source did, keep its page count
 // and, when unencrypted, render the same pixels at 18 dpi.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus/support/corpus_files.h"
 #include "corpus/support/tool_run.h"
 #include "support/temp_folder.h"
 
@@ -33,25 +33,6 @@ constexpr std::chrono::milliseconds kToolLimit = 30s;
 // qpdf --check: 0 no problems, 3 warnings only (a recovered file, say), 2 errors.
 constexpr int kQpdfClean = 0;
 constexpr int kQpdfWarnings = 3;
-
-struct DirCloser {
-    void operator()(DIR* d) const noexcept { closedir(d); }
-};
-
-std::vector<std::string> NamesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-    if (!dir)
-        return names;
-    while (const dirent* e = readdir(dir.get())) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // "name<TAB>CODE_NAME: why" per line; blank lines and lines starting with "#" are skipped.
 struct Refusal {
@@ -115,7 +96,7 @@ Rendering Render(const std::string& pdf, const std::string& folder)
     Rendering result;
     ::mkdir(folder.c_str(), 0700);
     result.run = corpus::RunTool({kPdftoppm, "-r", "18", pdf, folder + "/page"}, kToolLimit);
-    for (const std::string& name : NamesIn(folder))
+    for (const std::string& name : corpus::SortedNamesIn(folder))
         result.pages.emplace_back(name, testsupport::ReadBytes(folder + "/" + name));
     return result;
 }
@@ -202,7 +183,7 @@ std::string TestName(const testing::TestParamInfo<std::string>& info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Qtest, PdfRewriteCorpus, testing::ValuesIn(NamesIn(kCorpusDir)), TestName);
+INSTANTIATE_TEST_SUITE_P(Qtest, PdfRewriteCorpus, testing::ValuesIn(corpus::SortedNamesIn(kCorpusDir)), TestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PdfRewriteCorpus);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus/support/corpus_files.h"
 #include "engine/pdf/pdf_document.h"
 #include "platform/utf.h"
 

@@ -71,11 +71,15 @@ bool Have(const char* tool)
     return fs::exists(tool);
 }
 
-std::string MagickRgba(const std::string& path)
+// Written to a file: the tool runner's pipes do not block, so a large image on standard output
+// would fail with EAGAIN.
+std::string MagickRgba(const std::string& path, const std::string& scratch)
 {
-    const corpus::ToolRun run = corpus::RunTool({kConvert, path, "-depth", "8", "rgba:-"}, 60s);
+    std::error_code ignored;
+    fs::remove(scratch, ignored);
+    const corpus::ToolRun run = corpus::RunTool({kConvert, path, "-depth", "8", "rgba:" + scratch}, 60s);
     EXPECT_TRUE(run.ExitedWith(0)) << path << ": " << run.Describe();
-    return run.out;
+    return testsupport::ReadBytes(scratch);
 }
 
 bool IsPlainBmp(const std::string& path)
@@ -104,18 +108,19 @@ TEST_F(ImagingBmpGifCorpus, EveryBmpDecodesOrIsRefused)
         if (!Have(kConvert))
             continue;
         if (IsPlainBmp(path)) {
-            EXPECT_TRUE(MagickRgba(path) == Rgba(image.raster)) << path << " differs from ImageMagick";
+            EXPECT_TRUE(MagickRgba(path, P("magick.rgba")) == Rgba(image.raster)) << path << " differs from ImageMagick";
             ++compared;
         }
         // What we write from it opens in ImageMagick with the same pixels.
         Bytes written;
         ASSERT_EQ(img::EncodeBmp(image.raster, written), img::Status::Ok) << path;
         WriteFile(P("written.bmp"), written);
-        EXPECT_TRUE(MagickRgba(P("written.bmp")) == Rgba(image.raster)) << path << " rewritten";
+        EXPECT_TRUE(MagickRgba(P("written.bmp"), P("magick.rgba")) == Rgba(image.raster)) << path << " rewritten";
     }
     EXPECT_GT(decoded, 40);
-    if (Have(kConvert))
-        EXPECT_GT(compared, 15);
+    if (Have(kConvert)) {
+        EXPECT_GE(compared, 15);  // every Core_ and Info_ file
+    }
 }
 
 TEST_F(ImagingBmpGifCorpus, EveryGifDecodesOrIsRefusedAndAnimationsCountTheirFrames)
@@ -139,8 +144,9 @@ TEST_F(ImagingBmpGifCorpus, EveryGifDecodesOrIsRefusedAndAnimationsCountTheirFra
         EXPECT_EQ(image.frames, lines) << path;
         animations += image.frames > 1;
     }
-    if (Have(kIdentify))
+    if (Have(kIdentify)) {
         EXPECT_GT(animations, 3);
+    }
 }
 
 TEST_F(ImagingBmpGifCorpus, WrittenMetafilesShowTheirBitmapInEmf2svg)

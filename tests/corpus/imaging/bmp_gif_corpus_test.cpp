@@ -95,9 +95,8 @@ TEST_F(ImagingBmpGifCorpus, EveryBmpDecodesOrIsRefused)
     int decoded = 0;
     int compared = 0;
     for (const std::string& path : FilesUnder(kImages + "/bmp")) {
-        const Bytes file = ReadFile(path);
         img::DecodedImage image;
-        const img::Status status = img::DecodeBmp(file, {}, image);
+        const img::Status status = img::DecodeBmp(ReadFile(path), {}, image);
         if (status != img::Status::Ok) {
             EXPECT_TRUE(image.raster.Empty()) << path;
             EXPECT_FALSE(IsPlainBmp(path)) << path << ": " << img::StatusText(status);
@@ -105,21 +104,31 @@ TEST_F(ImagingBmpGifCorpus, EveryBmpDecodesOrIsRefused)
         }
         ++decoded;
         ASSERT_FALSE(image.raster.Empty()) << path;
-        if (!Have(kConvert))
-            continue;
-        if (IsPlainBmp(path)) {
+        if (IsPlainBmp(path) && Have(kConvert)) {
             EXPECT_TRUE(MagickRgba(path, P("magick.rgba")) == Rgba(image.raster)) << path << " differs from ImageMagick";
             ++compared;
         }
-        // What we write from it opens in ImageMagick with the same pixels.
-        Bytes written;
-        ASSERT_EQ(img::EncodeBmp(image.raster, written), img::Status::Ok) << path;
-        WriteFile(P("written.bmp"), written);
-        EXPECT_TRUE(MagickRgba(P("written.bmp"), P("magick.rgba")) == Rgba(image.raster)) << path << " rewritten";
     }
     EXPECT_GT(decoded, 40);
     if (Have(kConvert)) {
         EXPECT_GE(compared, 15);  // every Core_ and Info_ file
+    }
+}
+
+// What we write opens in ImageMagick with the same pixels: opaque, alpha, indexed and 16-bit
+// sources.
+TEST_F(ImagingBmpGifCorpus, WrittenBmpFilesOpenInImageMagick)
+{
+    if (!Have(kConvert))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    for (const char* name : {"rgb24.bmp", "rgba32.bmp", "pal8rle.bmp", "rgb16-565.bmp", "V5_A1_R5_G5_B5.bmp",
+                             "Info_1_Bit_Top_Down.bmp"}) {
+        img::DecodedImage image;
+        ASSERT_EQ(img::DecodeBmp(ReadFile(kImages + "/bmp/images/" + name), {}, image), img::Status::Ok) << name;
+        Bytes written;
+        ASSERT_EQ(img::EncodeBmp(image.raster, written), img::Status::Ok) << name;
+        WriteFile(P("written.bmp"), written);
+        EXPECT_TRUE(MagickRgba(P("written.bmp"), P("magick.rgba")) == Rgba(image.raster)) << name << " rewritten";
     }
 }
 

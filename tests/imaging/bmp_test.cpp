@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <array>
+#include <string>
 #include <vector>
 
 #include "platform/imaging/decoded_image.h"

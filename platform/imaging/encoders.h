@@ -26,7 +26,8 @@ struct PngEncodeOptions {
 // Bgr24 and Bgra32 rasters; the raster's resolution as pHYs.
 Status EncodePng(const Raster& raster, const PngEncodeOptions& options, std::vector<uint8_t>& out);
 
-// Bgr24 as a 24-bit and Bgra32 as a 32-bit BITMAPINFOHEADER file, bottom-up, with the resolution.
+// Bgr24 as a 24-bit BITMAPINFOHEADER file and Bgra32 as a 32-bit file with a V4 header whose masks
+// name the alpha; bottom-up, with the resolution.
 Status EncodeBmp(const Raster& raster, std::vector<uint8_t>& out);
 
 // An EMF+ dual metafile (EMF+ records with their GDI fallback) that draws the raster at its

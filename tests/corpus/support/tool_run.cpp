@@ -100,14 +100,18 @@ ToolRun RunTool(const std::vector<std::string>& argv, std::chrono::milliseconds 
     ToolRun run;
     int outPipe[2];
     int errPipe[2];
-    if (argv.empty() || ::pipe2(outPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    // Only our read ends are non-blocking: the child writes to blocking pipes, so output larger
+    // than a pipe's buffer waits for us instead of failing.
+    if (argv.empty() || ::pipe2(outPipe, O_CLOEXEC) != 0)
         return run;
     UniqueFd outRead(outPipe[0]);
     UniqueFd outWrite(outPipe[1]);
-    if (::pipe2(errPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(errPipe, O_CLOEXEC) != 0)
         return run;
     UniqueFd errRead(errPipe[0]);
     UniqueFd errWrite(errPipe[1]);
+    if (::fcntl(outRead.get(), F_SETFL, O_NONBLOCK) != 0 || ::fcntl(errRead.get(), F_SETFL, O_NONBLOCK) != 0)
+        return run;
 
     SpawnSetup setup;
     // Its own process group, so that a time-out kills whatever it started too.

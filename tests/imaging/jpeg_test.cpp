@@ -267,9 +267,26 @@ TEST(ImagingJpeg, IccProfileAndOrientationRoundTrip)
     EXPECT_EQ(decoded.orientation, 6);
 
     EXPECT_EQ(PayloadOf(Encode(Gradient({8, 8})), 0xE1), 0u) << "orientation 1 writes no EXIF";
-    options.orientation = 9;
-    Bytes out;
-    EXPECT_EQ(img::EncodeJpeg(Gradient({8, 8}), options, out), img::Status::InvalidArgument);
+}
+
+TEST(ImagingJpeg, EncoderRefusesWhatItCannotWrite)
+{
+    const img::Raster bgr = Gradient({8, 8});
+    const img::Raster bgra = Gradient({8, 8}, img::Layout::Bgra32);
+    const img::Raster empty;
+    const struct {
+        const img::Raster& raster;
+        int quality;
+        uint8_t orientation;
+    } cases[] = {{empty, 75, 1}, {bgra, 75, 1}, {bgr, 0, 1}, {bgr, 101, 1}, {bgr, 75, 0}, {bgr, 75, 9}};
+    for (const auto& c : cases) {
+        img::JpegEncodeOptions options;
+        options.quality = c.quality;
+        options.orientation = c.orientation;
+        Bytes out{1, 2, 3};
+        EXPECT_EQ(img::EncodeJpeg(c.raster, options, out), img::Status::InvalidArgument) << c.quality;
+        EXPECT_TRUE(out.empty()) << "no partial file";
+    }
 }
 
 TEST(ImagingJpeg, ExifOrientationReader)
@@ -316,6 +333,22 @@ TEST(ImagingJpeg, DamagedDataIsAnError)
         img::DecodedImage decoded;
         EXPECT_EQ(Decode(c.data, decoded), c.expected) << c.name;
         EXPECT_TRUE(decoded.raster.Empty()) << c.name;
+    }
+}
+
+TEST(ImagingJpeg, EveryProperPrefixIsAnError)
+{
+    for (const bool progressive : {false, true}) {
+        const Bytes file = EncodeWithLibjpeg(Gradient({24, 16}), [&](jpeg_compress_struct& c) {
+            if (progressive)
+                jpeg_simple_progression(&c);
+        });
+        for (size_t length = 0; length < file.size(); ++length) {
+            img::DecodedImage decoded;
+            const img::Status status = Decode(Bytes(file.begin(), file.begin() + length), decoded);
+            EXPECT_NE(status, img::Status::Ok) << length << " of " << file.size();
+            EXPECT_TRUE(decoded.raster.Empty());
+        }
     }
 }
 

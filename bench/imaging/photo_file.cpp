@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace bench {
@@ -31,11 +30,15 @@ bool ReadField(const std::vector<uint8_t>& bytes, size_t& at, uint64_t& value)
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    const std::streamoff size = file.tellg();
+    if (size < 0)
+        return false;
+    bytes.resize(size_t(size));
+    file.seekg(0);
+    return bool(file.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
 bool ReadPpm(const std::string& path, img::Raster& out)

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace img::resample {
 namespace {
 
 // Plain channels (BGR, CMYK) are filtered as 8-bit values. Intermediate rows keep 7 fractional
-// bits, which leaves room for the kernels' overshoot in 32-bit sums.
+// bits and are clamped to the sample range: that trims the ringing of the first pass, and keeps
+// the second pass's 32-bit sums far from overflow.
 constexpr int kPlainIntermediateShift = kWeightBits - 7;
 constexpr int kPlainOutputShift = kWeightBits + 7;
 
@@ -17,20 +19,22 @@ constexpr int kPlainOutputShift = kWeightBits + 7;
 constexpr int kPremultipliedIntermediateShift = kWeightBits;
 
 template <uint32_t Channels, typename Sample>
-void FilterRow(const Sample* source, const ContributorTable& table, int shift, int32_t* row)
+void FilterRow(const Sample* source, const ContributorTable& table, int shift, int32_t most, int32_t* row)
 {
-    const int32_t half = int32_t{1} << (shift - 1);
+    // Premultiplied samples reach 65025, whose sums could come near the 32-bit limit.
+    using Sum = std::conditional_t<sizeof(Sample) == 1, int32_t, int64_t>;
+    const Sum half = Sum{1} << (shift - 1);
     const uint32_t width = uint32_t(table.windows.size());
     for (uint32_t x = 0; x < width; ++x) {
         const Contributors window = table.windows[x];
         const int32_t* weights = table.WeightsOf(x);
         const Sample* pixel = source + size_t{window.first} * Channels;
-        int32_t sums[Channels] = {};
+        Sum sums[Channels] = {};
         for (uint32_t k = 0; k < window.count; ++k, pixel += Channels)
             for (uint32_t c = 0; c < Channels; ++c)
-                sums[c] += weights[k] * int32_t(pixel[c]);
+                sums[c] += Sum(weights[k]) * pixel[c];
         for (uint32_t c = 0; c < Channels; ++c)
-            row[size_t{x} * Channels + c] = (sums[c] + half) >> shift;
+            row[size_t{x} * Channels + c] = int32_t(std::clamp<Sum>((sums[c] + half) >> shift, 0, most));
     }
 }
 
@@ -98,9 +102,9 @@ Status RunBand(const BandInput& input, uint32_t firstRow, uint32_t endRow, Raste
     auto filterSourceRow = [&](uint32_t y, int32_t* row) {
         if constexpr (kind == Kind::Premultiplied) {
             Premultiply(source.Row(y), source.Width(), premultiplied.data());
-            FilterRow<4>(premultiplied.data(), input.horizontal, kPremultipliedIntermediateShift, row);
+            FilterRow<4>(premultiplied.data(), input.horizontal, kPremultipliedIntermediateShift, 255 * 255, row);
         } else {
-            FilterRow<channels>(source.Row(y), input.horizontal, kPlainIntermediateShift, row);
+            FilterRow<channels>(source.Row(y), input.horizontal, kPlainIntermediateShift, 255 << 7, row);
         }
     };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 
 #include "platform/imaging/resample_band.h"
 #include "platform/imaging/resample_weights.h"
@@ -72,6 +73,8 @@ Status Resample(const Raster& in, Size to, const ResampleOptions& options, Raste
         out = std::move(result);
         return Status::Ok;
     } catch (const std::bad_alloc&) {
+        return Status::OutOfMemory;
+    } catch (const std::length_error&) {  // tables beyond what a vector can hold
         return Status::OutOfMemory;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -143,6 +144,8 @@ Status ResampleBand(const BandInput& input, uint32_t firstRow, uint32_t endRow, 
         }
         return Status::InvalidArgument;
     } catch (const std::bad_alloc&) {
+        return Status::OutOfMemory;
+    } catch (const std::length_error&) {
         return Status::OutOfMemory;
     }
 }

@@ -1,0 +1,293 @@
+// PNG encoding on libpng: BGR as RGB, BGRA as RGBA, or an indexed file over a given palette.
+//
+// As in the decoder, every libpng call is made from one C-style function that owns the setjmp and
+// keeps no C++ object alive across it; the rows, the palette and the output are prepared around it.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/imaging/encoders.h"
+
+namespace img {
+
+namespace {
+
+constexpr int kCompressionLevel = 6;
+constexpr size_t kMostPaletteEntries = 256;
+// An ICC header is 128 bytes followed by a 4-byte tag count.
+constexpr size_t kLeastIccBytes = 132;
+
+// Everything the C-style writer shares with libpng's callbacks: plain data only.
+struct PngWriteJob {
+    std::vector<uint8_t>* output = nullptr;  // appended to by the write callback
+    bool outOfMemory = false;
+
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 8;
+    int colorType = PNG_COLOR_TYPE_RGB;
+    png_bytepp rows = nullptr;
+    bool bgrOrder = false;
+
+    const png_color* palette = nullptr;
+    int paletteCount = 0;
+    const png_byte* paletteAlpha = nullptr;
+    int paletteAlphaCount = 0;
+
+    const png_byte* icc = nullptr;
+    png_uint_32 iccLength = 0;
+
+    bool hasPhysicalSize = false;
+    png_uint_32 pixelsPerMetreX = 0;
+    png_uint_32 pixelsPerMetreY = 0;
+};
+
+void OnError(png_structp png, png_const_charp /*message*/)
+{
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+png_voidp OnAllocate(png_structp png, png_alloc_size_t size)
+{
+    void* block = std::malloc(size);
+    if (!block)
+        static_cast<PngWriteJob*>(png_get_mem_ptr(png))->outOfMemory = true;
+    return block;
+}
+
+void OnFree(png_structp /*png*/, png_voidp block)
+{
+    std::free(block);
+}
+
+bool Append(PngWriteJob* job, png_const_bytep data, size_t length) noexcept
+{
+    try {
+        job->output->insert(job->output->end(), data, data + length);
+        return true;
+    } catch (const std::bad_alloc&) {
+        job->outOfMemory = true;
+        return false;
+    }
+}
+
+// No exception may unwind through libpng: the append catches its own, then libpng is told.
+void OnWrite(png_structp png, png_bytep data, size_t length)
+{
+    if (!Append(static_cast<PngWriteJob*>(png_get_io_ptr(png)), data, length))
+        png_error(png, "out of memory");
+}
+
+void OnFlush(png_structp /*png*/) {}
+
+bool WritePng(png_structp png, png_infop info, PngWriteJob* job)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_write_fn(png, job, OnWrite, OnFlush);
+    // A profile libpng finds inconsistent is left out with a warning rather than failing the file.
+    png_set_benign_errors(png, 1);
+    png_set_compression_level(png, kCompressionLevel);
+    // Filters help truecolour rows; indexed rows compress best unfiltered.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                   job->colorType == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
+    png_set_IHDR(png, info, job->width, job->height, job->bitDepth, job->colorType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    if (job->colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(png, info, job->palette, job->paletteCount);
+        if (job->paletteAlphaCount > 0)
+            png_set_tRNS(png, info, job->paletteAlpha, job->paletteAlphaCount, nullptr);
+    }
+    if (job->icc)
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, job->icc, job->iccLength);
+    if (job->hasPhysicalSize)
+        png_set_pHYs(png, info, job->pixelsPerMetreX, job->pixelsPerMetreY, PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    if (job->bgrOrder)
+        png_set_bgr(png);
+    if (job->bitDepth < 8)
+        png_set_packing(png);
+    png_write_image(png, job->rows);
+    png_write_end(png, info);
+    return true;
+}
+
+class PngWriteGuard {
+public:
+    PngWriteGuard() = default;
+    PngWriteGuard(const PngWriteGuard&) = delete;
+    PngWriteGuard& operator=(const PngWriteGuard&) = delete;
+    ~PngWriteGuard()
+    {
+        if (png)
+            png_destroy_write_struct(&png, &info);
+    }
+
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+uint32_t ReadBigEndian32(const uint8_t* bytes) noexcept
+{
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// A profile is carried only when its header is whole and it describes RGB data: a gray or CMYK
+// profile does not fit RGB output.
+bool IsRgbProfile(std::span<const uint8_t> icc) noexcept
+{
+    if (icc.size() < kLeastIccBytes || icc.size() > PNG_UINT_31_MAX)
+        return false;
+    return ReadBigEndian32(icc.data()) == icc.size() && std::memcmp(icc.data() + 16, "RGB ", 4) == 0 &&
+           std::memcmp(icc.data() + 36, "acsp", 4) == 0;
+}
+
+// Dots per inch to pixels per metre; false for a resolution that cannot be written.
+bool PixelsPerMetre(double dotsPerInch, png_uint_32& out) noexcept
+{
+    if (!std::isfinite(dotsPerInch) || dotsPerInch <= 0)
+        return false;
+    const double perMetre = std::round(dotsPerInch / 0.0254);
+    if (perMetre < 1 || perMetre > PNG_UINT_31_MAX)
+        return false;
+    out = static_cast<png_uint_32>(perMetre);
+    return true;
+}
+
+uint32_t PixelArgb(const uint8_t* pixel, Layout layout) noexcept
+{
+    const uint32_t alpha = layout == Layout::Bgra32 ? pixel[3] : 0xFFu;
+    return alpha << 24 | uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
+}
+
+// Palette indices, one byte per pixel, when every pixel is an entry of the palette; empty when not.
+std::vector<uint8_t> IndexPixels(const Raster& raster, std::span<const uint32_t> palette)
+{
+    std::unordered_map<uint32_t, uint8_t> indexOf;
+    for (size_t i = palette.size(); i-- > 0;)
+        indexOf[palette[i]] = static_cast<uint8_t>(i);  // the first of equal entries wins
+    const Layout layout = raster.GetLayout();
+    const uint32_t bytesPerPixel = BytesPerPixel(layout);
+    std::vector<uint8_t> indices(size_t{raster.Width()} * raster.Height());
+    uint8_t* next = indices.data();
+    uint32_t lastColour = 0;
+    uint8_t lastIndex = 0;
+    bool haveLast = false;
+    for (uint32_t y = 0; y < raster.Height(); ++y) {
+        const uint8_t* pixel = raster.Row(y);
+        for (uint32_t x = 0; x < raster.Width(); ++x, pixel += bytesPerPixel) {
+            const uint32_t colour = PixelArgb(pixel, layout);
+            if (!haveLast || colour != lastColour) {
+                const auto found = indexOf.find(colour);
+                if (found == indexOf.end())
+                    return {};
+                lastColour = colour;
+                lastIndex = found->second;
+                haveLast = true;
+            }
+            *next++ = lastIndex;
+        }
+    }
+    return indices;
+}
+
+int IndexBitDepth(size_t entries) noexcept
+{
+    if (entries <= 2)
+        return 1;
+    if (entries <= 4)
+        return 2;
+    return entries <= 16 ? 4 : 8;
+}
+
+Status EncodePngChecked(const Raster& raster, const PngEncodeOptions& options, std::vector<uint8_t>& out)
+{
+    if (raster.Empty() || (raster.GetLayout() != Layout::Bgr24 && raster.GetLayout() != Layout::Bgra32))
+        return Status::InvalidArgument;
+    const Size size = raster.GetSize();
+    if (size.width > PNG_UINT_31_MAX || size.height > PNG_UINT_31_MAX)
+        return Status::TooLarge;
+
+    PngWriteJob job;
+    job.width = size.width;
+    job.height = size.height;
+
+    std::vector<uint8_t> indices;
+    if (!options.palette.empty() && options.palette.size() <= kMostPaletteEntries)
+        indices = IndexPixels(raster, options.palette);
+    std::vector<png_color> palette;
+    std::vector<png_byte> paletteAlpha;
+    std::vector<png_bytep> rows(size.height);
+    if (!indices.empty()) {
+        for (const uint32_t entry : options.palette) {
+            palette.push_back({static_cast<png_byte>(entry >> 16), static_cast<png_byte>(entry >> 8),
+                               static_cast<png_byte>(entry)});
+            paletteAlpha.push_back(static_cast<png_byte>(entry >> 24));
+        }
+        // tRNS lists alphas up to the last entry that is not opaque.
+        while (!paletteAlpha.empty() && paletteAlpha.back() == 0xFF)
+            paletteAlpha.pop_back();
+        job.colorType = PNG_COLOR_TYPE_PALETTE;
+        job.bitDepth = IndexBitDepth(palette.size());
+        job.palette = palette.data();
+        job.paletteCount = static_cast<int>(palette.size());
+        job.paletteAlpha = paletteAlpha.data();
+        job.paletteAlphaCount = static_cast<int>(paletteAlpha.size());
+        for (uint32_t y = 0; y < size.height; ++y)
+            rows[y] = indices.data() + size_t{y} * size.width;
+    } else {
+        job.colorType = raster.GetLayout() == Layout::Bgra32 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+        job.bgrOrder = true;
+        // libpng copies each row before transforming it, so the raster's rows are only read.
+        for (uint32_t y = 0; y < size.height; ++y)
+            rows[y] = const_cast<png_bytep>(raster.Row(y));
+    }
+    job.rows = rows.data();
+
+    if (IsRgbProfile(options.icc)) {
+        job.icc = options.icc.data();
+        job.iccLength = static_cast<png_uint_32>(options.icc.size());
+    }
+    const Resolution resolution = raster.GetResolution();
+    job.hasPhysicalSize =
+        PixelsPerMetre(resolution.x, job.pixelsPerMetreX) && PixelsPerMetre(resolution.y, job.pixelsPerMetreY);
+
+    std::vector<uint8_t> encoded;
+    job.output = &encoded;
+    PngWriteGuard guard;
+    guard.png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning, &job, OnAllocate, OnFree);
+    if (!guard.png)
+        return Status::OutOfMemory;
+    guard.info = png_create_info_struct(guard.png);
+    if (!guard.info)
+        return Status::OutOfMemory;
+    if (!WritePng(guard.png, guard.info, &job))
+        return job.outOfMemory ? Status::OutOfMemory : Status::Failed;
+    out = std::move(encoded);
+    return Status::Ok;
+}
+
+}  // namespace
+
+Status EncodePng(const Raster& raster, const PngEncodeOptions& options, std::vector<uint8_t>& out)
+{
+    Status status = Status::Failed;
+    try {
+        status = EncodePngChecked(raster, options, out);
+    } catch (const std::bad_alloc&) {
+        status = Status::OutOfMemory;
+    }
+    if (status != Status::Ok)
+        out.clear();
+    return status;
+}
+
+}  // namespace img

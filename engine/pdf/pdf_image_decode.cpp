@@ -35,7 +35,7 @@ struct Resolved {
     ComPtr<IPdfObject> object;  // the object a reference named, for its stream data
 };
 
-// The object number text when the whole value is "n g R": its length, else 0.
+// The length of the reference when the whole value is "n g R", else 0.
 UINT WholeReferenceLength(IPdfPartBase* part)
 {
     const char* text = part->GetConstText();

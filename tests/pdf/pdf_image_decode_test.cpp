@@ -239,6 +239,8 @@ TEST(PdfLoadImage, IccProfilesAndIndirectSpaces)
     document->Add(17, "[/ICCBased 10 0 R]");
     document->Add(18, "<< /Length 4 >>", "icc?");
     document->Add(19, "<< /N 1 /Alternate /DeviceRGB >>", "icc!");
+    document->Add(20, "21 0 R");
+    document->Add(21, "20 0 R");
     const SpaceCase cases[] = {
         {"ICCBased N 3", "[/ICCBased 10 0 R]", S_OK},
         {"ICCBased with a gray alternate", "[/ICCBased 11 0 R]", TRIMORA_E_UNKNOWN_FORMAT},
@@ -253,6 +255,7 @@ TEST(PdfLoadImage, IccProfilesAndIndirectSpaces)
         {"indirect name", "16 0 R", S_OK},
         {"indirect array", "17 0 R", S_OK},
         {"reference to nothing", "99 0 R", TRIMORA_E_UNKNOWN_FORMAT},
+        {"reference cycle", "20 0 R", TRIMORA_E_UNKNOWN_FORMAT},
     };
     for (const SpaceCase& c : cases) {
         DebugCapture debug;

@@ -16,9 +16,17 @@
 // one outside [p, end], and never read at or past end.
 #pragma once
 
+#include <memory>
+
 #include "engine/foundation/memory_data.h"
 #include "engine/foundation/unknown_impl.h"
 #include "engine/pdf/pdf_tokenizer.h"
+
+namespace img {
+class Image;
+}
+struct IPdfDictionary;
+struct IPdfDocument;
 
 class CPdfUtil {
 public:
@@ -121,4 +129,15 @@ public:
     // Room for an item inserted at position (before an array's "]"): 1 when a blank must
     // separate it from the byte before (neither white space nor "["), else 0.
     static UINT PdfItemInsertRoom(const char* text, UINT position) noexcept;
+
+    // An image XObject's decoded stream data as an image: JPEG data when DCTDecode is the last
+    // filter, else a 24-bit BGR bitmap of its RGB or Indexed-over-RGB samples (rows padded to
+    // 4 pixels) that holds its own reference on the pixel buffer; keepAlive (optional) receives
+    // that buffer too, and nothing for JPEG data. S_OK; TRIMORA_S_IMAGE_SKIPPED for one-bit or
+    // small images; E_INVALIDARG without a dictionary; E_FAIL without /ColorSpace;
+    // TRIMORA_E_UNKNOWN_FORMAT for a colour space, filter, depth, /Decode or data length the
+    // bitmap cannot be made of; TRIMORA_E_IMAGE_NOT_LOADABLE when the image cannot be made
+    // (corrupt JPEG data, sizes out of range); E_OUTOFMEMORY. The outs stay empty on failure.
+    static HRESULT LoadImage(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
+                             IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept;
 };

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/imaging/decoded_image.h"
+#include "platform/imaging/encoders.h"
 
 namespace {
 
@@ -50,6 +54,35 @@ TEST(ImagingSniff, KnowsTheSignatures)
     EXPECT_EQ(sniff({'B', 'M', 0, 0}), img::Codec::Bmp);
     EXPECT_EQ(sniff({'%', 'P', 'D', 'F'}), img::Codec::None);
     EXPECT_EQ(sniff({}), img::Codec::None);
+}
+
+}  // namespace
+
+namespace {
+
+// Decode picks the decoder by signature, whatever the file would be called.
+TEST(ImagingDecode, DispatchesOnTheSignature)
+{
+    img::Raster raster;
+    ASSERT_EQ(img::Raster::Allocate({3, 2}, img::Layout::Bgr24, raster), img::Status::Ok);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 9; ++x)
+            raster.Row(y)[x] = static_cast<uint8_t>(40 * y + x);
+    std::vector<uint8_t> bmp;
+    ASSERT_EQ(img::EncodeBmp(raster, bmp), img::Status::Ok);
+    std::vector<uint8_t> png;
+    ASSERT_EQ(img::EncodePng(raster, {}, png), img::Status::Ok);
+    for (const auto& [file, codec] : {std::pair{bmp, img::Codec::Bmp}, std::pair{png, img::Codec::Png}}) {
+        img::DecodedImage decoded;
+        ASSERT_EQ(img::Decode(file, {}, decoded), img::Status::Ok);
+        EXPECT_EQ(decoded.codec, codec);
+        ASSERT_EQ(decoded.raster.GetSize(), (img::Size{3, 2}));
+        EXPECT_EQ(decoded.raster.Row(1)[8], 48);
+    }
+    img::DecodedImage none;
+    const std::vector<uint8_t> text{'%', 'P', 'D', 'F'};
+    EXPECT_EQ(img::Decode(text, {}, none), img::Status::UnknownFormat);
+    EXPECT_TRUE(none.raster.Empty());
 }
 
 }  // namespace

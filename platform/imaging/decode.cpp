@@ -35,4 +35,18 @@ Codec Sniff(std::span<const uint8_t> file) noexcept
     return Codec::None;
 }
 
+Status Decode(std::span<const uint8_t> file, const DecodeOptions& options, DecodedImage& out)
+{
+    out = DecodedImage();
+    switch (Sniff(file)) {
+    case Codec::Jpeg: return DecodeJpeg(file, options, out);
+    case Codec::Png: return DecodePng(file, options, out);
+    case Codec::Bmp: return DecodeBmp(file, options, out);
+    case Codec::Gif: return DecodeGif(file, options, out);
+    case Codec::Emf: return DecodeEmf(file, options, out);
+    case Codec::None: break;
+    }
+    return Status::UnknownFormat;
+}
+
 }  // namespace img

@@ -91,6 +91,11 @@ bool ReadHeader(PngReadState* state, png_uint_32 mostSide, PngHeader* header)
     png_set_chunk_malloc_max(png, kMostChunkBytes);
     // A checksum error in any chunk, ancillary ones included, is damage.
     png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    // Only the chunks the image needs are read: text, gamma and the like are skipped unparsed, so
+    // no compressed text is ever inflated and kept.
+    static const png_byte kKeptAncillary[] = {'i', 'C', 'C', 'P', '\0', 'p', 'H', 'Y', 's', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kKeptAncillary, 2);
     png_read_info(png, info);
 
     header->width = png_get_image_width(png, info);

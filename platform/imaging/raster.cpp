@@ -1,9 +1,43 @@
 #include "platform/imaging/raster.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <new>
 
 namespace img {
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kMappedFrom = size_t{8} << 20;
+
+// Large pixel buffers are mapped on their own, in transparent huge pages where the system
+// allows it: a decoder writing a photo then takes a few dozen page faults, not thousands.
+bool NewRows(size_t bytes, std::shared_ptr<void>& owner, uint8_t*& rows)
+{
+    if (bytes < kMappedFrom) {
+        auto block = std::make_shared_for_overwrite<uint8_t[]>(bytes);
+        rows = block.get();
+        owner = std::move(block);
+        return true;
+    }
+    const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    ::madvise(mapped, length, MADV_HUGEPAGE);  // advice only: failure changes nothing
+    try {
+        owner = std::shared_ptr<void>(mapped, [length](void* p) { ::munmap(p, length); });
+    } catch (...) {
+        ::munmap(mapped, length);
+        throw;
+    }
+    rows = static_cast<uint8_t*>(mapped);
+    return true;
+}
+
+}  // namespace
 
 std::string_view StatusText(Status status) noexcept
 {
@@ -38,10 +72,9 @@ Status Raster::Allocate(Size size, Layout layout, Raster& out, const Limits& lim
         return status;
     const size_t stride = (size_t{size.width} * BytesPerPixel(layout) + 3) & ~size_t{3};
     try {
-        auto rows = std::make_shared_for_overwrite<uint8_t[]>(stride * size.height);
         Raster raster;
-        raster.m_rows = rows.get();
-        raster.m_owner = std::move(rows);
+        if (!NewRows(stride * size.height, raster.m_owner, raster.m_rows))
+            return Status::OutOfMemory;
         raster.m_size = size;
         raster.m_layout = layout;
         raster.m_stride = stride;

@@ -43,6 +43,19 @@ TEST(ImagingRaster, RowsArePaddedSharedAndCloned)
     EXPECT_EQ(img::Raster::Wrap({4, 2}, img::Layout::Bgr24, 12, rows, nullptr, wrapped), img::Status::Ok);
 }
 
+// Large rasters live in a mapping of their own; a shared raster keeps it alive.
+TEST(ImagingRaster, LargeRowsOutliveTheirFirstOwner)
+{
+    img::Raster shared;
+    {
+        img::Raster large;
+        ASSERT_EQ(img::Raster::Allocate({2048, 2049}, img::Layout::Bgra32, large), img::Status::Ok);
+        large.Row(2048)[2048 * 4 - 1] = 9;
+        shared = large.Share();
+    }
+    EXPECT_EQ(shared.Row(2048)[2048 * 4 - 1], 9);
+}
+
 TEST(ImagingSniff, KnowsTheSignatures)
 {
     const auto sniff = [](std::initializer_list<uint8_t> bytes) {

@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/imaging/png_hooks.h"
 #include "platform/imaging/decoded_image.h"
 
 namespace img {
@@ -23,13 +24,12 @@ constexpr png_alloc_size_t kMostChunkBytes = 16u << 20;
 constexpr png_uint_32 kMostCachedChunks = 1000;
 
 // Everything the C-style functions share with libpng's callbacks: plain data only.
-struct PngReadState {
+struct PngReadState : png::MemoryFlag {
     png_structp png = nullptr;
     png_infop info = nullptr;
     const uint8_t* data = nullptr;
     size_t size = 0;
     size_t position = 0;
-    bool outOfMemory = false;
 };
 
 struct PngHeader {
@@ -48,26 +48,6 @@ struct PngHeader {
     png_uint_32 pixelsPerMetreX = 0;
     png_uint_32 pixelsPerMetreY = 0;
 };
-
-void OnError(png_structp png, png_const_charp /*message*/)
-{
-    png_longjmp(png, 1);
-}
-
-void OnWarning(png_structp /*png*/, png_const_charp /*message*/) {}
-
-png_voidp OnAllocate(png_structp png, png_alloc_size_t size)
-{
-    void* block = std::malloc(size);
-    if (!block)
-        static_cast<PngReadState*>(png_get_mem_ptr(png))->outOfMemory = true;
-    return block;
-}
-
-void OnFree(png_structp /*png*/, png_voidp block)
-{
-    std::free(block);
-}
 
 // Reads from the caller's bytes; asking for more than is left is truncated data.
 void OnRead(png_structp png, png_bytep target, size_t length)
@@ -229,8 +209,8 @@ Status DecodePngChecked(std::span<const uint8_t> file, const DecodeOptions& opti
     state.data = file.data();
     state.size = file.size();
     PngReadGuard guard(state);
-    state.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning, &state, OnAllocate,
-                                         OnFree);
+    state.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state, png::OnError, png::OnWarning,
+                                         static_cast<png::MemoryFlag*>(&state), png::OnAllocate, png::OnFree);
     if (!state.png)
         return Status::OutOfMemory;
     state.info = png_create_info_struct(state.png);

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/imaging/png_hooks.h"
 #include "platform/imaging/encoders.h"
 
 namespace img {
@@ -24,9 +25,8 @@ constexpr size_t kMostPaletteEntries = 256;
 constexpr size_t kLeastIccBytes = 132;
 
 // Everything the C-style writer shares with libpng's callbacks: plain data only.
-struct PngWriteJob {
+struct PngWriteJob : png::MemoryFlag {
     std::vector<uint8_t>* output = nullptr;  // appended to by the write callback
-    bool outOfMemory = false;
 
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -47,26 +47,6 @@ struct PngWriteJob {
     png_uint_32 pixelsPerMetreX = 0;
     png_uint_32 pixelsPerMetreY = 0;
 };
-
-void OnError(png_structp png, png_const_charp /*message*/)
-{
-    png_longjmp(png, 1);
-}
-
-void OnWarning(png_structp /*png*/, png_const_charp /*message*/) {}
-
-png_voidp OnAllocate(png_structp png, png_alloc_size_t size)
-{
-    void* block = std::malloc(size);
-    if (!block)
-        static_cast<PngWriteJob*>(png_get_mem_ptr(png))->outOfMemory = true;
-    return block;
-}
-
-void OnFree(png_structp /*png*/, png_voidp block)
-{
-    std::free(block);
-}
 
 bool Append(PngWriteJob* job, png_const_bytep data, size_t length) noexcept
 {
@@ -263,7 +243,8 @@ Status EncodePngChecked(const Raster& raster, const PngEncodeOptions& options, s
     std::vector<uint8_t> encoded;
     job.output = &encoded;
     PngWriteGuard guard;
-    guard.png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning, &job, OnAllocate, OnFree);
+    guard.png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &job, png::OnError, png::OnWarning,
+                                          static_cast<png::MemoryFlag*>(&job), png::OnAllocate, png::OnFree);
     if (!guard.png)
         return Status::OutOfMemory;
     guard.info = png_create_info_struct(guard.png);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/support/pixel_bytes.h"
 #include "platform/imaging/decoded_image.h"
 #include "platform/imaging/encoders.h"
 
@@ -64,17 +65,6 @@ Bytes MakeBmp(const BmpSpec& s)
     return b;
 }
 
-// Pixels of a decoded raster as B,G,R(,A) bytes, rows top to bottom, without padding.
-Bytes Pixels(const img::Raster& raster)
-{
-    Bytes all;
-    for (uint32_t y = 0; y < raster.Height(); ++y) {
-        const auto row = raster.RowPixels(y);
-        all.insert(all.end(), row.begin(), row.end());
-    }
-    return all;
-}
-
 img::Status Decode(const Bytes& file, img::DecodedImage& out)
 {
     return img::DecodeBmp(file, {}, out);
@@ -100,7 +90,7 @@ TEST(ImagingBmp, RoundTripsOpaqueAndAlphaRasters)
         EXPECT_EQ(image.raster.GetLayout(), layout);
         EXPECT_EQ(image.transparent, layout == img::Layout::Bgra32);
         EXPECT_FALSE(image.indexed);
-        EXPECT_EQ(Pixels(image.raster), Pixels(raster));
+        EXPECT_EQ(imagingtest::PixelBytes(image.raster), imagingtest::PixelBytes(raster));
         EXPECT_NEAR(image.raster.GetResolution().x, 150, 0.05);
         EXPECT_NEAR(image.raster.GetResolution().y, 300, 0.05);
     }
@@ -132,7 +122,7 @@ TEST_P(ImagingBmpDecode, GivesThePixels)
     ASSERT_EQ(Decode(MakeBmp(c.spec), image), img::Status::Ok);
     EXPECT_EQ(image.raster.GetLayout(), c.layout);
     EXPECT_EQ(image.indexed, c.indexed);
-    EXPECT_EQ(Pixels(image.raster), c.pixels);
+    EXPECT_EQ(imagingtest::PixelBytes(image.raster), c.pixels);
     if (c.indexed) {
         EXPECT_EQ(image.palette.size(), 2u);
     }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "imaging/support/pixel_bytes.h"
 #include "platform/imaging/decoded_image.h"
 #include "platform/imaging/encoders.h"
 
@@ -69,16 +70,6 @@ Bytes MakeEmf(const Bytes& records)
 
 const Bytes kLineTo = {54, 0, 0, 0, 16, 0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0};
 
-Bytes Pixels(const img::Raster& raster)
-{
-    Bytes all;
-    for (uint32_t y = 0; y < raster.Height(); ++y) {
-        const auto row = raster.RowPixels(y);
-        all.insert(all.end(), row.begin(), row.end());
-    }
-    return all;
-}
-
 img::Raster Pattern(img::Layout layout)
 {
     img::Raster raster;
@@ -107,7 +98,7 @@ TEST(ImagingEmf, OurMetafileDecodesBackToTheBitmap)
         EXPECT_EQ(image.codec, img::Codec::Emf);
         EXPECT_FALSE(image.vectorMetafile);
         EXPECT_EQ(image.raster.GetLayout(), layout);
-        EXPECT_EQ(Pixels(image.raster), Pixels(Pattern(layout)));
+        EXPECT_EQ(imagingtest::PixelBytes(image.raster), imagingtest::PixelBytes(Pattern(layout)));
         EXPECT_NEAR(image.raster.GetResolution().x, 120, 0.5);
         EXPECT_NEAR(image.raster.GetResolution().y, 144, 0.5);
     }

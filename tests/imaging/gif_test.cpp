@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "imaging/support/pixel_bytes.h"
 #include "platform/imaging/decoded_image.h"
 
 namespace {
@@ -70,16 +71,6 @@ Bytes MakeGif(int screenWidth, int screenHeight, const std::vector<Frame>& frame
     return out;
 }
 
-Bytes Pixels(const img::Raster& raster)
-{
-    Bytes all;
-    for (uint32_t y = 0; y < raster.Height(); ++y) {
-        const auto row = raster.RowPixels(y);
-        all.insert(all.end(), row.begin(), row.end());
-    }
-    return all;
-}
-
 img::Status Decode(const Bytes& file, img::DecodedImage& out)
 {
     return img::DecodeGif(file, {}, out);
@@ -100,7 +91,7 @@ TEST(ImagingGif, DecodesAnOpaqueFrameWithItsPalette)
     EXPECT_EQ(image.frames, 1u);
     ASSERT_EQ(image.palette.size(), 16u);
     EXPECT_EQ(image.palette[0], 0xFFFF0000u);
-    EXPECT_EQ(Pixels(image.raster),
+    EXPECT_EQ(imagingtest::PixelBytes(image.raster),
               (Bytes{0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0}));
 }
 
@@ -111,7 +102,7 @@ TEST(ImagingGif, CountsTheFramesOfAnAnimation)
     img::DecodedImage image;
     ASSERT_EQ(Decode(MakeGif(3, 2, {kSmall, second, second}), image), img::Status::Ok);
     EXPECT_EQ(image.frames, 3u);
-    EXPECT_EQ(Pixels(image.raster)[0], 0);  // the first frame's red, not the later white
+    EXPECT_EQ(imagingtest::PixelBytes(image.raster)[0], 0);  // the first frame's red, not the later white
 }
 
 TEST(ImagingGif, TransparentIndexAndUncoveredScreenHaveNoAlpha)
@@ -123,7 +114,7 @@ TEST(ImagingGif, TransparentIndexAndUncoveredScreenHaveNoAlpha)
     EXPECT_EQ(image.raster.GetLayout(), img::Layout::Bgra32);
     EXPECT_TRUE(image.transparent);
     EXPECT_EQ(image.palette[1] >> 24, 0u);
-    EXPECT_EQ(Pixels(image.raster),
+    EXPECT_EQ(imagingtest::PixelBytes(image.raster),
               (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 255, 255, 0, 0, 255}));
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/unknown_impl.h"
+#include "support/document_stub.h"
 #include "trimora/pdf_document.h"
 #include "trimora/pdf_object.h"
 #include "trimora/pdf_xref.h"
@@ -27,7 +28,7 @@ struct CorpusEntry {
     int32_t streamIndex = -1;
 };
 
-class CorpusDocument final : public CUnknownT<IPdfDocument> {
+class CorpusDocument final : public testsupport::DocumentStub {
 public:
     // Reads the section chain of file. TRIMORA_E_UNKNOWN_FORMAT for no "startxref", a section
     // that does not read or a repeated section; TRIMORA_E_PASSWORD_PROTECTED when a section's
@@ -52,41 +53,8 @@ public:
     UINT GetLineEndLength() override { return static_cast<UINT>(m_lineEnd.size()); }
     int32_t GetObjectCount() override { return static_cast<int32_t>(m_inUse.size()); }
 
-    // --- not needed here ---
-    HRESULT Load(const char16_t*, bool, DWORD) override { return E_NOTIMPL; }
-    HRESULT SaveToFile(const char16_t*, DWORD) override { return E_NOTIMPL; }
-    HRESULT GetObjectByIndex(int32_t, IPdfObject**) override { return E_NOTIMPL; }
-    HRESULT LoadObject(IPdfXRefEntry*, IPdfObject**) override { return E_NOTIMPL; }
-    HRESULT LoadObjects(IPdfXRefEntryCollection*, IPdfPartCollection**) override { return E_NOTIMPL; }
-    HRESULT UpdateObject(IPdfObject*) override { return E_NOTIMPL; }
-    HRESULT SetModifiedObject(IPdfPartBase*, bool) override { return E_NOTIMPL; }
-    HRESULT SetModifiedObjects(IPdfPartCollection*, bool) override { return E_NOTIMPL; }
-    HRESULT PruneModified() override { return E_NOTIMPL; }
-    HRESULT DumpModified(DWORD) override { return E_NOTIMPL; }
-    HRESULT RemoveModified(IPdfPartBase*) override { return E_NOTIMPL; }
-    HRESULT RemoveObject(IPdfObject*) override { return E_NOTIMPL; }
-    HRESULT RemoveObjectByNumber(int32_t, int32_t) override { return E_NOTIMPL; }
-    HRESULT ShiftPositions(INT64, UINT) override { return E_NOTIMPL; }
-    HRESULT AddXRefSection(IPdfXRef**) override { return E_NOTIMPL; }
-    HRESULT CreateObject(IPdfXRef*, IPdfObject**) override { return E_NOTIMPL; }
-    HRESULT CreateCatalog(IPdfXRef*) override { return E_NOTIMPL; }
-    HRESULT AddPage(IPdfXRef*, IPdfObject**) override { return E_NOTIMPL; }
-    HRESULT GetInfo(IPdfDictionary**, IPdfObject**, IPdfXRef*) override { return E_NOTIMPL; }
-    HRESULT GetRoot(IPdfDictionary**, IPdfObject**, IPdfXRef*) override { return E_NOTIMPL; }
-    HRESULT GetPagesRoot(IPdfPagesObject**, IPdfXRef*) override { return E_NOTIMPL; }
-    HRESULT GetKids(int32_t, IPdfObject**, IPdfXRef*) override { return E_NOTIMPL; }
-    const char16_t* GetPath() override { return nullptr; }
+    // Objects are cached, as in the image pass.
     bool IsCachingObjects() override { return true; }
-    void SetCachingObjects(bool) override {}
-    int32_t GetUserValue() override { return 0; }
-    void SetUserValue(int32_t) override {}
-    IPdfXRefEntryCollection* GetEntries() override { return nullptr; }
-    bool IsAborted() override { return false; }
-    void SetAborted(bool) override {}
-    const AbortFlag* GetAbortFlag() override { return nullptr; }
-    void SetAbortFlag(const AbortFlag*) override {}
-    int32_t GetPageCountEx() override { return -1; }
-    IPdfObject* GetEncrypt() override { return nullptr; }
 
 private:
     HRESULT ReadChain(INT64 startOffset);

@@ -13,6 +13,7 @@
 #include "engine/pdf/pdf_part_base.h"
 #include "engine/pdf/pdf_part_factory.h"
 #include "engine/pdf/pdf_util.h"
+#include "support/document_stub.h"
 #include "trimora/pdf_document.h"
 #include "trimora/pdf_object.h"
 
@@ -133,7 +134,7 @@ inline ComPtr<FakeObject> MakeObject(int32_t number, std::string_view valueText,
     return ComPtr<FakeObject>::Adopt(NewObject<FakeObject>(number, valueText, stream));
 }
 
-class FakeDocument : public CUnknownT<IPdfDocument> {
+class FakeDocument : public testsupport::DocumentStub {
 public:
     // An object the document knows.
     void Add(int32_t number, std::string_view valueText, std::string_view stream = {})
@@ -159,46 +160,7 @@ public:
         return S_OK;
     }
 
-    HRESULT Load(const char16_t*, bool, DWORD) override { return E_NOTIMPL; }
-    HRESULT SaveToFile(const char16_t*, DWORD) override { return E_NOTIMPL; }
-    HRESULT GetObject(int32_t, IPdfObject**, int32_t) override { return E_NOTIMPL; }
-    HRESULT GetObjectByIndex(int32_t, IPdfObject**) override { return E_NOTIMPL; }
-    HRESULT LoadObject(IPdfXRefEntry*, IPdfObject**) override { return E_NOTIMPL; }
-    HRESULT LoadObjects(IPdfXRefEntryCollection*, IPdfPartCollection**) override { return E_NOTIMPL; }
-    HRESULT UpdateObject(IPdfObject*) override { return E_NOTIMPL; }
-    HRESULT SetModifiedObject(IPdfPartBase*, bool) override { return E_NOTIMPL; }
-    HRESULT SetModifiedObjects(IPdfPartCollection*, bool) override { return E_NOTIMPL; }
-    HRESULT PruneModified() override { return E_NOTIMPL; }
-    HRESULT DumpModified(DWORD) override { return E_NOTIMPL; }
-    HRESULT RemoveModified(IPdfPartBase*) override { return E_NOTIMPL; }
-    HRESULT RemoveObject(IPdfObject*) override { return E_NOTIMPL; }
-    HRESULT RemoveObjectByNumber(int32_t, int32_t) override { return E_NOTIMPL; }
-    HRESULT ShiftPositions(INT64, UINT) override { return E_NOTIMPL; }
-    HRESULT AddXRefSection(IPdfXRef**) override { return E_NOTIMPL; }
-    HRESULT CreateObject(IPdfXRef*, IPdfObject**) override { return E_NOTIMPL; }
-    HRESULT CreateCatalog(IPdfXRef*) override { return E_NOTIMPL; }
-    HRESULT AddPage(IPdfXRef*, IPdfObject**) override { return E_NOTIMPL; }
-    HRESULT GetInfo(IPdfDictionary**, IPdfObject**, IPdfXRef*) override { return E_NOTIMPL; }
-    HRESULT GetRoot(IPdfDictionary**, IPdfObject**, IPdfXRef*) override { return E_NOTIMPL; }
-    HRESULT GetPagesRoot(IPdfPagesObject**, IPdfXRef*) override { return E_NOTIMPL; }
-    HRESULT GetKids(int32_t, IPdfObject**, IPdfXRef*) override { return E_NOTIMPL; }
-    HRESULT ReadXRefSection(IPdfXRef**, INT64) override { return E_NOTIMPL; }
-    HRESULT ReadXRefStream(IPdfXRef**, INT64) override { return E_NOTIMPL; }
-    const char16_t* GetPath() override { return nullptr; }
     int32_t GetObjectCount() override { return static_cast<int32_t>(m_objects.size()); }
-    bool IsCachingObjects() override { return false; }
-    void SetCachingObjects(bool) override {}
-    int32_t GetUserValue() override { return 0; }
-    void SetUserValue(int32_t) override {}
-    const char* GetLineEnd() override { return "\r\n"; }
-    UINT GetLineEndLength() override { return 2; }
-    IPdfXRefEntryCollection* GetEntries() override { return nullptr; }
-    bool IsAborted() override { return false; }
-    void SetAborted(bool) override {}
-    const AbortFlag* GetAbortFlag() override { return nullptr; }
-    void SetAbortFlag(const AbortFlag*) override {}
-    int32_t GetPageCountEx() override { return -1; }
-    IPdfObject* GetEncrypt() override { return nullptr; }
 
 private:
     std::map<int32_t, ComPtr<FakeObject>> m_objects;

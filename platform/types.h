@@ -42,5 +42,5 @@ inline bool operator==(const GUID& a, const GUID& b) noexcept
 constexpr bool SUCCEEDED(HRESULT hr) noexcept { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) noexcept { return hr < 0; }
 
-// A window-message target; see platform/messages.h once it exists.
-using HWND = struct MessageTarget*;
+// A handle to a registered message target (platform/messages.h); it names no memory.
+using HWND = struct MessageTargetHandle*;

@@ -1,12 +1,17 @@
-// The engine library's exported creators. Each takes the out-pointer first, answers
+// The engine library's exported creators (the slimming engine's are declared with their
+// interfaces). Each takes the out-pointer first, answers
 // E_INVALIDARG when it is NULL, E_OUTOFMEMORY when the object cannot be made, and otherwise
 // S_OK with a new object holding one reference.
 #pragma once
 
 #include "trimora/api.h"
 #include "trimora/attached_document.h"
+#include "trimora/file_name_change.h"
 #include "trimora/memory_data.h"
+#include "trimora/param.h"
 #include "trimora/pdf_document.h"
+#include "trimora/queue.h"
+#include "trimora/util.h"
 
 // size bytes; min(sourceLength, size) copied from source when given (sourceLength -1: size).
 TRIMORA_API HRESULT CreateMemoryData(IMemoryData** out, UINT size, const void* source, UINT sourceLength);
@@ -20,3 +25,4 @@ TRIMORA_API HRESULT CreateMemoryDataCollection(IMemoryDataCollection** out);
 TRIMORA_API HRESULT CreateAttachedDocument(IAttachedDocument** out);
 // A new empty PDF document, ready for Load.
 TRIMORA_API HRESULT CreatePdfDocument(IPdfDocument** out);
+

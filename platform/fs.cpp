@@ -596,6 +596,66 @@ try {
     return FsError::Other;
 }
 
+FsError PublishFile(std::u16string_view result, std::u16string_view target, bool replace,
+                    std::u16string_view modeSource)
+try {
+    std::string from;
+    std::string to;
+    if (const FsError error = PathToFs(result, from); error != FsError::Ok)
+        return error;
+    if (const FsError error = PathToFs(target, to); error != FsError::Ok)
+        return error;
+    if (to.back() == '/' || NormalisedPath(from) == NormalisedPath(to))
+        return FsError::Other;
+
+    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in)
+        return LastError();
+    struct stat st;
+    if (::fstat(in.get(), &st) != 0)
+        return LastError();
+    if (!S_ISREG(st.st_mode))
+        return FsError::Other;
+
+    struct stat existing;
+    if (::lstat(to.c_str(), &existing) == 0) {
+        if (SameInode(existing, st))
+            return FsError::Other;
+        if (!replace)
+            return FsError::Exists;
+        if (S_ISDIR(existing.st_mode) || (S_ISREG(existing.st_mode) && IsReadOnlyMode(existing.st_mode)))
+            return FsError::AccessDenied;
+    } else if (errno != ENOENT) {
+        return LastError();
+    }
+
+    mode_t mode = 0600;
+    std::string modeBytes;
+    struct stat modeInfo;
+    if (!modeSource.empty() && PathToFs(modeSource, modeBytes) == FsError::Ok && ::stat(modeBytes.c_str(), &modeInfo) == 0)
+        mode = modeInfo.st_mode & 0777;
+
+    CreatedFile temp;
+    std::string tempPath;
+    UniqueFd out;
+    if (const FsError error = CreateExclusive(FolderOf(to), ".trimora-", false, tempPath, &out); error != FsError::Ok)
+        return error;
+    temp.Own(tempPath);
+    if (const FsError error = CopyBytes(in.get(), out.get(), st.st_size); error != FsError::Ok)
+        return error;
+    if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0)
+        return LastError();
+    if (!out.Close())
+        return LastError();
+    const int renamed = replace ? ::rename(tempPath.c_str(), to.c_str()) : RenameNoReplace(tempPath.c_str(), to.c_str());
+    if (renamed != 0)
+        return LastError();
+    temp.Keep();
+    return FsError::Ok;
+} catch (...) {
+    return FsError::Other;
+}
+
 FsError MoveFile(std::u16string_view source, std::u16string_view target, bool replace)
 try {
     std::string from;

@@ -61,6 +61,14 @@ FsError CreateTempFolder(std::u16string_view folder, std::u16string_view prefix,
 // source and target are the same file; AccessDenied for a read-only target.
 FsError CopyFile(std::u16string_view source, std::u16string_view target);
 
+// Puts a finished result at target: its bytes are copied into a new file in target's folder
+// (mode 0600 while written), flushed, given the permission bits of modeSource (the original
+// the result stands for; 0600 kept when it cannot be read) and renamed over target. Without
+// replace the rename never replaces an existing file (Exists). A read-only or folder target is
+// AccessDenied; a result that is target itself is Other. A failure leaves target untouched.
+FsError PublishFile(std::u16string_view result, std::u16string_view target, bool replace,
+                    std::u16string_view modeSource);
+
 // Renames, replacing the target only when replace is set (a no-replace rename otherwise).
 // Across file systems: copies (the target created exclusively when not replacing), then
 // removes the source only after the copy is complete.

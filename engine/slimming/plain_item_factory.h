@@ -1,0 +1,13 @@
+// Making plain items (one PDF or image file), for the queue and the loaders.
+#pragma once
+
+#include "trimora/com_ptr.h"
+#include "trimora/item.h"
+
+struct ITrimoraQueue;
+
+// A new item for path, owned by owner (weakly), with its own parameter and pair when given
+// (NULL: taken from the owner when processed). originalSize -1 reads the file's size;
+// outputFileName NULL lets the rules name the output. NULL when memory runs out.
+ComPtr<ITrimoraItem> NewPlainItem(ITrimoraQueue* owner, const char16_t* path, ITrimoraFileNameChanges* pair,
+                                  INT64 originalSize, const char16_t* outputFileName, ITrimoraParam* param) noexcept;

@@ -123,10 +123,15 @@ try {
     if (!IsPlainFileDataType(type))
         return E_FAIL;
     // The source is never overwritten while the pass still reads it, nor by a partial copy.
-    if (IsInPlace(source, destination))
-        return SlimInPlace(type, source, destination, record, newType, cancel);
-    return RunPass(type, source, destination, record, newType, cancel);
+    const HRESULT result = IsInPlace(source, destination)
+                               ? SlimInPlace(type, source, destination, record, newType, cancel)
+                               : RunPass(type, source, destination, record, newType, cancel);
+    if (FAILED(result) && newType)
+        *newType = DataTypeUnsupported;  // no output, so no output type
+    return result;
 } catch (...) {
+    if (newType)
+        *newType = DataTypeUnsupported;
     return E_FAIL;
 }
 
@@ -146,8 +151,6 @@ HRESULT CTrimoraUtil::SlimInPlace(TrimoraDataType type, const char16_t* source, 
         result = E_FAIL;
     }
     plat::DeleteTree(temp);  // whatever the pass left there, read-only or not
-    if (FAILED(result) && newType)
-        *newType = DataTypeUnsupported;
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -237,6 +238,17 @@ TEST_F(SlimFileTest, InPlaceKeepsTheSourceWhenThereIsNoResult)
         EXPECT_EQ(testsupport::ReadBytes(P("photo.jpg")), "original") << c.what;
         EXPECT_EQ(Names(), std::set<std::string>{"photo.jpg"}) << c.what;
     }
+}
+
+TEST_F(SlimFileTest, AThrowingPassIsAFailure)
+{
+    ScopedSlimStep step([](const char16_t*, const char16_t*, const TrimoraParam*, TrimoraDataType*,
+                           const CancelFlag*) -> HRESULT { throw std::bad_alloc(); });
+    testsupport::WriteBytes(P("scan.pdf"), "original");
+    EXPECT_EQ(Slim(W("scan.pdf"), W("scan.pdf"), 0), E_FAIL);
+    EXPECT_EQ(Slim(W("scan.pdf"), W("out.pdf"), 0), E_FAIL);
+    EXPECT_EQ(testsupport::ReadBytes(P("scan.pdf")), "original");
+    EXPECT_EQ(Names(), std::set<std::string>{"scan.pdf"});
 }
 
 TEST_F(SlimFileTest, InPlaceOnAReadOnlySourceIsAccessDenied)

@@ -10,7 +10,9 @@
 #include "trimora/collection_flags.h"
 #include "trimora/util.h"
 
-#pragma weak GetTrimoraUtil  // TEMPORARY until the utility object lands
+// Weak only so that this unit links before the utility object is part of the library; to be
+// dropped (with the address test below) once it is.
+#pragma weak GetTrimoraUtil
 
 namespace {
 

@@ -161,6 +161,7 @@ TEST(FileNameChange, CompareIgnoresCaseOfTextsButNotFlags)
     EXPECT_EQ(rule->Compare(MakeRule({u"/out", u"new_", nullptr, 1}).Get(), find), 0);
     EXPECT_EQ(rule->Compare(MakeRule({u"/other"}).Get(), 0), 0);  // without the flag everything matches
     EXPECT_EQ(rule->Compare(rule.Get(), find), 0);
+    EXPECT_EQ(MakeRule({nullptr, u"\u00C9t\u00E9_"})->Compare(MakeRule({nullptr, u"\u00E9T\u00C9_"}).Get(), find), 0);
     EXPECT_EQ(rule->Compare(MakeRule({u"/out", u"New_", nullptr, 2}).Get(), find), -1);
     EXPECT_EQ(rule->Compare(MakeRule({u"/out", u"New_", nullptr, 1, true}).Get(), find), -1);
     EXPECT_EQ(rule->Compare(MakeRule({u"/out", u"Old_", nullptr, 1}).Get(), find), -1);

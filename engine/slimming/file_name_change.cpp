@@ -80,6 +80,23 @@ bool SplitSource(u16string_view source, bool isFolder, SourceParts& parts) noexc
     return true;
 }
 
+// prefix + stem + suffix with the extension the rule asks for; the file name itself when the
+// rule changes nothing.
+std::u16string ComposeName(const FileNameChangeFields& rule, const SourceParts& parts, u16string_view newExtension)
+{
+    if (rule.prefix.empty() && rule.suffix.empty() && newExtension.empty())
+        return std::u16string(parts.fileName);
+    std::u16string name = rule.prefix;
+    name.append(parts.stem).append(rule.suffix);
+    if (newExtension.empty())
+        name.append(parts.extension);
+    else if (rule.newExtNameType == 2)
+        name.append(parts.extension).append(newExtension);
+    else  // "A.PDF" stays "A.PDF" rather than becoming a second file "A.pdf"
+        name.append(EqualsIgnoringAsciiCase(newExtension, parts.extension) ? parts.extension : newExtension);
+    return name;
+}
+
 }  // namespace
 
 HRESULT CTrimoraFileNameChange::QueryInterface(REFIID iid, void** out)
@@ -128,19 +145,6 @@ int32_t CTrimoraFileNameChange::MakeNewName(const char16_t* source, DWORD, const
     try {
         const u16string_view newExtension =
             m_fields.newExtNameType != 0 ? DefaultExtensionOf(dataType) : u16string_view();
-        std::u16string name;
-        if (m_fields.prefix.empty() && m_fields.suffix.empty() && newExtension.empty()) {
-            name = parts.fileName;
-        } else {
-            name.append(m_fields.prefix).append(parts.stem).append(m_fields.suffix);
-            if (newExtension.empty())
-                name.append(parts.extension);
-            else if (m_fields.newExtNameType == 2)
-                name.append(parts.extension).append(newExtension);
-            else  // "A.PDF" stays "A.PDF" rather than becoming a second file "A.pdf"
-                name.append(EqualsIgnoringAsciiCase(newExtension, parts.extension) ? parts.extension : newExtension);
-        }
-
         u16string_view location = parts.folder;
         if (!m_fields.path.empty() && !folder)
             location = m_fields.path;
@@ -149,7 +153,7 @@ int32_t CTrimoraFileNameChange::MakeNewName(const char16_t* source, DWORD, const
         std::u16string result(location);
         if (!result.empty() && result.back() != kSeparator)
             result += kSeparator;
-        result += name;
+        result += ComposeName(m_fields, parts, newExtension);
         // A cut path would name another file: a name beyond the limit is no name.
         if (result.size() > kFileSystemPathRules.maxLength - 1)
             return NameDispositionUnusable;
@@ -163,10 +167,6 @@ int32_t CTrimoraFileNameChange::MakeNewName(const char16_t* source, DWORD, const
         const bool same = isFolder ? WithoutTrailingSeparators(result) == parts.path : result == parts.path;
         return same ? NameDispositionSame : NameDispositionNew;
     } catch (...) {
-        if (newName && *newName) {
-            (*newName)->Release();
-            *newName = nullptr;
-        }
         return NameDispositionUnusable;
     }
 }

@@ -10,10 +10,6 @@
 #include "trimora/collection_flags.h"
 #include "trimora/util.h"
 
-// Weak only so that this unit links before the utility object is part of the library; to be
-// dropped (with the address test below) once it is.
-#pragma weak GetTrimoraUtil
-
 namespace {
 
 using std::u16string_view;
@@ -50,7 +46,7 @@ bool EqualsIgnoringAsciiCase(u16string_view a, u16string_view b) noexcept
 
 u16string_view DefaultExtensionOf(TrimoraDataType type) noexcept
 {
-    ITrimoraUtil* util = &GetTrimoraUtil ? GetTrimoraUtil() : nullptr;
+    ITrimoraUtil* util = GetTrimoraUtil();
     return util ? TextView(util->GetDefaultExtension(type)) : u16string_view();
 }
 

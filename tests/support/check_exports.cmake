@@ -5,7 +5,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
 foreach(symbol CreateMemoryData CreateMemoryDataByRef CreateMemoryPartData CreateMemoryDataCollection
-               CreateAttachedDocument CreatePdfDocument CreateTrimoraParam CreateTrimoraParams GetTrimoraUtil)
+               CreateAttachedDocument CreatePdfDocument CreateTrimoraParam CreateTrimoraParams GetTrimoraUtil
+               CreateTrimoraFileNameChange CreateTrimoraFileNameChanges)
   if(NOT defined MATCHES "T ${symbol}\n")
     message(FATAL_ERROR "${symbol} is not exported")
   endif()

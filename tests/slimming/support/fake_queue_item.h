@@ -23,11 +23,13 @@ public:
 
     FakeQueueItem(std::u16string name, HRESULT result) : m_name(std::move(name)), m_result(result) {}
 
-    // While held, ProcessFor waits after its start event until Open() or a cancel.
-    void Hold()
+    // While held, ProcessFor waits after its start event until Open(), or a cancel when
+    // endOnCancel (a file worker that notices the cancel flag at once).
+    void Hold(bool endOnCancel = true)
     {
         std::lock_guard lock(m_mutex);
         m_held = true;
+        m_endOnCancel = endOnCancel;
     }
     void Open()
     {
@@ -64,7 +66,7 @@ public:
             m_started = true;
             m_changed.notify_all();
             // Cancel() wakes this wait; the short slice only guards against a missed wake.
-            while (m_held && !*cancel)
+            while (m_held && !(m_endOnCancel && *cancel))
                 m_changed.wait_for(lock, std::chrono::milliseconds(10));
         }
         if (m_action)
@@ -159,6 +161,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_held = false;
+    bool m_endOnCancel = true;
     bool m_started = false;
     std::shared_ptr<IQueueWeakRef> m_owner;
 };

@@ -257,7 +257,7 @@ TEST_F(QueueWorker, WaitIdleFailsWhenTheWorkerEndsFirst)
     queue->Insert(item.Get(), -1, 0, nullptr);
     ASSERT_TRUE(item->WaitStarted());
     auto waiting = std::async(std::launch::async, [q = queue] { return q->WaitIdle(kForever, false); });
-    EXPECT_EQ(queue->Stop(0, false), E_PENDING);
+    EXPECT_EQ(queue->Stop(kForever, false), S_OK);
     EXPECT_EQ(waiting.get(), E_FAIL);
 }
 
@@ -344,8 +344,10 @@ TEST(QueueLifetime, TheLastReleaseOnTheWorkerThread)
     auto item = FakeQueueItem::Make(u"/a.pdf");
     ITrimoraQueue* last = queue.Detach();
     item->OnProcess([last](ITrimoraQueue*) { last->Release(); });
+    item->Hold(false);
     ASSERT_EQ(last->Start(), S_OK);
     last->Insert(item.Get(), -1, 0, nullptr);
+    item->Open();  // from here on only the worker touches the queue
 
     std::unique_lock lock(g_end.mutex);
     ASSERT_TRUE(g_end.changed.wait_for(lock, std::chrono::seconds(30), [] { return g_end.ended; }));

@@ -326,24 +326,6 @@ TEST(QueueCollection, AnswersItsInterfacesAndPendingPersistence)
     EXPECT_EQ(ReferencesOf(queue.Get()), before - 2);
 }
 
-// Only the reference handling of the settings slots is tested with it.
-class EmptyParams final : public CUnknownT<ITrimoraParams> {
-public:
-    void Clear() override {}
-    int32_t AddFrom(ITrimoraParams*, DWORD) override { return 0; }
-    HRESULT Add(ITrimoraParam*) override { return E_FAIL; }
-    HRESULT AddNew(const TrimoraParam*, ITrimoraParam**) override { return E_FAIL; }
-    int32_t Remove(ITrimoraParam*, DWORD) override { return 0; }
-    int32_t Find(ITrimoraParam*, DWORD) override { return -1; }
-    ITrimoraParam* FindByType(TrimoraDataType, bool) override { return nullptr; }
-    ITrimoraParam* FindExact(TrimoraDataType, TrimoraDataType) override { return nullptr; }
-    int32_t GetCount() override { return 0; }
-    ITrimoraParam* GetItem(int32_t) override { return nullptr; }
-    ITrimoraParam* GetDefault() override { return nullptr; }
-    bool IsReadOnly() override { return false; }
-    void SetReadOnly(bool) override {}
-};
-
 TEST(QueueCollection, SettingsAreReplacedAndHandedOutWithAReference)
 {
     auto queue = NewQueue();
@@ -354,7 +336,8 @@ TEST(QueueCollection, SettingsAreReplacedAndHandedOutWithAReference)
     EXPECT_FALSE(files);
     queue->GetFileParams(nullptr, nullptr, nullptr);
 
-    auto list = ComPtr<ITrimoraParams>::Adopt(NewObject<EmptyParams>());
+    ComPtr<ITrimoraParams> list;
+    ASSERT_EQ(CreateTrimoraParams(list.Put(), nullptr), S_OK);
     const ULONG base = ReferencesOf(list.Get());
     queue->SetTrimoraParams(list.Get());
     queue->SetTrimoraParams(list.Get());
@@ -365,6 +348,34 @@ TEST(QueueCollection, SettingsAreReplacedAndHandedOutWithAReference)
     params.Reset();
     queue->SetTrimoraParams(nullptr);
     EXPECT_EQ(ReferencesOf(list.Get()), base);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QueueSettings, TheDocumentDefaultIsMadeOnRequestAndNeverKept)
+{
+    ComPtr<ITrimoraQueue> queue;
+    ASSERT_EQ(CreateTrimoraQueue(queue.Put()), S_OK);
+    ComPtr<ITrimoraParams> params;
+    queue->GetDocumentParams(params.Put(), true);
+    ASSERT_TRUE(params);
+    ASSERT_EQ(params->GetCount(), 1);
+    const TrimoraParam* record = params->GetItem(0)->GetRecord(0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->cbSize, sizeof(TrimoraParamForImage));
+    EXPECT_EQ(record->TargetDataType, DataTypeImageCategory);
+    EXPECT_EQ(record->Flags, ParamFlagTargetSize);
+    queue->GetDocumentParams(params.Put(), false);
+    EXPECT_FALSE(params);
+
+    // A list of the queue's own is handed out as it is.
+    ComPtr<ITrimoraParams> own;
+    ASSERT_EQ(CreateTrimoraParams(own.Put(), nullptr), S_OK);
+    queue->SetDocumentTrimoraParams(own.Get());
+    queue->GetDocumentParams(params.Put(), true);
+    EXPECT_EQ(params.Get(), own.Get());
 }
 
 }  // namespace

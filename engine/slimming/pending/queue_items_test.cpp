@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "slimming/support/event_recorder.h"
+#include "support/temp_folder.h"
+#include "trimora/queue.h"
+#include "trimora/util.h"
+
+namespace {
+
+using testsupport::EventRecorder;
+
+class QueueItems : public testsupport::TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ASSERT_EQ(CreateTrimoraQueue(queue.Put()), S_OK);
+    }
+    ComPtr<ITrimoraQueue> queue;
+};
+
+TEST_F(QueueItems, CreateItemForPathMakesAnOwnedPlainItemOutsideTheList)
+{
+    testsupport::WriteBytes(P("a.pdf"), "%PDF-1.4\n");
+    ComPtr<ITrimoraItem> item;
+    ASSERT_EQ(queue->CreateItemForPath(item.Put(), W("a.pdf").c_str(), nullptr, -1), S_OK);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetOwner().Get(), queue.Get());
+    EXPECT_EQ(item->GetOriginalFileName(), W("a.pdf"));
+    EXPECT_EQ(item->GetDataType(), DataTypePdf);
+    EXPECT_EQ(queue->GetCount(), 0);
+    EXPECT_EQ(queue->CreateItemForPath(nullptr, W("a.pdf").c_str(), nullptr, -1), E_INVALIDARG);
+}
+
+// Unknown types, and the folders, archives and Office documents that need item kinds of their own.
+TEST_F(QueueItems, CreateItemForPathRefusesWhatAPlainItemCannotTake)
+{
+    ASSERT_EQ(::mkdir(P("folder").c_str(), 0700), 0);
+    for (const char* name : {"notes.txt", "folder", "pack.zip", "report.docx", "sheet.xlsx"}) {
+        ComPtr<ITrimoraItem> item;
+        EXPECT_EQ(queue->CreateItemForPath(item.Put(), W(name).c_str(), nullptr, -1), TRIMORA_E_UNKNOWN_FORMAT)
+            << name;
+        EXPECT_FALSE(item);
+    }
+}
+
+TEST_F(QueueItems, AddFileListsAReadyItemAndAddFolderIsNotThereYet)
+{
+    EventRecorder recorder;
+    queue->SetNotifyWindow(recorder.Handle());
+    ComPtr<ITrimoraItem> item;
+    ASSERT_EQ(queue->AddFile(W("b.png").c_str(), nullptr, nullptr, nullptr, 10, item.Put()), S_OK);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetStatus(), StatusReady);
+    EXPECT_EQ(queue->GetItem(0), item.Get());
+    ASSERT_TRUE(recorder.WaitForCode(EventItemAdded));
+    EXPECT_EQ(queue->AddFile(W("c.png").c_str(), nullptr, nullptr, nullptr, -1, nullptr), S_OK);
+    EXPECT_EQ(queue->GetCount(), 2);
+
+    EXPECT_EQ(queue->AddFolder(W("d").c_str(), nullptr, nullptr, nullptr, item.Put()), E_NOTIMPL);
+    EXPECT_FALSE(item);
+    EXPECT_EQ(queue->GetCount(), 2);
+}
+
+TEST_F(QueueItems, DefaultsAreMadeOnRequestAndNeverKept)
+{
+    ComPtr<ITrimoraParams> params;
+    queue->GetDocumentParams(params.Put(), true);
+    ASSERT_TRUE(params);
+    ASSERT_EQ(params->GetCount(), 1);
+    const TrimoraParam* record = params->GetItem(0)->GetRecord(0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->cbSize, sizeof(TrimoraParamForImage));
+    EXPECT_EQ(record->TargetDataType, DataTypeImageCategory);
+    EXPECT_EQ(record->Flags, ParamFlagTargetSize);
+    queue->GetDocumentParams(params.Put(), false);
+    EXPECT_FALSE(params);
+
+    ComPtr<ITrimoraFileNameChanges> files, folders;
+    queue->GetFolderFileParams(params.Put(), files.Put(), folders.Put(), true);
+    EXPECT_FALSE(params);  // no default list for files in folders
+    ASSERT_TRUE(files && folders);
+    EXPECT_EQ(std::u16string(files->GetOriginalNameChange()->GetPath()), GetTrimoraUtil()->GetRecycleUrl());
+    EXPECT_FALSE(files->GetOriginalNameChange()->IsOverwrite());
+    EXPECT_FALSE(files->GetOutputNameChange()->HasChange());
+    EXPECT_FALSE(folders->GetOriginalNameChange()->HasChange());
+
+    queue->GetArchiveParams(nullptr, files.Put(), folders.Put(), true);
+    ASSERT_TRUE(files && folders);
+    EXPECT_EQ(std::u16string(files->GetOriginalNameChange()->GetPath()), GetTrimoraUtil()->GetDeleteUrl());
+
+    queue->GetFolderFileParams(nullptr, files.Put(), folders.Put(), false);
+    EXPECT_FALSE(files);
+    EXPECT_FALSE(folders);
+}
+
+}  // namespace

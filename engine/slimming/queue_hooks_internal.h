@@ -1,0 +1,5 @@
+// The queue's side of its test seams.
+#pragma once
+
+void RunWorkerStartHook() noexcept;
+bool WorkerCreationFails() noexcept;

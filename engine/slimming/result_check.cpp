@@ -5,7 +5,8 @@
 
 #include "platform/file.h"
 #include "platform/imaging/decoded_image.h"
-#include "trimora/exports.h"
+#include "engine/pdf/pdf_document.h"
+#include "trimora/pdf_dictionary.h"
 
 namespace {
 
@@ -24,17 +25,21 @@ bool ReadWhole(const std::u16string& path, std::vector<uint8_t>& bytes)
     return file.Read(bytes.data(), bytes.size()) == bytes.size();
 }
 
+// The document must load through its cross-reference data (a load that had to find the
+// objects by walking the file is read-only) and reach its catalog.
 HRESULT CheckPdf(const std::u16string& path, const CancelFlag* cancel)
 {
-    ComPtr<IPdfDocument> document;
-    if (FAILED(CreatePdfDocument(document.Put())))
+    ComPtr<CPdfDocument> document = NewPdfDocument();
+    if (!document)
         return E_OUTOFMEMORY;
     document->SetAbortFlag(cancel);
-    // S_FALSE means the objects were only found by scanning: the cross-reference data is broken.
     const HRESULT hr = document->Load(path.c_str(), false, 0);
     if (hr == E_ABORT || hr == E_OUTOFMEMORY)
         return hr;
-    return hr == S_OK && document->GetObjectCount() > 0 ? S_OK : TRIMORA_E_FILE_WRITE;
+    if (FAILED(hr) || document->IsReadOnly())
+        return TRIMORA_E_FILE_WRITE;
+    ComPtr<IPdfDictionary> catalog;
+    return SUCCEEDED(document->GetRoot(catalog.Put(), nullptr, nullptr)) && catalog ? S_OK : TRIMORA_E_FILE_WRITE;
 }
 
 HRESULT CheckImage(const std::u16string& path)

@@ -58,6 +58,8 @@ TEST_F(ItemTest, StatusTexts)
     char16_t kept[4] = u"abc";
     EXPECT_EQ(item->GetStatusText(kept, 0), 0u);
     EXPECT_EQ(std::u16string(kept), u"abc");
+    item->SetStatus(StatusFailed);
+    item->SetResultCode(E_ACCESSDENIED);
     char16_t small[3];
     EXPECT_EQ(item->GetStatusText(small, 3), 2u);  // cut, and terminated
     EXPECT_EQ(std::u16string(small), u"失敗");

@@ -112,8 +112,8 @@ TEST_F(ItemTest, WorkerRunPostsFlaggedItemEvents)
     StepWrites(SmallPdf());
     std::shared_ptr<plat::MessageInbox> inbox = plat::MessageInbox::Create();
     queue_->SetNotifyWindow(inbox->Handle());
-    ComPtr<ITrimoraItem> item;
-    ASSERT_EQ(queue_->AddFile(W("a.pdf").c_str(), nullptr, nullptr, nullptr, -1, item.Put()), S_OK);
+    ComPtr<ITrimoraItem> item = Item("a.pdf");
+    ASSERT_EQ(queue_->Insert(item.Get(), -1, 0, nullptr), 0);
     ASSERT_EQ(queue_->Start(), S_OK);
     EXPECT_EQ(queue_->WaitIdle(0xFFFFFFFF, false), S_OK);
     EXPECT_EQ(queue_->Stop(0xFFFFFFFF, false), S_OK);

@@ -66,7 +66,7 @@ inline std::string SmallPdf()
 }
 
 // What the originals hold: larger than any result, so that a result counts as reduced.
-inline const std::string kOriginal(20000, 'O');
+inline const std::string kOriginal(2000, 'O');
 
 // A step that blocks until released or until the cancel flag is set (then E_ABORT).
 class Gate {

@@ -13,4 +13,5 @@ using SlimStep = std::function<HRESULT(const char16_t* source, const char16_t* d
 
 // Installs a step used by ITrimoraUtil::SlimFile in place of the image and PDF passes; an empty
 // function restores them. Returns the one it replaces. Not for production code.
+// newType is NULL when the step stands for the PDF pass, which decides no output type.
 SlimStep SetSlimStepForTests(SlimStep step);

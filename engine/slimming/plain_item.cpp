@@ -1,0 +1,18 @@
+#include "engine/slimming/plain_item.h"
+
+#include "engine/slimming/plain_item_factory.h"
+
+ComPtr<ITrimoraItem> NewPlainItem(ITrimoraQueue* owner, const char16_t* path, ITrimoraFileNameChanges* pair,
+                                  INT64 originalSize, const char16_t* outputFileName, ITrimoraParam* param) noexcept
+try {
+    ComPtr<ITrimoraItem> item =
+        ComPtr<ITrimoraItem>::Adopt(NewObject<CTrimoraItem>(owner, path, originalSize, outputFileName, param));
+    if (!item)
+        return nullptr;
+    // Each setting recomputes the names, so a new item already carries those its rules give.
+    item->SetParam(param);
+    item->SetFileNameChanges(pair);
+    return item;
+} catch (...) {
+    return nullptr;
+}

@@ -13,9 +13,3 @@ ComPtr<ITrimoraParams> NewDefaultDocumentParams() noexcept
         return nullptr;
     return list;
 }
-
-// Interim: the naming rules are not in this tree yet, so no default pair can be made;
-// callers see "none".
-ComPtr<ITrimoraFileNameChanges> NewDefaultRecyclePair() noexcept { return nullptr; }
-ComPtr<ITrimoraFileNameChanges> NewDefaultDeletePair() noexcept { return nullptr; }
-ComPtr<ITrimoraFileNameChanges> NewDefaultFolderPair() noexcept { return nullptr; }

@@ -1,5 +1,6 @@
 // The nine settings references: replaced and handed out under the lock; defaults made on
 // request outside it.
+#include "engine/slimming/default_name_changes.h"
 #include "engine/slimming/queue_defaults.h"
 #include "engine/slimming/trimora_queue.h"
 
@@ -52,8 +53,8 @@ void CTrimoraQueue::GetFolderFileParams(ITrimoraParams** params, ITrimoraFileNam
     }
     if (!createDefault)
         return;
-    HandOutDefault(files, NewDefaultRecyclePair);
-    HandOutDefault(subFolders, NewDefaultFolderPair);
+    HandOutDefault(files, MakeDefaultFolderFileNameChanges);
+    HandOutDefault(subFolders, MakeDefaultFolderNameChanges);
 }
 
 void CTrimoraQueue::GetArchiveParams(ITrimoraParams** params, ITrimoraFileNameChanges** files,
@@ -67,8 +68,8 @@ void CTrimoraQueue::GetArchiveParams(ITrimoraParams** params, ITrimoraFileNameCh
     }
     if (!createDefault)
         return;
-    HandOutDefault(files, NewDefaultDeletePair);
-    HandOutDefault(folders, NewDefaultFolderPair);
+    HandOutDefault(files, MakeDefaultArchivedFileNameChanges);
+    HandOutDefault(folders, MakeDefaultFolderNameChanges);
 }
 
 void CTrimoraQueue::GetDocumentParams(ITrimoraParams** params, bool createDefault)

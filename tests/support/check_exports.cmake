@@ -6,7 +6,7 @@ if(NOT rc EQUAL 0)
 endif()
 foreach(symbol CreateMemoryData CreateMemoryDataByRef CreateMemoryPartData CreateMemoryDataCollection
                CreateAttachedDocument CreatePdfDocument CreateTrimoraParam CreateTrimoraParams GetTrimoraUtil
-               CreateTrimoraFileNameChange CreateTrimoraFileNameChanges)
+               CreateTrimoraFileNameChange CreateTrimoraFileNameChanges CreateTrimoraQueue)
   if(NOT defined MATCHES "T ${symbol}\n")
     message(FATAL_ERROR "${symbol} is not exported")
   endif()

@@ -408,6 +408,31 @@ FsError StatPath(std::u16string_view path, bool followLinks, std::string& bytes,
     return FsError::Ok;
 }
 
+// The regular file a copy reads, opened, and the target's bytes. Other when both name the same
+// path or the target names a folder by its trailing "/".
+struct CopySource {
+    std::string from;
+    std::string to;
+    UniqueFd fd;
+    struct stat info {};
+
+    FsError Open(std::u16string_view source, std::u16string_view target)
+    {
+        if (const FsError error = PathToFs(source, from); error != FsError::Ok)
+            return error;
+        if (const FsError error = PathToFs(target, to); error != FsError::Ok)
+            return error;
+        if (to.back() == '/' || NormalisedPath(from) == NormalisedPath(to))
+            return FsError::Other;
+        fd.reset(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd)
+            return LastError();
+        if (::fstat(fd.get(), &info) != 0)
+            return LastError();
+        return S_ISREG(info.st_mode) ? FsError::Ok : FsError::Other;
+    }
+};
+
 }  // namespace
 
 FsError FsErrorFromErrno(int error) noexcept
@@ -563,23 +588,12 @@ try {
 
 FsError CopyFile(std::u16string_view source, std::u16string_view target)
 try {
-    std::string from;
-    std::string to;
-    if (const FsError error = PathToFs(source, from); error != FsError::Ok)
+    CopySource copy;
+    if (const FsError error = copy.Open(source, target); error != FsError::Ok)
         return error;
-    if (const FsError error = PathToFs(target, to); error != FsError::Ok)
-        return error;
-    if (to.back() == '/' || NormalisedPath(from) == NormalisedPath(to))
-        return FsError::Other;
-
-    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in)
-        return LastError();
-    struct stat st;
-    if (::fstat(in.get(), &st) != 0)
-        return LastError();
-    if (!S_ISREG(st.st_mode))
-        return FsError::Other;
+    const std::string& to = copy.to;
+    const struct stat& st = copy.info;
+    const int in = copy.fd.get();
 
     // The target as it would be opened (through links): never the source itself.
     struct stat existing;
@@ -591,7 +605,7 @@ try {
     } else if (errno != ENOENT) {
         return LastError();
     }
-    return ReplaceWithCopy(in.get(), st, to);
+    return ReplaceWithCopy(in, st, to);
 } catch (...) {
     return FsError::Other;
 }
@@ -599,23 +613,11 @@ try {
 FsError PublishFile(std::u16string_view result, std::u16string_view target, bool replace,
                     std::u16string_view modeSource)
 try {
-    std::string from;
-    std::string to;
-    if (const FsError error = PathToFs(result, from); error != FsError::Ok)
+    CopySource copy;
+    if (const FsError error = copy.Open(result, target); error != FsError::Ok)
         return error;
-    if (const FsError error = PathToFs(target, to); error != FsError::Ok)
-        return error;
-    if (to.back() == '/' || NormalisedPath(from) == NormalisedPath(to))
-        return FsError::Other;
-
-    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in)
-        return LastError();
-    struct stat st;
-    if (::fstat(in.get(), &st) != 0)
-        return LastError();
-    if (!S_ISREG(st.st_mode))
-        return FsError::Other;
+    const std::string& to = copy.to;
+    const struct stat& st = copy.info;
 
     struct stat existing;
     if (::lstat(to.c_str(), &existing) == 0) {
@@ -641,7 +643,7 @@ try {
     if (const FsError error = CreateExclusive(FolderOf(to), ".trimora-", false, tempPath, &out); error != FsError::Ok)
         return error;
     temp.Own(tempPath);
-    if (const FsError error = CopyBytes(in.get(), out.get(), st.st_size); error != FsError::Ok)
+    if (const FsError error = CopyBytes(copy.fd.get(), out.get(), st.st_size); error != FsError::Ok)
         return error;
     if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0)
         return LastError();

@@ -6,6 +6,8 @@
 
 #include "engine/foundation/path_helpers.h"
 #include "engine/slimming/data_type_table.h"
+#include "engine/slimming/image_slimming.h"
+#include "engine/slimming/pdf_slimming.h"
 #include "engine/slimming/slim_step_hook.h"
 #include "platform/fs.h"
 #include "platform/guid.h"
@@ -238,17 +240,14 @@ const char16_t* CTrimoraUtil::GetDeleteUrl() { return FileNameChangeDeleteUrl; }
 
 const char16_t* CTrimoraUtil::GetRecycleUrl() { return FileNameChangeRecycleUrl; }
 
-// The PDF image pass and the image re-encoding are not part of the engine yet: no PDF or
-// image can be processed, which is the failure for a type that cannot be processed.
-HRESULT CTrimoraUtil::SlimPdf(const char16_t*, const char16_t*, const TrimoraParam*, const CancelFlag*)
+HRESULT CTrimoraUtil::SlimPdf(const char16_t* source, const char16_t* destination, const TrimoraParam* record,
+                              const CancelFlag* cancel)
 {
-    return E_FAIL;
+    return SlimPdfFile(source, destination, record, cancel);
 }
 
-HRESULT CTrimoraUtil::SlimImage(const char16_t*, const char16_t*, const TrimoraParam*, TrimoraDataType* newType,
-                                const CancelFlag*)
+HRESULT CTrimoraUtil::SlimImage(const char16_t* source, const char16_t* destination, const TrimoraParam* record,
+                                TrimoraDataType* newType, const CancelFlag* cancel)
 {
-    if (newType)
-        *newType = DataTypeUnsupported;
-    return E_FAIL;
+    return SlimImageFile(source, destination, record, newType, cancel);
 }

@@ -62,20 +62,10 @@ TEST_F(QueueItems, AddFileListsAReadyItemAndAddFolderIsNotThereYet)
     EXPECT_EQ(queue->GetCount(), 2);
 }
 
-TEST_F(QueueItems, DefaultsAreMadeOnRequestAndNeverKept)
+// The document list's default is tested with the other settings slots.
+TEST_F(QueueItems, DefaultPairsAreMadeOnRequestAndNeverKept)
 {
     ComPtr<ITrimoraParams> params;
-    queue->GetDocumentParams(params.Put(), true);
-    ASSERT_TRUE(params);
-    ASSERT_EQ(params->GetCount(), 1);
-    const TrimoraParam* record = params->GetItem(0)->GetRecord(0);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->cbSize, sizeof(TrimoraParamForImage));
-    EXPECT_EQ(record->TargetDataType, DataTypeImageCategory);
-    EXPECT_EQ(record->Flags, ParamFlagTargetSize);
-    queue->GetDocumentParams(params.Put(), false);
-    EXPECT_FALSE(params);
-
     ComPtr<ITrimoraFileNameChanges> files, folders;
     queue->GetFolderFileParams(params.Put(), files.Put(), folders.Put(), true);
     EXPECT_FALSE(params);  // no default list for files in folders

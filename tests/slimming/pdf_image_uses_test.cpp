@@ -34,17 +34,28 @@ struct PageFile {
     std::vector<std::string> contents;
     std::string resources = "<</XObject<</Im1 10 0 R/Im2 11 0 R>>>>";
     std::string pageKeys;
+    std::string nodeKeys;
+    // A second page (object 4, contents object 19) with the same resources when not empty.
+    std::string secondContents;
+    std::string secondKeys;
     std::vector<std::pair<int, std::string>> extra;
 
     std::string Text() const
     {
+        const bool two = !secondContents.empty();
         std::vector<std::pair<int, std::string>> objects{
-            {1, "<</Type/Catalog/Pages 2 0 R>>"}, {2, "<</Type/Pages/Kids[3 0 R]/Count 1>>"}};
+            {1, "<</Type/Catalog/Pages 2 0 R>>"},
+            {2, std::string("<</Type/Pages/Kids[3 0 R") + (two ? " 4 0 R]/Count 2" : "]/Count 1") + nodeKeys + ">>"}};
+        const std::string ownResources = resources.empty() ? "" : "/Resources " + resources;
         std::string refs;
         for (size_t i = 0; i < contents.size(); ++i)
             refs += std::to_string(20 + i) + " 0 R ";
-        objects.push_back({3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources " + resources +
-                                  "/Contents[" + refs + "]" + pageKeys + ">>"});
+        objects.push_back({3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]" + ownResources + "/Contents[" +
+                                  refs + "]" + pageKeys + ">>"});
+        if (two) {
+            objects.push_back({4, "<</Type/Page/Parent 2 0 R" + ownResources + "/Contents 19 0 R" + secondKeys + ">>"});
+            objects.push_back({19, Stream("", secondContents)});
+        }
         objects.push_back({10, kImage});
         objects.push_back({11, kImage});
         for (size_t i = 0; i < contents.size(); ++i)
@@ -108,6 +119,8 @@ TEST_F(PdfImageUsesTest, PageProgramsGiveTheAxisLengthsOfTheMatrixInPixels)
         {"enclosing scale kept under an identity cm",
          {"q 500 0 0 400 0 0 cm\nq\n1 0 0 1 0 0 cm\n/Im1 Do\nQ Q"}, "", {{10, {666.67, 533.33}}}},
         {"nested cm multiply", {"q 2 0 0 3 10 10 cm 100 0 0 50 0 0 cm /Im1 Do Q"}, "", {{10, {266.67, 200}}}},
+        {"the later cm acts first", {"0 1 -1 0 0 0 cm 2 0 0 1 0 0 cm 100 0 0 50 0 0 cm /Im1 Do"}, "",
+         {{10, {266.67, 66.67}}}},
         {"rotated by 90 degrees", {"q 0 100 -200 0 300 0 cm /Im1 Do Q"}, "", {{10, {133.33, 266.67}}}},
         {"rotated by 45 degrees", {"q 70.710678 70.710678 -70.710678 70.710678 0 0 cm /Im1 Do Q"}, "",
          {{10, {133.33, 133.33}}}},
@@ -159,11 +172,11 @@ TEST_F(PdfImageUsesTest, FormsAreFollowedWithTheirMatrixAndResources)
     const std::vector<FormCase> cases = {
         {"matrix and own resources", "q 1 0 0 1 5 5 cm /Fm1 Do Q", formOnly,
          {{30, Form("/Matrix[2 0 0 2 0 0]" + ownResources, "100 0 0 50 0 0 cm /Im1 Do")}}, {{10, {266.67, 133.33}}}},
-        // The form's matrix goes between the image's and the page's: 100 x 100 here, 200 x 50
-        // in the wrong order.
-        {"matrix applied in order", "q 2 0 0 1 0 0 cm /Fm1 Do Q", formOnly,
-         {{30, Form("/Matrix[0 1 -1 0 0 0]" + ownResources, "100 0 0 50 0 0 cm /Im1 Do")}},
-         {{10, {133.33, 133.33}}}},
+        // The form's matrix goes between the image's and the page's: 200 x 50 points, 50 x 200
+        // in the reverse order.
+        {"matrix applied in order", "q 0 1 -1 0 0 0 cm /Fm1 Do Q", formOnly,
+         {{30, Form("/Matrix[2 0 0 1 0 0]" + ownResources, "100 0 0 50 0 0 cm /Im1 Do")}},
+         {{10, {266.67, 66.67}}}},
         {"no matrix, the resources in force", "q 3 0 0 3 0 0 cm /Fm1 Do Q",
          "<</XObject<</Fm1 30 0 R/Im1 10 0 R>>>>", {{30, Form("", "10 0 0 20 0 0 cm /Im1 Do")}}, {{10, {40, 80}}}},
         {"a form's Q does not pop the page's state", "q 2 0 0 2 0 0 cm /Fm1 Do 50 0 0 50 0 0 cm /Im2 Do Q",
@@ -226,6 +239,24 @@ TEST_F(PdfImageUsesTest, StreamsAndNamesThatCannotBeReadContributeNothing)
     file.resources = "<</XObject<</Im1 10 0 R/Bad 99 0 R/Fm1 30 0 R/Direct<</Subtype/Image>>>>>>";
     file.extra = {{30, "<</Type/XObject/Subtype/Form/Filter/FlateDecode/Length 5>>stream\nnope!\nendstream"}};
     ExpectSizes(file, {{10, {266.67, 133.33}}}, "broken resources");
+}
+
+TEST_F(PdfImageUsesTest, EveryPageCountsWithItsOwnUserUnit)
+{
+    PageFile file;
+    file.contents = {"q 200 0 0 100 0 0 cm /Im1 Do Q"};
+    file.secondContents = "q 60 0 0 90 0 0 cm /Im1 Do Q 30 0 0 30 0 0 cm /Im2 Do";
+    file.secondKeys = "/UserUnit 2";
+    ExpectSizes(file, {{10, {266.67, 240}}, {11, {80, 80}}}, "two pages");
+}
+
+TEST_F(PdfImageUsesTest, ResourcesOfThePageTreeAreNotInherited)
+{
+    PageFile file;
+    file.contents = {"q 200 0 0 100 0 0 cm /Im1 Do Q"};
+    file.nodeKeys = "/Resources " + file.resources;
+    file.resources.clear();
+    ExpectSizes(file, {}, "inherited resources");
 }
 
 TEST_F(PdfImageUsesTest, CancelGivesAbortAndNoSizes)

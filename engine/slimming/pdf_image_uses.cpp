@@ -223,6 +223,8 @@ private:
         if (FAILED(xobjects->GetValue(name.c_str(), value.Put(), nullptr, 0, false)) || !value)
             return target;
         const std::string_view text = TextOf(value.Get());
+        if (text.empty())
+            return target;
         int generation = -1;
         const int number = CPdfUtil::PdfParseReference(text.data(), static_cast<UINT>(text.size()), &generation);
         if (number < 0 || generation < 0)

@@ -38,7 +38,10 @@ img::Raster Painted(img::Size size, img::Layout layout, Paint paint)
 inline img::Raster Photo(img::Size size, img::Layout layout = img::Layout::Bgr24)
 {
     return Painted(size, layout, [layout](uint32_t x, uint32_t y, uint8_t* p) {
-        const uint32_t grain = (x * 7919u + y * 104729u) % 23u;
+        uint32_t seed = (x + 1) * 2654435761u ^ (y + 1) * 2246822519u;
+        seed ^= seed >> 15;
+        seed *= 2246822519u;
+        const uint32_t grain = (seed >> 13) % 24u;
         p[0] = static_cast<uint8_t>(x * 3 + grain);
         p[1] = static_cast<uint8_t>(y * 2 + grain);
         p[2] = static_cast<uint8_t>((x + y) + grain);

@@ -97,6 +97,37 @@ TEST_F(ImageSlimmingTest, MultiFrameGifIsLeftAlone)
     EXPECT_FALSE(Exists(P("out")));
 }
 
+// A metafile holding only its header: nothing that could be drawn into pixels here.
+Bytes VectorMetafile()
+{
+    Bytes bitmap;
+    EXPECT_EQ(img::EncodeEmf(Flat({4, 4}, 0, 0, 0), bitmap), img::Status::Ok);
+    const uint32_t headerSize = bitmap[4] | bitmap[5] << 8 | bitmap[6] << 16 | uint32_t{bitmap[7]} << 24;
+    Bytes file(bitmap.begin(), bitmap.begin() + headerSize);
+    const uint8_t endOfFile[20] = {14, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 20, 0, 0, 0};
+    file.insert(file.end(), std::begin(endOfFile), std::end(endOfFile));
+    const auto total = static_cast<uint32_t>(file.size());
+    for (int i = 0; i < 4; ++i)
+        file[48 + i] = static_cast<uint8_t>(total >> (8 * i));
+    return file;
+}
+
+TEST_F(ImageSlimmingTest, BitmapMetafilesAreProcessedVectorOnesLeftAlone)
+{
+    Bytes bitmap;
+    ASSERT_EQ(img::EncodeEmf(Photo({16, 16}), bitmap), img::Status::Ok);
+    Source(bitmap);
+    ASSERT_EQ(Slim(Record(0)), S_OK);
+    EXPECT_EQ(type_, DataTypeEmf);
+    EXPECT_EQ(Decoded(Output()).codec, img::Codec::Emf);
+
+    std::filesystem::remove(P("out"));
+    Source(VectorMetafile());
+    ASSERT_TRUE(Decoded(VectorMetafile()).vectorMetafile);
+    EXPECT_EQ(Slim(Record(DataTypePng | DataTypeEmf)), TRIMORA_S_NOT_PROCESSED);
+    EXPECT_FALSE(Exists(P("out")));
+}
+
 TEST_F(ImageSlimmingTest, TransparencyGetsNoJpegAndStaysExactInPng)
 {
     const img::Raster pixels = Painted({40, 30}, img::Layout::Bgra32, [](uint32_t x, uint32_t y, uint8_t* p) {

@@ -70,17 +70,8 @@ public:
         source.jpegQuality = JpegQualityOf(m_settings);
 
         std::vector<Candidate> candidates;
-        for (const TrimoraDataType format : plan.formats) {
-            if (Cancelled(m_cancel))
-                return E_ABORT;
-            Candidate candidate;
-            candidate.type = format;
-            if (EncodeCandidate(format, source, candidate.bytes) == img::Status::OutOfMemory)
-                return E_OUTOFMEMORY;
-            candidates.push_back(std::move(candidate));
-            if (m_observer)
-                m_observer(format);
-        }
+        if (const HRESULT encoded = EncodeAll(plan, source, candidates); FAILED(encoded))
+            return encoded;
         const Candidate* chosen = ChooseCandidate(candidates);
         if (!chosen)
             return E_FAIL;
@@ -100,6 +91,23 @@ private:
             return read;
         img::DecodeOptions options;  // the default limits bound every allocation
         return ResultOf(img::Decode(bytes, options, image));
+    }
+
+    // Every planned format; one that fails to encode leaves its candidate empty.
+    HRESULT EncodeAll(const CandidatePlan& plan, const CandidateSource& source, std::vector<Candidate>& candidates)
+    {
+        for (const TrimoraDataType format : plan.formats) {
+            if (Cancelled(m_cancel))
+                return E_ABORT;
+            Candidate candidate;
+            candidate.type = format;
+            if (EncodeCandidate(format, source, candidate.bytes) == img::Status::OutOfMemory)
+                return E_OUTOFMEMORY;
+            candidates.push_back(std::move(candidate));
+            if (m_observer)
+                m_observer(format);
+        }
+        return S_OK;
     }
 
     img::Status Prepare(img::DecodedImage& image, img::Raster& pixels, bool& resampled)

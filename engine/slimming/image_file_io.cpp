@@ -1,0 +1,77 @@
+#include "engine/slimming/image_file_io.h"
+
+#include <string>
+
+#include "platform/file.h"
+#include "platform/fs.h"
+#include "platform/output_file.h"
+
+namespace {
+
+// No decoder accepts a larger file: 2^28 pixels of 32 bits with their headers stay below it.
+constexpr int64_t kMostImageFileSize = int64_t{1} << 31;
+
+// The folder that holds path ("." for a bare name).
+std::u16string FolderOf(std::u16string_view path)
+{
+    const size_t slash = path.rfind(u'/');
+    if (slash == std::u16string_view::npos)
+        return u".";
+    return std::u16string(path.substr(0, slash == 0 ? 1 : slash));
+}
+
+// A temporary file that is removed when it goes out of scope.
+class TempFile {
+public:
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile()
+    {
+        if (!m_path.empty())
+            plat::DeleteFile(m_path);
+    }
+
+    bool CreateIn(std::u16string_view folder)
+    {
+        return plat::CreateTempFile(folder, u".trimora-image-", m_path) == plat::FsError::Ok;
+    }
+    const std::u16string& Path() const noexcept { return m_path; }
+
+private:
+    std::u16string m_path;
+};
+
+}  // namespace
+
+HRESULT ReadImageFile(std::u16string_view path, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    plat::File file;
+    if (!file.Open(path, false))
+        return E_FAIL;
+    int64_t size = 0;
+    if (!plat::FileSizeOf(path, size) || size <= 0 || size > kMostImageFileSize)
+        return E_FAIL;
+    bytes.resize(static_cast<size_t>(size));
+    if (file.Read(bytes.data(), bytes.size()) != bytes.size() || file.HasError()) {
+        bytes.clear();
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT WriteImageResult(std::u16string_view destination, std::u16string_view modeSource,
+                         std::span<const uint8_t> bytes)
+{
+    TempFile temp;
+    if (!temp.CreateIn(FolderOf(destination)))
+        return E_FAIL;
+    plat::OutputFile out;
+    if (out.Open(temp.Path()) != plat::FsError::Ok || !out.Truncate())
+        return E_FAIL;
+    out.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!out.Finish())
+        return E_FAIL;
+    return plat::PublishFile(temp.Path(), destination, true, modeSource) == plat::FsError::Ok ? S_OK : E_FAIL;
+}

@@ -1,0 +1,20 @@
+// Reading a stand-alone image file whole, and putting an encoded result at its destination
+// without ever truncating that destination in place.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "trimora/result_codes.h"
+
+// The whole file: E_FAIL when it is missing, not a regular file, empty, larger than any image
+// the decoders accept, or cannot be read completely.
+HRESULT ReadImageFile(std::u16string_view path, std::vector<uint8_t>& bytes);
+
+// Writes bytes to a temporary file beside destination and publishes it over destination with
+// the permission bits of modeSource; the destination is untouched unless all of it worked.
+// E_FAIL on any failure.
+HRESULT WriteImageResult(std::u16string_view destination, std::u16string_view modeSource,
+                         std::span<const uint8_t> bytes);

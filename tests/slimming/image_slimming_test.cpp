@@ -1,0 +1,322 @@
+// Stand-alone images through the image pass: the formats a record selects, transparency, CMYK,
+// orientation and profiles, the pass's refusals, cancel, and the destination's safety.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/slimming/image_run.h"
+#include "engine/slimming/image_slimming.h"
+#include "slimming/support/image_files.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace imagefiles;
+using testsupport::Exists;
+
+class ImageSlimmingTest : public testsupport::TempFolderTest {
+protected:
+    static TrimoraParamForImage Record(TrimoraDataType newType)
+    {
+        TrimoraParamForImage record;
+        InitImageParamRecord(&record);
+        record.NewDataType = newType;
+        return record;
+    }
+    void Source(const Bytes& bytes, std::string_view name = "in") { testsupport::WriteBytes(P(name), AsText(bytes)); }
+    HRESULT Slim(const TrimoraParamForImage& record, const CancelFlag* cancel = nullptr)
+    {
+        type_ = 0xDEAD;
+        return SlimImageFile(W("in").c_str(), W("out").c_str(), &record, &type_, cancel);
+    }
+    Bytes Output() const { return AsBytes(testsupport::ReadBytes(P("out"))); }
+    // Nothing but the named files is left in the folder.
+    std::vector<std::string> FolderNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TrimoraDataType type_ = 0;
+};
+
+TEST_F(ImageSlimmingTest, ZeroAndAnyKeepTheSourcesOwnType)
+{
+    const img::Raster pixels = Flat({32, 24}, 10, 20, 30);
+    Source(Png(pixels));
+    for (const TrimoraDataType mask : {DataTypeUnsupported, DataTypeAny}) {
+        ASSERT_EQ(Slim(Record(mask)), S_OK) << mask;
+        EXPECT_EQ(type_, DataTypePng);
+        const img::DecodedImage out = Decoded(Output());
+        EXPECT_EQ(out.codec, img::Codec::Png);
+        EXPECT_EQ(PixelBytes(out.raster), PixelBytes(pixels));
+    }
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"in", "out"})) << "no temporary file left";
+}
+
+TEST_F(ImageSlimmingTest, TheSmallestSelectedFormatWins)
+{
+    const TrimoraDataType all = DataTypeJpeg | DataTypePng | DataTypeEmf | DataTypeBmp;
+    Source(Png(Photo({96, 96})));
+    ASSERT_EQ(Slim(Record(all)), S_OK);
+    EXPECT_EQ(type_, DataTypeJpeg);
+    EXPECT_EQ(Decoded(Output()).codec, img::Codec::Jpeg);
+
+    Source(Png(Flat({96, 96}, 200, 100, 50)));
+    ASSERT_EQ(Slim(Record(all)), S_OK);
+    EXPECT_EQ(type_, DataTypePng);
+
+    Source(Png(Flat({96, 96}, 200, 100, 50)));
+    ASSERT_EQ(Slim(Record(DataTypeBmp | DataTypeEmf)), S_OK);
+    EXPECT_EQ(type_, DataTypeBmp) << "the metafile wraps the same bitmap in records of its own";
+}
+
+TEST_F(ImageSlimmingTest, MasksThatSelectNoWritableFormatFail)
+{
+    Source(Png(Flat({8, 8}, 1, 2, 3)));
+    for (const TrimoraDataType mask : {DataTypeImageCategory, DataTypeGif}) {
+        EXPECT_EQ(Slim(Record(mask)), E_FAIL) << mask;
+        EXPECT_EQ(type_, DataTypeUnsupported);
+        EXPECT_FALSE(Exists(P("out")));
+    }
+    Source(Gif(1));
+    EXPECT_EQ(Slim(Record(0)), E_FAIL) << "a GIF keeps its type, and GIF is never written";
+    ASSERT_EQ(Slim(Record(DataTypePng)), S_OK) << "a single-frame GIF becomes a PNG";
+    EXPECT_EQ(type_, DataTypePng);
+}
+
+TEST_F(ImageSlimmingTest, MultiFrameGifIsLeftAlone)
+{
+    Source(Gif(3));
+    EXPECT_EQ(Slim(Record(DataTypePng | DataTypeJpeg)), TRIMORA_S_NOT_PROCESSED);
+    EXPECT_EQ(type_, DataTypeUnsupported);
+    EXPECT_FALSE(Exists(P("out")));
+}
+
+// A metafile holding only its header: nothing that could be drawn into pixels here.
+Bytes VectorMetafile()
+{
+    Bytes bitmap;
+    EXPECT_EQ(img::EncodeEmf(Flat({4, 4}, 0, 0, 0), bitmap), img::Status::Ok);
+    const uint32_t headerSize = bitmap[4] | bitmap[5] << 8 | bitmap[6] << 16 | uint32_t{bitmap[7]} << 24;
+    Bytes file(bitmap.begin(), bitmap.begin() + headerSize);
+    const uint8_t endOfFile[20] = {14, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 20, 0, 0, 0};
+    file.insert(file.end(), std::begin(endOfFile), std::end(endOfFile));
+    const auto total = static_cast<uint32_t>(file.size());
+    for (int i = 0; i < 4; ++i)
+        file[48 + i] = static_cast<uint8_t>(total >> (8 * i));
+    return file;
+}
+
+TEST_F(ImageSlimmingTest, BitmapMetafilesAreProcessedVectorOnesLeftAlone)
+{
+    Bytes bitmap;
+    ASSERT_EQ(img::EncodeEmf(Photo({16, 16}), bitmap), img::Status::Ok);
+    Source(bitmap);
+    ASSERT_EQ(Slim(Record(0)), S_OK);
+    EXPECT_EQ(type_, DataTypeEmf);
+    EXPECT_EQ(Decoded(Output()).codec, img::Codec::Emf);
+
+    std::filesystem::remove(P("out"));
+    Source(VectorMetafile());
+    ASSERT_TRUE(Decoded(VectorMetafile()).vectorMetafile);
+    EXPECT_EQ(Slim(Record(DataTypePng | DataTypeEmf)), TRIMORA_S_NOT_PROCESSED);
+    EXPECT_FALSE(Exists(P("out")));
+}
+
+TEST_F(ImageSlimmingTest, TransparencyGetsNoJpegAndStaysExactInPng)
+{
+    const img::Raster pixels = Painted({40, 30}, img::Layout::Bgra32, [](uint32_t x, uint32_t y, uint8_t* p) {
+        p[0] = static_cast<uint8_t>(x * 5);
+        p[1] = static_cast<uint8_t>(y * 7);
+        p[2] = static_cast<uint8_t>(x + y);
+        p[3] = x < 10 ? 0 : (x < 20 ? static_cast<uint8_t>(y * 8) : 255);
+    });
+    Source(Png(pixels));
+    EXPECT_EQ(Slim(Record(DataTypeJpeg)), TRIMORA_S_NOT_PROCESSED) << "the PNG-to-JPEG record";
+    EXPECT_EQ(type_, DataTypeUnsupported);
+    EXPECT_FALSE(Exists(P("out")));
+
+    ASSERT_EQ(Slim(Record(DataTypeJpeg | DataTypePng)), S_OK);
+    EXPECT_EQ(type_, DataTypePng);
+    const img::DecodedImage out = Decoded(Output());
+    ASSERT_EQ(out.raster.GetLayout(), img::Layout::Bgra32);
+    EXPECT_EQ(PixelBytes(out.raster), PixelBytes(pixels));
+}
+
+TEST_F(ImageSlimmingTest, CmykJpegStaysCmykWithItsMarkerAndProfile)
+{
+    const Bytes icc = Profile();
+    img::JpegEncodeOptions options;
+    options.icc = icc;
+    Source(Jpeg(Photo({48, 32}, img::Layout::Cmyk32), options));
+    EXPECT_EQ(Slim(Record(DataTypePng | DataTypeBmp)), E_FAIL) << "CMYK gets JPEG only";
+    EXPECT_FALSE(Exists(P("out")));
+
+    ASSERT_EQ(Slim(Record(DataTypeJpeg | DataTypePng | DataTypeBmp)), S_OK);
+    EXPECT_EQ(type_, DataTypeJpeg);
+    img::JpegInfo info;
+    ASSERT_EQ(img::ReadJpegInfo(Output(), info), img::Status::Ok);
+    EXPECT_TRUE(info.cmyk);
+    EXPECT_TRUE(info.adobe);
+    const img::DecodedImage out = Decoded(Output());
+    EXPECT_EQ(out.raster.GetLayout(), img::Layout::Cmyk32);
+    EXPECT_EQ(out.icc, icc);
+}
+
+TEST_F(ImageSlimmingTest, ExifOrientationIsAppliedToThePixels)
+{
+    // Left half red, right half blue, stored on its side: turned 90 degrees clockwise to stand.
+    const img::Raster stored = Painted({40, 20}, img::Layout::Bgr24, [](uint32_t x, uint32_t, uint8_t* p) {
+        p[0] = x < 20 ? 0 : 255;
+        p[1] = 0;
+        p[2] = x < 20 ? 255 : 0;
+    });
+    img::JpegEncodeOptions options;
+    options.orientation = 6;
+    Source(Jpeg(stored, options));
+    ASSERT_EQ(Slim(Record(DataTypePng)), S_OK);
+    const img::DecodedImage out = Decoded(Output());
+    EXPECT_EQ(out.orientation, 1);
+    ASSERT_EQ(out.raster.GetSize(), (img::Size{20, 40}));
+    const uint8_t* top = out.raster.Row(5) + 10 * 3;
+    const uint8_t* bottom = out.raster.Row(34) + 10 * 3;
+    EXPECT_GT(top[2], 200);
+    EXPECT_LT(top[0], 60);
+    EXPECT_GT(bottom[0], 200);
+    EXPECT_LT(bottom[2], 60);
+}
+
+TEST_F(ImageSlimmingTest, ProfileIsCarriedIntoJpegAndPng)
+{
+    const Bytes icc = Profile();
+    img::PngEncodeOptions options;
+    options.icc = icc;
+    Source(Png(Photo({32, 32}), options));
+    for (const TrimoraDataType format : {DataTypeJpeg, DataTypePng}) {
+        ASSERT_EQ(Slim(Record(format)), S_OK) << format;
+        EXPECT_EQ(Decoded(Output()).icc, icc) << format;
+    }
+}
+
+TEST_F(ImageSlimmingTest, IndexedPngIsProcessedAndKeepsItsPalette)
+{
+    const uint32_t palette[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    const img::Raster pixels = Painted({16, 16}, img::Layout::Bgr24, [&](uint32_t x, uint32_t y, uint8_t* p) {
+        const uint32_t argb = palette[(x / 4 + y / 4) % 4];
+        p[0] = static_cast<uint8_t>(argb);
+        p[1] = static_cast<uint8_t>(argb >> 8);
+        p[2] = static_cast<uint8_t>(argb >> 16);
+    });
+    img::PngEncodeOptions options;
+    options.palette = palette;
+    Source(Png(pixels, options));
+    ASSERT_TRUE(Decoded(AsBytes(testsupport::ReadBytes(P("in")))).indexed);
+    ASSERT_EQ(Slim(Record(0)), S_OK);
+    EXPECT_EQ(type_, DataTypePng);
+    const img::DecodedImage out = Decoded(Output());
+    EXPECT_TRUE(out.indexed);
+    EXPECT_EQ(PixelBytes(out.raster), PixelBytes(pixels));
+
+    TrimoraParamForImage resized = Record(DataTypePng);
+    resized.Flags = ParamFlagTargetSize;
+    resized.NewWidth = 8;
+    ASSERT_EQ(Slim(resized), S_OK) << "resampled in true colour, never in the palette";
+    EXPECT_EQ(Decoded(Output()).raster.GetSize(), (img::Size{8, 8}));
+}
+
+TEST_F(ImageSlimmingTest, TargetMinPixelsBoundary)
+{
+    Source(Png(Flat({10, 10}, 1, 2, 3)));
+    TrimoraParamForImage record = Record(DataTypePng);
+    record.TargetMinPixels = 100;
+    EXPECT_EQ(Slim(record), S_OK);
+    record.TargetMinPixels = 101;
+    EXPECT_EQ(Slim(record), TRIMORA_S_NOT_PROCESSED);
+    EXPECT_EQ(type_, DataTypeUnsupported);
+}
+
+TEST_F(ImageSlimmingTest, ResolutionOfResampledAndKeptImages)
+{
+    img::Raster pixels = Photo({64, 48});
+    pixels.SetResolution({300, 300});
+    Source(Png(pixels));
+    struct Case {
+        DWORD flags;
+        DWORD width;
+        DWORD dpi;
+        img::Size size;
+        double resolution;
+    };
+    const Case cases[] = {
+        {ParamFlagTargetSize, 32, 150, {32, 24}, 150},
+        {ParamFlagTargetSize, 32, 0, {32, 24}, 96},
+        {0, 32, 150, {64, 48}, 300},                    // no target size: not resampled
+        {ParamFlagTargetSize, 128, 150, {64, 48}, 300},  // it fits: kept as it is
+    };
+    for (const Case& c : cases) {
+        TrimoraParamForImage record = Record(DataTypePng);
+        record.Flags = c.flags;
+        record.NewWidth = c.width;
+        record.NewDPI = c.dpi;
+        ASSERT_EQ(Slim(record), S_OK);
+        const img::DecodedImage out = Decoded(Output());
+        EXPECT_EQ(out.raster.GetSize(), c.size) << c.width << " " << c.dpi;
+        EXPECT_NEAR(out.raster.GetResolution().x, c.resolution, 0.1) << c.width << " " << c.dpi;
+        EXPECT_NEAR(out.raster.GetResolution().y, c.resolution, 0.1) << c.width << " " << c.dpi;
+    }
+}
+
+TEST_F(ImageSlimmingTest, UndecodableAndOversizedSourcesFailAndKeepTheDestination)
+{
+    const std::string kept = "an earlier output";
+    const Bytes sources[] = {PngDeclaring(60000, 60000), AsBytes("not an image at all"), Bytes{}};
+    for (const Bytes& source : sources) {
+        Source(source);
+        testsupport::WriteBytes(P("out"), kept);
+        EXPECT_EQ(Slim(Record(DataTypePng)), E_FAIL) << source.size();
+        EXPECT_EQ(type_, DataTypeUnsupported);
+        EXPECT_EQ(testsupport::ReadBytes(P("out")), kept);
+    }
+    const TrimoraParamForImage record = Record(0);
+    EXPECT_EQ(SlimImageFile(W("missing").c_str(), W("out").c_str(), &record, &type_, nullptr), E_FAIL);
+    EXPECT_EQ(testsupport::ReadBytes(P("out")), kept);
+}
+
+TEST_F(ImageSlimmingTest, CancelBeforeAndBetweenCandidatesWritesNothing)
+{
+    Source(Png(Photo({64, 64})));
+    const std::string kept = "an earlier output";
+    testsupport::WriteBytes(P("out"), kept);
+    CancelFlag cancel{1};
+    EXPECT_EQ(Slim(Record(DataTypePng), &cancel), E_ABORT);
+    EXPECT_EQ(type_, DataTypeUnsupported);
+
+    cancel = 0;
+    std::vector<TrimoraDataType> encoded;
+    const CandidateObserver stopAfterJpeg = [&](TrimoraDataType format) {
+        encoded.push_back(format);
+        cancel = 1;
+    };
+    TrimoraDataType type = 0xDEAD;
+    const TrimoraParamForImage record = Record(DataTypeJpeg | DataTypePng);
+    EXPECT_EQ(RunImageSlimming(W("in"), W("out"), record, &cancel, stopAfterJpeg, type), E_ABORT);
+    EXPECT_EQ(encoded, std::vector<TrimoraDataType>{DataTypeJpeg}) << "PNG is never started";
+    EXPECT_EQ(type, DataTypeUnsupported);
+    EXPECT_EQ(testsupport::ReadBytes(P("out")), kept);
+}
+
+TEST_F(ImageSlimmingTest, AResultReplacesTheDestinationWhole)
+{
+    testsupport::WriteBytes(P("out"), std::string(100000, 'x'));
+    Source(Png(Flat({8, 8}, 9, 9, 9)));
+    ASSERT_EQ(Slim(Record(DataTypePng)), S_OK);
+    EXPECT_EQ(Output(), Png(Flat({8, 8}, 9, 9, 9))) << "the same encoder, the same bytes";
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"in", "out"}));
+}
+
+}  // namespace

@@ -58,6 +58,9 @@ HRESULT ReplaceWithJpeg(IPdfDocument* document, IPdfObject* object, const PdfJpe
     dictionary->RemoveKey("Filter", nullptr, -1, false);
     dictionary->RemoveKey("ColorSpace", nullptr, -1, false);
     dictionary->RemoveKey("Decode", nullptr, -1, false);
+    // The old filters' parameters would be read as the new JPEG's (the store keeps parameters
+    // that match the remaining filter), so they go before the data is stored.
+    dictionary->RemoveKey("DecodeParms", nullptr, -1, false);
     HRESULT hr = dictionary->AddValueText("Filter", "DCTDecode", -1, PDF_SEPARATOR_NAME);
     if (SUCCEEDED(hr))
         hr = dictionary->SetValueText("ColorSpace", "DeviceRGB ", -1, PDF_SEPARATOR_NAME);

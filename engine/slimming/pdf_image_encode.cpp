@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
+#include "platform/imaging/decoded_image.h"
 #include "platform/imaging/encoders.h"
 #include "platform/imaging/resample.h"
 #include "trimora/param.h"
@@ -26,6 +28,35 @@ HRESULT ResultOf(img::Status status) noexcept
     case img::Status::OutOfMemory: return E_OUTOFMEMORY;
     default: return E_FAIL;
     }
+}
+
+// PSNR of two BGR rasters of one size.
+double Psnr(const img::Raster& a, const img::Raster& b) noexcept
+{
+    double squares = 0;
+    for (uint32_t y = 0; y < a.Height(); ++y) {
+        const auto rowA = a.RowPixels(y), rowB = b.RowPixels(y);
+        for (size_t i = 0; i < rowA.size(); ++i) {
+            const double d = double(rowA[i]) - double(rowB[i]);
+            squares += d * d;
+        }
+    }
+    if (squares == 0)
+        return std::numeric_limits<double>::infinity();
+    const double samples = double(a.Width()) * a.Height() * 3;
+    return 10 * std::log10(255.0 * 255.0 * samples / squares);
+}
+
+// The encoded bytes decoded again and compared with what was encoded.
+HRESULT MeasureLoss(const img::Raster& encoded, PdfJpeg& jpeg)
+{
+    img::DecodedImage decoded;
+    if (const HRESULT hr = ResultOf(img::DecodeJpeg(jpeg.bytes, {}, decoded)); FAILED(hr))
+        return hr;
+    if (decoded.raster.GetSize() != encoded.GetSize() || decoded.raster.GetLayout() != img::Layout::Bgr24)
+        return E_FAIL;
+    jpeg.psnr = Psnr(encoded, decoded.raster);
+    return S_OK;
 }
 
 }  // namespace
@@ -89,6 +120,10 @@ HRESULT EncodePdfImageJpeg(const img::Image& image, img::Size target, const PdfJ
             return hr;
         }
         out.size = resampled.GetSize();
+        if (const HRESULT hr = MeasureLoss(resampled, out); FAILED(hr)) {
+            out = {};
+            return hr;
+        }
         return S_OK;
     } catch (const std::bad_alloc&) {
         out = {};

@@ -50,7 +50,7 @@ void TraceObject(BlockTimer& timer, int32_t number, int32_t index, int32_t count
 }
 
 // The dictionary rewritten for RGB JPEG data of the encoded size, then the data stored.
-HRESULT ReplaceWithJpeg(IPdfDocument* document, IPdfObject* object, const PdfJpeg& jpeg)
+HRESULT ReplaceWithJpeg(IPdfDocument* document, IPdfObject* object, const PdfJpeg& jpeg, bool reduced)
 {
     IPdfDictionary* dictionary = object->GetDictionary();
     if (!dictionary)
@@ -64,7 +64,9 @@ HRESULT ReplaceWithJpeg(IPdfDocument* document, IPdfObject* object, const PdfJpe
     HRESULT hr = dictionary->AddValueText("Filter", "DCTDecode", -1, PDF_SEPARATOR_NAME);
     if (SUCCEEDED(hr))
         hr = dictionary->SetValueText("ColorSpace", "DeviceRGB ", -1, PDF_SEPARATOR_NAME);
-    if (SUCCEEDED(hr))
+    // Smoothing stands in for the pixels a reduced image lost; an image that keeps its size is
+    // drawn as it was.
+    if (SUCCEEDED(hr) && reduced)
         hr = dictionary->SetValueText("Interpolate", "true", -1, PDF_SEPARATOR_VALUE);
     if (SUCCEEDED(hr))
         hr = dictionary->SetValueText("BitsPerComponent", "8", -1, PDF_SEPARATOR_VALUE);
@@ -140,7 +142,7 @@ private:
         return job;
     }
 
-    // A JPEG no larger than the stored stream replaces it.
+    // A JPEG no larger than the stored stream replaces it, unless it visibly changes the image.
     void Apply(ImageJob& job)
     {
         const int32_t number = job.object->GetObjectNumber();
@@ -149,11 +151,14 @@ private:
             DebugPrintA("Image[%d] not encoded (0x%08X)\n", number, static_cast<unsigned>(job.result));
         } else if (job.jpeg.bytes.size() > stored) {
             DebugPrintA("Image[%d] kept: %zu bytes as JPEG, %u stored\n", number, job.jpeg.bytes.size(), stored);
-        } else if (const HRESULT hr = ReplaceWithJpeg(m_document, job.object.Get(), job.jpeg); FAILED(hr)) {
+        } else if (job.jpeg.psnr < kLeastJpegPsnr) {
+            DebugPrintA("Image[%d] kept: the JPEG loses too much (%.1f dB)\n", number, job.jpeg.psnr);
+        } else if (const HRESULT hr = ReplaceWithJpeg(m_document, job.object.Get(), job.jpeg, job.target != job.image->GetSize());
+                   FAILED(hr)) {
             DebugPrintA("Image[%d] not replaced (0x%08X)\n", number, static_cast<unsigned>(hr));
         } else {
-            DebugPrintA("Image[%d] replaced: %u x %u, %zu bytes, %u stored before\n", number, job.jpeg.size.width,
-                        job.jpeg.size.height, job.jpeg.bytes.size(), stored);
+            DebugPrintA("Image[%d] replaced: %u x %u, %zu bytes (%.1f dB), %u stored before\n", number,
+                        job.jpeg.size.width, job.jpeg.size.height, job.jpeg.bytes.size(), job.jpeg.psnr, stored);
         }
         // The image goes here, on the calling thread, together with its pixel buffer.
         job.image.reset();

@@ -27,7 +27,7 @@ TEST_F(PdfSlimmingTest, AJpegImageIsReencodedWithTheRgbDictionary)
     ASSERT_TRUE(image);
     EXPECT_EQ(pdftest::ValueOf(image.Get(), "Filter"), "DCTDecode");
     EXPECT_EQ(pdftest::ValueOf(image.Get(), "ColorSpace"), "DeviceRGB");
-    EXPECT_EQ(pdftest::ValueOf(image.Get(), "Interpolate"), "true");
+    EXPECT_EQ(image->GetDictionary()->HasKey("Interpolate"), S_FALSE);  // kept its size: drawn as before
     EXPECT_EQ(pdftest::ValueOf(image.Get(), "BitsPerComponent"), "8");
     EXPECT_EQ(pdftest::ValueOf(image.Get(), "Width"), "200");
     EXPECT_EQ(pdftest::ValueOf(image.Get(), "Height"), "150");
@@ -41,15 +41,15 @@ TEST_F(PdfSlimmingTest, AJpegImageIsReencodedWithTheRgbDictionary)
 
 TEST_F(PdfSlimmingTest, IndexedOverRgbBecomesAnRgbJpeg)
 {
-    // 64 colours in a palette string; the samples walk through them in bands.
+    // A smooth ramp through 64 palette colours.
     std::string palette;
     for (int i = 0; i < 64; ++i)
-        palette += {char(i * 4), char(255 - i * 4), char((i * 37) % 256)};
+        palette += {char(i * 4), char(255 - i * 4), char(128 + i)};
     std::string samples;
     const uint32_t width = 160, height = 120;
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
-            samples += char(((x / 10) + (y / 10) * 3) % 64);
+            samples += char((x + y) * 64 / (width + height));
     PageSpec spec;
     spec.images = {StreamObject(ImageKeys(width, height,
                                           "/ColorSpace[/Indexed/DeviceRGB 63<" + pdftest::Hex(palette) +
@@ -91,8 +91,10 @@ TEST_F(PdfSlimmingTest, AJpegAsLargeAsTheStoredStreamReplacesItOneByteLargerDoes
     const UINT made = ObjectOf(LoadOutput().Get(), 5)->GetStreamSize();
     ASSERT_GE(made, source.size() + 5);
 
-    ASSERT_EQ(Slim(pdfWithStored(made), &record), S_OK);
-    EXPECT_EQ(pdftest::ValueOf(ObjectOf(LoadOutput().Get(), 5).Get(), "Interpolate"), "true");
+    const std::string equal = pdfWithStored(made);
+    ASSERT_EQ(Slim(equal, &record), S_OK);
+    EXPECT_NE(ObjectText(Output(), 5), ObjectText(equal, 5));
+    EXPECT_EQ(ObjectOf(LoadOutput().Get(), 5)->GetStreamSize(), made);
 
     const std::string larger = pdfWithStored(made - 1);
     ASSERT_EQ(Slim(larger, &record), S_OK);
@@ -120,6 +122,8 @@ TEST_F(PdfSlimmingTest, TheTargetCoversTheMeasuredUseAndNeverEnlarges)
         EXPECT_EQ(pdftest::ValueOf(image.Get(), "Width"), c.width) << c.content;
         EXPECT_EQ(pdftest::ValueOf(image.Get(), "Height"), c.height) << c.content;
         EXPECT_EQ(DecodedJpeg(image.Get()).raster.Width(), static_cast<uint32_t>(std::atoi(c.width)));
+        const bool reduced = std::string(c.width) != "400";
+        EXPECT_EQ(image->GetDictionary()->HasKey("Interpolate"), reduced ? S_OK : S_FALSE) << c.content;
     }
 }
 

@@ -146,17 +146,19 @@ protected:
     {
         const corpus::ToolRun inputCheck = Qpdf({"--check", in});
         const corpus::ToolRun outputCheck = Qpdf({"--check", out});
-        if (inputCheck.ExitedWith(kQpdfClean))
+        if (inputCheck.ExitedWith(kQpdfClean)) {
             EXPECT_TRUE(outputCheck.ExitedWith(kQpdfClean)) << "qpdf --check of the output: " << outputCheck.Describe()
                                                             << "\n" << outputCheck.out.substr(0, 2000);
-        else if (inputCheck.ExitedWith(kQpdfWarnings))
+        } else if (inputCheck.ExitedWith(kQpdfWarnings)) {
             EXPECT_TRUE(outputCheck.ExitedWith(kQpdfClean) || outputCheck.ExitedWith(kQpdfWarnings))
                 << "qpdf --check of the output: " << outputCheck.Describe() << "\n" << outputCheck.out.substr(0, 2000);
+        }
 
         const corpus::ToolRun inPages = Qpdf({"--show-npages", in});
         const corpus::ToolRun outPages = Qpdf({"--show-npages", out});
-        if (inPages.ExitedWith(kQpdfClean) || inPages.ExitedWith(kQpdfWarnings))
+        if (inPages.ExitedWith(kQpdfClean) || inPages.ExitedWith(kQpdfWarnings)) {
             EXPECT_EQ(outPages.out, inPages.out) << "page count";
+        }
 
         const Rendering source = Render(in, P("source-pages"));
         if (!source.run.Exited())

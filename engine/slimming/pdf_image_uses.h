@@ -37,5 +37,8 @@ using DisplayedImageSizes = std::unordered_map<PdfObjectKey, DisplayedImageSize,
 // times the page's /UserUnit; each Do of an image records the lengths of the image's axes,
 // hypot(a, b) by hypot(c, d), in points times 96/72. Page /Rotate changes no length. An image
 // that no page draws has no entry. E_ABORT once cancel is set; S_OK otherwise, also when some
-// page or stream cannot be read (it contributes nothing).
+// page or stream cannot be read (it contributes nothing). Only a page's own /Resources are
+// used. Work is bounded: a walk that would scan more than its budget of program bytes (forms
+// drawn over and over) hands out no entry at all, so that no image is sized by a partial walk.
+// E_INVALIDARG without a document, E_OUTOFMEMORY when memory runs out; sizes is empty then.
 HRESULT MeasureDisplayedImageSizes(IPdfDocument* document, const CancelFlag* cancel, DisplayedImageSizes& sizes) noexcept;

@@ -12,6 +12,10 @@
 
 namespace {
 
+// A use that leaves a side of the image under this many pixels is no measure: bands of a page
+// raster are drawn a few pixels tall, and reducing each band on its own blurs across its edges.
+constexpr uint32_t kLeastReducedSide = 8;
+
 uint32_t ScaledSide(uint32_t side, double scale) noexcept
 {
     const double scaled = std::round(static_cast<double>(side) * scale);
@@ -71,7 +75,10 @@ img::Size CoverTarget(img::Size own, const DisplayedImageSize* measured) noexcep
     const double scale = std::max(measured->width / own.width, measured->height / own.height);
     if (!(scale < 1))
         return own;
-    return {ScaledSide(own.width, scale), ScaledSide(own.height, scale)};
+    const img::Size target{ScaledSide(own.width, scale), ScaledSide(own.height, scale)};
+    if (target.width < std::min(own.width, kLeastReducedSide) || target.height < std::min(own.height, kLeastReducedSide))
+        return own;
+    return target;
 }
 
 PdfJpegOptions JpegOptionsOf(const TrimoraParam* record) noexcept

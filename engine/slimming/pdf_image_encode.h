@@ -9,8 +9,8 @@
 #include "trimora/param.h"
 
 // The size that covers every use of an image of size own: own scaled by the larger of the two
-// ratios measured / own, never enlarged, each side at least 1 pixel. An image without a
-// measured use (or with a zero measure) keeps its own size.
+// ratios measured / own, never enlarged. An image without a measured use, with a zero measure,
+// or with a measure that would leave a side under a few pixels keeps its own size.
 img::Size CoverTarget(img::Size own, const DisplayedImageSize* measured) noexcept;
 
 struct PdfJpegOptions {

@@ -141,7 +141,8 @@ TEST(PdfCoverTarget, TakesTheLargerRatioCappedAtTheImagesOwnSize)
         {{400, 300}, true, {200, 100}, {200, 150}},        // the width's ratio wins
         {{400, 300}, true, {100, 200}, {267, 200}},        // the height's ratio wins
         {{400, 300}, true, {800, 50}, {400, 300}},         // never enlarged
-        {{2000, 10}, true, {0.1, 0.1}, {20, 1}},           // at least one pixel
+        {{4810, 16}, true, {770, 2.56}, {4810, 16}},      // a band a few pixels tall: no measure
+        {{6, 400}, true, {3, 100}, {6, 400}},              // also when the side was narrow already
     };
     for (const Case& c : cases) {
         const img::Size target = CoverTarget(c.own, c.measured ? &c.shown : nullptr);

@@ -145,7 +145,7 @@ TEST_F(SlimFileTest, WithoutAPassImagesAndPdfsFail)
 {
     testsupport::WriteBytes(P("photo.jpg"), "jpeg");
     EXPECT_EQ(Slim(W("photo.jpg"), W("out.jpg"), 0), E_FAIL);
-    EXPECT_EQ(Slim(W("photo.jpg"), W("out.pdf"), DataTypePdf), E_FAIL);
+    EXPECT_TRUE(FAILED(Slim(W("photo.jpg"), W("out.pdf"), DataTypePdf)));  // not a PDF
     EXPECT_EQ(Slim(W("photo.jpg"), W("photo.jpg"), 0), E_FAIL);
     EXPECT_EQ(testsupport::ReadBytes(P("photo.jpg")), "jpeg");
     EXPECT_EQ(Names(), std::set<std::string>{"photo.jpg"});

@@ -1,0 +1,215 @@
+// Every file of the qpdf test corpus slimmed as a queue item with the default PDF record, the
+// output going to a temporary folder. Each item must end Done, AlreadySlimmed, or Failed with a
+// failure code. A Done output must pass `qpdf --check` as well as its source did, keep its page
+// count, and draw every page at 50 dpi within 30 dB PSNR of the source's rendering.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "corpus/support/corpus_files.h"
+#include "corpus/support/tool_run.h"
+#include "engine/pdf/pdf_document.h"
+#include "engine/slimming/plain_item_factory.h"
+#include "platform/utf.h"
+#include "support/temp_folder.h"
+#include "trimora/exports.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kCorpusDir = TRIMORA_SOURCE_DIR "/../shared/corpus/pdf/qpdf-qtest";
+const std::string kQpdf = TRIMORA_QPDF_PATH;
+const std::string kPdftoppm = TRIMORA_PDFTOPPM_PATH;
+constexpr std::chrono::milliseconds kToolLimit = 30s;
+constexpr int kQpdfClean = 0;
+constexpr int kQpdfWarnings = 3;
+constexpr double kLeastPsnr = 30.0;
+
+corpus::ToolRun Qpdf(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{kQpdf};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return corpus::RunTool(argv, kToolLimit);
+}
+
+struct Ppm {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::string pixels;  // RGB
+};
+
+// A binary PPM as pdftoppm writes it: "P6", width, height, 255, one white-space byte, pixels.
+bool ParsePpm(const std::string& bytes, Ppm& out)
+{
+    size_t at = 0;
+    const auto field = [&](std::string& text) {
+        while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at])))
+            ++at;
+        const size_t start = at;
+        while (at < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[at])))
+            ++at;
+        text = bytes.substr(start, at - start);
+        return !text.empty();
+    };
+    std::string magic, width, height, most;
+    if (!field(magic) || magic != "P6" || !field(width) || !field(height) || !field(most) || most != "255")
+        return false;
+    out.width = static_cast<uint32_t>(std::stoul(width));
+    out.height = static_cast<uint32_t>(std::stoul(height));
+    ++at;
+    const size_t size = size_t{out.width} * out.height * 3;
+    if (bytes.size() < at + size)
+        return false;
+    out.pixels = bytes.substr(at, size);
+    return true;
+}
+
+double Psnr(const Ppm& a, const Ppm& b)
+{
+    double squares = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const double d = double(static_cast<unsigned char>(a.pixels[i])) - static_cast<unsigned char>(b.pixels[i]);
+        squares += d * d;
+    }
+    if (squares == 0)
+        return std::numeric_limits<double>::infinity();
+    return 10 * std::log10(255.0 * 255.0 / (squares / double(a.pixels.size())));
+}
+
+struct Rendering {
+    corpus::ToolRun run;
+    std::vector<std::string> pages;  // PPM bytes in page order
+};
+
+Rendering Render(const std::string& pdf, const std::string& folder)
+{
+    Rendering result;
+    ::mkdir(folder.c_str(), 0700);
+    result.run = corpus::RunTool({kPdftoppm, "-r", "50", pdf, folder + "/page"}, kToolLimit);
+    for (const std::string& name : corpus::SortedNamesIn(folder))
+        result.pages.push_back(testsupport::ReadBytes(folder + "/" + name));
+    return result;
+}
+
+// The size and modification time, to show that the corpus file was left alone.
+std::pair<off_t, long> Fingerprint(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return {st.st_size, st.st_mtim.tv_nsec + st.st_mtim.tv_sec * 1000000000L};
+}
+
+class PdfSlimmingCorpus : public testsupport::TempFolderTest, public testing::WithParamInterface<std::string> {
+protected:
+    // The item's status and result after processing in with the default PDF record.
+    ComPtr<ITrimoraItem> SlimAsItem(const std::string& in)
+    {
+        ComPtr<ITrimoraQueue> queue;
+        EXPECT_EQ(CreateTrimoraQueue(queue.Put()), S_OK);
+        TrimoraParamForDocument record;
+        InitDocumentParamRecord(&record);
+        record.TargetDataType = DataTypePdf;
+        record.NewDataType = DataTypePdf;
+        record.TrimoraMinRate = 5;
+        ComPtr<ITrimoraParam> param;
+        EXPECT_EQ(CreateTrimoraParam(param.Put(), &record), S_OK);
+        ComPtr<ITrimoraParams> params;
+        EXPECT_EQ(CreateTrimoraParams(params.Put(), param.Get()), S_OK);
+        queue->SetTrimoraParams(params.Get());
+
+        ::mkdir(P("out").c_str(), 0700);
+        ComPtr<ITrimoraFileNameChange> original, output;
+        EXPECT_EQ(CreateTrimoraFileNameChange(original.Put(), 0, false, false, u"", u"", u"", 0), S_OK);
+        const std::u16string folder = W("out");
+        EXPECT_EQ(CreateTrimoraFileNameChange(output.Put(), 0, false, false, folder.c_str(), u"", u"", 0), S_OK);
+        ComPtr<ITrimoraFileNameChanges> pair;
+        EXPECT_EQ(CreateTrimoraFileNameChanges(pair.Put(), original.Get(), output.Get()), S_OK);
+        queue->SetFileNameChanges(pair.Get());
+
+        ComPtr<ITrimoraItem> item = NewPlainItem(queue.Get(), plat::FromFsBytes(in).c_str(), nullptr, -1, nullptr, nullptr);
+        EXPECT_TRUE(item);
+        if (item) {
+            QueueProgress progress{0, 1};
+            item->Process(&progress);
+        }
+        return item;
+    }
+
+    void CheckOutput(const std::string& in, const std::string& out)
+    {
+        const corpus::ToolRun inputCheck = Qpdf({"--check", in});
+        const corpus::ToolRun outputCheck = Qpdf({"--check", out});
+        if (inputCheck.ExitedWith(kQpdfClean)) {
+            EXPECT_TRUE(outputCheck.ExitedWith(kQpdfClean)) << "qpdf --check of the output: " << outputCheck.Describe()
+                                                            << "\n" << outputCheck.out.substr(0, 2000);
+        } else if (inputCheck.ExitedWith(kQpdfWarnings)) {
+            EXPECT_TRUE(outputCheck.ExitedWith(kQpdfClean) || outputCheck.ExitedWith(kQpdfWarnings))
+                << "qpdf --check of the output: " << outputCheck.Describe() << "\n" << outputCheck.out.substr(0, 2000);
+        }
+
+        const corpus::ToolRun inPages = Qpdf({"--show-npages", in});
+        const corpus::ToolRun outPages = Qpdf({"--show-npages", out});
+        if (inPages.ExitedWith(kQpdfClean) || inPages.ExitedWith(kQpdfWarnings)) {
+            EXPECT_EQ(outPages.out, inPages.out) << "page count";
+        }
+
+        const Rendering source = Render(in, P("source-pages"));
+        if (!source.run.Exited())
+            return;  // what poppler cannot draw gives nothing to compare with
+        const Rendering slimmed = Render(out, P("output-pages"));
+        EXPECT_TRUE(slimmed.run.Exited()) << "pdftoppm of the output: " << slimmed.run.Describe();
+        ASSERT_EQ(slimmed.pages.size(), source.pages.size()) << "pages rendered";
+        for (size_t i = 0; i < source.pages.size(); ++i) {
+            Ppm a, b;
+            ASSERT_TRUE(ParsePpm(source.pages[i], a) && ParsePpm(slimmed.pages[i], b)) << "page " << i + 1;
+            ASSERT_TRUE(a.width == b.width && a.height == b.height) << "page " << i + 1 << " changed its size";
+            EXPECT_GE(Psnr(a, b), kLeastPsnr) << "page " << i + 1;
+        }
+    }
+};
+
+TEST_P(PdfSlimmingCorpus, EndsDoneWithAFaithfulFileAlreadySlimmedOrFailedWithACode)
+{
+    const std::string in = kCorpusDir + "/" + GetParam();
+    const auto before = Fingerprint(in);
+    ComPtr<ITrimoraItem> item = SlimAsItem(in);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(Fingerprint(in), before) << "the corpus file was touched";
+
+    const DWORD status = item->GetStatus();
+    if (status == StatusFailed) {
+        EXPECT_TRUE(FAILED(item->GetResultCode())) << std::hex << item->GetResultCode();
+        return;
+    }
+    if (status == StatusAlreadySlimmed)
+        return;
+    ASSERT_EQ(status, StatusDone) << std::hex << status;
+    std::string out;
+    ASSERT_TRUE(plat::ToFsBytes(item->GetOutputFileName(), out));
+    ASSERT_EQ(out.rfind(P("out") + "/", 0), 0u) << out;
+    ASSERT_TRUE(testsupport::Exists(out));
+    ComPtr<CPdfDocument> document = NewPdfDocument();
+    ASSERT_TRUE(SUCCEEDED(document->Load(plat::FromFsBytes(in).c_str(), false, 0)));
+    ASSERT_EQ(document->GetEncrypt(), nullptr) << "an encrypted file was slimmed";
+    CheckOutput(in, out);
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info)
+{
+    std::string name = std::to_string(info.index) + "_";
+    for (char c : info.param)
+        name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Qtest, PdfSlimmingCorpus, testing::ValuesIn(corpus::SortedNamesIn(kCorpusDir)), TestName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PdfSlimmingCorpus);
+
+}  // namespace

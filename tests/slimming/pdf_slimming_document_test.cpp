@@ -1,0 +1,154 @@
+// The PDF image pass on whole documents: what it refuses, what it writes, cancel, the thread
+// count, and a queue item that runs it.
+#include "engine/slimming/slimming_threads.h"
+#include "slimming/item_fixture.h"
+#include "slimming/support/pdf_slimming_fixture.h"
+
+namespace pdfslimtest {
+namespace {
+
+using testsupport::Exists;
+
+TEST_F(PdfSlimmingTest, AnEncryptedDocumentIsPasswordProtectedAndNothingIsWritten)
+{
+    PageSpec spec;
+    spec.images = {FlateRgbImage(Picture(120, 90))};
+    spec.extras = {"<</Filter/Standard/V 1/R 2/O<" + std::string(64, '0') + ">/U<" + std::string(64, '0') +
+                   ">/P -4>>"};
+    spec.trailerKeys = "/Encrypt 6 0 R/ID[<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]";
+    EXPECT_EQ(Slim(PagePdf(spec)), TRIMORA_E_PASSWORD_PROTECTED);
+    EXPECT_FALSE(Exists(P("out.pdf")));
+}
+
+TEST_F(PdfSlimmingTest, ASignedDocumentIsNotProcessedAndNothingIsWritten)
+{
+    struct Case {
+        const char* name;
+        std::string form;                 // the catalog's /AcroForm
+        std::vector<std::string> fields;  // objects 6, ...
+    };
+    const Case cases[] = {
+        {"SigFlags", "<</Fields[]/SigFlags 3>>", {}},
+        {"SignatureValueInAKid", "<</Fields[6 0 R]>>",
+         {"<</T(parent)/Kids[7 0 R]>>", "<</Parent 6 0 R/FT/Sig/T(sig)/V 8 0 R>>",
+          "<</Type/Sig/Filter/Adobe.PPKLite/ByteRange[0 10 20 30]/Contents<00>>>"}},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.images = {FlateRgbImage(Picture(120, 90))};
+        spec.extras = c.fields;
+        spec.catalogKeys = "/AcroForm" + c.form;
+        EXPECT_EQ(Slim(PagePdf(spec)), TRIMORA_S_NOT_PROCESSED) << c.name;
+        EXPECT_FALSE(Exists(P("out.pdf"))) << c.name;
+    }
+}
+
+TEST_F(PdfSlimmingTest, AFormWithoutSignaturesIsProcessed)
+{
+    PageSpec spec;
+    spec.images = {FlateRgbImage(Picture(120, 90))};
+    spec.extras = {"<</FT/Tx/T(name)/V(text)/Kids[6 0 R]>>"};  // a cycle through /Kids as well
+    spec.catalogKeys = "/AcroForm<</Fields[6 0 R]/SigFlags 0>>";
+    EXPECT_EQ(Slim(PagePdf(spec)), S_OK);
+    EXPECT_EQ(pdftest::ValueOf(ObjectOf(LoadOutput().Get(), 5).Get(), "Filter"), "DCTDecode");
+}
+
+TEST_F(PdfSlimmingTest, ADocumentWithoutImagesIsWrittenAgainWithTheSameObjects)
+{
+    PageSpec spec;
+    spec.content = "BT /F1 12 Tf 72 720 Td (hello) Tj ET\n";
+    spec.extras = {"<</Title(plain)>>"};
+    const std::string pdf = PagePdf(spec);
+    ASSERT_EQ(Slim(pdf), S_OK);
+    ComPtr<CPdfDocument> document = LoadOutput();
+    EXPECT_EQ(document->GetPageCountEx(), 1);
+    for (int number = 1; number <= 5; ++number)
+        EXPECT_EQ(ObjectText(Output(), number), ObjectText(pdf, number)) << number;
+}
+
+TEST_F(PdfSlimmingTest, ADocumentWithoutPagesFails)
+{
+    pdftest::PdfText pdf;
+    pdf.Object(1, "<</Type/Catalog>>");
+    pdftest::ClassicSection(pdf, {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}}, "/Size 2/Root 1 0 R");
+    EXPECT_TRUE(FAILED(Slim(pdf.text)));
+    EXPECT_FALSE(Exists(P("out.pdf")));
+}
+
+TEST_F(PdfSlimmingTest, CancelBeforeTheFirstObjectWritesNothing)
+{
+    PageSpec spec;
+    spec.images = {FlateRgbImage(Picture(120, 90))};
+    CancelFlag cancel{1};
+    EXPECT_EQ(Slim(PagePdf(spec), nullptr, &cancel), E_ABORT);
+    EXPECT_FALSE(Exists(P("out.pdf")));
+}
+
+class PdfSlimmingThreadsTest : public PdfSlimmingTest {
+protected:
+    void TearDown() override
+    {
+        SetSlimmingThreadCount(0);
+        PdfSlimmingTest::TearDown();
+    }
+};
+
+TEST_F(PdfSlimmingThreadsTest, OneAndFourThreadsWriteTheSameBytes)
+{
+    PageSpec spec;
+    for (uint32_t i = 0; i < 8; ++i) {
+        const img::Raster picture = Picture(100 + 37 * i, 80 + 23 * i, i + 1);
+        spec.images.push_back(i % 2 == 0 ? FlateRgbImage(picture) : JpegImage(picture, 100));
+    }
+    std::string content;
+    for (uint32_t i = 0; i < 8; ++i)
+        content += "q\n" + std::to_string(40 + 10 * i) + " 0 0 " + std::to_string(30 + 5 * i) + " 0 0 cm\n/Im" +
+                   std::to_string(5 + i) + " Do\nQ\n";
+    spec.content = content;
+    const std::string pdf = PagePdf(spec);
+
+    SetSlimmingThreadCount(1);
+    ASSERT_EQ(Slim(pdf), S_OK);
+    const std::string single = Output();
+    SetSlimmingThreadCount(4);
+    ASSERT_EQ(Slim(pdf), S_OK);
+    EXPECT_EQ(Output(), single);
+    EXPECT_NE(single, pdf);
+}
+
+TEST(PdfSlimmingThreads, DefaultIsTheMachinesCoresAndAtLeastOne)
+{
+    SetSlimmingThreadCount(3);
+    EXPECT_EQ(SlimmingThreadCount(), 3u);
+    SetSlimmingThreadCount(0);
+    EXPECT_GE(SlimmingThreadCount(), 1u);
+}
+
+}  // namespace
+}  // namespace pdfslimtest
+
+namespace itemtest {
+namespace {
+
+TEST_F(ItemTest, AQueueItemSlimsAPdfBesideTheOriginal)
+{
+    pdfslimtest::PageSpec spec;
+    spec.images = {pdfslimtest::FlateRgbImage(pdfslimtest::Picture(300, 200))};
+    const std::string original = pdfslimtest::PagePdf(spec);
+    WriteBytes(P("a.pdf"), original);
+    UseRules(RuleSpec(), RuleSpec().Suffix(u".trimmed"));
+
+    ComPtr<ITrimoraItem> item = Item("a.pdf");
+    ASSERT_TRUE(item);
+    item->Process(&progress_);
+    EXPECT_EQ(item->GetStatus(), StatusDone);
+    EXPECT_EQ(item->GetResultCode(), S_OK);
+    EXPECT_EQ(ReadBytes(P("a.pdf")), original);
+    const std::string slimmed = ReadBytes(P("a.trimmed.pdf"));
+    EXPECT_LT(slimmed.size(), original.size());
+    EXPECT_EQ(item->GetOutputFileSize(), static_cast<INT64>(slimmed.size()));
+    EXPECT_NE(pdfslimtest::ObjectText(slimmed, 5).find("/DCTDecode"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace itemtest

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/slimming/slimming_threads.h"
 #include "platform/imaging/resample.h"
 
 namespace {
@@ -55,6 +56,7 @@ img::Status ResamplePixels(const img::Raster& pixels, img::Size target, DWORD dp
                            img::Raster& out)
 {
     img::ResampleOptions options;
+    options.threads = SlimmingThreadCount();
     options.cancel = cancel;
     img::Raster result;
     if (const img::Status status = img::Resample(pixels, target, options, result); status != img::Status::Ok)

@@ -1,0 +1,148 @@
+#include "platform/whole_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/fs_bytes.h"
+#include "platform/unique_fd.h"
+
+namespace plat {
+namespace {
+
+// Never Ok: a call that failed without setting errno still failed.
+FsError LastError() noexcept
+{
+    const FsError error = FsErrorFromErrno(errno);
+    return error == FsError::Ok ? FsError::Other : error;
+}
+
+// Unlinks the temporary file unless the rename took it.
+class TempName {
+public:
+    explicit TempName(std::string path) : path_(std::move(path)) {}
+    TempName(const TempName&) = delete;
+    TempName& operator=(const TempName&) = delete;
+    ~TempName()
+    {
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+    }
+    const std::string& path() const noexcept { return path_; }
+    void Release() noexcept { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+FsError OpenNewTemp(const std::string& folder, UniqueFd& fd, std::string& name)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string hex;
+        if (!RandomHex(8, hex))
+            return FsError::Other;
+        name = JoinPath(folder, ".trimora-" + hex + ".tmp");
+        fd.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (fd)
+            return FsError::Ok;
+        if (errno != EEXIST)
+            return LastError();
+    }
+    return FsError::Exists;
+}
+
+// Syncing the folder makes the rename itself durable; a folder that cannot be opened or
+// synced (some file systems refuse) does not undo a finished replacement.
+void SyncFolder(const std::string& folder) noexcept
+{
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
+        ::fsync(dir.get());
+}
+
+}  // namespace
+
+FsError ReadWholeFile(std::u16string_view path, size_t limit, std::string& bytes)
+try {
+    bytes.clear();
+    std::string fsPath;
+    if (const FsError error = PathToFs(path, fsPath); error != FsError::Ok)
+        return error;
+    UniqueFd fd(::open(fsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd)
+        return LastError();
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return LastError();
+    if (!S_ISREG(st.st_mode))
+        return FsError::Other;
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit)
+        return FsError::TooLong;
+    // The file may grow while it is read: one byte beyond the limit is enough to know.
+    std::string buffer(static_cast<size_t>(st.st_size) + 1, '\0');
+    size_t got = 0;
+    for (;;) {
+        if (got == buffer.size()) {
+            if (buffer.size() > limit)
+                return FsError::TooLong;
+            buffer.resize(std::min(limit + 1, buffer.size() * 2));
+        }
+        const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.size() - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return LastError();
+        }
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    if (got > limit)
+        return FsError::TooLong;
+    buffer.resize(got);
+    bytes = std::move(buffer);
+    return FsError::Ok;
+} catch (...) {
+    bytes.clear();
+    return FsError::Other;
+}
+
+FsError ReplaceWholeFile(std::u16string_view path, std::string_view bytes)
+try {
+    std::string target;
+    if (const FsError error = PathToFs(path, target); error != FsError::Ok)
+        return error;
+    mode_t mode = 0600;
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0)
+            return FsError::AccessDenied;
+        mode = existing.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return LastError();
+    }
+
+    const std::string folder = FolderOf(target);
+    UniqueFd fd;
+    std::string tempPath;
+    if (const FsError error = OpenNewTemp(folder, fd, tempPath); error != FsError::Ok)
+        return error;
+    TempName temp(tempPath);
+    if (!WriteAll(fd.get(), bytes) || ::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
+        return LastError();
+    if (!fd.Close())
+        return LastError();
+    if (::rename(temp.path().c_str(), target.c_str()) != 0)
+        return LastError();
+    temp.Release();
+    SyncFolder(folder);
+    return FsError::Ok;
+} catch (...) {
+    return FsError::Other;
+}
+
+}  // namespace plat

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/pdf/pdf_filter_chain.h"
+#include "engine/pdf/pdf_part_values.h"
 #include "engine/pdf/pdf_util.h"
 #include "platform/debug_output.h"
 #include "platform/imaging/image.h"
@@ -122,30 +123,6 @@ bool ItemsOf(IPdfArray* array, IPdfDocument* document, std::vector<Resolved>& it
     }
 }
 
-template <class I>
-ComPtr<I> As(IPdfPartBase* part)
-{
-    ComPtr<I> typed;
-    if (part)
-        part->QueryInterface(IidOf<I>(), typed.PutVoid());
-    return typed;
-}
-
-// A name's text without its "/"; empty for anything that is no name-like scalar.
-std::string NameOf(IPdfPartBase* part)
-{
-    const ComPtr<IPdfValue> value = As<IPdfValue>(part);
-    if (!value || value->GetValueKind() != PDF_VALUE_OTHER)
-        return {};
-    char buffer[64] = {};
-    const int32_t length = value->CopyValueTextA(buffer, sizeof buffer, 0, 0);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer)
-        return {};
-    std::string name(buffer, static_cast<size_t>(length));
-    if (name.front() == '/')
-        name.erase(0, 1);
-    return name;
-}
 
 bool NameIs(const std::string& name, std::string_view expected) noexcept
 {
@@ -172,13 +149,13 @@ DataPath PathOfFilters(IPdfDictionary* dictionary, IPdfDocument* document, size_
     if (!ValueOf(dictionary, "Filter", document, filter, &found))
         return found ? DataPath::Refused : DataPath::Samples;
     std::vector<std::string> names;
-    if (const ComPtr<IPdfArray> array = As<IPdfArray>(filter.part.Get())) {
+    if (const ComPtr<IPdfArray> array = PartAs<IPdfArray>(filter.part.Get())) {
         std::vector<Resolved> items;
         if (!ItemsOf(array.Get(), document, items))
             return DataPath::Refused;
         for (const Resolved& item : items)
-            names.push_back(NameOf(item.part.Get()));
-    } else if (const std::string name = NameOf(filter.part.Get()); name != "null") {
+            names.push_back(NameOfPart(item.part.Get()));
+    } else if (const std::string name = NameOfPart(filter.part.Get()); name != "null") {
         names.push_back(name);
     }
     for (size_t i = 0; i < names.size(); ++i) {
@@ -200,7 +177,7 @@ bool ComponentsAreRgb(IPdfDictionary* dictionary, IPdfDocument* document, size_t
     bool found = false;
     if (!ValueOf(dictionary, "DecodeParms", document, parms, &found))
         return false;
-    if (const ComPtr<IPdfArray> array = As<IPdfArray>(parms.part.Get())) {
+    if (const ComPtr<IPdfArray> array = PartAs<IPdfArray>(parms.part.Get())) {
         std::vector<Resolved> items;
         if (!ItemsOf(array.Get(), document, items) || dctIndex >= items.size())
             return false;
@@ -208,7 +185,7 @@ bool ComponentsAreRgb(IPdfDictionary* dictionary, IPdfDocument* document, size_t
     } else if (dctIndex != 0) {
         return false;
     }
-    const ComPtr<IPdfDictionary> entry = As<IPdfDictionary>(parms.part.Get());
+    const ComPtr<IPdfDictionary> entry = PartAs<IPdfDictionary>(parms.part.Get());
     bool usedDefault = true;
     return entry && entry->GetInteger("ColorTransform", -1, &usedDefault, document, 0) == 0 && !usedDefault;
 }
@@ -242,7 +219,7 @@ ComPtr<IPdfDictionary> DictionaryOf(const Resolved& value)
     if (value.object && value.object->GetDictionary())
         dictionary = value.object->GetDictionary();
     if (!dictionary)
-        dictionary = As<IPdfDictionary>(value.part.Get());
+        dictionary = PartAs<IPdfDictionary>(value.part.Get());
     return dictionary;
 }
 
@@ -272,15 +249,15 @@ Space Classify(const Resolved& space, IPdfDocument* document, int depth)
     Space result;
     if (depth > kMostSpaceDepth)
         return result;
-    const ComPtr<IPdfArray> array = As<IPdfArray>(space.part.Get());
+    const ComPtr<IPdfArray> array = PartAs<IPdfArray>(space.part.Get());
     if (!array) {
-        result.kind = KindOfName(NameOf(space.part.Get()));
+        result.kind = KindOfName(NameOfPart(space.part.Get()));
         return result;
     }
     std::vector<Resolved> items;
     if (!ItemsOf(array.Get(), document, items) || items.empty())
         return result;
-    const std::string family = NameOf(items[0].part.Get());
+    const std::string family = NameOfPart(items[0].part.Get());
     if (NameIs(family, "Indexed")) {
         result.kind = SpaceKind::Indexed;
         result.items = std::move(items);
@@ -312,7 +289,7 @@ HRESULT PaletteOf(const Space& space, IPdfDocument* document, Palette& palette)
         plat::DebugOutput(kUnsupportedBaseMessage);
         return TRIMORA_E_UNKNOWN_FORMAT;
     }
-    const ComPtr<IPdfValue> hival = As<IPdfValue>(space.items[2].part.Get());
+    const ComPtr<IPdfValue> hival = PartAs<IPdfValue>(space.items[2].part.Get());
     bool usedDefault = true;
     const INT64 value = hival && hival->GetValueKind() == PDF_VALUE_INTEGER ? hival->GetInteger64(-1, &usedDefault) : -1;
     if (usedDefault || value < 0 || value > 255)
@@ -323,7 +300,7 @@ HRESULT PaletteOf(const Space& space, IPdfDocument* document, Palette& palette)
     if (lookup.object && lookup.object->GetStreamSize() != 0) {
         if (FAILED(lookup.object->CopyStreamData(palette.bytes.Put(), nullptr)))
             return TRIMORA_E_UNKNOWN_FORMAT;
-    } else if (const ComPtr<IPdfValue> text = As<IPdfValue>(lookup.part.Get())) {
+    } else if (const ComPtr<IPdfValue> text = PartAs<IPdfValue>(lookup.part.Get())) {
         if (text->GetStringBytes(palette.bytes.Put()) < 0)
             return TRIMORA_E_UNKNOWN_FORMAT;
     }
@@ -339,15 +316,15 @@ bool DefaultDecode(IPdfDictionary* dictionary, IPdfDocument* document, int compo
     bool found = false;
     if (!ValueOf(dictionary, "Decode", document, decode, &found))
         return !found;
-    if (NameOf(decode.part.Get()) == "null")
+    if (NameOfPart(decode.part.Get()) == "null")
         return true;
-    const ComPtr<IPdfArray> array = As<IPdfArray>(decode.part.Get());
+    const ComPtr<IPdfArray> array = PartAs<IPdfArray>(decode.part.Get());
     std::vector<Resolved> items;
     if (!array || !ItemsOf(array.Get(), document, items) || items.size() != 2 * static_cast<size_t>(components))
         return false;
     const double high = indexed ? double((1 << bits) - 1) : 1.0;
     for (size_t i = 0; i < items.size(); ++i) {
-        const ComPtr<IPdfValue> number = As<IPdfValue>(items[i].part.Get());
+        const ComPtr<IPdfValue> number = PartAs<IPdfValue>(items[i].part.Get());
         bool usedDefault = true;
         if (!number || number->GetReal(-1, &usedDefault) != (i % 2 == 0 ? 0.0 : high) || usedDefault)
             return false;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/foundation/debug_trace.h"
-#include "engine/slimming/pdf_dictionary_values.h"
+#include "engine/pdf/pdf_part_values.h"
 
 namespace {
 

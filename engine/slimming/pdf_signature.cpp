@@ -3,7 +3,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/slimming/pdf_dictionary_values.h"
+#include "engine/pdf/pdf_part_values.h"
 
 namespace {
 

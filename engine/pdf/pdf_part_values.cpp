@@ -1,4 +1,4 @@
-#include "engine/slimming/pdf_dictionary_values.h"
+#include "engine/pdf/pdf_part_values.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-// Reading values of PDF dictionaries for the slimming passes: references followed through the
-// document, names compared without their "/", array items counted with a reference as one.
+// Reading values of PDF dictionaries: references followed through the document, names compared
+// without their "/", array items counted with a reference as one.
 #pragma once
 
 #include <string>

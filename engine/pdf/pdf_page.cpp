@@ -7,6 +7,7 @@
 #include "engine/pdf/pdf_content.h"
 #include "engine/pdf/pdf_content_ref.h"
 #include "engine/pdf/pdf_part_collection.h"
+#include "engine/pdf/pdf_part_values.h"
 #include "engine/pdf/pdf_xref_entry.h"
 #include "trimora/pdf_array.h"
 #include "trimora/pdf_dictionary.h"
@@ -310,22 +311,6 @@ HRESULT ContentOfItem(IPdfDocument* document, IPdfPartBase* item, ComPtr<IPdfCon
     return content ? S_OK : E_OUTOFMEMORY;
 }
 
-// The key's value resolved through the document: an indirect object gives its dictionary,
-// a direct value itself when it is a dictionary. holder keeps the part alive; null when the
-// key is absent or holds no dictionary.
-IPdfDictionary* ResolvedDictionary(IPdfDictionary* dictionary, const char* key, IPdfDocument* document,
-                                   ComPtr<IPdfPartBase>& holder) noexcept
-{
-    if (!dictionary || FAILED(dictionary->GetValue(key, holder.Put(), document, 0, false)) || !holder)
-        return nullptr;
-    ComPtr<IPdfObject> object;
-    if (SUCCEEDED(holder->QueryInterface(IID_IPdfObject, object.PutVoid())) && object)
-        return object->GetDictionary();
-    ComPtr<IPdfDictionary> direct;
-    if (FAILED(holder->QueryInterface(IID_IPdfDictionary, direct.PutVoid())) || !direct)
-        return nullptr;
-    return direct.Get();  // holder keeps it alive
-}
 
 }  // namespace
 

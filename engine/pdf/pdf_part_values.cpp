@@ -56,6 +56,20 @@ ComPtr<IPdfPartBase> ResolvedValue(IPdfDictionary* dictionary, const char* key, 
     return part;
 }
 
+IPdfDictionary* ResolvedDictionary(IPdfDictionary* dictionary, const char* key, IPdfDocument* document,
+                                   ComPtr<IPdfPartBase>& holder) noexcept
+{
+    if (!dictionary || FAILED(dictionary->GetValue(key, holder.Put(), document, 0, false)) || !holder)
+        return nullptr;
+    ComPtr<IPdfObject> object;
+    if (SUCCEEDED(holder->QueryInterface(IID_IPdfObject, object.PutVoid())) && object)
+        return object->GetDictionary();
+    ComPtr<IPdfDictionary> direct;
+    if (FAILED(holder->QueryInterface(IID_IPdfDictionary, direct.PutVoid())) || !direct)
+        return nullptr;
+    return direct.Get();  // holder keeps it alive
+}
+
 ComPtr<IPdfDictionary> DictionaryOfPart(IPdfPartBase* part) noexcept
 {
     if (ComPtr<IPdfObject> object = PartAs<IPdfObject>(part))

@@ -26,6 +26,12 @@ ComPtr<I> PartAs(IPdfPartBase* part)
 // unresolvable.
 ComPtr<IPdfPartBase> ResolvedValue(IPdfDictionary* dictionary, const char* key, IPdfDocument* document) noexcept;
 
+// The key's value resolved through the document: an indirect object gives its dictionary, a
+// direct value itself when it is a dictionary. holder keeps the part alive; null when the key is
+// absent or holds no dictionary.
+IPdfDictionary* ResolvedDictionary(IPdfDictionary* dictionary, const char* key, IPdfDocument* document,
+                                   ComPtr<IPdfPartBase>& holder) noexcept;
+
 // A part as a dictionary: a dictionary itself, or the dictionary of an object (a stream's).
 ComPtr<IPdfDictionary> DictionaryOfPart(IPdfPartBase* part) noexcept;
 

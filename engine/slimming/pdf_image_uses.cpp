@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/pdf/pdf_part_values.h"
 #include "engine/pdf/pdf_util.h"
 #include "engine/slimming/pdf_content_scanner.h"
 #include "engine/slimming/pdf_matrix.h"
@@ -41,22 +42,6 @@ std::string_view ProgramOf(IMemoryData* data) noexcept
 {
     const void* bytes = data ? data->GetConstData() : nullptr;
     return bytes ? std::string_view(static_cast<const char*>(bytes), data->GetSize()) : std::string_view();
-}
-
-// The key's value resolved through the document when it is a dictionary (direct, or the value
-// of the object a reference names); holder keeps it alive. Null otherwise.
-IPdfDictionary* ResolvedDictionary(IPdfDictionary* dictionary, const char* key, IPdfDocument* document,
-                                   ComPtr<IPdfPartBase>& holder) noexcept
-{
-    if (!dictionary || FAILED(dictionary->GetValue(key, holder.Put(), document, 0, false)) || !holder)
-        return nullptr;
-    ComPtr<IPdfObject> object;
-    if (SUCCEEDED(holder->QueryInterface(IID_IPdfObject, object.PutVoid())) && object)
-        return object->GetDictionary();
-    ComPtr<IPdfDictionary> direct;
-    if (FAILED(holder->QueryInterface(IID_IPdfDictionary, direct.PutVoid())) || !direct)
-        return nullptr;
-    return direct.Get();
 }
 
 // A number value (through a reference too) when it is positive and finite, else the default.

@@ -36,19 +36,6 @@ struct Resolved {
     ComPtr<IPdfObject> object;  // the object a reference named, for its stream data
 };
 
-// The length of the reference when the whole value is "n g R", else 0.
-UINT WholeReferenceLength(IPdfPartBase* part)
-{
-    const char* text = part->GetConstText();
-    const UINT length = part->GetDataLength();
-    if (!text || length == 0)
-        return 0;
-    UINT consumed = 0;
-    if (CPdfUtil::PdfParseReference(text, length, nullptr, &consumed) < 0)
-        return 0;
-    return CPdfUtil::PdfSkipSpace(text + consumed, text + length) == text + length ? consumed : 0;
-}
-
 // Follows references through the document; false when one does not resolve or the chain is
 // too long (a cycle among them).
 bool Resolve(ComPtr<IPdfPartBase> part, IPdfDocument* document, Resolved& out)

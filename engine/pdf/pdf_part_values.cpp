@@ -4,11 +4,6 @@
 
 #include "engine/pdf/pdf_util.h"
 
-namespace {
-
-constexpr int kMostReferenceHops = 8;
-
-// The length of "n g R" when that is the whole text of the part, else 0.
 UINT WholeReferenceLength(IPdfPartBase* part)
 {
     const char* text = part->GetConstText();
@@ -20,6 +15,10 @@ UINT WholeReferenceLength(IPdfPartBase* part)
         return 0;
     return CPdfUtil::PdfSkipSpace(text + consumed, text + length) == text + length ? consumed : 0;
 }
+
+namespace {
+
+constexpr int kMostReferenceHops = 8;
 
 // Follows a chain of references from the text at [text, text + length) to a value.
 bool FollowReference(const char* text, UINT length, IPdfDocument* document, ResolvedItem& out)

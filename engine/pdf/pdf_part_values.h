@@ -32,6 +32,9 @@ ComPtr<IPdfPartBase> ResolvedValue(IPdfDictionary* dictionary, const char* key, 
 IPdfDictionary* ResolvedDictionary(IPdfDictionary* dictionary, const char* key, IPdfDocument* document,
                                    ComPtr<IPdfPartBase>& holder) noexcept;
 
+// The length of "n g R" when that is the whole text of the part, else 0.
+UINT WholeReferenceLength(IPdfPartBase* part);
+
 // A part as a dictionary: a dictionary itself, or the dictionary of an object (a stream's).
 ComPtr<IPdfDictionary> DictionaryOfPart(IPdfPartBase* part) noexcept;
 

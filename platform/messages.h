@@ -17,6 +17,10 @@
 
 #include "platform/types.h"
 
+// The engine library exports the message targets, so that a program linking it registers its
+// receivers in the same table the engine posts to.
+#define PLAT_MESSAGES_API __attribute__((visibility("default")))
+
 namespace plat {
 
 struct Message {
@@ -27,7 +31,7 @@ struct Message {
 
 // What a receiver implements. Deliver runs on the posting thread, must not block, and answers
 // false when it cannot take the message (closed).
-class MessageTarget {
+class PLAT_MESSAGES_API MessageTarget {
 public:
     virtual ~MessageTarget() = default;
     virtual bool Deliver(Message message) = 0;
@@ -35,25 +39,25 @@ public:
 
 // A handle that stays valid until UnregisterMessageTarget or until the target is destroyed;
 // handles are never reused.
-HWND RegisterMessageTarget(std::weak_ptr<MessageTarget> target);
-void UnregisterMessageTarget(HWND handle);
+PLAT_MESSAGES_API HWND RegisterMessageTarget(std::weak_ptr<MessageTarget> target);
+PLAT_MESSAGES_API void UnregisterMessageTarget(HWND handle);
 // false for a NULL or unknown handle, a destroyed target, or a refusal.
-bool PostMessage(HWND target, UINT message, uintptr_t wParam, std::shared_ptr<const void> payload);
+PLAT_MESSAGES_API bool PostMessage(HWND target, UINT message, uintptr_t wParam, std::shared_ptr<const void> payload);
 
 // What a waiting thread calls to handle the messages meant for it.
-class MessagePump {
+class PLAT_MESSAGES_API MessagePump {
 public:
     virtual ~MessagePump() = default;
     virtual void Pump() = 0;
 };
 
 // Per thread; NULL clears. The pump must outlive its registration.
-void SetThreadMessagePump(MessagePump* pump) noexcept;
-MessagePump* CurrentThreadMessagePump() noexcept;
+PLAT_MESSAGES_API void SetThreadMessagePump(MessagePump* pump) noexcept;
+PLAT_MESSAGES_API MessagePump* CurrentThreadMessagePump() noexcept;
 
 // A first-in first-out target: the command-line driver's and the tests' receiver. As a pump
 // it hands every waiting message to its handler.
-class MessageInbox final : public MessageTarget, public MessagePump, public std::enable_shared_from_this<MessageInbox> {
+class PLAT_MESSAGES_API MessageInbox final : public MessageTarget, public MessagePump, public std::enable_shared_from_this<MessageInbox> {
 public:
     using Handler = std::function<void(Message&)>;
     using Clock = std::chrono::steady_clock;

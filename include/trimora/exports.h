@@ -6,6 +6,7 @@
 
 #include "trimora/api.h"
 #include "trimora/attached_document.h"
+#include "trimora/environment.h"
 #include "trimora/file_name_change.h"
 #include "trimora/memory_data.h"
 #include "trimora/param.h"

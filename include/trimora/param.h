@@ -111,3 +111,10 @@ protected:
 // the kind that ClassName names.
 TRIMORA_API HRESULT CreateTrimoraParam(ITrimoraParam** out, const TrimoraParam* record);
 TRIMORA_API HRESULT CreateTrimoraParams(ITrimoraParams** out, ITrimoraParam* first);
+
+// A copy of source in which every record whose output is not a folder, archive or Office type
+// (GetNewDataType(0) without 0x40000) is a new copy with NewQuality = quality; the others are the
+// same objects. Returns how many records were copied (-1 for a NULL source); *out receives the new
+// list only when that count is above 0, else NULL.
+TRIMORA_API int32_t RequalifyTrimoraParams(ITrimoraParams* source, int32_t quality, ITrimoraParams** out);
+

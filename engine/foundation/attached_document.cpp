@@ -174,11 +174,18 @@ HRESULT CAttachedDocument::PrepareBuffer(UINT capacity, UINT kept) noexcept
 HRESULT CAttachedDocument::SetWindow(UINT partOffset, UINT length) noexcept
 {
     if (m_buffer->GetRefCount() > 1) {
-        ComPtr<IMemoryPartData> own = NewMemoryPartData(m_validLength, m_buffer->GetConstBuffer(), m_validLength, 0, false);
+        // Someone holds the current buffer: copy only the new window's bytes, so that walking
+        // many objects of one large read-ahead costs their own sizes and not the buffer's each time.
+        const UINT copied = partOffset < m_validLength ? std::min(length, m_validLength - partOffset) : 0;
+        const BYTE* bytes = static_cast<const BYTE*>(m_buffer->GetConstBuffer()) + partOffset;
+        ComPtr<IMemoryPartData> own = NewMemoryPartData(copied, copied ? bytes : nullptr, copied, 0, false);
         if (!own)
             return E_OUTOFMEMORY;
         ++m_bufferAllocations;
         m_buffer = std::move(own);
+        m_bufferOffset = SaturatingAdd(m_bufferOffset, partOffset);
+        m_validLength = copied;
+        partOffset = 0;
     }
     m_buffer->SetOffset(partOffset);
     m_buffer->SetSize(length);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "engine/foundation/attached_document.h"
@@ -448,6 +449,26 @@ TEST_F(AttachedDocumentTest, BufferHeldByACallerStaysUnchanged)
         EXPECT_EQ(held->GetOffset(), 0u) << c.what;
         EXPECT_EQ(PartText(held.Get()), bytes.substr(0, 100)) << c.what;
     }
+}
+
+// Walking the objects of one large read while each window is kept (as loaded objects keep
+// theirs): every window, inside the read-ahead or past it, has its own bytes.
+TEST_F(AttachedDocumentTest, WindowsKeptWhileWalkingOneReadHoldTheirBytes)
+{
+    const std::string bytes = Filler(9000);
+    auto reader = OpenOn(bytes);
+    ASSERT_EQ(reader->LoadWindow(0, 8000, kOriginStart), S_OK);
+    std::vector<ComPtr<IMemoryPartData>> kept;
+    kept.emplace_back(reader->GetWindow());
+    for (INT64 start = 7; start + 40 < 9000; start += 45) {
+        ASSERT_EQ(reader->LoadWindow(start, 40, kOriginStart), S_OK) << start;
+        ASSERT_EQ(WindowText(reader.Get()), bytes.substr(start, 40)) << start;
+        EXPECT_EQ(reader->GetWindowOffset(), start);
+        kept.emplace_back(reader->GetWindow());
+    }
+    EXPECT_EQ(PartText(kept.front().Get()), bytes.substr(0, 8000));
+    for (size_t i = 1; i < kept.size(); ++i)
+        EXPECT_EQ(PartText(kept[i].Get()), bytes.substr(7 + 45 * (i - 1), 40)) << i;
 }
 
 // A search that grows by small steps must not copy its bytes into a new buffer at every step.

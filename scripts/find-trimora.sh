@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Prints the path of the trimora command built in a tree: scripts/find-trimora.sh [BUILD_DIR]
-# (default build). Exits with 1, printing nothing, when the tree has no trimora program.
+# (default build), or $TRIMORA when that names a program. Exits with 1, printing nothing, when
+# there is none.
 set -euo pipefail
+if [ -n "${TRIMORA:-}" ] && [ -f "$TRIMORA" ] && [ -x "$TRIMORA" ]; then
+  echo "$TRIMORA"
+  exit 0
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 tree=${1:-build}
 case $tree in /*) ;; *) tree=$root/$tree ;; esac

@@ -75,7 +75,11 @@ quality() {
   if [ "$kind" != pdf ]; then
     local value
     value=$(psnr "$original" "$output")
-    echo "${value:-not comparable}"
+    case $value in
+      "" ) echo "not comparable" ;;
+      inf) echo inf ;;
+      *) awk -v v="$value" 'BEGIN { printf "%.1f", v }' ;;
+    esac
     return
   fi
   local ref=$work/render/$(basename "$original").ref out=$work/render/out
@@ -129,12 +133,18 @@ measure() {
   if [ -d "$output" ]; then
     output=$(find "$output" -maxdepth 1 -type f | head -n 1)
   fi
+  local seconds kib size before
+  read -r seconds kib < <(tail -n 1 "$work/time") || true
+  # trimora writes nothing for a file it finds already slim (exit 0): the original stands.
+  if [ "$status" -eq 0 ] && [ "$tool" = trimora ] && [ -z "$output" ]; then
+    row "$name" "$tool" "$(stat -c %s "$original")" "100.0%" "$seconds" \
+      "$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')" "kept (already slim)"
+    return
+  fi
   if [ "$status" -ne 0 ] || [ -z "$output" ] || [ ! -s "$output" ]; then
     row "$name" "$tool" failed - - - "exit $status"
     return
   fi
-  local seconds kib size before
-  read -r seconds kib < <(tail -n 1 "$work/time")
   size=$(stat -c %s "$output")
   before=$(stat -c %s "$original")
   row "$name" "$tool" "$size" "$(awk -v a="$size" -v b="$before" 'BEGIN { printf "%.1f%%", 100 * a / b }')" \

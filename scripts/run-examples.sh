@@ -36,6 +36,7 @@ status=0
 
 # Sizes before and after. A result may carry another extension than its original (an image
 # re-encoded into another format), so it is found by the original's stem.
+saved() { awk -v b="$1" -v a="$2" 'BEGIN { printf "%.1f%%", 100 * (b - a) / b }'; }
 echo
 printf '%-16s %12s %12s %8s\n' file before after saved
 total_before=0
@@ -51,11 +52,10 @@ for original in "$examples"/*; do
   after=$(stat -c %s "$result")
   total_before=$((total_before + before))
   total_after=$((total_after + after))
-  printf '%-16s %12d %12d %7d%%\n' "$name" "$before" "$after" $(((100 * (before - after)) / before))
+  printf '%-16s %12d %12d %8s\n' "$name" "$before" "$after" "$(saved "$before" "$after")"
 done
 if [ "$total_before" -gt 0 ]; then
-  printf '%-16s %12d %12d %7d%%\n' total "$total_before" "$total_after" \
-    $(((100 * (total_before - total_after)) / total_before))
+  printf '%-16s %12d %12d %8s\n' total "$total_before" "$total_after" "$(saved "$total_before" "$total_after")"
 fi
 echo
 echo "Originals in $examples (unchanged), results in $trimmed."

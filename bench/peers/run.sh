@@ -82,7 +82,8 @@ quality() {
     esac
     return
   fi
-  local ref=$work/render/$(basename "$original").ref out=$work/render/out
+  local ref out=$work/render/out
+  ref=$work/render/$(basename "$original").ref
   [ -d "$ref" ] || render "$original" "$ref" >/dev/null
   rm -rf "$out"
   local pages_ref pages_out

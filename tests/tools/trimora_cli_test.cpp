@@ -349,7 +349,8 @@ TEST_F(TrimoraCliTest, WriteWithoutRoomFailsAndLeavesNothing)
     const clitest::RunResult run = Trimora({"x.jpg"}, options);
     SKIP_WITHOUT_ENVIRONMENT(run);
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("x.jpg: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("x.jpg: the result could not be written: the file-size limit"), std::string::npos)
+        << run.err;
     EXPECT_EQ(ReadBytes(Work("x.jpg")), photo);
     EXPECT_EQ(WorkListing(), std::vector<std::string>{"x.jpg"});
     EXPECT_TRUE(TempListing().empty());

@@ -17,6 +17,7 @@
 #include "tools/trimora/report.h"
 #include "tools/trimora/run_loop.h"
 #include "tools/trimora/settings.h"
+#include "tools/trimora/text.h"
 #include "tools/trimora/usage.h"
 #include "trimora/queue.h"
 
@@ -39,6 +40,16 @@ int UsageError(const std::string& message)
     Complain(message);
     std::fputs("Try 'trimora --help' for more information.\n", stderr);
     return kExitUsage;
+}
+
+// A result needs at most about the original's size in the temporary folder and at the output.
+std::string LikelyShortage(const InputEntry& entry)
+{
+    const long long needed = entry.item->GetOriginalFileSize();
+    std::string shortage = RoomShortage(TemporaryFolder(), needed);
+    if (shortage.empty())
+        shortage = RoomShortage(FolderOf(ToTerminalBytes(entry.item->GetOutputFileName())), needed);
+    return shortage;
 }
 
 int Run(const CommandOptions& options)
@@ -88,10 +99,8 @@ int Run(const CommandOptions& options)
     for (const InputEntry& entry : entries) {
         rows.push_back(RowOf(entry));
         allOk = allOk && rows.back().ok;
-        if (entry.item && !interrupted) {
-            if (const std::string why = FailureExplanation(rows.back()); !why.empty())
-                Complain(why);
-        }
+        if (entry.item && !interrupted && !rows.back().ok)
+            Complain(FailureExplanation(rows.back(), LikelyShortage(entry)));
     }
     if (options.json)
         PrintJson(stdout, rows);

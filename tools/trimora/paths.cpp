@@ -1,10 +1,13 @@
 #include "tools/trimora/paths.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -68,6 +71,30 @@ std::string FolderOf(const std::string& absolutePath)
 {
     const size_t slash = absolutePath.rfind('/');
     return slash == std::string::npos ? std::string("/") : absolutePath.substr(0, slash + 1);
+}
+
+std::string RoomShortage(const std::string& folder, long long needed)
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<long long>(limit.rlim_cur) < needed)
+        return "the file-size limit of this process (" + std::to_string(limit.rlim_cur) + " bytes) leaves no room for it";
+    struct statvfs space;
+    if (!folder.empty() && ::statvfs(folder.c_str(), &space) == 0) {
+        const long long available = static_cast<long long>(space.f_bavail) * static_cast<long long>(space.f_frsize);
+        if (available < needed)
+            return "only " + std::to_string(available) + " bytes are free in " + folder;
+    }
+    return {};
+}
+
+std::string TemporaryFolder()
+{
+    const char* fromEnv = std::getenv("TMPDIR");
+    struct stat st;
+    if (fromEnv && fromEnv[0] == '/' && ::stat(fromEnv, &st) == 0 && S_ISDIR(st.st_mode))
+        return fromEnv;
+    return "/tmp";
 }
 
 }  // namespace trimora_cli

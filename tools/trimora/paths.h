@@ -21,4 +21,11 @@ bool SameFile(const std::string& a, const std::string& b);
 // The folder part of an absolute path, with its trailing "/".
 std::string FolderOf(const std::string& absolutePath);
 
+// Why a file of `needed` bytes may not fit into folder: the process's file-size limit, or the
+// folder's free space; empty when neither is short.
+std::string RoomShortage(const std::string& folder, long long needed);
+
+// Where the engine writes its private temporary results ($TMPDIR when absolute, else /tmp).
+std::string TemporaryFolder();
+
 }  // namespace trimora_cli

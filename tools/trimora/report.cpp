@@ -135,11 +135,13 @@ void PrintJson(std::FILE* to, const std::vector<ReportRow>& rows)
     std::fflush(to);
 }
 
-std::string FailureExplanation(const ReportRow& row)
+std::string FailureExplanation(const ReportRow& row, const std::string& roomShortage)
 {
     if (row.ok)
         return {};
     const std::string path = ToTerminalBytes(row.path);
+    if (!roomShortage.empty() && (row.result == E_FAIL || row.result == TRIMORA_E_FILE_WRITE))
+        return path + ": the result could not be written: " + roomShortage + "; the original is untouched";
     switch (row.result) {
     case TRIMORA_E_NO_OVERWRITE: return path + ": the result's name is taken by an existing file, which is kept";
     case TRIMORA_E_FILE_WRITE: return path + ": the result could not be written (no room left?); the original is untouched";

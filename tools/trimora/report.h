@@ -29,7 +29,8 @@ bool ReductionTenths(const ReportRow& row, long long& tenths);
 void PrintTable(std::FILE* to, const std::vector<ReportRow>& rows);
 void PrintJson(std::FILE* to, const std::vector<ReportRow>& rows);
 
-// A line for standard error that explains a failed item; empty for the others.
-std::string FailureExplanation(const ReportRow& row);
+// A line for standard error that explains a failed item; empty for the others. A shortage of
+// room, when one was found, is the likely cause of a failure to write.
+std::string FailureExplanation(const ReportRow& row, const std::string& roomShortage);
 
 }  // namespace trimora_cli

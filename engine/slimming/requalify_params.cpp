@@ -3,8 +3,8 @@
 // shared unchanged, because the quality means nothing to them.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
+#include "engine/slimming/guarded_call.h"
 #include "engine/slimming/trimora_param.h"
 #include "engine/slimming/trimora_params.h"
 #include "trimora/environment.h"
@@ -149,11 +149,5 @@ TRIMORA_API HRESULT ApplyTrimoraQuality(ITrimoraQueue* queue, int32_t quality)
 {
     if (!queue || quality < 0 || quality > kHighestQuality)
         return E_INVALIDARG;
-    try {
-        return ApplyQuality(queue, quality);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return GuardedCall([&] { return ApplyQuality(queue, quality); });
 }

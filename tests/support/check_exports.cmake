@@ -7,7 +7,7 @@ endif()
 foreach(symbol CreateMemoryData CreateMemoryDataByRef CreateMemoryPartData CreateMemoryDataCollection
                CreateAttachedDocument CreatePdfDocument CreateTrimoraParam CreateTrimoraParams GetTrimoraUtil
                CreateTrimoraFileNameChange CreateTrimoraFileNameChanges CreateTrimoraQueue
-               RequalifyTrimoraParams ApplyTrimoraQuality)
+               RequalifyTrimoraParams ApplyTrimoraQuality GetTrimoraEnvironment LoadTrimoraQueueSettings)
   if(NOT defined MATCHES "T ${symbol}\n")
     message(FATAL_ERROR "${symbol} is not exported")
   endif()

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string>
 
+#include "platform/app_data.h"
+#include "platform/utf.h"
 #include "support/saved_env.h"
 #include "support/temp_folder.h"
 #include "trimora/environment.h"

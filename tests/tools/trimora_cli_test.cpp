@@ -21,8 +21,6 @@ using testsupport::Exists;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
-constexpr const char* kNoEnvironmentNotice = "lacks the environment's entry points";
-
 // A photo as JPEG at quality 100: every default setting shrinks it well.
 std::string PhotoJpeg(uint32_t width, uint32_t height, int quality = 100)
 {
@@ -73,13 +71,6 @@ protected:
     std::vector<std::string> TempListing() const { return Listing(P("tmp")); }
 };
 
-// Every run that slims needs the environment's defaults in the engine library.
-#define SKIP_WITHOUT_ENVIRONMENT(run)                                                         \
-    do {                                                                                      \
-        if ((run).err.find(kNoEnvironmentNotice) != std::string::npos)                        \
-            GTEST_SKIP() << "the engine library has no environment entry points yet";         \
-    } while (0)
-
 TEST_F(TrimoraCliTest, UsageErrorsExitTwoAndTouchNothing)
 {
     Put("a.jpg", PhotoJpeg(64, 48));
@@ -126,7 +117,6 @@ TEST_F(TrimoraCliTest, DefaultNamingKeepsTheOriginalAndWritesBesideIt)
     Put("x.jpg", photo);
     Put("doc.pdf", pdf);
     const clitest::RunResult run = Trimora({"x.jpg", "doc.pdf"});
-    SKIP_WITHOUT_ENVIRONMENT(run);
     EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_EQ(ReadBytes(Work("x.jpg")), photo);
     EXPECT_EQ(ReadBytes(Work("doc.pdf")), pdf);
@@ -147,7 +137,6 @@ TEST_F(TrimoraCliTest, InPlaceReplacesTheOriginal)
     const std::string photo = PhotoJpeg(320, 240);
     Put("x.jpg", photo);
     const clitest::RunResult run = Trimora({"--in-place", "x.jpg"});
-    SKIP_WITHOUT_ENVIRONMENT(run);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_LT(ReadBytes(Work("x.jpg")).size(), photo.size());
     EXPECT_EQ(WorkListing(), std::vector<std::string>{"x.jpg"});
@@ -163,7 +152,6 @@ TEST_F(TrimoraCliTest, OutputDirIsMadeAndNeverReplacesAFileThere)
     WriteBytes(P("out/sub/keep.jpg"), "precious");
     // Made absolute against the working folder "work".
     const clitest::RunResult run = Trimora({"--output-dir", "../out/sub", "x.jpg", "keep.jpg"});
-    SKIP_WITHOUT_ENVIRONMENT(run);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_LT(ReadBytes(P("out/sub/x.jpg")).size(), photo.size());
     EXPECT_EQ(ReadBytes(P("out/sub/keep.jpg")), "precious");
@@ -182,7 +170,6 @@ TEST_F(TrimoraCliTest, OutputDirHoldingTheOriginalIsRefused)
     const std::string photo = PhotoJpeg(320, 240);
     Put("x.jpg", photo);
     const clitest::RunResult run = Trimora({"--output-dir", ".", "x.jpg"});
-    SKIP_WITHOUT_ENVIRONMENT(run);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("x.jpg: the output folder is the file's own folder"), std::string::npos) << run.err;
     EXPECT_EQ(ReadBytes(Work("x.jpg")), photo);
@@ -195,7 +182,6 @@ TEST_F(TrimoraCliTest, ResultNameLinkedToTheOriginalIsRefused)
     Put("x.jpg", photo);
     ASSERT_EQ(::link(Work("x.jpg").c_str(), Work("x.trimmed.jpg").c_str()), 0);
     const clitest::RunResult run = Trimora({"x.jpg"});
-    SKIP_WITHOUT_ENVIRONMENT(run);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("leads to the original itself"), std::string::npos) << run.err;
     EXPECT_EQ(ReadBytes(Work("x.jpg")), photo);
@@ -207,7 +193,6 @@ TEST_F(TrimoraCliTest, JsonReportParsesAndKeepsAnyPathLosslessly)
     const std::string latin1 = "caf\xE9\".jpg";  // not UTF-8, and a quote to escape
     Put(latin1, photo);
     const clitest::RunResult run = Trimora({"--json", latin1, "missing.png"});
-    SKIP_WITHOUT_ENVIRONMENT(run);
     EXPECT_EQ(run.exitCode, 1);
     const std::optional<jsontest::Value> report = jsontest::Parse(run.out);
     ASSERT_TRUE(report) << run.out;
@@ -238,7 +223,6 @@ TEST_F(TrimoraCliTest, QualityChangesTheResult)
 {
     Put("x.jpg", PhotoJpeg(320, 240));
     const clitest::RunResult low = Trimora({"--quality", "10", "--output-dir", P("low"), "x.jpg"});
-    SKIP_WITHOUT_ENVIRONMENT(low);
     const clitest::RunResult high = Trimora({"--quality=90", "--output-dir", P("high"), "x.jpg"});
     EXPECT_EQ(low.exitCode, 0) << low.err;
     EXPECT_EQ(high.exitCode, 0) << high.err;
@@ -249,7 +233,6 @@ TEST_F(TrimoraCliTest, MaxSizeShrinksALargeImage)
 {
     Put("big.jpg", PhotoJpeg(800, 600));
     const clitest::RunResult run = Trimora({"--max-size", "200x200", "big.jpg"});
-    SKIP_WITHOUT_ENVIRONMENT(run);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const img::DecodedImage image = imagefiles::Decoded(imagefiles::AsBytes(ReadBytes(Work("big.trimmed.jpg"))));
     EXPECT_LE(image.raster.Width(), 200u);
@@ -281,7 +264,6 @@ TEST_F(TrimoraCliTest, SettingsFileGivesItsRecordsButNeverItsNamesOrItems)
         "</TrimoraQueue></TrimoraSettings>\n";
     WriteBytes(P("home/mine.xml"), settings);
     const clitest::RunResult run = Trimora({"--settings", P("home/mine.xml"), "x.jpg"});
-    SKIP_WITHOUT_ENVIRONMENT(run);
     if (run.err.find("0x80004001") != std::string::npos)
         GTEST_SKIP() << "the engine library cannot read settings files yet";
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -303,7 +285,6 @@ TEST_F(TrimoraCliTest, MissingPathFailsAndTheOthersAreStillDone)
 {
     Put("x.jpg", PhotoJpeg(320, 240));
     const clitest::RunResult run = Trimora({"missing.jpg", "x.jpg"});
-    SKIP_WITHOUT_ENVIRONMENT(run);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("trimora: missing.jpg: no such file"), std::string::npos) << run.err;
     EXPECT_TRUE(Exists(Work("x.trimmed.jpg")));
@@ -318,7 +299,6 @@ TEST_F(TrimoraCliTest, UnsupportedInputsAreRefusedByName)
     ASSERT_EQ(::mkdir(Work("folder").c_str(), 0700), 0);
     const std::vector<std::string> before = WorkListing();
     const clitest::RunResult run = Trimora({"notes.txt", "bundle.zip", "letter.docx", "folder"});
-    SKIP_WITHOUT_ENVIRONMENT(run);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("notes.txt: unsupported file type"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("bundle.zip: archives are not supported yet"), std::string::npos);
@@ -335,7 +315,6 @@ TEST_F(TrimoraCliTest, UnreadableFileIsRefused)
     Put("x.jpg", PhotoJpeg(64, 48));
     ASSERT_EQ(::chmod(Work("x.jpg").c_str(), 0), 0);
     const clitest::RunResult run = Trimora({"x.jpg"});
-    SKIP_WITHOUT_ENVIRONMENT(run);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("x.jpg: cannot be read"), std::string::npos) << run.err;
     EXPECT_FALSE(Exists(Work("x.trimmed.jpg")));
@@ -349,7 +328,6 @@ TEST_F(TrimoraCliTest, WriteWithoutRoomFailsAndLeavesNothing)
     clitest::RunOptions options;
     options.fileSizeLimit = 4096;
     const clitest::RunResult run = Trimora({"x.jpg"}, options);
-    SKIP_WITHOUT_ENVIRONMENT(run);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("x.jpg: the result could not be written: the file-size limit"), std::string::npos)
         << run.err;
@@ -370,7 +348,6 @@ TEST_F(TrimoraCliTest, CtrlCStopsCleanly)
     std::vector<std::string> args = {"--progress"};
     args.insert(args.end(), names.begin(), names.end());
     const clitest::RunResult run = Trimora(args, options);
-    SKIP_WITHOUT_ENVIRONMENT(run);
     ASSERT_TRUE(run.interruptSent) << run.err;
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;

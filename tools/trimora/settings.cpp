@@ -9,12 +9,6 @@
 #include "trimora/environment.h"
 #include "trimora/result_codes.h"
 
-// Referenced weakly, so that a library built before the environment's entry points still runs
-// this command, which then says what is missing instead of failing to start.
-#pragma weak GetTrimoraEnvironment
-#pragma weak ApplyTrimoraQuality
-#pragma weak LoadTrimoraQueueSettings
-
 namespace trimora_cli {
 
 namespace {
@@ -86,8 +80,6 @@ HRESULT ApplyMaxSize(ITrimoraQueue* queue, const MaxSize& size)
 
 std::string PrepareSettings(ITrimoraQueue* queue, const CommandOptions& options, const std::string& outputFolder)
 {
-    if (!GetTrimoraEnvironment || !ApplyTrimoraQuality || !LoadTrimoraQueueSettings)
-        return "the engine library lacks the environment's entry points";
     ITrimoraEnvironment* environment = GetTrimoraEnvironment();
     if (!environment)
         return "the engine has no environment";

@@ -42,6 +42,7 @@ TRIMORA_API ITrimoraEnvironment* GetTrimoraEnvironment();
 // list re-qualified (a plain copy when nothing needs it) with its quality carrier, the record for
 // type 0, replaced by a new last one holding the quality; the folder-file and document lists
 // (created with their defaults when missing) replaced by their re-qualified copies when any.
+// E_INVALIDARG for a NULL queue or a quality outside 0..100.
 TRIMORA_API HRESULT ApplyTrimoraQuality(ITrimoraQueue* queue, int32_t quality);
 
 // The nine settings slots stored in a settings file (the desktop program's or the mail add-in's

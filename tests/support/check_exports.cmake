@@ -6,7 +6,8 @@ if(NOT rc EQUAL 0)
 endif()
 foreach(symbol CreateMemoryData CreateMemoryDataByRef CreateMemoryPartData CreateMemoryDataCollection
                CreateAttachedDocument CreatePdfDocument CreateTrimoraParam CreateTrimoraParams GetTrimoraUtil
-               CreateTrimoraFileNameChange CreateTrimoraFileNameChanges CreateTrimoraQueue)
+               CreateTrimoraFileNameChange CreateTrimoraFileNameChanges CreateTrimoraQueue
+               RequalifyTrimoraParams ApplyTrimoraQuality GetTrimoraEnvironment LoadTrimoraQueueSettings)
   if(NOT defined MATCHES "T ${symbol}\n")
     message(FATAL_ERROR "${symbol} is not exported")
   endif()

@@ -1,0 +1,127 @@
+// A path is queued only when it names a readable regular file of a type the engine slims, and
+// (unless --in-place) when no result name it could get leads to the original itself.
+#include "tools/trimora/inputs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/utf.h"
+#include "tools/trimora/paths.h"
+#include "tools/trimora/text.h"
+#include "trimora/result_codes.h"
+#include "trimora/util.h"
+
+namespace trimora_cli {
+
+namespace {
+
+std::string TypeRefusal(TrimoraDataType type)
+{
+    if (IsFolderDataType(type))
+        return "folders are not supported yet";
+    if (IsOfficeDataType(type))
+        return "Office documents are not supported yet";
+    if (IsContainerDataType(type))
+        return "archives are not supported yet";
+    if (!IsPlainFileDataType(type))
+        return "unsupported file type (PDF, JPEG, PNG, BMP, GIF and EMF files are slimmed)";
+    return {};
+}
+
+std::string ReadRefusal(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::string("cannot be read: ") + std::strerror(errno);
+    ::close(fd);
+    return {};
+}
+
+std::string NameOf(IMemoryData* text)
+{
+    if (!text || !text->GetConstData())
+        return {};
+    const auto* units = static_cast<const char16_t*>(text->GetConstData());
+    std::u16string_view view(units, text->GetSize() / sizeof(char16_t));
+    while (!view.empty() && view.back() == u'\0')
+        view.remove_suffix(1);
+    return ToTerminalBytes(view);
+}
+
+// Whether any name the output rule can give this file (for its own type and every type an
+// image may become) is the original under another name, such as a hard link.
+bool OutputCouldBeOriginal(ITrimoraQueue* queue, const std::string& absolute, TrimoraDataType type)
+{
+    ComPtr<ITrimoraFileNameChanges> pair;
+    queue->GetFileParams(nullptr, pair.Put(), nullptr);
+    if (!pair)
+        return false;
+    const std::u16string source = plat::FromFsBytes(absolute);
+    for (TrimoraDataType candidate : {type, DataTypeJpeg, DataTypePng, DataTypeBmp, DataTypeGif}) {
+        if (IsPdfDataType(type) && candidate != type)
+            continue;
+        ComPtr<IMemoryData> output;
+        pair->MakeNames(source.c_str(), 0, nullptr, nullptr, output.Put(), candidate, false);
+        const std::string name = NameOf(output.Get());
+        if (!name.empty() && SameFile(name, absolute))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+InputEntry QueueInput(ITrimoraQueue* queue, const std::string& given, NamingMode mode, const std::string& outputFolder)
+{
+    InputEntry entry;
+    entry.given = given;
+    entry.absolute = MakeAbsolute(given);
+    if (entry.absolute.empty()) {
+        entry.refusal = "the working folder is unknown";
+        return entry;
+    }
+    struct stat st;
+    if (::stat(entry.absolute.c_str(), &st) != 0) {
+        entry.refusal = errno == ENOENT ? "no such file" : std::string("cannot be examined: ") + std::strerror(errno);
+        return entry;
+    }
+    const std::u16string path = plat::FromFsBytes(entry.absolute);
+    ITrimoraUtil* util = GetTrimoraUtil();
+    entry.type = util ? util->GetFileType(path.c_str(), true) : DataTypeUnsupported;
+    if (S_ISDIR(st.st_mode)) {
+        entry.type = DataTypeFolder;
+        entry.refusal = TypeRefusal(entry.type);
+        return entry;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        entry.refusal = "not a regular file";
+        return entry;
+    }
+    entry.size = static_cast<INT64>(st.st_size);
+    if (entry.refusal = TypeRefusal(entry.type); !entry.refusal.empty())
+        return entry;
+    if (entry.refusal = ReadRefusal(entry.absolute); !entry.refusal.empty())
+        return entry;
+    if (mode == NamingMode::OutputFolder && SameFile(FolderOf(entry.absolute), outputFolder)) {
+        entry.refusal = "the output folder is the file's own folder, so its result could replace it "
+                        "(use --in-place to replace originals)";
+        return entry;
+    }
+    if (mode != NamingMode::InPlace && OutputCouldBeOriginal(queue, entry.absolute, entry.type)) {
+        entry.refusal = "its result name leads to the original itself (use --in-place to replace originals)";
+        return entry;
+    }
+    const HRESULT added = queue->AddFile(path.c_str(), nullptr, nullptr, nullptr, -1, entry.item.Put());
+    if (FAILED(added) || !entry.item) {
+        entry.item.Reset();
+        entry.refusal = added == E_OUTOFMEMORY ? "out of memory" : "the engine does not take it";
+    }
+    return entry;
+}
+
+}  // namespace trimora_cli

@@ -1,0 +1,100 @@
+#include "tools/trimora/paths.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace trimora_cli {
+
+std::string MakeAbsolute(const std::string& path)
+{
+    std::string joined;
+    if (!path.empty() && path.front() == '/') {
+        joined = path;
+    } else {
+        std::vector<char> cwd(PATH_MAX + 1);
+        if (!::getcwd(cwd.data(), cwd.size()))
+            return {};
+        joined = std::string(cwd.data()) + "/" + path;
+    }
+    std::string result;
+    size_t at = 0;
+    while (at < joined.size()) {
+        size_t next = joined.find('/', at);
+        if (next == std::string::npos)
+            next = joined.size();
+        const std::string segment = joined.substr(at, next - at);
+        if (!segment.empty() && segment != ".")
+            result += "/" + segment;
+        at = next + 1;
+    }
+    if (result.empty())
+        result = "/";
+    return result;
+}
+
+std::string EnsureFolder(const std::string& absoluteFolder)
+{
+    struct stat st;
+    if (::stat(absoluteFolder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? std::string() : "it exists and is not a folder";
+    // Every missing parent first, then the folder itself.
+    for (size_t slash = absoluteFolder.find('/', 1);; slash = absoluteFolder.find('/', slash + 1)) {
+        const std::string part = absoluteFolder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return std::strerror(errno);
+        if (slash == std::string::npos)
+            break;
+    }
+    if (::stat(absoluteFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "it could not be made";
+    return {};
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa;
+    struct stat sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string FolderOf(const std::string& absolutePath)
+{
+    const size_t slash = absolutePath.rfind('/');
+    return slash == std::string::npos ? std::string("/") : absolutePath.substr(0, slash + 1);
+}
+
+std::string RoomShortage(const std::string& folder, long long needed)
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<long long>(limit.rlim_cur) < needed)
+        return "the file-size limit of this process (" + std::to_string(limit.rlim_cur) + " bytes) leaves no room for it";
+    struct statvfs space;
+    if (!folder.empty() && ::statvfs(folder.c_str(), &space) == 0) {
+        const long long available = static_cast<long long>(space.f_bavail) * static_cast<long long>(space.f_frsize);
+        if (available < needed)
+            return "only " + std::to_string(available) + " bytes are free in " + folder;
+    }
+    return {};
+}
+
+std::string TemporaryFolder()
+{
+    const char* fromEnv = std::getenv("TMPDIR");
+    struct stat st;
+    if (fromEnv && fromEnv[0] == '/' && ::stat(fromEnv, &st) == 0 && S_ISDIR(st.st_mode))
+        return fromEnv;
+    return "/tmp";
+}
+
+}  // namespace trimora_cli

@@ -1,0 +1,31 @@
+// File-system helpers of the command: absolute paths, the output folder and file identity.
+// Paths are bytes as the file system has them.
+#pragma once
+
+#include <string>
+
+namespace trimora_cli {
+
+// path against the working directory when it is relative; "." segments and repeated "/" are
+// dropped (".." is kept: the file system resolves it). Empty when the working directory is
+// unknown.
+std::string MakeAbsolute(const std::string& path);
+
+// Creates the folder and its missing parents; an empty result means it exists now, else the
+// result says why not.
+std::string EnsureFolder(const std::string& absoluteFolder);
+
+// Both names exist and lead to the same file (device and inode).
+bool SameFile(const std::string& a, const std::string& b);
+
+// The folder part of an absolute path, with its trailing "/".
+std::string FolderOf(const std::string& absolutePath);
+
+// Why a file of `needed` bytes may not fit into folder: the process's file-size limit, or the
+// folder's free space; empty when neither is short.
+std::string RoomShortage(const std::string& folder, long long needed);
+
+// Where the engine writes its private temporary results ($TMPDIR when absolute, else /tmp).
+std::string TemporaryFolder();
+
+}  // namespace trimora_cli

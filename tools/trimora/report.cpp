@@ -1,0 +1,159 @@
+#include "tools/trimora/report.h"
+
+#include <algorithm>
+
+#include "platform/utf.h"
+#include "tools/trimora/text.h"
+#include "trimora/result_codes.h"
+#include "trimora/util.h"
+
+namespace trimora_cli {
+
+namespace {
+
+std::u16string Utf16(const std::string& utf8)
+{
+    std::u16string text;
+    if (plat::Utf8ToUtf16(utf8, text))
+        return text;
+    return plat::FromFsBytes(utf8);
+}
+
+std::string Hex(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(hr));
+    return text;
+}
+
+std::string SizeText(INT64 size) { return size < 0 ? std::string("-") : std::to_string(size); }
+
+std::string ReductionText(const ReportRow& row)
+{
+    long long tenths = 0;
+    if (!ReductionTenths(row, tenths))
+        return "-";
+    const bool negative = tenths < 0;
+    const long long magnitude = negative ? -tenths : tenths;
+    return std::string(negative ? "-" : "") + std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10) + "%";
+}
+
+std::string JsonNumber(INT64 value) { return value < 0 ? std::string("null") : std::to_string(value); }
+
+}  // namespace
+
+ReportRow RowOf(const InputEntry& entry)
+{
+    ReportRow row;
+    row.path = plat::FromFsBytes(entry.given);
+    ITrimoraUtil* util = GetTrimoraUtil();
+    const char16_t* typeName = util && entry.type != DataTypeUnsupported ? util->GetTypeName(entry.type) : nullptr;
+    row.type = typeName ? typeName : u"";
+    if (!entry.item) {
+        row.originalSize = entry.size;
+        row.status = Utf16(entry.refusal);
+        row.result = E_FAIL;
+        return row;
+    }
+    ITrimoraItem* item = entry.item.Get();
+    const DWORD status = item->GetStatus();
+    row.originalSize = item->GetOriginalFileSize();
+    row.result = item->GetResultCode();
+    char16_t text[256];
+    row.status.assign(text, item->GetStatusText(text, sizeof text / sizeof text[0]));
+    row.ok = status == StatusDone || status == StatusAlreadySlimmed || status == StatusExcluded;
+    if (status == StatusDone) {
+        row.resultSize = item->GetOutputFileSize();
+        row.output = item->GetOutputFileName();
+    }
+    return row;
+}
+
+bool ReductionTenths(const ReportRow& row, long long& tenths)
+{
+    if (row.originalSize <= 0 || row.resultSize < 0)
+        return false;
+    // Rounded to the nearest tenth; sizes stay far below the range where this overflows.
+    const long long saved = static_cast<long long>(row.originalSize) - row.resultSize;
+    const long long scaled = saved * 2000 / row.originalSize;
+    tenths = (scaled + (scaled >= 0 ? 1 : -1)) / 2;
+    return true;
+}
+
+void PrintTable(std::FILE* to, const std::vector<ReportRow>& rows)
+{
+    std::vector<std::vector<std::string>> cells;
+    cells.push_back({"PATH", "TYPE", "ORIGINAL", "RESULT", "REDUCTION", "STATUS"});
+    for (const ReportRow& row : rows) {
+        cells.push_back({ToTerminalBytes(row.path), ToTerminalBytes(row.type), SizeText(row.originalSize),
+                         SizeText(row.resultSize), ReductionText(row), ToTerminalBytes(row.status)});
+    }
+    size_t widths[6] = {};
+    for (const auto& line : cells) {
+        for (size_t c = 0; c < 5; ++c)
+            widths[c] = std::max(widths[c], line[c].size());
+    }
+    for (const auto& line : cells) {
+        std::string text;
+        for (size_t c = 0; c < 6; ++c) {
+            const bool numeric = c >= 2 && c <= 4;
+            const std::string pad(c < 5 ? widths[c] - line[c].size() : 0, ' ');
+            text += numeric ? pad + line[c] : line[c] + (c < 5 ? pad : "");
+            if (c < 5)
+                text += "  ";
+        }
+        text += '\n';
+        std::fputs(text.c_str(), to);
+    }
+    std::fflush(to);
+}
+
+void PrintJson(std::FILE* to, const std::vector<ReportRow>& rows)
+{
+    std::string text = "[";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ReportRow& row = rows[i];
+        long long tenths = 0;
+        std::string reduction = "null";
+        if (ReductionTenths(row, tenths)) {
+            const long long magnitude = tenths < 0 ? -tenths : tenths;
+            reduction = std::string(tenths < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10);
+        }
+        text += i == 0 ? "\n  {" : ",\n  {";
+        text += "\"path\": " + JsonString(row.path);
+        text += ", \"type\": " + JsonString(row.type);
+        text += ", \"originalSize\": " + JsonNumber(row.originalSize);
+        text += ", \"resultSize\": " + JsonNumber(row.resultSize);
+        text += ", \"reduction\": " + reduction;
+        text += ", \"status\": " + JsonString(row.status);
+        text += ", \"result\": \"" + Hex(row.result) + "\"";
+        text += ", \"output\": " + (row.output.empty() ? std::string("null") : JsonString(row.output));
+        text += "}";
+    }
+    text += rows.empty() ? "]\n" : "\n]\n";
+    std::fputs(text.c_str(), to);
+    std::fflush(to);
+}
+
+std::string FailureExplanation(const ReportRow& row, const std::string& roomShortage)
+{
+    if (row.ok)
+        return {};
+    const std::string path = ToTerminalBytes(row.path);
+    if (!roomShortage.empty() && (row.result == E_FAIL || row.result == TRIMORA_E_FILE_WRITE))
+        return path + ": the result could not be written: " + roomShortage + "; the original is untouched";
+    switch (row.result) {
+    case TRIMORA_E_NO_OVERWRITE: return path + ": the result's name is taken by an existing file, which is kept";
+    case TRIMORA_E_FILE_WRITE: return path + ": the result could not be written (no room left?); the original is untouched";
+    case TRIMORA_E_UNKNOWN_FORMAT: return path + ": the content is not in a format the engine reads";
+    case TRIMORA_E_PASSWORD_PROTECTED: return path + ": the document is password protected";
+    case TRIMORA_E_IMAGE_NOT_LOADABLE: return path + ": the image cannot be decoded";
+    case E_ABORT: return path + ": cancelled";
+    case E_ACCESSDENIED: return path + ": access denied";
+    case E_OUTOFMEMORY: return path + ": out of memory";
+    default: break;
+    }
+    return path + ": failed (" + Hex(row.result) + ")";
+}
+
+}  // namespace trimora_cli

@@ -1,0 +1,133 @@
+#include "tools/trimora/run_loop.h"
+
+#include <chrono>
+#include <memory>
+
+#include "platform/messages.h"
+#include "tools/trimora/interrupt.h"
+#include "tools/trimora/text.h"
+
+namespace trimora_cli {
+
+namespace {
+
+// Short, so that Ctrl-C is seen at once even while no event comes.
+constexpr auto kWaitSlice = std::chrono::milliseconds(100);
+constexpr DWORD kWaitForever = 0xFFFFFFFF;
+
+bool IsFinal(ITrimoraItem* item)
+{
+    return (item->GetStatus() & StatusMaskFinished) != 0;
+}
+
+class RunFollower {
+public:
+    RunFollower(const std::vector<InputEntry>& entries, ProgressPrinter& progress)
+        : m_entries(entries), m_progress(progress)
+    {
+    }
+
+    void Handle(const QueueEventRecord& record)
+    {
+        switch (record.kind) {
+        case QueueEventKind::ItemStatus:
+            if (const InputEntry* entry = EntryOf(record.item.Get()))
+                m_progress.Started(++m_started, entry->given);
+            break;
+        case QueueEventKind::ItemDone:
+            if (const InputEntry* entry = EntryOf(record.item.Get()))
+                m_progress.Finished(++m_finished, entry->given, StatusTextOf(record.item.Get()));
+            break;
+        case QueueEventKind::QueueIdle: m_idle = true; break;
+        case QueueEventKind::WorkerEnded: m_ended = true; break;
+        default: break;
+        }
+    }
+
+    // The worker is idle (or gone) and no item waits any more.
+    bool Done() const
+    {
+        if (!m_idle && !m_ended)
+            return false;
+        for (const InputEntry& entry : m_entries) {
+            if (entry.item && !IsFinal(entry.item.Get()) && !m_ended)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    const InputEntry* EntryOf(ITrimoraItem* item) const
+    {
+        for (const InputEntry& entry : m_entries) {
+            if (entry.item.Get() == item)
+                return &entry;
+        }
+        return nullptr;
+    }
+
+    const std::vector<InputEntry>& m_entries;
+    ProgressPrinter& m_progress;
+    size_t m_started = 0;
+    size_t m_finished = 0;
+    bool m_idle = false;
+    bool m_ended = false;
+};
+
+// The inbox stays the queue's message target only while this lives.
+class InboxBinding {
+public:
+    InboxBinding(ITrimoraQueue* queue, std::shared_ptr<plat::MessageInbox> inbox) : m_queue(queue), m_inbox(std::move(inbox))
+    {
+        m_queue->SetNotifyWindow(m_inbox->Handle());
+    }
+    InboxBinding(const InboxBinding&) = delete;
+    InboxBinding& operator=(const InboxBinding&) = delete;
+    ~InboxBinding()
+    {
+        m_queue->SetNotifyWindow(nullptr);
+        m_inbox->Close();
+    }
+
+private:
+    ITrimoraQueue* m_queue;
+    std::shared_ptr<plat::MessageInbox> m_inbox;
+};
+
+}  // namespace
+
+std::string StatusTextOf(ITrimoraItem* item)
+{
+    char16_t buffer[256];
+    const UINT length = item ? item->GetStatusText(buffer, sizeof buffer / sizeof buffer[0]) : 0;
+    return ToTerminalBytes(std::u16string_view(buffer, length));
+}
+
+RunEnd RunQueue(ITrimoraQueue* queue, const std::vector<InputEntry>& entries, ProgressPrinter& progress)
+{
+    std::shared_ptr<plat::MessageInbox> inbox = plat::MessageInbox::Create();
+    if (!inbox || !inbox->Handle())
+        return RunEnd::StartFailed;
+    const InboxBinding binding(queue, inbox);
+    RunFollower follower(entries, progress);
+    if (FAILED(queue->Start()))
+        return RunEnd::StartFailed;
+
+    for (;;) {
+        if (InterruptRequested()) {
+            // The current item's file workers see the cancel flag; the others are never taken.
+            queue->SetCancel(true);
+            queue->Stop(kWaitForever, false);
+            return RunEnd::Interrupted;
+        }
+        std::optional<plat::Message> message = inbox->WaitNext(plat::MessageInbox::Clock::now() + kWaitSlice);
+        if (message && message->payload)
+            follower.Handle(*std::static_pointer_cast<const QueueEventRecord>(message->payload));
+        if (follower.Done())
+            break;
+    }
+    queue->Stop(kWaitForever, false);
+    return RunEnd::Finished;
+}
+
+}  // namespace trimora_cli

@@ -1,0 +1,18 @@
+// Text conversions of the command: engine text (UTF-16) to terminal bytes and to JSON.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace trimora_cli {
+
+// File-system bytes back from engine text (the lossless form of FromFsBytes); a unit that no
+// name can hold becomes U+FFFD.
+std::string ToTerminalBytes(std::u16string_view text);
+
+// A JSON string literal with its quotes. Valid text is written as UTF-8 with the escapes JSON
+// needs; a lone surrogate, which is how a byte that is not valid UTF-8 travels in engine text,
+// is written as its "\uDCxx" escape, so the original bytes can be recovered exactly.
+std::string JsonString(std::u16string_view text);
+
+}  // namespace trimora_cli

@@ -1,0 +1,33 @@
+#include "tools/trimora/usage.h"
+
+namespace trimora_cli {
+
+void PrintUsage(std::FILE* to)
+{
+    std::fputs(
+        "usage: trimora [--output-dir DIR | --in-place] [--settings FILE] [--quality N]\n"
+        "               [--max-size WxH] [--json] [--progress] [--help] [--] PATH...\n"
+        "\n"
+        "Makes PDF and image files (JPEG, PNG, BMP, GIF, EMF) smaller by re-encoding their images.\n"
+        "By default each result is written next to its original as NAME.trimmed.EXT and the\n"
+        "original is kept.\n"
+        "\n"
+        "  --output-dir DIR  write the results into DIR (made when missing) under the originals'\n"
+        "                    names; a file already in DIR is never replaced\n"
+        "  --in-place        replace each original with its result\n"
+        "  --settings FILE   take the settings stored in a settings file (its queued items are\n"
+        "                    ignored; the output names are still this command's)\n"
+        "  --quality N       JPEG quality 0-100 for every re-encoded image (default 35)\n"
+        "  --max-size WxH    fit stand-alone images into WIDTH x HEIGHT pixels\n"
+        "  --json            print the report as JSON instead of a table\n"
+        "  --progress        show progress on standard error even when it is not a terminal\n"
+        "  --help            show this text\n"
+        "  --                end of the options\n"
+        "\n"
+        "Folders, archives and Office documents are not supported yet.\n"
+        "Exit status: 0 when every file was slimmed, already slim or excluded; 1 when any file\n"
+        "failed or was refused; 2 for a usage error (nothing processed); 130 after Ctrl-C.\n",
+        to);
+}
+
+}  // namespace trimora_cli

@@ -91,13 +91,13 @@ void PrintTable(std::FILE* to, const std::vector<ReportRow>& rows)
     size_t widths[6] = {};
     for (const auto& line : cells) {
         for (size_t c = 0; c < 5; ++c)
-            widths[c] = std::max(widths[c], line[c].size());
+            widths[c] = std::max(widths[c], DisplayWidth(line[c]));
     }
     for (const auto& line : cells) {
         std::string text;
         for (size_t c = 0; c < 6; ++c) {
             const bool numeric = c >= 2 && c <= 4;
-            const std::string pad(c < 5 ? widths[c] - line[c].size() : 0, ' ');
+            const std::string pad(c < 5 ? widths[c] - DisplayWidth(line[c]) : 0, ' ');
             text += numeric ? pad + line[c] : line[c] + (c < 5 ? pad : "");
             if (c < 5)
                 text += "  ";

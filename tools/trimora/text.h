@@ -15,4 +15,8 @@ std::string ToTerminalBytes(std::u16string_view text);
 // is written as its "\uDCxx" escape, so the original bytes can be recovered exactly.
 std::string JsonString(std::u16string_view text);
 
+// Terminal columns that UTF-8 text takes: East Asian wide and full-width characters count two,
+// combining marks none, and every other character or stray byte one.
+size_t DisplayWidth(std::string_view utf8);
+
 }  // namespace trimora_cli

@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/output_file.h"
+#include "trimora/result_codes.h"
 
 namespace {
 
@@ -66,12 +67,12 @@ HRESULT WriteImageResult(std::u16string_view destination, std::u16string_view mo
 {
     TempFile temp;
     if (!temp.CreateIn(FolderOf(destination)))
-        return E_FAIL;
+        return TRIMORA_E_FILE_WRITE;
     plat::OutputFile out;
     if (out.Open(temp.Path()) != plat::FsError::Ok || !out.Truncate())
-        return E_FAIL;
+        return TRIMORA_E_FILE_WRITE;
     out.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!out.Finish())
-        return E_FAIL;
-    return plat::PublishFile(temp.Path(), destination, true, modeSource) == plat::FsError::Ok ? S_OK : E_FAIL;
+        return TRIMORA_E_FILE_WRITE;
+    return plat::PublishFile(temp.Path(), destination, true, modeSource) == plat::FsError::Ok ? S_OK : TRIMORA_E_FILE_WRITE;
 }

@@ -15,6 +15,6 @@ HRESULT ReadImageFile(std::u16string_view path, std::vector<uint8_t>& bytes);
 
 // Writes bytes to a temporary file beside destination and publishes it over destination with
 // the permission bits of modeSource; the destination is untouched unless all of it worked.
-// E_FAIL on any failure.
+// TRIMORA_E_FILE_WRITE on any failure.
 HRESULT WriteImageResult(std::u16string_view destination, std::u16string_view modeSource,
                          std::span<const uint8_t> bytes);

@@ -287,6 +287,14 @@ TEST_F(ImageSlimmingTest, UndecodableAndOversizedSourcesFailAndKeepTheDestinatio
     EXPECT_EQ(testsupport::ReadBytes(P("out")), kept);
 }
 
+TEST_F(ImageSlimmingTest, AResultThatCannotBeWrittenIsAWriteFailure)
+{
+    Source(Png(Photo({64, 64})));
+    const TrimoraParamForImage record = Record(DataTypePng);
+    EXPECT_EQ(SlimImageFile(W("in").c_str(), W("no-such-folder/out").c_str(), &record, &type_, nullptr),
+              TRIMORA_E_FILE_WRITE);
+}
+
 TEST_F(ImageSlimmingTest, CancelBeforeAndBetweenCandidatesWritesNothing)
 {
     Source(Png(Photo({64, 64})));

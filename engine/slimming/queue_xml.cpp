@@ -124,7 +124,7 @@ try {
 }
 
 HRESULT CTrimoraQueue::LoadFromNode(xmlNode* element, DWORD flags)
-{
+try {
     Clear();
     if (!HasClassName(element, ElementName_TrimoraQueue))
         return E_FAIL;
@@ -156,4 +156,6 @@ HRESULT CTrimoraQueue::LoadFromNode(xmlNode* element, DWORD flags)
         Insert(item.Get(), -1, 0, nullptr);
     }
     return S_OK;
+} catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
 }

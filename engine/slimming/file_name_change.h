@@ -1,5 +1,6 @@
 // One file-name rule: prefix, suffix, target folder or delete/recycle, extension handling and
-// the overwrite and always-change flags, all fixed at construction.
+// the overwrite and always-change flags, fixed at construction; only a load from XML replaces
+// them, and the loaders load only into rules they have just made.
 #pragma once
 
 #include <string>
@@ -42,6 +43,12 @@ public:
     const char16_t* GetSuffix() override { return TextOrNull(m_fields.suffix); }
     int32_t GetNewExtNameType() override { return m_fields.newExtNameType; }
 
+    // E_INVALIDARG when a text cannot be carried by XML (nothing is then written).
+    HRESULT SaveToNode(_xmlNode* element, DWORD flags) override;
+    // E_FAIL, the rule unchanged, without "ClassName" "TrimoraFileNameChange" or with a text
+    // that is not UTF-8. A missing "NewExtNameType" reads as 0 (keep the extension).
+    HRESULT LoadFromNode(_xmlNode* element, DWORD flags) override;
+
     // The text form is read by the persistence layer, which is not built yet.
     virtual HRESULT DeserializeFromData(IMemoryData*, DWORD) { return E_NOTIMPL; }
 
@@ -52,7 +59,7 @@ private:
     }
     bool IsSelf(IUnknown* other) const noexcept;
 
-    const FileNameChangeFields m_fields;
+    FileNameChangeFields m_fields;
 };
 
 // A new rule with one reference; none when memory runs out.

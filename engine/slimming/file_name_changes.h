@@ -34,6 +34,13 @@ public:
     ITrimoraFileNameChange* GetOutputNameChange() override { return m_output.Get(); }
     bool IsExcludeOutputFileName() override { return m_isExcludeOutputFileName; }
 
+    // Fails with the first rule that cannot be written (a text XML cannot carry, a rule
+    // without an XML form).
+    HRESULT SaveToNode(_xmlNode* element, DWORD flags) override;
+    // E_FAIL, the pair unchanged, without "ClassName" "TrimoraFileNameChanges"; each rule is
+    // replaced only by one that loads. Only the loaders call it, on pairs they have just made.
+    HRESULT LoadFromNode(_xmlNode* element, DWORD flags) override;
+
     // The text form is read by the persistence layer, which is not built yet.
     virtual HRESULT DeserializeFromData(IMemoryData*, DWORD) { return E_NOTIMPL; }
 
@@ -46,7 +53,7 @@ public:
 private:
     ComPtr<ITrimoraFileNameChange> m_original;
     ComPtr<ITrimoraFileNameChange> m_output;
-    const bool m_isExcludeOutputFileName;
+    bool m_isExcludeOutputFileName;
 };
 
 // A pair holding references to the given rules; a missing original rule becomes the rule that

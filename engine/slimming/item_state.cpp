@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "engine/foundation/file_helpers.h"
 #include "trimora/util.h"
@@ -308,4 +309,45 @@ void ItemState::ChooseNewDataType(TrimoraDataType type)
 {
     m_newDataType.store(type);
     m_newTypeChosen.store(true);
+}
+
+ItemStoredFields ItemState::GetStoredFields() const
+{
+    ItemStoredFields fields;
+    std::lock_guard lock(m_mutex);
+    fields.status = m_status.load();
+    fields.result = m_result.load();
+    fields.dataType = m_dataType.load();
+    fields.originalFileName = m_originalFileName;
+    fields.originalNewFileName = m_originalNewFileName;
+    fields.outputFileName = m_outputFileName;
+    fields.outputPath = m_outputPath;
+    fields.originalSize = m_originalSize.load();
+    fields.outputSize = m_outputSize.load();
+    fields.autoOutputFileName = m_autoOutputFileName.load();
+    fields.delayParam = m_delayParam.load();
+    fields.delayPair = m_delayPair.load();
+    fields.param = m_param;
+    fields.pair = m_pair;
+    return fields;
+}
+
+void ItemState::SetStoredFields(ItemStoredFields fields) noexcept
+{
+    std::lock_guard lock(m_mutex);
+    m_status.store(fields.status);
+    m_result.store(fields.result);
+    m_dataType.store(fields.dataType);
+    m_originalFileName.swap(fields.originalFileName);
+    m_originalNewFileName.swap(fields.originalNewFileName);
+    m_outputFileName.swap(fields.outputFileName);
+    m_outputPath.swap(fields.outputPath);
+    m_originalSize.store(fields.originalSize);
+    m_outputSize.store(fields.outputSize);
+    m_autoOutputFileName.store(fields.autoOutputFileName);
+    m_delayParam.store(fields.delayParam);
+    m_delayPair.store(fields.delayPair);
+    // The previous settings are released when fields goes, after the lock.
+    std::swap(m_param, fields.param);
+    std::swap(m_pair, fields.pair);
 }

@@ -15,6 +15,24 @@
 #include "trimora/item.h"
 #include "trimora/queue.h"
 
+// The fields an item keeps in a settings file, read and written as one snapshot.
+struct ItemStoredFields {
+    DWORD status = 0;
+    HRESULT result = 0;
+    TrimoraDataType dataType = 0;
+    std::u16string originalFileName;
+    std::u16string originalNewFileName;
+    std::u16string outputFileName;
+    std::u16string outputPath;
+    INT64 originalSize = -1;
+    INT64 outputSize = -1;
+    bool autoOutputFileName = true;
+    bool delayParam = true;
+    bool delayPair = true;
+    ComPtr<ITrimoraParam> param;
+    ComPtr<ITrimoraFileNameChanges> pair;
+};
+
 class ItemState {
 public:
     // An item for path (its type from the extension), with the parameter's new type; the
@@ -68,6 +86,12 @@ public:
     void SetDelayFileNameChanges(bool delay) noexcept { m_delayPair.store(delay); }
     uintptr_t GetUserValue() const noexcept { return m_userValue.load(); }
     void SetUserValue(uintptr_t value) noexcept { m_userValue.store(value); }
+
+    // --- For the XML form ---
+    // Throws std::bad_alloc.
+    ItemStoredFields GetStoredFields() const;
+    // Takes every field as given: names are not recomputed and the delay flags stay as stored.
+    void SetStoredFields(ItemStoredFields fields) noexcept;
 
     // --- For the processing ---
     // Status Processing; the output type is again the one the parameter gives until the

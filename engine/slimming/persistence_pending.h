@@ -1,21 +1,16 @@
-// The two persistence interfaces for classes whose text and XML forms are not built yet: every
-// operation answers E_NOTIMPL and changes nothing, so that no caller takes it for a success.
+// The two persistence interfaces of every settings object and work item: the XML form is built
+// (CTrimoraXmlSerializableBase; each class supplies SaveToNode and LoadFromNode), the key=value
+// text form is not yet and answers E_NOTIMPL, changing nothing, so no caller takes it for a
+// success.
 //
-// A class lists this base after its CUnknownT layer (and ICompareObject), answers the two
-// identifiers through AnswerPersistence and forwards AddRef and Release to its object base.
+// A class lists CPersistencePending after its CUnknownT layer (and ICompareObject), answers the
+// two identifiers through AnswerPersistence and forwards AddRef and Release to its object base.
 #pragma once
 
+#include "engine/slimming/xml_serializable_base.h"
 #include "trimora/serializable.h"
 
-inline constexpr char ElementName_TrimoraParam[] = "TrimoraParam";
-inline constexpr char ElementName_TrimoraParams[] = "TrimoraParams";
-inline constexpr char ElementName_TrimoraFileNameChange[] = "TrimoraFileNameChange";
-inline constexpr char ElementName_TrimoraFileNameChanges[] = "TrimoraFileNameChanges";
-inline constexpr char ElementName_TrimoraItem[] = "TrimoraItem";
-inline constexpr char ElementName_TrimoraQueue[] = "TrimoraQueue";
-
-template <const char* ElementName>
-class CPersistencePending : public ITrimoraSerializable, public ITrimoraXmlSerializable {
+class CTextSerializablePending : public ITrimoraSerializable {
 public:
     HRESULT Serialize(IMemoryData** out, DWORD) override
     {
@@ -31,17 +26,12 @@ public:
         return E_NOTIMPL;
     }
 
-    HRESULT SaveToNode(_xmlNode*, DWORD) override { return E_NOTIMPL; }
-    HRESULT SaveAsChild(_xmlNode*, const char*, _xmlNode** element, DWORD) override
-    {
-        if (element)
-            *element = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT LoadFromNode(_xmlNode*, DWORD) override { return E_NOTIMPL; }
-    HRESULT LoadFromChild(_xmlNode*, const char*, DWORD) override { return E_NOTIMPL; }
-    const char* GetElementName() override { return ElementName; }
+protected:
+    ~CTextSerializablePending() = default;
+};
 
+template <const char* ElementName>
+class CPersistencePending : public CTextSerializablePending, public CTrimoraXmlSerializableBase<ElementName> {
 protected:
     // Stores the interface for the two persistence identifiers and adds a reference; false for
     // any other identifier.

@@ -16,3 +16,16 @@ try {
 } catch (...) {
     return nullptr;
 }
+
+ComPtr<ITrimoraItem> NewEmptyPlainItem() noexcept
+try {
+    ComPtr<ITrimoraItem> item =
+        ComPtr<ITrimoraItem>::Adopt(NewObject<CTrimoraItem>(nullptr, nullptr, -1, nullptr, nullptr));
+    if (!item)
+        return nullptr;
+    item->SetStatus(0);
+    item->SetResultCode(S_OK);
+    return item;
+} catch (...) {
+    return nullptr;
+}

@@ -11,3 +11,6 @@ struct ITrimoraQueue;
 // outputFileName NULL lets the rules name the output. NULL when memory runs out.
 ComPtr<ITrimoraItem> NewPlainItem(ITrimoraQueue* owner, const char16_t* path, ITrimoraFileNameChanges* pair,
                                   INT64 originalSize, const char16_t* outputFileName, ITrimoraParam* param) noexcept;
+// A new empty plain item for a loader to fill: no owner, no names, status 0, result 0, data
+// type 0, both sizes -1, the three flags true. NULL when memory runs out.
+ComPtr<ITrimoraItem> NewEmptyPlainItem() noexcept;

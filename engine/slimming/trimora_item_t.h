@@ -8,6 +8,8 @@
 
 #include "engine/foundation/unknown_impl.h"
 #include "engine/slimming/item_state.h"
+#include "engine/slimming/item_xml.h"
+#include "engine/slimming/xml_attributes.h"
 #include "engine/slimming/persistence_pending.h"
 #include "trimora/queue.h"
 
@@ -86,7 +88,21 @@ public:
     uintptr_t GetUserValue() override { return m_state.GetUserValue(); }
     void SetUserValue(uintptr_t value) override { m_state.SetUserValue(value); }
 
-    // S_OK for the element name items are stored under, else E_FAIL.
+    // "ClassName" is the element name (a kind with another class name writes its own over it).
+    HRESULT SaveToNode(_xmlNode* element, DWORD flags) override
+    {
+        return SaveItemToNode(m_state, element, this->GetElementName(), flags);
+    }
+    // E_FAIL, the item unchanged, when "ClassName" is missing or IsElementName refuses it.
+    HRESULT LoadFromNode(_xmlNode* element, DWORD flags) override
+    {
+        const XmlStringPtr className = GetAttributeText(element, "ClassName");
+        if (!className || IsElementName(reinterpret_cast<const char*>(className.get())) != S_OK)
+            return E_FAIL;
+        return LoadItemFromNode(m_state, element, flags);
+    }
+
+    // S_OK for the "ClassName" this kind of item loads from, else E_FAIL (compared byte-exact).
     virtual HRESULT IsElementName(const char* name)
     {
         return name && std::strcmp(name, ElementName_TrimoraItem) == 0 ? S_OK : E_FAIL;

@@ -1,4 +1,5 @@
-// One immutable copy of a parameter record.
+// One copy of a parameter record; only a load from XML replaces it, and the loaders load only
+// into parameters they have just made.
 #pragma once
 
 #include "engine/foundation/unknown_impl.h"
@@ -26,6 +27,10 @@ public:
     bool IsEnoughReduction(UINT64 originalSize, UINT64 newSize, int32_t* rateOut) override;
     const TrimoraParam* GetRecord(TrimoraDataType typeCode) override;
 
+    HRESULT SaveToNode(_xmlNode* element, DWORD flags) override;
+    // Refused (E_FAIL, the record kept) without a "ClassName" naming one of the three kinds.
+    HRESULT LoadFromNode(_xmlNode* element, DWORD flags) override;
+
 private:
     TrimoraParamRecordStorage m_record;
 };
@@ -37,3 +42,5 @@ const char16_t* CheckTrimoraParamRecord(const TrimoraParam* record) noexcept;
 // A new parameter copying record: E_INVALIDARG for a record that CheckTrimoraParamRecord
 // refuses, E_OUTOFMEMORY when the object cannot be made.
 HRESULT NewTrimoraParam(const TrimoraParam* record, ComPtr<ITrimoraParam>& out) noexcept;
+// A parameter with an all-zero plain record, for a loader to fill; NULL when memory runs out.
+ComPtr<ITrimoraParam> NewEmptyTrimoraParam() noexcept;

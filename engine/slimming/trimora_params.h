@@ -30,6 +30,10 @@ public:
     // Refused (-1) while read-only.
     int32_t Insert(ITrimoraParam* item, int32_t index, DWORD flags, int32_t* outIndex) override;
 
+    HRESULT SaveToNode(_xmlNode* element, DWORD flags) override;
+    // Empties the list first; E_FAIL (the list left empty) without "ClassName" "TrimoraParams".
+    HRESULT LoadFromNode(_xmlNode* element, DWORD flags) override;
+
 private:
     // The first element whose record's target type satisfies matches; no reference added.
     template <class Matches>

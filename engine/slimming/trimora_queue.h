@@ -103,6 +103,13 @@ public:
 
     std::shared_ptr<IQueueWeakRef> GetWeakRef() override;
 
+    // XML form: the nine settings and the items that pass the status mask (low 16 bits of
+    // flags, 0 for all). A setting or item that cannot be written is left out with a trace line.
+    HRESULT SaveToNode(_xmlNode* element, DWORD flags) override;
+    // Clears the items first; E_FAIL without "ClassName" "TrimoraQueue". Each setting is
+    // replaced only by one that loads; items are appended through Insert.
+    HRESULT LoadFromNode(_xmlNode* element, DWORD flags) override;
+
     // A new reference unless the last one is already gone.
     bool TryAddRef() noexcept;
 
@@ -134,6 +141,8 @@ private:
 
     template <class I>
     void Replace(ComPtr<I>& slot, I* value);
+    // The items to write, each with a reference, taken under the lock.
+    void SnapshotForSave(std::vector<ComPtr<ITrimoraItem>>& items, std::vector<ComPtr<IUnknown>>& settings);
     template <class I>
     void HandOutSetting(const ComPtr<I>& slot, I** out);
 

@@ -1,0 +1,161 @@
+// The XML form of a queue: its nine settings as children named after them, then its items
+// under "QueueItems".
+#include <libxml/tree.h>
+
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/debug_trace.h"
+#include "engine/slimming/file_name_changes.h"
+#include "engine/slimming/plain_item_factory.h"
+#include "engine/slimming/trimora_params.h"
+#include "engine/slimming/trimora_queue.h"
+#include "engine/slimming/xml_attributes.h"
+#include "platform/utf.h"
+
+namespace {
+
+struct ListSlot {
+    const char* name;
+    void (CTrimoraQueue::*set)(ITrimoraParams*);
+};
+struct PairSlot {
+    const char* name;
+    void (CTrimoraQueue::*set)(ITrimoraFileNameChanges*);
+};
+
+// In the order of the element; SnapshotForSave hands the settings out in the same order.
+constexpr ListSlot kListSlots[] = {
+    {"TrimoraParams", &CTrimoraQueue::SetTrimoraParams},
+    {"FolderFileTrimoraParams", &CTrimoraQueue::SetFolderFileTrimoraParams},
+    {"DocumentTrimoraParams", &CTrimoraQueue::SetDocumentTrimoraParams},
+};
+constexpr PairSlot kPairSlots[] = {
+    {"FileNameChanges", &CTrimoraQueue::SetFileNameChanges},
+    {"FolderNameChanges", &CTrimoraQueue::SetFolderNameChanges},
+    {"FolderFileNameChanges", &CTrimoraQueue::SetFolderFileNameChanges},
+    {"FolderFolderNameChanges", &CTrimoraQueue::SetFolderFolderNameChanges},
+    {"ArchivedFileNameChanges", &CTrimoraQueue::SetArchivedFileNameChanges},
+    {"ArchivedFolderNameChanges", &CTrimoraQueue::SetArchivedFolderNameChanges},
+};
+constexpr size_t kSlotCount = std::size(kListSlots) + std::size(kPairSlots);
+
+const char* SlotName(size_t index) noexcept
+{
+    return index < std::size(kListSlots) ? kListSlots[index].name : kPairSlots[index - std::size(kListSlots)].name;
+}
+
+constexpr DWORD StatusMask(DWORD flags) noexcept { return flags & 0xFFFF; }
+
+bool PassesMask(ITrimoraItem* item, DWORD flags)
+{
+    return StatusMask(flags) == 0 || (item->GetStatus() & StatusMask(flags)) != 0;
+}
+
+// The empty item of the kind a "ClassName" names; NULL for a kind this engine does not load.
+ComPtr<ITrimoraItem> NewEmptyItemOfClass(const xmlChar* className) noexcept
+{
+    if (XmlNameIs(className, ElementName_TrimoraItem))
+        return NewEmptyPlainItem();
+    // The folder ("TrimoraFolder") and Office ("TrimoraOfficeDocument") items' empty creators
+    // go here once those kinds exist; until then their entries are passed over.
+    return nullptr;
+}
+
+void TraceLeftOut(const char* what, HRESULT hr, const std::u16string& path = {})
+{
+    std::string name;
+    plat::Utf16ToUtf8(path, name);  // an unconvertible path is traced without its name
+    DebugPrintA("TrimoraQueue: %s left out of the settings (0x%08X) %s\n", what, static_cast<unsigned>(hr),
+                name.c_str());
+}
+
+}  // namespace
+
+void CTrimoraQueue::SnapshotForSave(std::vector<ComPtr<ITrimoraItem>>& items, std::vector<ComPtr<IUnknown>>& settings)
+{
+    std::lock_guard lock(m_lock);
+    items = SnapshotOf(this);
+    settings = {ComPtr<IUnknown>(m_trimoraParams.Get()),
+                ComPtr<IUnknown>(m_folderFileTrimoraParams.Get()),
+                ComPtr<IUnknown>(m_documentTrimoraParams.Get()),
+                ComPtr<IUnknown>(m_fileNameChanges.Get()),
+                ComPtr<IUnknown>(m_folderNameChanges.Get()),
+                ComPtr<IUnknown>(m_folderFileNameChanges.Get()),
+                ComPtr<IUnknown>(m_folderFolderNameChanges.Get()),
+                ComPtr<IUnknown>(m_archivedFileNameChanges.Get()),
+                ComPtr<IUnknown>(m_archivedFolderNameChanges.Get())};
+}
+
+HRESULT CTrimoraQueue::SaveToNode(xmlNode* element, DWORD flags)
+try {
+    if (!element)
+        return E_INVALIDARG;
+    std::vector<ComPtr<ITrimoraItem>> items;
+    std::vector<ComPtr<IUnknown>> settings;
+    SnapshotForSave(items, settings);
+    HRESULT hr = SetUtf8Attribute(element, "ClassName", ElementName_TrimoraQueue);
+    if (FAILED(hr))
+        return hr;
+    for (size_t i = 0; i < kSlotCount; ++i) {
+        if (!settings[i])
+            continue;
+        const ComPtr<ITrimoraXmlSerializable> xml = XmlSerializableOf(settings[i].Get());
+        hr = xml ? xml->SaveAsChild(element, SlotName(i), nullptr, flags) : E_NOTIMPL;
+        if (FAILED(hr))
+            TraceLeftOut(SlotName(i), hr);
+    }
+    xmlNode* list = NewChildElement(element, "QueueItems");
+    if (!list)
+        return E_OUTOFMEMORY;
+    for (const ComPtr<ITrimoraItem>& item : items) {
+        if (!PassesMask(item.Get(), flags))
+            continue;
+        const ComPtr<ITrimoraXmlSerializable> xml = XmlSerializableOf(item.Get());
+        hr = xml ? xml->SaveAsChild(list, nullptr, nullptr, flags) : E_NOTIMPL;
+        if (FAILED(hr))
+            TraceLeftOut("item", hr, item->GetOriginalFileName());
+    }
+    return S_OK;
+} catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+}
+
+HRESULT CTrimoraQueue::LoadFromNode(xmlNode* element, DWORD flags)
+try {
+    Clear();
+    if (!HasClassName(element, ElementName_TrimoraQueue))
+        return E_FAIL;
+    for (const ListSlot& slot : kListSlots) {
+        ComPtr<ITrimoraParams> list;
+        NewTrimoraParams(nullptr, list);
+        const ComPtr<ITrimoraXmlSerializable> xml = XmlSerializableOf(list.Get());
+        if (xml && SUCCEEDED(xml->LoadFromChild(element, slot.name, flags)))
+            (this->*slot.set)(list.Get());
+    }
+    for (const PairSlot& slot : kPairSlots) {
+        const ComPtr<ITrimoraFileNameChanges> pair = NewFileNameChanges(nullptr, nullptr);
+        const ComPtr<ITrimoraXmlSerializable> xml = XmlSerializableOf(pair.Get());
+        if (xml && SUCCEEDED(xml->LoadFromChild(element, slot.name, flags)))
+            (this->*slot.set)(pair.Get());
+    }
+    xmlNode* list = FindChildNode(element, "QueueItems");
+    if (!list)
+        return S_OK;
+    for (xmlNode* child = list->children; child; child = child->next) {
+        const XmlStringPtr className = GetAttributeText(child, "ClassName");
+        if (!className)
+            continue;
+        const ComPtr<ITrimoraItem> item = NewEmptyItemOfClass(className.get());
+        const ComPtr<ITrimoraXmlSerializable> xml = XmlSerializableOf(item.Get());
+        if (!xml || FAILED(xml->LoadFromNode(child, flags)) || !PassesMask(item.Get(), flags))
+            continue;
+        item->SetOwner(this);
+        Insert(item.Get(), -1, 0, nullptr);
+    }
+    return S_OK;
+} catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+}

@@ -264,8 +264,6 @@ TEST_F(TrimoraCliTest, SettingsFileGivesItsRecordsButNeverItsNamesOrItems)
         "</TrimoraQueue></TrimoraSettings>\n";
     WriteBytes(P("home/mine.xml"), settings);
     const clitest::RunResult run = Trimora({"--settings", P("home/mine.xml"), "x.jpg"});
-    if (run.err.find("0x80004001") != std::string::npos)
-        GTEST_SKIP() << "the engine library cannot read settings files yet";
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadBytes(Work("x.jpg")), photo);
     EXPECT_EQ(ReadBytes(Work("stored.jpg")), photo);

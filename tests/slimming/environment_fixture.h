@@ -2,6 +2,7 @@
 // afterwards), so the settings folder, its files and the registry hive are the test's own.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string>
 
@@ -10,6 +11,22 @@
 #include "support/saved_env.h"
 #include "support/temp_folder.h"
 #include "trimora/environment.h"
+#include "trimora/queue.h"
+
+// A new queue that is never started, and its file list (NULL when the slot is empty).
+inline ComPtr<ITrimoraQueue> NewQueue()
+{
+    ComPtr<ITrimoraQueue> queue;
+    EXPECT_EQ(CreateTrimoraQueue(queue.Put()), S_OK);
+    return queue;
+}
+
+inline ComPtr<ITrimoraParams> FileParams(ITrimoraQueue* queue)
+{
+    ComPtr<ITrimoraParams> list;
+    queue->GetFileParams(list.Put(), nullptr, nullptr);
+    return list;
+}
 
 class EnvironmentTest : public testsupport::TempFolderTest {
 protected:

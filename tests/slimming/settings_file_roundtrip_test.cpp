@@ -16,20 +16,6 @@ using testsupport::ModeOf;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
-ComPtr<ITrimoraQueue> NewQueue()
-{
-    ComPtr<ITrimoraQueue> queue;
-    EXPECT_EQ(CreateTrimoraQueue(queue.Put()), S_OK);
-    return queue;
-}
-
-ComPtr<ITrimoraParams> FileParams(ITrimoraQueue* queue)
-{
-    ComPtr<ITrimoraParams> list;
-    queue->GetFileParams(list.Put(), nullptr, nullptr);
-    return list;
-}
-
 ComPtr<ITrimoraFileNameChanges> Pair(const char16_t* suffix)
 {
     ComPtr<ITrimoraFileNameChange> output;

@@ -7,20 +7,6 @@
 
 namespace {
 
-ComPtr<ITrimoraQueue> NewQueue()
-{
-    ComPtr<ITrimoraQueue> queue;
-    EXPECT_EQ(CreateTrimoraQueue(queue.Put()), S_OK);
-    return queue;
-}
-
-ComPtr<ITrimoraParams> FileParams(ITrimoraQueue* queue)
-{
-    ComPtr<ITrimoraParams> list;
-    queue->GetFileParams(list.Put(), nullptr, nullptr);
-    return list;
-}
-
 class MailSettingsTest : public EnvironmentTest {
 protected:
     std::string MailFile() const { return SettingsFolder() + "TrimoraSettingsForMail.xml"; }

@@ -30,11 +30,9 @@ constexpr size_t kMostArrayItems = 32;  // colour spaces have four, filter chain
 constexpr int kMostSpaceDepth = 2;      // Indexed over ICCBased over its alternate
 constexpr std::string_view kUnsupportedBaseMessage = "CPdfUtil::LoadImage - NotSupport ColorSpace.\n";
 
-// A value with any reference in its place followed to what it names.
-struct Resolved {
-    ComPtr<IPdfPartBase> part;  // the value (for a reference: the object's value part)
-    ComPtr<IPdfObject> object;  // the object a reference named, for its stream data
-};
+// A value with any reference in its place followed to what it names; object is the object a
+// reference named, for its stream data.
+using Resolved = ResolvedItem;
 
 // Follows references through the document; false when one does not resolve or the chain is
 // too long (a cycle among them).
@@ -44,7 +42,7 @@ bool Resolve(ComPtr<IPdfPartBase> part, IPdfDocument* document, Resolved& out)
     for (int hop = 0; part; ++hop) {
         const UINT referenceLength = WholeReferenceLength(part.Get());
         if (referenceLength == 0) {
-            out.part = std::move(part);
+            out.value = std::move(part);
             return true;
         }
         if (!document || hop == kMostReferenceHops)
@@ -74,42 +72,8 @@ bool ValueOf(IPdfDictionary* dictionary, const char* key, IPdfDocument* document
 // resolved. False for an unresolvable reference or too many items.
 bool ItemsOf(IPdfArray* array, IPdfDocument* document, std::vector<Resolved>& items)
 {
-    items.clear();
-    const char* text = array->GetConstText();
-    const char* end = text ? text + array->GetDataLength() : nullptr;
-    for (int32_t index = 0;;) {
-        UINT length = 0;
-        int32_t kind = 0;
-        const char* item = array->GetItemText(index, &length, &kind, 1);
-        if (!item)
-            return true;
-        if (items.size() == kMostArrayItems)
-            return false;
-        ComPtr<IPdfPartBase> part;
-        UINT consumed = 0;
-        if (item >= text && item < end &&
-            CPdfUtil::PdfParseReference(item, static_cast<UINT>(end - item), nullptr, &consumed) >= 0) {
-            if (!document)
-                return false;
-            ComPtr<IPdfObject> object;
-            if (FAILED(document->GetObjectByReference(item, static_cast<int32_t>(consumed), object.Put())) || !object)
-                return false;
-            Resolved resolved;
-            if (!Resolve(ComPtr<IPdfPartBase>(object->GetValuePart()), document, resolved))
-                return false;
-            if (!resolved.object)
-                resolved.object = std::move(object);
-            items.push_back(std::move(resolved));
-            index += 3;
-            continue;
-        }
-        if (FAILED(array->GetItemPart(index, part.Put(), &kind, 1)) || !part)
-            return false;
-        items.push_back({std::move(part), nullptr});
-        ++index;
-    }
+    return ArrayItems(array, document, kMostArrayItems, items);
 }
-
 
 bool NameIs(const std::string& name, std::string_view expected) noexcept
 {
@@ -136,13 +100,13 @@ DataPath PathOfFilters(IPdfDictionary* dictionary, IPdfDocument* document, size_
     if (!ValueOf(dictionary, "Filter", document, filter, &found))
         return found ? DataPath::Refused : DataPath::Samples;
     std::vector<std::string> names;
-    if (const ComPtr<IPdfArray> array = PartAs<IPdfArray>(filter.part.Get())) {
+    if (const ComPtr<IPdfArray> array = PartAs<IPdfArray>(filter.value.Get())) {
         std::vector<Resolved> items;
         if (!ItemsOf(array.Get(), document, items))
             return DataPath::Refused;
         for (const Resolved& item : items)
-            names.push_back(NameOfPart(item.part.Get()));
-    } else if (const std::string name = NameOfPart(filter.part.Get()); name != "null") {
+            names.push_back(NameOfPart(item.value.Get()));
+    } else if (const std::string name = NameOfPart(filter.value.Get()); name != "null") {
         names.push_back(name);
     }
     for (size_t i = 0; i < names.size(); ++i) {
@@ -164,7 +128,7 @@ bool ComponentsAreRgb(IPdfDictionary* dictionary, IPdfDocument* document, size_t
     bool found = false;
     if (!ValueOf(dictionary, "DecodeParms", document, parms, &found))
         return false;
-    if (const ComPtr<IPdfArray> array = PartAs<IPdfArray>(parms.part.Get())) {
+    if (const ComPtr<IPdfArray> array = PartAs<IPdfArray>(parms.value.Get())) {
         std::vector<Resolved> items;
         if (!ItemsOf(array.Get(), document, items) || dctIndex >= items.size())
             return false;
@@ -172,7 +136,7 @@ bool ComponentsAreRgb(IPdfDictionary* dictionary, IPdfDocument* document, size_t
     } else if (dctIndex != 0) {
         return false;
     }
-    const ComPtr<IPdfDictionary> entry = PartAs<IPdfDictionary>(parms.part.Get());
+    const ComPtr<IPdfDictionary> entry = PartAs<IPdfDictionary>(parms.value.Get());
     bool usedDefault = true;
     return entry && entry->GetInteger("ColorTransform", -1, &usedDefault, document, 0) == 0 && !usedDefault;
 }
@@ -206,7 +170,7 @@ ComPtr<IPdfDictionary> DictionaryOf(const Resolved& value)
     if (value.object && value.object->GetDictionary())
         dictionary = value.object->GetDictionary();
     if (!dictionary)
-        dictionary = PartAs<IPdfDictionary>(value.part.Get());
+        dictionary = PartAs<IPdfDictionary>(value.value.Get());
     return dictionary;
 }
 
@@ -236,15 +200,15 @@ Space Classify(const Resolved& space, IPdfDocument* document, int depth)
     Space result;
     if (depth > kMostSpaceDepth)
         return result;
-    const ComPtr<IPdfArray> array = PartAs<IPdfArray>(space.part.Get());
+    const ComPtr<IPdfArray> array = PartAs<IPdfArray>(space.value.Get());
     if (!array) {
-        result.kind = KindOfName(NameOfPart(space.part.Get()));
+        result.kind = KindOfName(NameOfPart(space.value.Get()));
         return result;
     }
     std::vector<Resolved> items;
     if (!ItemsOf(array.Get(), document, items) || items.empty())
         return result;
-    const std::string family = NameOfPart(items[0].part.Get());
+    const std::string family = NameOfPart(items[0].value.Get());
     if (NameIs(family, "Indexed")) {
         result.kind = SpaceKind::Indexed;
         result.items = std::move(items);
@@ -276,7 +240,7 @@ HRESULT PaletteOf(const Space& space, IPdfDocument* document, Palette& palette)
         plat::DebugOutput(kUnsupportedBaseMessage);
         return TRIMORA_E_UNKNOWN_FORMAT;
     }
-    const ComPtr<IPdfValue> hival = PartAs<IPdfValue>(space.items[2].part.Get());
+    const ComPtr<IPdfValue> hival = PartAs<IPdfValue>(space.items[2].value.Get());
     bool usedDefault = true;
     const INT64 value = hival && hival->GetValueKind() == PDF_VALUE_INTEGER ? hival->GetInteger64(-1, &usedDefault) : -1;
     if (usedDefault || value < 0 || value > 255)
@@ -287,7 +251,7 @@ HRESULT PaletteOf(const Space& space, IPdfDocument* document, Palette& palette)
     if (lookup.object && lookup.object->GetStreamSize() != 0) {
         if (FAILED(lookup.object->CopyStreamData(palette.bytes.Put(), nullptr)))
             return TRIMORA_E_UNKNOWN_FORMAT;
-    } else if (const ComPtr<IPdfValue> text = PartAs<IPdfValue>(lookup.part.Get())) {
+    } else if (const ComPtr<IPdfValue> text = PartAs<IPdfValue>(lookup.value.Get())) {
         if (text->GetStringBytes(palette.bytes.Put()) < 0)
             return TRIMORA_E_UNKNOWN_FORMAT;
     }
@@ -303,15 +267,15 @@ bool DefaultDecode(IPdfDictionary* dictionary, IPdfDocument* document, int compo
     bool found = false;
     if (!ValueOf(dictionary, "Decode", document, decode, &found))
         return !found;
-    if (NameOfPart(decode.part.Get()) == "null")
+    if (NameOfPart(decode.value.Get()) == "null")
         return true;
-    const ComPtr<IPdfArray> array = PartAs<IPdfArray>(decode.part.Get());
+    const ComPtr<IPdfArray> array = PartAs<IPdfArray>(decode.value.Get());
     std::vector<Resolved> items;
     if (!array || !ItemsOf(array.Get(), document, items) || items.size() != 2 * static_cast<size_t>(components))
         return false;
     const double high = indexed ? double((1 << bits) - 1) : 1.0;
     for (size_t i = 0; i < items.size(); ++i) {
-        const ComPtr<IPdfValue> number = PartAs<IPdfValue>(items[i].part.Get());
+        const ComPtr<IPdfValue> number = PartAs<IPdfValue>(items[i].value.Get());
         bool usedDefault = true;
         if (!number || number->GetReal(-1, &usedDefault) != (i % 2 == 0 ? 0.0 : high) || usedDefault)
             return false;

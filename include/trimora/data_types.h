@@ -1,7 +1,7 @@
 // Data-type codes of the slimming engine: the high word is the category, the low word the kind.
 #pragma once
 
-#include "platform/types.h"
+#include "trimora/types.h"
 
 using TrimoraDataType = DWORD;
 

@@ -1,7 +1,7 @@
 // Result codes of the whole engine: the standard values and the engine's own (facility 4).
 #pragma once
 
-#include "platform/types.h"
+#include "trimora/types.h"
 
 constexpr HRESULT MakeResult(uint32_t bits) noexcept { return static_cast<HRESULT>(bits); }
 

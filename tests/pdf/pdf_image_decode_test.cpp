@@ -14,7 +14,7 @@
 #include "platform/imaging/image.h"
 #include "trimora/result_codes.h"
 
-// After the engine's headers: libjpeg defines TRUE and FALSE as macros.
+// libjpeg defines TRUE and FALSE as macros too, guarded as ours are.
 #include <cstdio>
 #include <jpeglib.h>
 

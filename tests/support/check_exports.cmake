@@ -1,22 +1,42 @@
-# Checks the dynamic symbol table of the engine library: the creators are exported and the
-# library never imports setlocale.
-execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE defined RESULT_VARIABLE rc)
+# Checks the dynamic symbol table of the engine library: it defines exactly the symbols listed in
+# exported_symbols.txt (demangled, one a line), the data exports are data, and the library never
+# imports setlocale.
+execute_process(COMMAND nm -D --defined-only --without-symbol-versions ${LIBRARY} OUTPUT_VARIABLE raw RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
-foreach(symbol CreateMemoryData CreateMemoryDataByRef CreateMemoryPartData CreateMemoryDataCollection
-               CreateAttachedDocument CreatePdfDocument CreateTrimoraParam CreateTrimoraParams GetTrimoraUtil
-               CreateTrimoraFileNameChange CreateTrimoraFileNameChanges CreateTrimoraQueue
-               RequalifyTrimoraParams ApplyTrimoraQuality GetTrimoraEnvironment LoadTrimoraQueueSettings)
-  if(NOT defined MATCHES "T ${symbol}\n")
-    message(FATAL_ERROR "${symbol} is not exported")
-  endif()
-endforeach()
 foreach(symbol TrimoraParam_ClassName TrimoraParamForImage_ClassName TrimoraParamForDocument_ClassName)
-  if(NOT defined MATCHES "[DR] ${symbol}\n")
-    message(FATAL_ERROR "${symbol} is not exported")
+  if(NOT raw MATCHES "[DR] ${symbol}\n")
+    message(FATAL_ERROR "${symbol} is not exported as data")
   endif()
 endforeach()
+
+execute_process(COMMAND nm -D --defined-only --without-symbol-versions --demangle --format=posix ${LIBRARY} OUTPUT_VARIABLE demangled)
+string(REPLACE "\n" ";" lines "${demangled}")
+set(found "")
+foreach(line IN LISTS lines)
+  # posix format: NAME TYPE VALUE [SIZE]; the name may hold spaces, so the last fields are cut.
+  string(REGEX REPLACE " [A-Za-z] [0-9a-f]*( [0-9a-f]+)?$" "" name "${line}")
+  if(name STREQUAL "" OR name MATCHES "^PDFTRIMORA_CORE_")
+    continue()
+  endif()
+  list(APPEND found "${name}")
+endforeach()
+list(REMOVE_DUPLICATES found)
+list(SORT found)
+
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/exported_symbols.txt expected)
+list(SORT expected)
+set(extra ${found})
+list(REMOVE_ITEM extra ${expected})
+set(missing ${expected})
+list(REMOVE_ITEM missing ${found})
+if(extra OR missing)
+  string(REPLACE ";" "\n  " extra "${extra}")
+  string(REPLACE ";" "\n  " missing "${missing}")
+  message(FATAL_ERROR "exported symbols differ from exported_symbols.txt\nnot listed:\n  ${extra}\nmissing:\n  ${missing}")
+endif()
+
 execute_process(COMMAND nm -D ${LIBRARY} OUTPUT_VARIABLE all)
 if(all MATCHES "setlocale")
   message(FATAL_ERROR "the engine library uses setlocale")

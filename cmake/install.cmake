@@ -1,0 +1,27 @@
+# cmake --install: the engine library with its public headers, a pkg-config file and a CMake
+# package configuration, and the two programs, which find the library through $ORIGIN/../lib.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+file(RELATIVE_PATH TRIMORA_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set_target_properties(trimora pdf-rewrite PROPERTIES INSTALL_RPATH "$ORIGIN/${TRIMORA_BIN_TO_LIB}")
+
+install(TARGETS PdfTrimoraCore EXPORT PdfTrimoraTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS trimora pdf-rewrite RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/trimora DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        FILES_MATCHING PATTERN "*.h")
+
+set(TRIMORA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/PdfTrimora)
+install(EXPORT PdfTrimoraTargets NAMESPACE PdfTrimora:: DESTINATION ${TRIMORA_CMAKE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/PdfTrimoraConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/PdfTrimoraConfig.cmake INSTALL_DESTINATION ${TRIMORA_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/PdfTrimoraConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/PdfTrimoraConfig.cmake ${PROJECT_BINARY_DIR}/PdfTrimoraConfigVersion.cmake
+        DESTINATION ${TRIMORA_CMAKE_DIR})
+
+# Relocatable: the prefix is found from the .pc file's own folder.
+file(RELATIVE_PATH TRIMORA_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/pdftrimora.pc.in ${PROJECT_BINARY_DIR}/pdftrimora.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/pdftrimora.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds one tree: scripts/build.sh DIR [extra cmake arguments...]
+# Configures and builds one tree from its preset: scripts/build.sh PRESET [extra cmake arguments...]
+# (release -> build/, sanitize -> build-sanitize/, tsan -> build-tsan/; see CMakePresets.json).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-dir=$1
+preset=$1
 shift
-cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+cd "$root"
+cmake --preset "$preset" "$@" >/dev/null
+cmake --build --preset "$preset" --parallel "$(nproc)"

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 scripts/install-deps.sh
-scripts/build.sh build
+scripts/build.sh release
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" -L unit
 
 # The engine's load and save path on its own: a generated PDF rewritten with pdf-rewrite.

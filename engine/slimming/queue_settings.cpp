@@ -4,11 +4,11 @@
 #include "engine/slimming/queue_defaults.h"
 #include "engine/slimming/trimora_queue.h"
 
-template <class I>
-void CTrimoraQueue::Replace(ComPtr<I>& slot, I* value)
+void CTrimoraQueue::Replace(QueueSetting setting, IUnknown* value)
 {
-    ComPtr<I> old;  // released after the lock
+    ComPtr<IUnknown> old;  // released after the lock
     std::lock_guard lock(m_lock);
+    ComPtr<IUnknown>& slot = m_settings[IndexOf(setting)];
     if (slot.Get() == value)
         return;
     old = std::move(slot);
@@ -16,10 +16,11 @@ void CTrimoraQueue::Replace(ComPtr<I>& slot, I* value)
 }
 
 template <class I>
-void CTrimoraQueue::HandOutSetting(const ComPtr<I>& slot, I** out)
+void CTrimoraQueue::HandOutSetting(QueueSetting setting, I** out)
 {
+    // Each slot holds a value of its own kind (see SetQueueSetting).
     if (out)
-        slot.CopyTo(out);
+        ComPtr<I>(static_cast<I*>(m_settings[IndexOf(setting)].Get())).CopyTo(out);
 }
 
 namespace {
@@ -37,9 +38,9 @@ void CTrimoraQueue::GetFileParams(ITrimoraParams** params, ITrimoraFileNameChang
                                   ITrimoraFileNameChanges** folders)
 {
     std::lock_guard lock(m_lock);
-    HandOutSetting(m_trimoraParams, params);
-    HandOutSetting(m_fileNameChanges, files);
-    HandOutSetting(m_folderNameChanges, folders);
+    HandOutSetting(QueueSetting::TrimoraParams, params);
+    HandOutSetting(QueueSetting::FileNameChanges, files);
+    HandOutSetting(QueueSetting::FolderNameChanges, folders);
 }
 
 void CTrimoraQueue::GetFolderFileParams(ITrimoraParams** params, ITrimoraFileNameChanges** files,
@@ -47,9 +48,9 @@ void CTrimoraQueue::GetFolderFileParams(ITrimoraParams** params, ITrimoraFileNam
 {
     {
         std::lock_guard lock(m_lock);
-        HandOutSetting(m_folderFileTrimoraParams, params);
-        HandOutSetting(m_folderFileNameChanges, files);
-        HandOutSetting(m_folderFolderNameChanges, subFolders);
+        HandOutSetting(QueueSetting::FolderFileTrimoraParams, params);
+        HandOutSetting(QueueSetting::FolderFileNameChanges, files);
+        HandOutSetting(QueueSetting::FolderFolderNameChanges, subFolders);
     }
     if (!createDefault)
         return;
@@ -62,9 +63,9 @@ void CTrimoraQueue::GetArchiveParams(ITrimoraParams** params, ITrimoraFileNameCh
 {
     {
         std::lock_guard lock(m_lock);
-        HandOutSetting(m_trimoraParams, params);
-        HandOutSetting(m_archivedFileNameChanges, files);
-        HandOutSetting(m_archivedFolderNameChanges, folders);
+        HandOutSetting(QueueSetting::TrimoraParams, params);
+        HandOutSetting(QueueSetting::ArchivedFileNameChanges, files);
+        HandOutSetting(QueueSetting::ArchivedFolderNameChanges, folders);
     }
     if (!createDefault)
         return;
@@ -76,53 +77,53 @@ void CTrimoraQueue::GetDocumentParams(ITrimoraParams** params, bool createDefaul
 {
     {
         std::lock_guard lock(m_lock);
-        HandOutSetting(m_documentTrimoraParams, params);
+        HandOutSetting(QueueSetting::DocumentTrimoraParams, params);
     }
     if (createDefault)
         HandOutDefault(params, NewDefaultDocumentParams);
 }
 
-void CTrimoraQueue::SetTrimoraParams(ITrimoraParams* params)
+QueueSettingValues CTrimoraQueue::GetSettingValues()
 {
-    Replace(m_trimoraParams, params);
+    std::lock_guard lock(m_lock);
+    return m_settings;
 }
+
+void CTrimoraQueue::SetTrimoraParams(ITrimoraParams* params) { Replace(QueueSetting::TrimoraParams, params); }
 
 void CTrimoraQueue::SetFolderFileTrimoraParams(ITrimoraParams* params)
 {
-    Replace(m_folderFileTrimoraParams, params);
+    Replace(QueueSetting::FolderFileTrimoraParams, params);
 }
 
 void CTrimoraQueue::SetDocumentTrimoraParams(ITrimoraParams* params)
 {
-    Replace(m_documentTrimoraParams, params);
+    Replace(QueueSetting::DocumentTrimoraParams, params);
 }
 
-void CTrimoraQueue::SetFileNameChanges(ITrimoraFileNameChanges* pair)
-{
-    Replace(m_fileNameChanges, pair);
-}
+void CTrimoraQueue::SetFileNameChanges(ITrimoraFileNameChanges* pair) { Replace(QueueSetting::FileNameChanges, pair); }
 
 void CTrimoraQueue::SetFolderNameChanges(ITrimoraFileNameChanges* pair)
 {
-    Replace(m_folderNameChanges, pair);
+    Replace(QueueSetting::FolderNameChanges, pair);
 }
 
 void CTrimoraQueue::SetFolderFileNameChanges(ITrimoraFileNameChanges* pair)
 {
-    Replace(m_folderFileNameChanges, pair);
+    Replace(QueueSetting::FolderFileNameChanges, pair);
 }
 
 void CTrimoraQueue::SetFolderFolderNameChanges(ITrimoraFileNameChanges* pair)
 {
-    Replace(m_folderFolderNameChanges, pair);
+    Replace(QueueSetting::FolderFolderNameChanges, pair);
 }
 
 void CTrimoraQueue::SetArchivedFileNameChanges(ITrimoraFileNameChanges* pair)
 {
-    Replace(m_archivedFileNameChanges, pair);
+    Replace(QueueSetting::ArchivedFileNameChanges, pair);
 }
 
 void CTrimoraQueue::SetArchivedFolderNameChanges(ITrimoraFileNameChanges* pair)
 {
-    Replace(m_archivedFolderNameChanges, pair);
+    Replace(QueueSetting::ArchivedFolderNameChanges, pair);
 }

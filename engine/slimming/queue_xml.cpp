@@ -2,7 +2,6 @@
 // under "QueueItems".
 #include <libxml/tree.h>
 
-#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -17,34 +16,14 @@
 
 namespace {
 
-struct ListSlot {
-    const char* name;
-    void (CTrimoraQueue::*set)(ITrimoraParams*);
-};
-struct PairSlot {
-    const char* name;
-    void (CTrimoraQueue::*set)(ITrimoraFileNameChanges*);
-};
-
-// In the order of the element; SnapshotForSave hands the settings out in the same order.
-constexpr ListSlot kListSlots[] = {
-    {"TrimoraParams", &CTrimoraQueue::SetTrimoraParams},
-    {"FolderFileTrimoraParams", &CTrimoraQueue::SetFolderFileTrimoraParams},
-    {"DocumentTrimoraParams", &CTrimoraQueue::SetDocumentTrimoraParams},
-};
-constexpr PairSlot kPairSlots[] = {
-    {"FileNameChanges", &CTrimoraQueue::SetFileNameChanges},
-    {"FolderNameChanges", &CTrimoraQueue::SetFolderNameChanges},
-    {"FolderFileNameChanges", &CTrimoraQueue::SetFolderFileNameChanges},
-    {"FolderFolderNameChanges", &CTrimoraQueue::SetFolderFolderNameChanges},
-    {"ArchivedFileNameChanges", &CTrimoraQueue::SetArchivedFileNameChanges},
-    {"ArchivedFolderNameChanges", &CTrimoraQueue::SetArchivedFolderNameChanges},
-};
-constexpr size_t kSlotCount = std::size(kListSlots) + std::size(kPairSlots);
-
-const char* SlotName(size_t index) noexcept
+// An empty list or pair, as a slot of that kind stores it.
+ComPtr<IUnknown> NewEmptySetting(QueueSettingKind kind)
 {
-    return index < std::size(kListSlots) ? kListSlots[index].name : kPairSlots[index - std::size(kListSlots)].name;
+    if (kind == QueueSettingKind::NamePair)
+        return ComPtr<IUnknown>(NewFileNameChanges(nullptr, nullptr).Get());
+    ComPtr<ITrimoraParams> list;
+    NewTrimoraParams(nullptr, list);
+    return ComPtr<IUnknown>(list.Get());
 }
 
 constexpr DWORD StatusMask(DWORD flags) noexcept { return flags & 0xFFFF; }
@@ -74,19 +53,11 @@ void TraceLeftOut(const char* what, HRESULT hr, const std::u16string& path = {})
 
 }  // namespace
 
-void CTrimoraQueue::SnapshotForSave(std::vector<ComPtr<ITrimoraItem>>& items, std::vector<ComPtr<IUnknown>>& settings)
+void CTrimoraQueue::SnapshotForSave(std::vector<ComPtr<ITrimoraItem>>& items, QueueSettingValues& settings)
 {
     std::lock_guard lock(m_lock);
     items = SnapshotOf(this);
-    settings = {ComPtr<IUnknown>(m_trimoraParams.Get()),
-                ComPtr<IUnknown>(m_folderFileTrimoraParams.Get()),
-                ComPtr<IUnknown>(m_documentTrimoraParams.Get()),
-                ComPtr<IUnknown>(m_fileNameChanges.Get()),
-                ComPtr<IUnknown>(m_folderNameChanges.Get()),
-                ComPtr<IUnknown>(m_folderFileNameChanges.Get()),
-                ComPtr<IUnknown>(m_folderFolderNameChanges.Get()),
-                ComPtr<IUnknown>(m_archivedFileNameChanges.Get()),
-                ComPtr<IUnknown>(m_archivedFolderNameChanges.Get())};
+    settings = m_settings;
 }
 
 HRESULT CTrimoraQueue::SaveToNode(xmlNode* element, DWORD flags)
@@ -94,18 +65,19 @@ try {
     if (!element)
         return E_INVALIDARG;
     std::vector<ComPtr<ITrimoraItem>> items;
-    std::vector<ComPtr<IUnknown>> settings;
+    QueueSettingValues settings;
     SnapshotForSave(items, settings);
     HRESULT hr = SetUtf8Attribute(element, "ClassName", ElementName_TrimoraQueue);
     if (FAILED(hr))
         return hr;
-    for (size_t i = 0; i < kSlotCount; ++i) {
-        if (!settings[i])
+    for (const QueueSettingSlot& slot : kQueueSettingSlots) {
+        const ComPtr<IUnknown>& value = settings[IndexOf(slot.setting)];
+        if (!value)
             continue;
-        const ComPtr<ITrimoraXmlSerializable> xml = XmlSerializableOf(settings[i].Get());
-        hr = xml ? xml->SaveAsChild(element, SlotName(i), nullptr, flags) : E_NOTIMPL;
+        const ComPtr<ITrimoraXmlSerializable> xml = XmlSerializableOf(value.Get());
+        hr = xml ? xml->SaveAsChild(element, slot.elementName, nullptr, flags) : E_NOTIMPL;
         if (FAILED(hr))
-            TraceLeftOut(SlotName(i), hr);
+            TraceLeftOut(slot.elementName, hr);
     }
     xmlNode* list = NewChildElement(element, "QueueItems");
     if (!list)
@@ -128,18 +100,11 @@ try {
     Clear();
     if (!HasClassName(element, ElementName_TrimoraQueue))
         return E_FAIL;
-    for (const ListSlot& slot : kListSlots) {
-        ComPtr<ITrimoraParams> list;
-        NewTrimoraParams(nullptr, list);
-        const ComPtr<ITrimoraXmlSerializable> xml = XmlSerializableOf(list.Get());
-        if (xml && SUCCEEDED(xml->LoadFromChild(element, slot.name, flags)))
-            (this->*slot.set)(list.Get());
-    }
-    for (const PairSlot& slot : kPairSlots) {
-        const ComPtr<ITrimoraFileNameChanges> pair = NewFileNameChanges(nullptr, nullptr);
-        const ComPtr<ITrimoraXmlSerializable> xml = XmlSerializableOf(pair.Get());
-        if (xml && SUCCEEDED(xml->LoadFromChild(element, slot.name, flags)))
-            (this->*slot.set)(pair.Get());
+    for (const QueueSettingSlot& slot : kQueueSettingSlots) {
+        const ComPtr<IUnknown> value = NewEmptySetting(slot.kind);
+        const ComPtr<ITrimoraXmlSerializable> xml = XmlSerializableOf(value.Get());
+        if (xml && SUCCEEDED(xml->LoadFromChild(element, slot.elementName, flags)))
+            SetQueueSetting(this, slot, value.Get());
     }
     xmlNode* list = FindChildNode(element, "QueueItems");
     if (!list)

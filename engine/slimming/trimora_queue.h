@@ -13,6 +13,7 @@
 
 #include "engine/foundation/collection_impl.h"
 #include "engine/slimming/persistence_pending.h"
+#include "engine/slimming/queue_setting_slots.h"
 #include "engine/slimming/queue_worker_state.h"
 #include "trimora/queue.h"
 
@@ -113,6 +114,9 @@ public:
     // A new reference unless the last one is already gone.
     bool TryAddRef() noexcept;
 
+    // The nine settings as they are, unset slots NULL (the getters may make defaults instead).
+    QueueSettingValues GetSettingValues();
+
     ~CTrimoraQueue() override;
 
 private:
@@ -139,12 +143,11 @@ private:
     static std::vector<ComPtr<ITrimoraItem>> SnapshotOf(ITrimoraQueue* queue);
     int32_t CountWithStatus(DWORD statusMask);  // under the lock
 
+    void Replace(QueueSetting setting, IUnknown* value);
+    // The items to write, each with a reference, and the settings, taken under one lock.
+    void SnapshotForSave(std::vector<ComPtr<ITrimoraItem>>& items, QueueSettingValues& settings);
     template <class I>
-    void Replace(ComPtr<I>& slot, I* value);
-    // The items to write, each with a reference, taken under the lock.
-    void SnapshotForSave(std::vector<ComPtr<ITrimoraItem>>& items, std::vector<ComPtr<IUnknown>>& settings);
-    template <class I>
-    void HandOutSetting(const ComPtr<I>& slot, I** out);
+    void HandOutSetting(QueueSetting setting, I** out);  // under the lock
 
     std::atomic<uint32_t> m_externalRefs{1};
     std::atomic<bool> m_finalReleased{false};
@@ -166,13 +169,5 @@ private:
     std::atomic<QueueEventCallback> m_callback{nullptr};
     std::atomic<uintptr_t> m_userValue{0};
 
-    ComPtr<ITrimoraParams> m_trimoraParams;
-    ComPtr<ITrimoraParams> m_folderFileTrimoraParams;
-    ComPtr<ITrimoraParams> m_documentTrimoraParams;
-    ComPtr<ITrimoraFileNameChanges> m_fileNameChanges;
-    ComPtr<ITrimoraFileNameChanges> m_folderNameChanges;
-    ComPtr<ITrimoraFileNameChanges> m_folderFileNameChanges;
-    ComPtr<ITrimoraFileNameChanges> m_folderFolderNameChanges;
-    ComPtr<ITrimoraFileNameChanges> m_archivedFileNameChanges;
-    ComPtr<ITrimoraFileNameChanges> m_archivedFolderNameChanges;
+    QueueSettingValues m_settings;  // in the order of kQueueSettingSlots
 };

@@ -23,15 +23,10 @@ struct PdfJpegOptions {
 // The record's NewQuality (0: 75, above 100: 100) and NewDPI.
 PdfJpegOptions JpegOptionsOf(const TrimoraParam* record) noexcept;
 
-// Below this peak signal-to-noise ratio (dB) against the pixels it was made from, a JPEG would
-// visibly change the image: text and line art in palette images, saturated small pictures. The
-// margin above 30 dB leaves room for how differently viewers draw the old and the new image.
-inline constexpr double kLeastJpegPsnr = 32.0;
-
 struct PdfJpeg {
     std::vector<uint8_t> bytes;
     img::Size size;
-    double psnr = 0;  // of the JPEG's pixels against the resampled ones; infinite when equal
+    double psnr = 0;  // of the JPEG's pixels against the resampled ones, for the trace; infinite when equal
 };
 
 // Decodes the image (JPEG data at the smallest DCT scale still covering target), resamples it

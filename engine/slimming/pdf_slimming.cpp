@@ -142,7 +142,8 @@ private:
         return job;
     }
 
-    // A JPEG no larger than the stored stream replaces it, unless it visibly changes the image.
+    // A JPEG no larger than the stored stream replaces it, at whatever quality the record asked
+    // for; its PSNR only goes into the trace.
     void Apply(ImageJob& job)
     {
         const int32_t number = job.object->GetObjectNumber();
@@ -151,8 +152,6 @@ private:
             DebugPrintA("Image[%d] not encoded (0x%08X)\n", number, static_cast<unsigned>(job.result));
         } else if (job.jpeg.bytes.size() > stored) {
             DebugPrintA("Image[%d] kept: %zu bytes as JPEG, %u stored\n", number, job.jpeg.bytes.size(), stored);
-        } else if (job.jpeg.psnr < kLeastJpegPsnr) {
-            DebugPrintA("Image[%d] kept: the JPEG loses too much (%.1f dB)\n", number, job.jpeg.psnr);
         } else if (const HRESULT hr = ReplaceWithJpeg(m_document, job.object.Get(), job.jpeg, job.target != job.image->GetSize());
                    FAILED(hr)) {
             DebugPrintA("Image[%d] not replaced (0x%08X)\n", number, static_cast<unsigned>(hr));

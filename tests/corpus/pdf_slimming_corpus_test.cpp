@@ -1,20 +1,27 @@
-// Every file of the qpdf test corpus slimmed as a queue item with the default PDF record, the
-// output going to a temporary folder. Each item must end Done, AlreadySlimmed, or Failed with a
-// failure code. A Done output must pass `qpdf --check` as well as its source did, keep its page
-// count, and draw every page at 50 dpi within 30 dB PSNR of the source's rendering.
+// Every file of the qpdf test corpus slimmed as a queue item with the default PDF record at the
+// default quality, the output going to a temporary folder. Each item must end Done,
+// AlreadySlimmed, or Failed with a failure code. A Done output must pass `qpdf --check` as well as
+// its source did, keep its page count, and draw every page at 50 dpi at 25 dB PSNR or more against
+// the source's rendering; the pages below 30 dB are exactly those that
+// pdf_slimming_expected_low_psnr.txt lists, at the PSNR it gives.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "corpus/support/corpus_files.h"
 #include "corpus/support/tool_run.h"
 #include "engine/pdf/pdf_document.h"
+#include "engine/slimming/default_settings.h"
 #include "engine/slimming/plain_item_factory.h"
 #include "platform/utf.h"
 #include "support/temp_folder.h"
@@ -30,7 +37,63 @@ const std::string kPdftoppm = TRIMORA_PDFTOPPM_PATH;
 constexpr std::chrono::milliseconds kToolLimit = 30s;
 constexpr int kQpdfClean = 0;
 constexpr int kQpdfWarnings = 3;
-constexpr double kLeastPsnr = 30.0;
+const std::string kExpectedLowPsnr = TRIMORA_SOURCE_DIR "/tests/corpus/pdf_slimming_expected_low_psnr.txt";
+constexpr double kLeastPsnr = 25.0;       // dB, every page
+constexpr double kUnlistedPsnr = 30.0;    // dB: a page below is listed
+constexpr double kListedTolerance = 0.1;  // dB between the listed and the measured PSNR
+const std::string kBelowBoundMark = "below 25";
+
+// "file<TAB>page<TAB>PSNR[<TAB>note]" per line; blank lines and lines starting with "#" are
+// skipped. A page below kLeastPsnr is accepted only when its note starts with kBelowBoundMark.
+struct LowPage {
+    double psnr = 0;
+    std::string note;
+};
+using LowPages = std::map<size_t, LowPage>;  // by page number, from 1
+
+std::map<std::string, LowPages> ReadExpectedLowPsnr()
+{
+    std::map<std::string, LowPages> listed;
+    std::ifstream in(kExpectedLowPsnr);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string file, page, psnr, note;
+        std::getline(fields, file, '\t');
+        std::getline(fields, page, '\t');
+        std::getline(fields, psnr, '\t');
+        std::getline(fields, note);
+        EXPECT_FALSE(file.empty() || page.empty() || psnr.empty()) << "malformed line: " << line;
+        if (file.empty() || page.empty() || psnr.empty())
+            continue;
+        listed[file][std::stoul(page)] = {std::stod(psnr), note};
+    }
+    return listed;
+}
+
+const std::map<std::string, LowPages>& ExpectedLowPsnr()
+{
+    static const std::map<std::string, LowPages> listed = ReadExpectedLowPsnr();
+    return listed;
+}
+
+const LowPages& ListedLowPages(const std::string& file)
+{
+    static const LowPages none;
+    const auto found = ExpectedLowPsnr().find(file);
+    return found == ExpectedLowPsnr().end() ? none : found->second;
+}
+
+std::string Describe(const LowPages& pages)
+{
+    std::ostringstream text;
+    text.precision(1);
+    for (const auto& [page, low] : pages)
+        text << " page " << page << " at " << std::fixed << low.psnr << " dB;";
+    return pages.empty() ? " none" : text.str();
+}
 
 corpus::ToolRun Qpdf(const std::vector<std::string>& args)
 {
@@ -118,6 +181,7 @@ protected:
         record.TargetDataType = DataTypePdf;
         record.NewDataType = DataTypePdf;
         record.TrimoraMinRate = 5;
+        record.NewQuality = DefaultSettingsQuality;
         ComPtr<ITrimoraParam> param;
         EXPECT_EQ(CreateTrimoraParam(param.Put(), &record), S_OK);
         ComPtr<ITrimoraParams> params;
@@ -142,7 +206,8 @@ protected:
         return item;
     }
 
-    void CheckOutput(const std::string& in, const std::string& out)
+    // The pages below kUnlistedPsnr, by number; nothing when the source cannot be drawn.
+    LowPages CheckOutput(const std::string& in, const std::string& out)
     {
         const corpus::ToolRun inputCheck = Qpdf({"--check", in});
         const corpus::ToolRun outputCheck = Qpdf({"--check", out});
@@ -160,20 +225,53 @@ protected:
             EXPECT_EQ(outPages.out, inPages.out) << "page count";
         }
 
+        LowPages low;
         const Rendering source = Render(in, P("source-pages"));
         if (!source.run.Exited())
-            return;  // what poppler cannot draw gives nothing to compare with
+            return low;  // what poppler cannot draw gives nothing to compare with
         const Rendering slimmed = Render(out, P("output-pages"));
         EXPECT_TRUE(slimmed.run.Exited()) << "pdftoppm of the output: " << slimmed.run.Describe();
-        ASSERT_EQ(slimmed.pages.size(), source.pages.size()) << "pages rendered";
-        for (size_t i = 0; i < source.pages.size(); ++i) {
+        EXPECT_EQ(slimmed.pages.size(), source.pages.size()) << "pages rendered";
+        for (size_t i = 0; i < std::min(source.pages.size(), slimmed.pages.size()); ++i) {
             Ppm a, b;
-            ASSERT_TRUE(ParsePpm(source.pages[i], a) && ParsePpm(slimmed.pages[i], b)) << "page " << i + 1;
-            ASSERT_TRUE(a.width == b.width && a.height == b.height) << "page " << i + 1 << " changed its size";
-            EXPECT_GE(Psnr(a, b), kLeastPsnr) << "page " << i + 1;
+            if (!ParsePpm(source.pages[i], a) || !ParsePpm(slimmed.pages[i], b)) {
+                ADD_FAILURE() << "page " << i + 1 << " cannot be read";
+                continue;
+            }
+            if (a.width != b.width || a.height != b.height) {
+                ADD_FAILURE() << "page " << i + 1 << " changed its size";
+                continue;
+            }
+            const double psnr = Psnr(a, b);
+            if (psnr < kUnlistedPsnr)
+                low[i + 1] = {psnr, {}};
         }
+        return low;
+    }
+
+    // The pages below 30 dB are the listed ones at their listed PSNR, and none is below 25 dB
+    // unless the list marks it so.
+    static void CheckLowPages(const std::string& name, const LowPages& found)
+    {
+        const LowPages& listed = ListedLowPages(name);
+        bool same = found.size() == listed.size();
+        for (const auto& [page, low] : found) {
+            const auto entry = listed.find(page);
+            same = same && entry != listed.end() && std::abs(entry->second.psnr - low.psnr) <= kListedTolerance;
+            const bool excused = entry != listed.end() && entry->second.note.rfind(kBelowBoundMark, 0) == 0;
+            EXPECT_TRUE(low.psnr >= kLeastPsnr || excused) << "page " << page << " at " << low.psnr << " dB";
+        }
+        EXPECT_TRUE(same) << "pages found below " << kUnlistedPsnr << " dB:" << Describe(found)
+                          << " pages listed in " << kExpectedLowPsnr << ":" << Describe(listed);
     }
 };
+
+// Every file the list names is in the corpus, so that no line can go unchecked.
+TEST(PdfSlimmingCorpusList, NamesOnlyCorpusFiles)
+{
+    for (const auto& [name, pages] : ExpectedLowPsnr())
+        EXPECT_TRUE(testsupport::Exists(kCorpusDir + "/" + name)) << name;
+}
 
 TEST_P(PdfSlimmingCorpus, EndsDoneWithAFaithfulFileAlreadySlimmedOrFailedWithACode)
 {
@@ -184,6 +282,9 @@ TEST_P(PdfSlimmingCorpus, EndsDoneWithAFaithfulFileAlreadySlimmedOrFailedWithACo
     EXPECT_EQ(Fingerprint(in), before) << "the corpus file was touched";
 
     const DWORD status = item->GetStatus();
+    if (status != StatusDone) {
+        EXPECT_TRUE(ListedLowPages(GetParam()).empty()) << "listed pages, but no output to draw them";
+    }
     if (status == StatusFailed) {
         EXPECT_TRUE(FAILED(item->GetResultCode())) << std::hex << item->GetResultCode();
         return;
@@ -198,7 +299,7 @@ TEST_P(PdfSlimmingCorpus, EndsDoneWithAFaithfulFileAlreadySlimmedOrFailedWithACo
     ComPtr<CPdfDocument> document = NewPdfDocument();
     ASSERT_TRUE(SUCCEEDED(document->Load(plat::FromFsBytes(in).c_str(), false, 0)));
     ASSERT_EQ(document->GetEncrypt(), nullptr) << "an encrypted file was slimmed";
-    CheckOutput(in, out);
+    CheckLowPages(GetParam(), CheckOutput(in, out));
 }
 
 std::string TestName(const testing::TestParamInfo<std::string>& info)

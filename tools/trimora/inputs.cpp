@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
-
 #include <vector>
 
 #include "platform/utf.h"

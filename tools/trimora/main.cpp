@@ -57,16 +57,15 @@ const char* SignalName(int signal)
     }
 }
 
-// Standard output holds the report: a write that failed anywhere, or the last flush, fails the
-// command.
-bool OutputWritten()
+// A write to standard output that failed anywhere, or the last flush, fails the command.
+bool OutputWritten(const char* what)
 {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
     if (flushed && !std::ferror(stdout))
         return true;
     const int error = errno;
-    Complain(std::string("cannot write the report to standard output") +
+    Complain(std::string("cannot write ") + what + " to standard output" +
              (!flushed && error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
     return false;
 }
@@ -148,7 +147,7 @@ int Run(const CommandOptions& options)
         PrintJson(stdout, rows);
     else
         PrintTable(stdout, rows);
-    const bool reported = OutputWritten();
+    const bool reported = OutputWritten("the report");
     if (interrupted)
         return InterruptedExitStatus();
     return allOk && reported && end == RunEnd::Finished ? kExitSuccess : kExitFailure;
@@ -163,7 +162,7 @@ int main(int argc, char** argv)
         return UsageError(parsed.error);
     if (parsed.options.help) {
         PrintUsage(stdout);
-        return OutputWritten() ? kExitSuccess : kExitFailure;
+        return OutputWritten("the usage text") ? kExitSuccess : kExitFailure;
     }
     if (!InstallSignalHandlers())
         Complain("cannot install the signal handlers");

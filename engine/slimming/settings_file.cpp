@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "engine/foundation/debug_trace.h"
 #include "engine/foundation/xml_document.h"
 #include "engine/slimming/guarded_call.h"
 #include "platform/app_data.h"
+#include "platform/whole_file.h"
 #include "trimora/result_codes.h"
 #include "trimora/serializable.h"
 
@@ -29,11 +31,27 @@ std::u16string FolderOf(std::u16string_view path)
     return std::u16string(path.substr(0, slash));
 }
 
+// The file's bytes, read only when it is within the settings cap (checked on its size first).
+HRESULT ReadSettingsBytes(std::u16string_view path, std::string& bytes)
+{
+    switch (plat::ReadWholeFile(path, kMaxSettingsFileSize, bytes)) {
+    case plat::FsError::Ok: return S_OK;
+    case plat::FsError::TooLong:
+        DebugPrintA("settings file refused: larger than %zu bytes (or its name is too long)\n", kMaxSettingsFileSize);
+        return E_FAIL;
+    default: DebugPrintA("settings file cannot be read\n"); return E_FAIL;
+    }
+}
+
 HRESULT Load(std::u16string_view path, ITrimoraQueue* queue, const SettingsRootReader& readRoot)
 {
+    std::string bytes;
+    if (const HRESULT hr = ReadSettingsBytes(path, bytes); FAILED(hr))
+        return hr;
     XmlDocPtr doc;
-    if (const HRESULT hr = LoadXmlFile(path, doc); FAILED(hr))
+    if (const HRESULT hr = ParseXmlMemory(bytes, doc); FAILED(hr))
         return hr == E_OUTOFMEMORY || hr == E_INVALIDARG ? hr : E_FAIL;
+    bytes = std::string();  // the parsed document is all that is needed from here
     xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!root)
         return E_FAIL;

@@ -3,6 +3,7 @@
 // written whole through a synced temporary file, so that a failed save leaves the old file.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -12,13 +13,18 @@
 
 inline constexpr char SettingsRootElementName[] = "TrimoraSettings";
 
+// A larger settings file is refused before it is parsed. The nine settings slots take a few KiB
+// and a stored item about half a KiB, so this holds some 9,000 items; parsing costs up to about
+// 35 times the file's size in memory.
+inline constexpr size_t kMaxSettingsFileSize = size_t{4} << 20;
+
 // Called with the document's root: the reader after the queue has loaded, the writer before
 // the queue element is added. A failure of either ends the operation with that result.
 using SettingsRootReader = std::function<HRESULT(xmlNode* root)>;
 using SettingsRootWriter = std::function<HRESULT(xmlNode* root)>;
 
-// Loads the root's queue element (any root name) into queue. E_FAIL for a missing, unreadable
-// or malformed file; TRIMORA_E_NOT_FOUND when the root holds no queue element; otherwise the
+// Loads the root's queue element (any root name) into queue. E_FAIL for a missing, unreadable,
+// malformed or too large (over kMaxSettingsFileSize) file; TRIMORA_E_NOT_FOUND when the root holds no queue element; otherwise the
 // queue's own result.
 HRESULT LoadQueueFromSettingsFile(std::u16string_view path, ITrimoraQueue* queue,
                                   const SettingsRootReader& readRoot = nullptr) noexcept;

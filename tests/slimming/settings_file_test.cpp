@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/slimming/settings_file.h"
 #include "environment_fixture.h"
 #include "trimora/queue.h"
 
@@ -80,6 +81,39 @@ TEST_F(MailSettingsTest, QueueSettingsFromAMissingFileLeaveTheQueue)
     const ComPtr<ITrimoraParams> before = FileParams(queue.Get());
     EXPECT_EQ(LoadTrimoraQueueSettings(queue.Get(), W("missing.xml").c_str()), E_FAIL);
     EXPECT_EQ(FileParams(queue.Get()).Get(), before.Get());
+}
+
+// A well-formed settings document of exactly size bytes whose one file record has quality 5; a
+// comment pads it.
+std::string PaddedSettings(size_t size)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--";
+    const std::string tail =
+        "-->\n<TrimoraSettings><TrimoraQueue ClassName=\"TrimoraQueue\">"
+        "<TrimoraParams ClassName=\"TrimoraParams\" IsReadOnly=\"false\"><Items>"
+        "<TrimoraParam ClassName=\"TrimoraParamForImage\" Flags=\"00000000\" TargetDataType=\"00020001\" "
+        "TrimoraMinRate=\"5\" NewQuality=\"5\"><ExtraForImage/></TrimoraParam>"
+        "</Items></TrimoraParams></TrimoraQueue></TrimoraSettings>\n";
+    return head + std::string(size - head.size() - tail.size(), ' ') + tail;
+}
+
+TEST_F(MailSettingsTest, QueueSettingsFileOverTheSizeCapIsRefusedUnparsed)
+{
+    const std::string file = P("large.xml");
+    testsupport::WriteBytes(file, PaddedSettings(kMaxSettingsFileSize));
+    const ComPtr<ITrimoraQueue> atCap = NewQueue();
+    ASSERT_EQ(env_->CreateDefaultSettings(atCap.Get(), nullptr), S_OK);
+    ASSERT_EQ(LoadTrimoraQueueSettings(atCap.Get(), W("large.xml").c_str()), S_OK);
+    ASSERT_EQ(FileParams(atCap.Get())->GetCount(), 1);
+    EXPECT_EQ(FileParams(atCap.Get())->GetItem(0)->GetRecord(0)->NewQuality, 5u);
+
+    // One byte more: the same well-formed settings, which would load if they were parsed.
+    testsupport::WriteBytes(file, PaddedSettings(kMaxSettingsFileSize + 1));
+    const ComPtr<ITrimoraQueue> overCap = NewQueue();
+    ASSERT_EQ(env_->CreateDefaultSettings(overCap.Get(), nullptr), S_OK);
+    const ComPtr<ITrimoraParams> before = FileParams(overCap.Get());
+    EXPECT_EQ(LoadTrimoraQueueSettings(overCap.Get(), W("large.xml").c_str()), E_FAIL);
+    EXPECT_EQ(FileParams(overCap.Get()).Get(), before.Get());
 }
 
 }  // namespace

@@ -22,13 +22,15 @@ struct RunOptions {
     std::string workingFolder;           // empty: the test's own
     std::vector<std::string> variables;  // "NAME=value", replacing the inherited one
     rlim_t fileSizeLimit = RLIM_INFINITY;
-    bool interruptAfterFirstErrorLine = false;  // SIGINT once standard error has a whole line
+    int signalAfterFirstErrorLine = 0;   // sent once standard error has a whole line
+    std::string outputFile;              // standard output goes there (such as /dev/full)
+    bool outputPipeClosed = false;       // standard output is a pipe nobody reads
 };
 
 struct RunResult {
     int exitCode = -1;  // -1 when the child did not exit normally
     int signal = 0;
-    bool interruptSent = false;
+    bool signalSent = false;
     std::string out;
     std::string err;
 };
@@ -73,32 +75,44 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
         ::close(outPipe[1]);
         return result;
     }
+    const int outFile =
+        options.outputFile.empty() ? -1 : ::open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (options.outputPipeClosed || outFile >= 0) {
+        ::close(outPipe[0]);
+        outPipe[0] = -1;
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(outPipe[1], STDOUT_FILENO);
+        ::dup2(outFile >= 0 ? outFile : outPipe[1], STDOUT_FILENO);
         ::dup2(errPipe[1], STDERR_FILENO);
         if (!options.workingFolder.empty() && ::chdir(options.workingFolder.c_str()) != 0)
             ::_exit(126);
         if (options.fileSizeLimit != RLIM_INFINITY) {
-            // A write past the limit then fails with EFBIG instead of killing the process.
-            ::signal(SIGXFSZ, SIG_IGN);
             const struct rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        ::signal(SIGINT, SIG_DFL);
+        // The command starts as from a shell: default dispositions, nothing blocked.
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+            ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    if (outFile >= 0)
+        ::close(outFile);
     if (pid < 0) {
-        ::close(outPipe[0]);
+        if (outPipe[0] >= 0)
+            ::close(outPipe[0]);
         ::close(errPipe[0]);
         return result;
     }
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
+    int open = outPipe[0] >= 0 ? 2 : 1;
     while (open > 0) {
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
@@ -118,10 +132,10 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
             }
             sinks[i]->append(buffer, static_cast<size_t>(got));
         }
-        if (options.interruptAfterFirstErrorLine && !result.interruptSent &&
+        if (options.signalAfterFirstErrorLine != 0 && !result.signalSent &&
             result.err.find('\n') != std::string::npos) {
-            ::kill(pid, SIGINT);
-            result.interruptSent = true;
+            ::kill(pid, options.signalAfterFirstErrorLine);
+            result.signalSent = true;
         }
     }
     int status = 0;

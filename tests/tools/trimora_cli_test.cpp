@@ -1,6 +1,8 @@
 // The trimora command, run as a child process on files made here: its options and usage errors,
-// its naming modes, its report, refusals, a full disk and Ctrl-C.
+// its naming modes, its report, refusals, a full disk and stop signals.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -27,6 +29,39 @@ std::string PhotoJpeg(uint32_t width, uint32_t height, int quality = 100)
     img::JpegEncodeOptions options;
     options.quality = quality;
     return imagefiles::AsText(imagefiles::Jpeg(imagefiles::Photo({width, height}), options));
+}
+
+// One colour as BMP: the defaults turn it into a far smaller PNG.
+std::string FlatBmp(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(img::EncodeBmp(imagefiles::Flat({width, height}, 40, 120, 200), bytes), img::Status::Ok);
+    return imagefiles::AsText(bytes);
+}
+
+// A photo as PNG: the defaults turn it into a far smaller JPEG.
+std::string PhotoPng(uint32_t width, uint32_t height)
+{
+    return imagefiles::AsText(imagefiles::Png(imagefiles::Photo({width, height})));
+}
+
+img::Size SizeOf(const std::string& file)
+{
+    const img::DecodedImage image = imagefiles::Decoded(imagefiles::AsBytes(ReadBytes(file)));
+    return {image.raster.Width(), image.raster.Height()};
+}
+
+std::string LinkText(const std::string& link)
+{
+    std::vector<char> text(4096);
+    const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
+    return length < 0 ? std::string() : std::string(text.data(), static_cast<size_t>(length));
+}
+
+bool IsLink(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string PhotoPdf()
@@ -79,6 +114,8 @@ TEST_F(TrimoraCliTest, UsageErrorsExitTwoAndTouchNothing)
         {"--json"},
         {"--bogus", "a.jpg"},
         {"--in-place", "--output-dir", "out", "a.jpg"},
+        {"--in-place", "--overwrite", "a.jpg"},
+        {"--overwrite=yes", "a.jpg"},
         {"--quality", "101", "a.jpg"},
         {"--quality", "7x", "a.jpg"},
         {"--max-size", "640", "a.jpg"},
@@ -105,8 +142,8 @@ TEST_F(TrimoraCliTest, HelpDescribesTheOptions)
 {
     const clitest::RunResult run = Trimora({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* text : {"usage: trimora", "--output-dir", "--in-place", "--settings", "--quality", "--max-size",
-                             "--json", "--progress"})
+    for (const char* text : {"usage: trimora", "--output-dir", "--in-place", "--overwrite", "--settings", "--quality",
+                             "--max-size", "--json", "--progress"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 
@@ -140,6 +177,124 @@ TEST_F(TrimoraCliTest, InPlaceReplacesTheOriginal)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_LT(ReadBytes(Work("x.jpg")).size(), photo.size());
     EXPECT_EQ(WorkListing(), std::vector<std::string>{"x.jpg"});
+}
+
+TEST_F(TrimoraCliTest, ImplicitResultNameNeverReplacesAFileWithoutOverwrite)
+{
+    const std::string photo = PhotoJpeg(320, 240);
+    Put("x.jpg", photo);
+    Put("x.trimmed.jpg", "someone else's file");
+    const clitest::RunResult kept = Trimora({"x.jpg"});
+    EXPECT_EQ(kept.exitCode, 1) << kept.err;
+    EXPECT_NE(kept.err.find("x.jpg: the result's name is taken by an existing file, which is kept"), std::string::npos)
+        << kept.err;
+    EXPECT_NE(kept.out.find("ファイルの上書きを行いません"), std::string::npos) << kept.out;
+    EXPECT_EQ(ReadBytes(Work("x.trimmed.jpg")), "someone else's file");
+    EXPECT_EQ(ReadBytes(Work("x.jpg")), photo);
+
+    const clitest::RunResult replaced = Trimora({"--overwrite", "x.jpg"});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ(SizeOf(Work("x.trimmed.jpg")).width, 320u);
+    EXPECT_EQ(ReadBytes(Work("x.jpg")), photo);
+
+    // --overwrite applies to --output-dir too.
+    ASSERT_EQ(::mkdir(P("out").c_str(), 0700), 0);
+    WriteBytes(P("out/x.jpg"), "older result");
+    const clitest::RunResult intoFolder = Trimora({"--overwrite", "--output-dir", P("out"), "x.jpg"});
+    EXPECT_EQ(intoFolder.exitCode, 0) << intoFolder.err;
+    EXPECT_EQ(SizeOf(P("out/x.jpg")).width, 320u);
+}
+
+TEST_F(TrimoraCliTest, OverwriteNeverReplacesAnOriginal)
+{
+    const std::string photo = PhotoJpeg(320, 240);
+    Put("a.jpg", photo);
+    Put("b.jpg", photo);
+    ASSERT_EQ(::link(Work("b.jpg").c_str(), Work("b.trimmed.jpg").c_str()), 0);
+    Put("c.jpg", photo);
+    // Another path of the same command line: c.jpg's result would replace it.
+    Put("c.trimmed.jpg", "named too");
+    const clitest::RunResult run = Trimora({"--overwrite", "b.jpg", "c.jpg", "c.trimmed.jpg", "--output-dir", "."});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("b.jpg: the output folder is the file's own folder"), std::string::npos) << run.err;
+    const clitest::RunResult beside = Trimora({"--overwrite", "b.jpg", "c.jpg", "c.trimmed.jpg"});
+    EXPECT_EQ(beside.exitCode, 1);
+    EXPECT_NE(beside.err.find("b.jpg: its result name leads to the original itself"), std::string::npos) << beside.err;
+    EXPECT_NE(beside.err.find("c.jpg: its result name leads to another file named on the command line"),
+              std::string::npos)
+        << beside.err;
+    EXPECT_EQ(ReadBytes(Work("b.jpg")), photo);
+    EXPECT_EQ(ReadBytes(Work("c.jpg")), photo);
+    EXPECT_EQ(ReadBytes(Work("c.trimmed.jpg")), "named too");
+    EXPECT_EQ(ReadBytes(Work("a.jpg")), photo);
+}
+
+TEST_F(TrimoraCliTest, InPlaceTypeChangeLeavesOneFilePerInput)
+{
+    Put("flat.bmp", FlatBmp(200, 150));
+    Put("shot.png", PhotoPng(320, 240));
+    const std::string jpeg = PhotoJpeg(320, 240);
+    Put("photo.jpeg", jpeg);
+    const clitest::RunResult run = Trimora({"--in-place", "--json", "flat.bmp", "shot.png", "photo.jpeg"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // Each result under its type's name, the original gone; a JPEG keeps its own extension.
+    EXPECT_EQ(WorkListing(), (std::vector<std::string>{"flat.png", "photo.jpeg", "shot.jpg"}));
+    EXPECT_EQ(SizeOf(Work("flat.png")).width, 200u);
+    EXPECT_EQ(SizeOf(Work("shot.jpg")).width, 320u);
+    EXPECT_LT(ReadBytes(Work("photo.jpeg")).size(), jpeg.size());
+    const std::optional<jsontest::Value> report = jsontest::Parse(run.out);
+    ASSERT_TRUE(report && report->items.size() == 3) << run.out;
+    EXPECT_EQ(report->items[0].Member("output")->text, plat::FromFsBytes(Work("flat.png")));
+
+    // A second run finds only the results, which are slim already.
+    const clitest::RunResult again = Trimora({"--in-place", "flat.png", "shot.jpg"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(WorkListing(), (std::vector<std::string>{"flat.png", "photo.jpeg", "shot.jpg"}));
+    EXPECT_TRUE(TempListing().empty());
+}
+
+TEST_F(TrimoraCliTest, InPlaceTypeChangeOntoATakenNameKeepsBoth)
+{
+    const std::string bmp = FlatBmp(200, 150);
+    Put("flat.bmp", bmp);
+    Put("flat.png", "another picture");
+    const clitest::RunResult run = Trimora({"--in-place", "flat.bmp"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("flat.bmp: the result's name is taken by an existing file, which is kept"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadBytes(Work("flat.bmp")), bmp);
+    EXPECT_EQ(ReadBytes(Work("flat.png")), "another picture");
+    EXPECT_EQ(WorkListing(), (std::vector<std::string>{"flat.bmp", "flat.png"}));
+}
+
+TEST_F(TrimoraCliTest, InPlaceThroughALinkSlimsItsTargetAndKeepsTheLink)
+{
+    ASSERT_EQ(::mkdir(P("pictures").c_str(), 0700), 0);
+    const std::string jpeg = PhotoJpeg(320, 240);
+    const std::string png = PhotoPng(320, 240);
+    WriteBytes(P("pictures/photo.jpg"), jpeg);
+    WriteBytes(P("pictures/shot.png"), png);  // would become a JPEG without the link
+    ASSERT_EQ(::symlink("../pictures/photo.jpg", Work("photo.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink("../pictures/shot.png", Work("shot.png").c_str()), 0);
+    const clitest::RunResult run = Trimora({"--in-place", "--json", "photo.jpg", "shot.png"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(IsLink(Work("photo.jpg")));
+    EXPECT_TRUE(IsLink(Work("shot.png")));
+    EXPECT_EQ(LinkText(Work("photo.jpg")), "../pictures/photo.jpg");
+    EXPECT_EQ(LinkText(Work("shot.png")), "../pictures/shot.png");
+    EXPECT_EQ(Listing(P("pictures")), (std::vector<std::string>{"photo.jpg", "shot.png"}));
+    EXPECT_LT(ReadBytes(P("pictures/photo.jpg")).size(), jpeg.size());
+    // The link still opens a PNG, slimmed or as it was.
+    const std::string shot = ReadBytes(Work("shot.png"));
+    EXPECT_LE(shot.size(), png.size());
+    EXPECT_EQ(shot.substr(1, 3), "PNG");
+    EXPECT_EQ(SizeOf(Work("shot.png")).width, 320u);
+
+    const std::optional<jsontest::Value> report = jsontest::Parse(run.out);
+    ASSERT_TRUE(report && report->items.size() == 2) << run.out;
+    EXPECT_EQ(report->items[0].Member("path")->text, u"photo.jpg");
+    EXPECT_EQ(report->items[0].Member("output")->text, plat::FromFsBytes(P("pictures/photo.jpg")));
 }
 
 TEST_F(TrimoraCliTest, OutputDirIsMadeAndNeverReplacesAFileThere)
@@ -334,32 +489,77 @@ TEST_F(TrimoraCliTest, WriteWithoutRoomFailsAndLeavesNothing)
     EXPECT_TRUE(TempListing().empty());
 }
 
-TEST_F(TrimoraCliTest, CtrlCStopsCleanly)
+TEST_F(TrimoraCliTest, StopSignalsStopTheQueueCleanly)
 {
     // Big enough that the job still runs when the signal arrives after the first progress line.
     const std::string photo = PhotoJpeg(2400, 1800, 95);
     const std::vector<std::string> names = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
     for (const std::string& name : names)
         Put(name, photo);
-    clitest::RunOptions options;
-    options.interruptAfterFirstErrorLine = true;
-    std::vector<std::string> args = {"--progress"};
-    args.insert(args.end(), names.begin(), names.end());
-    const clitest::RunResult run = Trimora(args, options);
-    ASSERT_TRUE(run.interruptSent) << run.err;
-    EXPECT_EQ(run.exitCode, 130) << run.err;
-    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
-    for (const std::string& name : names)
-        EXPECT_EQ(ReadBytes(Work(name)), photo) << name;
-    // At most the results finished before the signal; never a partial one, never a temporary file.
-    for (const std::string& name : WorkListing()) {
-        if (std::find(names.begin(), names.end(), name) != names.end())
-            continue;
-        const img::DecodedImage image = imagefiles::Decoded(imagefiles::AsBytes(ReadBytes(Work(name))));
-        EXPECT_EQ(image.raster.Width(), 2400u) << name;
+    struct Case {
+        int signal;
+        const char* name;
+    };
+    for (const Case c : {Case{SIGINT, "SIGINT"}, Case{SIGTERM, "SIGTERM"}, Case{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(c.name);
+        clitest::RunOptions options;
+        options.signalAfterFirstErrorLine = c.signal;
+        std::vector<std::string> args = {"--progress"};
+        args.insert(args.end(), names.begin(), names.end());
+        const clitest::RunResult run = Trimora(args, options);
+        ASSERT_TRUE(run.signalSent) << run.err;
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, 128 + c.signal) << run.err;
+        EXPECT_NE(run.err.find(std::string("interrupted by ") + c.name), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find("PATH"), std::string::npos) << run.out;
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadBytes(Work(name)), photo) << name;
+        // At most the results finished before the signal; never a partial one, never a temporary file.
+        for (const std::string& name : WorkListing()) {
+            if (std::find(names.begin(), names.end(), name) != names.end())
+                continue;
+            EXPECT_EQ(SizeOf(Work(name)).width, 2400u) << name;
+            std::filesystem::remove(Work(name));
+        }
+        EXPECT_TRUE(TempListing().empty());
     }
-    EXPECT_LT(WorkListing().size(), 2 * names.size());
-    EXPECT_TRUE(TempListing().empty());
+}
+
+TEST_F(TrimoraCliTest, ReportThatCannotBeWrittenFailsTheRun)
+{
+    const std::string photo = PhotoJpeg(320, 240);
+    Put("x.jpg", photo);
+    struct Case {
+        const char* what;
+        bool json;
+        std::string file;
+        bool pipeClosed;
+    };
+    const Case cases[] = {
+        {"json to a full device", true, "/dev/full", false},
+        {"table to a full device", false, "/dev/full", false},
+        {"json into a pipe nobody reads", true, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clitest::RunOptions options;
+        options.outputFile = c.file;
+        options.outputPipeClosed = c.pipeClosed;
+        std::vector<std::string> args = {"x.jpg"};
+        if (c.json)
+            args.push_back("--json");
+        const clitest::RunResult run = Trimora(args, options);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("trimora: cannot write the report to standard output"), std::string::npos) << run.err;
+        // The work itself is done and kept.
+        EXPECT_EQ(SizeOf(Work("x.trimmed.jpg")).width, 320u);
+        EXPECT_EQ(ReadBytes(Work("x.jpg")), photo);
+        std::filesystem::remove(Work("x.trimmed.jpg"));
+    }
+    clitest::RunOptions full;
+    full.outputFile = "/dev/full";
+    EXPECT_EQ(Trimora({"--help"}, full).exitCode, 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // A path is queued only when it names a readable regular file of a type the engine slims, and
-// (unless --in-place) when no result name it could get leads to the original itself.
+// (unless --in-place) when no result name it could get leads to the original itself or, with
+// --overwrite, to another file of the command line. With --in-place a symbolic link is resolved:
+// its target is slimmed in place and the link stays.
 #include "tools/trimora/inputs.h"
 
 #include <fcntl.h>
@@ -9,9 +11,10 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "platform/utf.h"
-#include "tools/trimora/paths.h"
+#include "tools/trimora/in_place.h"
 #include "tools/trimora/text.h"
 #include "trimora/result_codes.h"
 #include "trimora/util.h"
@@ -53,37 +56,66 @@ std::string NameOf(IMemoryData* text)
     return ToTerminalBytes(view);
 }
 
-// Whether any name the output rule can give this file (for its own type and every type an
-// image may become) is the original under another name, such as a hard link.
-bool OutputCouldBeOriginal(ITrimoraQueue* queue, const std::string& absolute, TrimoraDataType type)
+// Every name the output rule can give this file: for its own type and every type an image may
+// become.
+std::vector<std::string> PossibleResultNames(ITrimoraQueue* queue, const std::string& absolute, TrimoraDataType type)
 {
+    std::vector<std::string> names;
     ComPtr<ITrimoraFileNameChanges> pair;
     queue->GetFileParams(nullptr, pair.Put(), nullptr);
     if (!pair)
-        return false;
+        return names;
     const std::u16string source = plat::FromFsBytes(absolute);
     for (TrimoraDataType candidate : {type, DataTypeJpeg, DataTypePng, DataTypeBmp, DataTypeGif}) {
         if (IsPdfDataType(type) && candidate != type)
             continue;
         ComPtr<IMemoryData> output;
         pair->MakeNames(source.c_str(), 0, nullptr, nullptr, output.Put(), candidate, false);
-        const std::string name = NameOf(output.Get());
-        if (!name.empty() && SameFile(name, absolute))
-            return true;
+        if (std::string name = NameOf(output.Get()); !name.empty())
+            names.push_back(std::move(name));
     }
-    return false;
+    return names;
+}
+
+// Why no result name may be used: one is the original under another name (such as a hard link),
+// or, when results may replace files, another path of the command line.
+std::string ResultNameRefusal(ITrimoraQueue* queue, const InputEntry& entry, const QueueRules& rules)
+{
+    for (const std::string& name : PossibleResultNames(queue, entry.absolute, entry.type)) {
+        if (SameFile(name, entry.absolute))
+            return "its result name leads to the original itself (use --in-place to replace originals)";
+        if (rules.overwrite && rules.inputs && rules.inputs->Holds(name))
+            return "its result name leads to another file named on the command line, which --overwrite would replace";
+    }
+    return {};
+}
+
+// With --in-place the link's target is the file to slim; the link itself is never replaced.
+std::string InPlacePath(const std::string& absolute, bool& throughLink)
+{
+    throughLink = IsSymbolicLink(absolute);
+    return throughLink ? ResolvedPath(absolute) : absolute;
 }
 
 }  // namespace
 
-InputEntry QueueInput(ITrimoraQueue* queue, const std::string& given, NamingMode mode, const std::string& outputFolder)
+InputEntry QueueInput(ITrimoraQueue* queue, const std::string& given, const QueueRules& rules)
 {
     InputEntry entry;
     entry.given = given;
+    entry.inPlace = rules.mode == NamingMode::InPlace;
     entry.absolute = MakeAbsolute(given);
     if (entry.absolute.empty()) {
         entry.refusal = "the working folder is unknown";
         return entry;
+    }
+    bool throughLink = false;
+    if (entry.inPlace) {
+        entry.absolute = InPlacePath(entry.absolute, throughLink);
+        if (entry.absolute.empty()) {
+            entry.refusal = "its link leads to no file";
+            return entry;
+        }
     }
     struct stat st;
     if (::stat(entry.absolute.c_str(), &st) != 0) {
@@ -107,16 +139,23 @@ InputEntry QueueInput(ITrimoraQueue* queue, const std::string& given, NamingMode
         return entry;
     if (entry.refusal = ReadRefusal(entry.absolute); !entry.refusal.empty())
         return entry;
-    if (mode == NamingMode::OutputFolder && SameFile(FolderOf(entry.absolute), outputFolder)) {
+    if (rules.mode == NamingMode::OutputFolder && SameFile(FolderOf(entry.absolute), rules.outputFolder)) {
         entry.refusal = "the output folder is the file's own folder, so its result could replace it "
                         "(use --in-place to replace originals)";
         return entry;
     }
-    if (mode != NamingMode::InPlace && OutputCouldBeOriginal(queue, entry.absolute, entry.type)) {
-        entry.refusal = "its result name leads to the original itself (use --in-place to replace originals)";
-        return entry;
+    if (!entry.inPlace) {
+        if (entry.refusal = ResultNameRefusal(queue, entry, rules); !entry.refusal.empty())
+            return entry;
     }
-    const HRESULT added = queue->AddFile(path.c_str(), nullptr, nullptr, nullptr, -1, entry.item.Put());
+    ItemSettings own;
+    if (entry.inPlace && MustKeepName(entry.absolute, entry.type, throughLink)) {
+        if (const HRESULT hr = KeepNameSettings(queue, entry.type, own); FAILED(hr)) {
+            entry.refusal = hr == E_OUTOFMEMORY ? "out of memory" : "its settings cannot be made";
+            return entry;
+        }
+    }
+    const HRESULT added = queue->AddFile(path.c_str(), nullptr, own.param.Get(), own.pair.Get(), -1, entry.item.Put());
     if (FAILED(added) || !entry.item) {
         entry.item.Reset();
         entry.refusal = added == E_OUTOFMEMORY ? "out of memory" : "the engine does not take it";

@@ -1,14 +1,19 @@
 // trimora: slims the files named on the command line with the engine library and prints a size
 // report. The steps: parse the line, make the queue's settings, check and queue every path, run
 // the queue's worker while following its events, report.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/trimora/in_place.h"
 #include "tools/trimora/inputs.h"
 #include "tools/trimora/interrupt.h"
 #include "tools/trimora/options.h"
@@ -42,6 +47,29 @@ int UsageError(const std::string& message)
     return kExitUsage;
 }
 
+const char* SignalName(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+    }
+}
+
+// A write to standard output that failed anywhere, or the last flush, fails the command.
+bool OutputWritten(const char* what)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout))
+        return true;
+    const int error = errno;
+    Complain(std::string("cannot write ") + what + " to standard output" +
+             (!flushed && error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
+    return false;
+}
+
 // A result needs at most about the original's size in the temporary folder and at the output.
 std::string LikelyShortage(const InputEntry& entry)
 {
@@ -69,11 +97,16 @@ int Run(const CommandOptions& options)
     if (const std::string error = PrepareSettings(queue.Get(), options, outputFolder); !error.empty())
         return Complain(error + "; nothing was processed"), kExitFailure;
 
+    // With --overwrite no result may replace a file that is itself an input.
+    std::optional<FileIdentitySet> inputs;
+    if (options.overwrite)
+        inputs.emplace(options.paths);
+    const QueueRules rules{options.naming, options.overwrite, outputFolder, inputs ? &*inputs : nullptr};
     std::vector<InputEntry> entries;
     entries.reserve(options.paths.size());
     size_t queued = 0;
     for (const std::string& path : options.paths) {
-        entries.push_back(QueueInput(queue.Get(), path, options.naming, outputFolder));
+        entries.push_back(QueueInput(queue.Get(), path, rules));
         if (!entries.back().refusal.empty())
             Complain(path + ": " + entries.back().refusal);
         else
@@ -92,23 +125,32 @@ int Run(const CommandOptions& options)
         Complain("cannot start the worker");
     const bool interrupted = end == RunEnd::Interrupted || InterruptRequested();
     if (interrupted)
-        Complain("interrupted: the queue was stopped; no original was changed by the unfinished work");
+        Complain(std::string("interrupted by ") + SignalName(InterruptSignal()) +
+                 ": the queue was stopped; no original was changed by the unfinished work");
 
     std::vector<ReportRow> rows;
     bool allOk = true;
     for (const InputEntry& entry : entries) {
         rows.push_back(RowOf(entry));
-        allOk = allOk && rows.back().ok;
-        if (entry.item && !interrupted && !rows.back().ok)
-            Complain(FailureExplanation(rows.back(), LikelyShortage(entry)));
+        ReportRow& row = rows.back();
+        if (entry.item && !interrupted && !row.ok)
+            Complain(FailureExplanation(row, LikelyShortage(entry)));
+        if (entry.inPlace && row.ok) {
+            if (const std::string left = LeftOriginal(entry.absolute, row.output); !left.empty()) {
+                row.ok = false;
+                Complain(entry.given + ": " + left);
+            }
+        }
+        allOk = allOk && row.ok;
     }
     if (options.json)
         PrintJson(stdout, rows);
     else
         PrintTable(stdout, rows);
+    const bool reported = OutputWritten("the report");
     if (interrupted)
-        return kExitInterrupted;
-    return allOk && end == RunEnd::Finished ? kExitSuccess : kExitFailure;
+        return InterruptedExitStatus();
+    return allOk && reported && end == RunEnd::Finished ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace
@@ -120,10 +162,10 @@ int main(int argc, char** argv)
         return UsageError(parsed.error);
     if (parsed.options.help) {
         PrintUsage(stdout);
-        return kExitSuccess;
+        return OutputWritten("the usage text") ? kExitSuccess : kExitFailure;
     }
-    if (!InstallInterruptHandler())
-        Complain("cannot install the Ctrl-C handler");
+    if (!InstallSignalHandlers())
+        Complain("cannot install the signal handlers");
     try {
         return Run(parsed.options);
     } catch (const std::bad_alloc&) {

@@ -15,25 +15,32 @@ struct RulePairParts {
 constexpr int32_t kKeepExtension = 0;
 constexpr int32_t kNewTypeExtension = 1;
 
-HRESULT MakeRules(NamingMode mode, const std::u16string& outputFolder, RulePairParts& parts)
+HRESULT MakeOriginalRule(NamingMode mode, ComPtr<ITrimoraFileNameChange>& rule)
 {
-    HRESULT hr = CreateTrimoraFileNameChange(parts.original.Put(), 0, FALSE, FALSE, nullptr, nullptr, nullptr,
-                                             kKeepExtension);
+    const char16_t* path = mode == NamingMode::InPlace ? FileNameChangeDeleteUrl : nullptr;
+    return CreateTrimoraFileNameChange(rule.Put(), 0, FALSE, FALSE, path, nullptr, nullptr, kKeepExtension);
+}
+
+HRESULT MakeRules(NamingMode mode, bool overwrite, const std::u16string& outputFolder, RulePairParts& parts)
+{
+    HRESULT hr = MakeOriginalRule(mode, parts.original);
     if (FAILED(hr))
         return hr;
+    // The engine lets a rule replace another file only when it changes the name and says so.
+    const BOOL mayReplace = overwrite ? TRUE : FALSE;
     switch (mode) {
     case NamingMode::BesideOriginal:
-        hr = CreateTrimoraFileNameChange(parts.output.Put(), 0, FALSE, TRUE, nullptr, nullptr, kResultSuffix,
+        hr = CreateTrimoraFileNameChange(parts.output.Put(), 0, FALSE, mayReplace, nullptr, nullptr, kResultSuffix,
                                          kNewTypeExtension);
         break;
     case NamingMode::InPlace:
-        hr = CreateTrimoraFileNameChange(parts.output.Put(), 0, FALSE, TRUE, nullptr, nullptr, nullptr,
+        hr = CreateTrimoraFileNameChange(parts.output.Put(), 0, FALSE, FALSE, nullptr, nullptr, nullptr,
                                          kNewTypeExtension);
         break;
     case NamingMode::OutputFolder:
         if (outputFolder.empty() || outputFolder.front() != u'/')
             return E_INVALIDARG;
-        hr = CreateTrimoraFileNameChange(parts.output.Put(), 0, FALSE, FALSE, outputFolder.c_str(), nullptr,
+        hr = CreateTrimoraFileNameChange(parts.output.Put(), 0, FALSE, mayReplace, outputFolder.c_str(), nullptr,
                                          nullptr, kNewTypeExtension);
         break;
     }
@@ -50,12 +57,12 @@ ComPtr<ITrimoraFileNameChanges> PairOf(const RulePairParts& parts)
 
 }  // namespace
 
-HRESULT InstallNaming(ITrimoraQueue* queue, NamingMode mode, const std::u16string& outputFolder)
+HRESULT InstallNaming(ITrimoraQueue* queue, NamingMode mode, bool overwrite, const std::u16string& outputFolder)
 {
     if (!queue)
         return E_INVALIDARG;
     RulePairParts parts;
-    if (const HRESULT hr = MakeRules(mode, outputFolder, parts); FAILED(hr))
+    if (const HRESULT hr = MakeRules(mode, overwrite, outputFolder, parts); FAILED(hr))
         return hr;
     const ComPtr<ITrimoraFileNameChanges> files = PairOf(parts);
     const ComPtr<ITrimoraFileNameChanges> folders = PairOf(parts);
@@ -64,6 +71,17 @@ HRESULT InstallNaming(ITrimoraQueue* queue, NamingMode mode, const std::u16strin
     queue->SetFileNameChanges(files.Get());
     queue->SetFolderNameChanges(folders.Get());
     return S_OK;
+}
+
+ComPtr<ITrimoraFileNameChanges> KeepNamePair()
+{
+    RulePairParts parts;
+    if (FAILED(MakeOriginalRule(NamingMode::BesideOriginal, parts.original)))
+        return nullptr;
+    if (FAILED(CreateTrimoraFileNameChange(parts.output.Put(), 0, FALSE, FALSE, nullptr, nullptr, nullptr,
+                                           kKeepExtension)))
+        return nullptr;
+    return PairOf(parts);
 }
 
 }  // namespace trimora_cli

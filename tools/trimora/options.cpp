@@ -90,6 +90,8 @@ private:
             return flag(o.progress);
         if (name == "--in-place")
             return flag(m_inPlace);
+        if (name == "--overwrite")
+            return flag(o.overwrite);
         if (name == "--output-dir") {
             if (!Value(name, inlineValue, hasInline, value))
                 return false;
@@ -130,6 +132,10 @@ private:
         }
         if (m_inPlace && !o.outputDir.empty()) {
             Fail("--in-place and --output-dir exclude each other");
+            return std::move(m_outcome);
+        }
+        if (m_inPlace && o.overwrite) {
+            Fail("--in-place and --overwrite exclude each other (an in-place result replaces only its original)");
             return std::move(m_outcome);
         }
         if (o.paths.empty()) {

@@ -10,8 +10,8 @@ namespace trimora_cli {
 
 enum class NamingMode {
     BesideOriginal,  // "name.trimmed.ext" next to the original, which is kept
-    InPlace,         // the result replaces the original
-    OutputFolder,    // the result goes into a folder, never replacing a file there
+    InPlace,         // the result replaces the original (under its type's name)
+    OutputFolder,    // the result goes into a folder under the original's name
 };
 
 struct MaxSize {
@@ -25,6 +25,7 @@ struct CommandOptions {
     std::string settingsFile;  // empty: the environment's defaults
     std::optional<int32_t> quality;
     std::optional<MaxSize> maxSize;
+    bool overwrite = false;  // a result may replace an existing file at its name (not --in-place)
     bool json = false;
     bool progress = false;
     bool help = false;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace trimora_cli {
@@ -65,6 +66,33 @@ bool SameFile(const std::string& a, const std::string& b)
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+FileIdentitySet::FileIdentitySet(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::stat(name.c_str(), &st) == 0)
+            m_files.emplace(st.st_dev, st.st_ino);
+    }
+}
+
+bool FileIdentitySet::Holds(const std::string& path) const
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && m_files.count({st.st_dev, st.st_ino}) != 0;
+}
+
+std::string ResolvedPath(const std::string& path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+bool IsSymbolicLink(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string FolderOf(const std::string& absolutePath)

@@ -2,7 +2,12 @@
 // Paths are bytes as the file system has them.
 #pragma once
 
+#include <sys/types.h>
+
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace trimora_cli {
 
@@ -17,6 +22,23 @@ std::string EnsureFolder(const std::string& absoluteFolder);
 
 // Both names exist and lead to the same file (device and inode).
 bool SameFile(const std::string& a, const std::string& b);
+
+// The files that a list of names leads to (links followed); names that lead nowhere are left out.
+class FileIdentitySet {
+public:
+    explicit FileIdentitySet(const std::vector<std::string>& names);
+    // path exists and leads to one of the files.
+    bool Holds(const std::string& path) const;
+
+private:
+    std::set<std::pair<dev_t, ino_t>> m_files;
+};
+
+// The path with every symbolic link resolved (absolute); empty when it cannot be resolved.
+std::string ResolvedPath(const std::string& path);
+
+// path itself (its last component) is a symbolic link.
+bool IsSymbolicLink(const std::string& path);
 
 // The folder part of an absolute path, with its trailing "/".
 std::string FolderOf(const std::string& absolutePath);

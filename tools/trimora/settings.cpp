@@ -100,7 +100,7 @@ std::string PrepareSettings(ITrimoraQueue* queue, const CommandOptions& options,
         if (const HRESULT hr = ApplyMaxSize(queue, *options.maxSize); FAILED(hr))
             return "cannot apply the maximum size (" + Hex(hr) + ")";
     }
-    if (const HRESULT hr = InstallNaming(queue, options.naming, plat::FromFsBytes(outputFolder)); FAILED(hr))
+    if (const HRESULT hr = InstallNaming(queue, options.naming, options.overwrite, plat::FromFsBytes(outputFolder)); FAILED(hr))
         return "cannot set the output names (" + Hex(hr) + ")";
     return {};
 }

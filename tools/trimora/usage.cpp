@@ -5,16 +5,20 @@ namespace trimora_cli {
 void PrintUsage(std::FILE* to)
 {
     std::fputs(
-        "usage: trimora [--output-dir DIR | --in-place] [--settings FILE] [--quality N]\n"
-        "               [--max-size WxH] [--json] [--progress] [--help] [--] PATH...\n"
+        "usage: trimora [--output-dir DIR | --in-place] [--overwrite] [--settings FILE]\n"
+        "               [--quality N] [--max-size WxH] [--json] [--progress] [--help] [--] PATH...\n"
         "\n"
         "Makes PDF and image files (JPEG, PNG, BMP, GIF, EMF) smaller by re-encoding their images.\n"
         "By default each result is written next to its original as NAME.trimmed.EXT and the\n"
-        "original is kept.\n"
+        "original is kept; a file already at a result's name is never replaced.\n"
         "\n"
         "  --output-dir DIR  write the results into DIR (made when missing) under the originals'\n"
-        "                    names; a file already in DIR is never replaced\n"
-        "  --in-place        replace each original with its result\n"
+        "                    names\n"
+        "  --in-place        replace each original with its result; when the type changes (a BMP\n"
+        "                    becoming a PNG) the result takes the new type's name and the original\n"
+        "                    is deleted; through a symbolic link the target is slimmed, keeping\n"
+        "                    its type and name\n"
+        "  --overwrite       let a result replace an existing file at its name (never an original)\n"
         "  --settings FILE   take the settings stored in a settings file (its queued items are\n"
         "                    ignored; the output names are still this command's)\n"
         "  --quality N       JPEG quality 0-100 for every re-encoded image (default 35)\n"
@@ -26,7 +30,8 @@ void PrintUsage(std::FILE* to)
         "\n"
         "Folders, archives and Office documents are not supported yet.\n"
         "Exit status: 0 when every file was slimmed, already slim or excluded; 1 when any file\n"
-        "failed or was refused; 2 for a usage error (nothing processed); 130 after Ctrl-C.\n",
+        "failed or was refused, or when the report cannot be written; 2 for a usage error\n"
+        "(nothing processed); 128 + the signal after SIGINT (Ctrl-C), SIGTERM or SIGHUP.\n",
         to);
 }
 

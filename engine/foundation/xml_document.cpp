@@ -123,7 +123,7 @@ try {
     return E_FAIL;
 }
 
-HRESULT SaveXmlFile(const xmlDoc* doc, std::u16string_view path) noexcept
+HRESULT SaveXmlFile(const xmlDoc* doc, std::u16string_view path, size_t maxBytes) noexcept
 try {
     if (doc == nullptr || path.empty())
         return E_INVALIDARG;
@@ -143,6 +143,10 @@ try {
     }
     const std::string_view bytes(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
                                  static_cast<size_t>(xmlBufferLength(buffer.get())));
+    if (bytes.size() > maxBytes) {
+        DebugPrintA("XML: document of %zu bytes not written, more than %zu\n", bytes.size(), maxBytes);
+        return TRIMORA_E_FILE_WRITE;
+    }
     if (plat::ReplaceWholeFile(path, bytes) != plat::FsError::Ok) {
         DebugPrintA("XML: file could not be written\n");
         return TRIMORA_E_FILE_WRITE;

@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -37,5 +38,7 @@ HRESULT LoadXmlFile(std::u16string_view path, XmlDocPtr& doc) noexcept;
 // Serialises doc as the library's plain file save would (its own encoding, no formatting) and
 // puts the bytes at path (taken literally) through a synced temporary file in path's folder
 // and a rename. TRIMORA_E_FILE_WRITE when anything fails, the old file then left untouched;
-// E_INVALIDARG for no document or an empty path. The folder must exist.
-HRESULT SaveXmlFile(const xmlDoc* doc, std::u16string_view path) noexcept;
+// E_INVALIDARG for no document or an empty path. The folder must exist. A serialisation of
+// more than maxBytes is not written (TRIMORA_E_FILE_WRITE), so that no file its reader would
+// refuse replaces one it reads.
+HRESULT SaveXmlFile(const xmlDoc* doc, std::u16string_view path, size_t maxBytes = SIZE_MAX) noexcept;

@@ -85,7 +85,7 @@ HRESULT Save(std::u16string_view path, ITrimoraQueue* queue, DWORD flags, const 
     const std::u16string folder = FolderOf(path);
     if (!folder.empty() && !plat::CreatePrivateFolders(folder))
         return TRIMORA_E_FILE_WRITE;
-    return SaveXmlFile(doc.get(), path);
+    return SaveXmlFile(doc.get(), path, kMaxSettingsFileSize);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ HRESULT LoadQueueFromSettingsFile(std::u16string_view path, ITrimoraQueue* queue
 // Writes a new document (root "TrimoraSettings", the writer's children, then the queue saved with
 // flags) to path, creating path's folder (private) when missing. The queue's or the writer's
 // failure is returned with no file touched; TRIMORA_E_FILE_WRITE when the folder or the file
-// cannot be written, the previous file then intact.
+// cannot be written, or when the document would be larger than kMaxSettingsFileSize (it could
+// not be read back), the previous file then intact.
 HRESULT SaveQueueToSettingsFile(std::u16string_view path, ITrimoraQueue* queue, DWORD flags,
                                 const SettingsRootWriter& writeRoot = nullptr) noexcept;

@@ -99,6 +99,24 @@ TEST_F(SettingsFileTest, FailedSaveIsReportedAndNothingIsLost)
     EXPECT_EQ(ReadBytes(P("previous.xml")), "previous");
 }
 
+// A settings file is never written larger than a settings file may be read, so a saved list of
+// items never becomes a file that loads nothing.
+TEST_F(SettingsFileTest, SettingsTooLargeToReadBackAreNotWritten)
+{
+    const ComPtr<ITrimoraQueue> queue = SourceQueue();
+    ASSERT_EQ(SaveQueueToSettingsFile(W("s.xml"), queue.Get(), 0), S_OK);
+    const std::string saved = ReadBytes(P("s.xml"));
+
+    // Items whose paths are 2,000 characters long, enough of them to pass the cap.
+    const std::u16string deepFolder = W("") + std::u16string(2000, u'd') + u"/";
+    for (size_t i = 0; i <= kMaxSettingsFileSize / 2000; ++i) {
+        const std::u16string path = deepFolder + plat::FromFsBytes(std::to_string(i)) + u".jpg";
+        ASSERT_EQ(queue->AddFile(path.c_str(), nullptr, nullptr, nullptr, 10, nullptr), S_OK);
+    }
+    EXPECT_EQ(SaveQueueToSettingsFile(W("s.xml"), queue.Get(), 0), TRIMORA_E_FILE_WRITE);
+    EXPECT_EQ(ReadBytes(P("s.xml")), saved);
+}
+
 TEST_F(SettingsFileTest, QueueSettingsTakeTheSlotsButNotTheItems)
 {
     // The file: a one-record file list and an archive pair, beside the desktop program's own

@@ -64,6 +64,8 @@ struct ChangedCase {
     std::vector<std::string> neverThere;  // where neither the result nor the original may end
 };
 
+void PrintTo(const ChangedCase& c, std::ostream* out) { *out << c.name; }
+
 class ItemSourceChangedTest : public ItemTest, public ::testing::WithParamInterface<ChangedCase> {};
 
 // The step stands for the pass; while it runs, another program saves a newer a.pdf.
@@ -145,8 +147,10 @@ struct BesideCase {
     const char* name;
     RuleSpec output;
     std::string folder;  // of the output, in the test folder
-    std::string output_name;
+    std::string outputName;
 };
+
+void PrintTo(const BesideCase& c, std::ostream* out) { *out << c.name; }
 
 class ItemResultBesideTest : public ItemTest, public ::testing::WithParamInterface<BesideCase> {};
 
@@ -173,12 +177,12 @@ TEST_P(ItemResultBesideTest, ResultIsMadeInTheOutputsFolderAndRenamedIntoPlace)
         return S_OK;
     });
     ComPtr<ITrimoraItem> item = Item("a.pdf");
-    EXPECT_EQ(item->Process(nullptr), c.output_name == "a.pdf" ? S_OK : S_FALSE);
+    EXPECT_EQ(item->Process(nullptr), c.outputName == "a.pdf" ? S_OK : S_FALSE);
     EXPECT_EQ(item->GetStatus(), StatusDone);
     const std::string folder = c.folder.empty() ? root_ : P(c.folder);
     EXPECT_EQ(written.rfind(folder + "/.trimora-" + std::to_string(::getpid()) + "-", 0), 0u) << written;
-    EXPECT_EQ(ReadBytes(P(c.output_name)), SmallPdf());
-    EXPECT_EQ(InodeOf(P(c.output_name)), writtenInode);
+    EXPECT_EQ(ReadBytes(P(c.outputName)), SmallPdf());
+    EXPECT_EQ(InodeOf(P(c.outputName)), writtenInode);
     EXPECT_TRUE(Temporaries(folder).empty());
     EXPECT_TRUE(Temporaries(P("tmp")).empty());
 }

@@ -1,9 +1,10 @@
 // The per-file processing of a plain item, in the order that never loses or overwrites a
-// file by mistake: measure the source; slim into a temporary file beside the output; check the result;
-// check the final output name against the overwrite rule; put the result in place atomically
-// (or copy the unchanged source); and only then apply the original's rule, with the real
-// output name and identity checks, reporting what it did. A source that is no longer the file
-// that was read (an editor saved over it meanwhile) is neither replaced nor touched by the rule.
+// file by mistake: measure the source; slim into a temporary file beside the output; check
+// the result; check the final output name against the overwrite rule; put the result in place
+// atomically (or copy the unchanged source); and only then apply the original's rule, with the
+// real output name and identity checks, reporting what it did. A source that is no longer the
+// file that was read (an editor saved over it meanwhile) is neither replaced nor touched by the
+// rule.
 #include <optional>
 #include <string>
 
@@ -113,8 +114,10 @@ public:
 private:
     HRESULT SlimAndPlace()
     {
+        // Without an output name (the placing fails later) the source's folder holds it.
+        const std::u16string output = m_state.GetOutputFileName();
         TempResult temp;
-        if (const HRESULT created = ResultOf(temp.Create(m_state.GetOutputFileName())); FAILED(created))
+        if (const HRESULT created = ResultOf(temp.Create(output.empty() ? m_source : output)); FAILED(created))
             return End(StatusFailed, created, created);
         const CancelFlag* cancel = m_queue->GetCancelFlagAddress();
         TrimoraDataType newType = 0;
@@ -163,7 +166,7 @@ private:
     }
 
     // The output is in place: the original's rule runs unless the source changed since it was
-    // read, in which case the newer file stays where it is and the result goes again.
+    // read, in which case the newer file stays where it is and the output is removed again.
     HRESULT Conclude(DWORD status, HRESULT code)
     {
         if (RuleTouchesOriginal() && !SourceIsAsRead()) {
@@ -206,14 +209,14 @@ private:
             plat::DeleteFile(output);
     }
 
-    // An output name the file system takes, before any work: one too long for it (in bytes, or
-    // too long for the rules to build at all) is E_FILENAME_EXCED_RANGE; no name at all is E_FAIL.
+    // Before any work, an output name too long for the file system (in bytes, or too long for
+    // the rules to build at all) is E_FILENAME_EXCED_RANGE.
     HRESULT CheckOutputName() const
     {
         const std::u16string output = m_state.GetOutputFileName();
-        if (!output.empty())
-            return plat::CheckNameFits(output) == plat::FsError::TooLong ? E_FILENAME_EXCED_RANGE : S_OK;
-        return LongSourceIsTheReason() ? E_FILENAME_EXCED_RANGE : E_FAIL;
+        const bool tooLong =
+            output.empty() ? LongSourceIsTheReason() : plat::CheckNameFits(output) == plat::FsError::TooLong;
+        return tooLong ? E_FILENAME_EXCED_RANGE : S_OK;
     }
 
     // The output rule names nothing for this source, but would for a short one of the same type.
@@ -254,9 +257,9 @@ private:
         if (!inPlace && RefusesOverwrite(output))
             return TRIMORA_E_NO_OVERWRITE;
         const bool replace = inPlace || MayReplaceOther();
-        const plat::FsError placed = ownResult
-                                         ? plat::PlaceResult(from, output, replace, m_source, inPlace ? &m_read : nullptr)
-                                         : plat::PublishFile(from, output, replace, m_source);
+        const plat::FileIdentity* expected = inPlace ? &m_read : nullptr;
+        const plat::FsError placed = ownResult ? plat::PlaceResult(from, output, replace, m_source, expected)
+                                               : plat::PublishFile(from, output, replace, m_source);
         if (placed == plat::FsError::Ok)
             plat::IdentityOf(output, m_placed);
         return ResultOf(placed);

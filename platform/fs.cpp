@@ -2,6 +2,7 @@
 
 #include "platform/case_fold.h"
 #include "platform/fs_bytes.h"
+#include "platform/temp_names.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
 
@@ -104,17 +105,17 @@ std::string NormalisedPath(std::string_view path)
 
 constexpr int kTempAttempts = 64;
 
-// Creates a new entry named prefix + 16 random hexadecimal digits in folder, exclusively: a
-// file (mode 0600, opened for writing into fd) or a folder (mode 0700). The modes are set
-// explicitly so that the umask cannot widen or narrow them.
-FsError CreateExclusive(const std::string& folder, const std::string& prefix, bool directory,
-                        std::string& path, UniqueFd* fd)
+// Creates a new entry under a fresh temporary name in folder, exclusively: a file (mode 0600,
+// opened for writing into fd) or a folder (mode 0700). The modes are set explicitly so that the
+// umask cannot widen or narrow them.
+FsError CreateExclusive(const std::string& folder, bool directory, std::string& path, UniqueFd* fd)
 {
-    std::string suffix;
+    SweepBeforeFirstTemporary(folder);
+    std::string name;
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        if (!RandomHex(8, suffix))
+        if (!NewTempName(name))
             return FsError::Other;
-        std::string candidate = JoinPath(folder, prefix + suffix);
+        std::string candidate = JoinPath(folder, name);
         if (candidate.size() >= PATH_MAX)
             return FsError::TooLong;
         if (directory) {
@@ -150,21 +151,17 @@ FsError CreateExclusive(const std::string& folder, const std::string& prefix, bo
     return FsError::Exists;
 }
 
-FsError CreateTempEntry(std::u16string_view folder, std::u16string_view prefix, bool directory,
-                        std::u16string& path)
+FsError CreateTempEntry(std::u16string_view folder, bool directory, std::u16string& path)
 {
     path.clear();
-    if (folder.empty() || prefix.find(u'/') != std::u16string_view::npos)
+    if (folder.empty())
         return FsError::Other;
     std::string folderBytes;
-    std::string prefixBytes;
     if (const FsError error = PathToFs(folder, folderBytes); error != FsError::Ok)
         return error;
-    if (!ToFsBytes(prefix, prefixBytes))
-        return FsError::Other;
     std::string created;
     UniqueFd fd;
-    if (const FsError error = CreateExclusive(folderBytes, prefixBytes, directory, created, directory ? nullptr : &fd);
+    if (const FsError error = CreateExclusive(folderBytes, directory, created, directory ? nullptr : &fd);
         error != FsError::Ok)
         return error;
     if (!fd.Close()) {
@@ -229,7 +226,7 @@ FsError ReplaceWithCopy(int in, const struct stat& source, const std::string& ta
     CreatedFile temp;
     std::string tempPath;
     UniqueFd out;
-    if (const FsError error = CreateExclusive(FolderOf(target), ".trimora-", false, tempPath, &out);
+    if (const FsError error = CreateExclusive(FolderOf(target), false, tempPath, &out);
         error != FsError::Ok)
         return error;
     temp.Own(tempPath);
@@ -433,6 +430,82 @@ struct CopySource {
     }
 };
 
+FileIdentity IdentityOfStat(const struct stat& st) noexcept
+{
+    FileIdentity identity;
+    identity.device = static_cast<uint64_t>(st.st_dev);
+    identity.inode = static_cast<uint64_t>(st.st_ino);
+    identity.size = static_cast<int64_t>(st.st_size);
+    identity.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return identity;
+}
+
+// True without an expectation, or when target (through links) is still the expected file.
+bool IsStillExpected(const std::string& target, const FileIdentity* expected) noexcept
+{
+    if (!expected)
+        return true;
+    struct stat st;
+    return ::stat(target.c_str(), &st) == 0 && IdentityOfStat(st) == *expected;
+}
+
+// Whether something may be put at target: Exists without replace, AccessDenied for a folder or
+// a read-only file, Other when target is the result itself.
+FsError CheckTarget(const std::string& target, const struct stat& result, bool replace)
+{
+    struct stat existing;
+    if (::lstat(target.c_str(), &existing) == 0) {
+        if (SameInode(existing, result))
+            return FsError::Other;
+        if (!replace)
+            return FsError::Exists;
+        if (S_ISDIR(existing.st_mode) || (S_ISREG(existing.st_mode) && IsReadOnlyMode(existing.st_mode)))
+            return FsError::AccessDenied;
+    } else if (errno != ENOENT) {
+        return LastError();
+    }
+    return FsError::Ok;
+}
+
+// The permission bits of the original a result stands for; 0600 when it cannot be read.
+mode_t ModeFrom(std::u16string_view modeSource)
+{
+    std::string bytes;
+    struct stat st;
+    if (!modeSource.empty() && PathToFs(modeSource, bytes) == FsError::Ok && ::stat(bytes.c_str(), &st) == 0)
+        return st.st_mode & 0777;
+    return 0600;
+}
+
+// Copies the open file's bytes into a new temporary beside target, flushed and with mode, and
+// renames it to target (never replacing without replace).
+FsError CopyIntoPlace(int in, int64_t size, const std::string& target, bool replace, mode_t mode,
+                      const FileIdentity* expected)
+{
+    CreatedFile temp;
+    std::string tempPath;
+    UniqueFd out;
+    if (const FsError error = CreateExclusive(FolderOf(target), false, tempPath, &out); error != FsError::Ok)
+        return error;
+    temp.Own(tempPath);
+    if (::lseek(in, 0, SEEK_SET) != 0)
+        return LastError();
+    if (const FsError error = CopyBytes(in, out.get(), size); error != FsError::Ok)
+        return error;
+    if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0)
+        return LastError();
+    if (!out.Close())
+        return LastError();
+    if (!IsStillExpected(target, expected))
+        return FsError::Changed;
+    const int renamed =
+        replace ? ::rename(tempPath.c_str(), target.c_str()) : RenameNoReplace(tempPath.c_str(), target.c_str());
+    if (renamed != 0)
+        return LastError();
+    temp.Keep();
+    return FsError::Ok;
+}
+
 }  // namespace
 
 FsError FsErrorFromErrno(int error) noexcept
@@ -486,6 +559,34 @@ try {
     info.inode = static_cast<uint64_t>(st.st_ino);
     info.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     return FsError::Ok;
+} catch (...) {
+    return FsError::Other;
+}
+
+FsError IdentityOf(std::u16string_view path, FileIdentity& identity)
+try {
+    identity = FileIdentity{};
+    std::string bytes;
+    struct stat st;
+    if (const FsError error = StatPath(path, true, bytes, st); error != FsError::Ok)
+        return error;
+    identity = IdentityOfStat(st);
+    return FsError::Ok;
+} catch (...) {
+    return FsError::Other;
+}
+
+FsError CheckNameFits(std::u16string_view path)
+try {
+    std::string bytes;
+    if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
+        return error;
+    const size_t slash = bytes.rfind('/');
+    const size_t nameLength = slash == std::string::npos ? bytes.size() : bytes.size() - slash - 1;
+    long limit = ::pathconf(FolderOf(bytes).c_str(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    return nameLength > static_cast<size_t>(limit) ? FsError::TooLong : FsError::Ok;
 } catch (...) {
     return FsError::Other;
 }
@@ -572,16 +673,16 @@ try {
     return FsError::Other;
 }
 
-FsError CreateTempFile(std::u16string_view folder, std::u16string_view prefix, std::u16string& path)
+FsError CreateTempFile(std::u16string_view folder, std::u16string& path)
 try {
-    return CreateTempEntry(folder, prefix, false, path);
+    return CreateTempEntry(folder, false, path);
 } catch (...) {
     return FsError::Other;
 }
 
-FsError CreateTempFolder(std::u16string_view folder, std::u16string_view prefix, std::u16string& path)
+FsError CreateTempFolder(std::u16string_view folder, std::u16string& path)
 try {
-    return CreateTempEntry(folder, prefix, true, path);
+    return CreateTempEntry(folder, true, path);
 } catch (...) {
     return FsError::Other;
 }
@@ -616,44 +717,36 @@ try {
     CopySource copy;
     if (const FsError error = copy.Open(result, target); error != FsError::Ok)
         return error;
-    const std::string& to = copy.to;
-    const struct stat& st = copy.info;
-
-    struct stat existing;
-    if (::lstat(to.c_str(), &existing) == 0) {
-        if (SameInode(existing, st))
-            return FsError::Other;
-        if (!replace)
-            return FsError::Exists;
-        if (S_ISDIR(existing.st_mode) || (S_ISREG(existing.st_mode) && IsReadOnlyMode(existing.st_mode)))
-            return FsError::AccessDenied;
-    } else if (errno != ENOENT) {
-        return LastError();
-    }
-
-    mode_t mode = 0600;
-    std::string modeBytes;
-    struct stat modeInfo;
-    if (!modeSource.empty() && PathToFs(modeSource, modeBytes) == FsError::Ok && ::stat(modeBytes.c_str(), &modeInfo) == 0)
-        mode = modeInfo.st_mode & 0777;
-
-    CreatedFile temp;
-    std::string tempPath;
-    UniqueFd out;
-    if (const FsError error = CreateExclusive(FolderOf(to), ".trimora-", false, tempPath, &out); error != FsError::Ok)
+    if (const FsError error = CheckTarget(copy.to, copy.info, replace); error != FsError::Ok)
         return error;
-    temp.Own(tempPath);
-    if (const FsError error = CopyBytes(copy.fd.get(), out.get(), st.st_size); error != FsError::Ok)
+    return CopyIntoPlace(copy.fd.get(), copy.info.st_size, copy.to, replace, ModeFrom(modeSource), nullptr);
+} catch (...) {
+    return FsError::Other;
+}
+
+FsError PlaceResult(std::u16string_view result, std::u16string_view target, bool replace,
+                    std::u16string_view modeSource, const FileIdentity* expected)
+try {
+    CopySource copy;
+    if (const FsError error = copy.Open(result, target); error != FsError::Ok)
         return error;
-    if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0)
+    if (const FsError error = CheckTarget(copy.to, copy.info, replace); error != FsError::Ok)
+        return error;
+    const mode_t mode = ModeFrom(modeSource);
+    if (::fchmod(copy.fd.get(), mode) != 0 || ::fsync(copy.fd.get()) != 0)
         return LastError();
-    if (!out.Close())
+    if (!IsStillExpected(copy.to, expected))
+        return FsError::Changed;
+    const int renamed = replace ? ::rename(copy.from.c_str(), copy.to.c_str())
+                                : RenameNoReplace(copy.from.c_str(), copy.to.c_str());
+    if (renamed == 0)
+        return FsError::Ok;
+    if (errno != EXDEV)
         return LastError();
-    const int renamed = replace ? ::rename(tempPath.c_str(), to.c_str()) : RenameNoReplace(tempPath.c_str(), to.c_str());
-    if (renamed != 0)
-        return LastError();
-    temp.Keep();
-    return FsError::Ok;
+    const FsError copied = CopyIntoPlace(copy.fd.get(), copy.info.st_size, copy.to, replace, mode, expected);
+    if (copied == FsError::Ok)
+        ::unlink(copy.from.c_str());
+    return copied;
 } catch (...) {
     return FsError::Other;
 }

@@ -10,7 +10,8 @@
 
 namespace plat {
 
-enum class FsError { Ok, AccessDenied, NotFound, Exists, CrossDevice, TooLong, Other };
+// Changed: a file is no longer the one a caller read (see FileIdentity).
+enum class FsError { Ok, AccessDenied, NotFound, Exists, CrossDevice, TooLong, Changed, Other };
 
 // Maps an errno value onto FsError.
 FsError FsErrorFromErrno(int error) noexcept;
@@ -26,12 +27,30 @@ struct FileInfo {
     int64_t modifiedNs = 0;
 };
 
+// The file a path named when it was read, and its state then: a later look that finds another
+// file, or the same one with another size or modification time, shows that it changed.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // The path's byte form for the kernel: UTF-8 with surrogate escape. TooLong when it does not fit
 // PATH_MAX (counted in bytes), Other when no file name can hold the text.
 FsError PathToFs(std::u16string_view path, std::string& out);
 
 // followLinks false describes a link itself (kind Link).
 FsError Stat(std::u16string_view path, FileInfo& info, bool followLinks);
+
+// The identity of the file path names now (links followed).
+FsError IdentityOf(std::u16string_view path, FileIdentity& identity);
+
+// Ok when a file could be created at path: TooLong when its byte form does not fit PATH_MAX or
+// its last component is longer than the file names its folder's file system takes (NAME_MAX
+// when the folder cannot be asked). Nothing is created.
+FsError CheckNameFits(std::u16string_view path);
 
 // Equal paths, or two existing paths on the same device and inode.
 bool IsSameFile(std::u16string_view a, std::u16string_view b);
@@ -51,10 +70,12 @@ std::u16string GetTempDir();
 // mkdir with mode 0777 (less the umask); Exists when the path is already there.
 FsError CreateDirectory(std::u16string_view path);
 
-// A new, empty file (mode 0600) or folder (mode 0700) with a fresh random name in folder,
-// created exclusively; path receives its full path.
-FsError CreateTempFile(std::u16string_view folder, std::u16string_view prefix, std::u16string& path);
-FsError CreateTempFolder(std::u16string_view folder, std::u16string_view prefix, std::u16string& path);
+// A new, empty file (mode 0600) or folder (mode 0700) in folder, created exclusively under a
+// temporary name that carries this process's id (platform/temp_names.h); path receives its full
+// path. Every temporary the program makes, these and the ones below, is named so, and the first
+// one in a folder removes what dead processes left there.
+FsError CreateTempFile(std::u16string_view folder, std::u16string& path);
+FsError CreateTempFolder(std::u16string_view folder, std::u16string& path);
 
 // Copies the bytes, mode and modification time of a regular file, replacing an existing
 // target through a temporary file in the target's folder and a rename. Refuses (Other) when
@@ -68,6 +89,16 @@ FsError CopyFile(std::u16string_view source, std::u16string_view target);
 // AccessDenied; a result that is target itself is Other. A failure leaves target untouched.
 FsError PublishFile(std::u16string_view result, std::u16string_view target, bool replace,
                     std::u16string_view modeSource);
+
+// Puts a finished result file of the caller's own (made with CreateTempFile, best in target's
+// folder) at target by renaming it: it is flushed, given the permission bits of modeSource as
+// PublishFile does, and renamed over target (without replace: never replacing, Exists). With
+// expected, target must still be that file just before the rename, else Changed and target
+// stays as it is. On another file system the bytes are copied as by PublishFile and the result
+// removed. A read-only or folder target is AccessDenied. On failure target is untouched and
+// the result is the caller's to remove.
+FsError PlaceResult(std::u16string_view result, std::u16string_view target, bool replace,
+                    std::u16string_view modeSource, const FileIdentity* expected);
 
 // Renames, replacing the target only when replace is set (a no-replace rename otherwise).
 // Across file systems: copies (the target created exclusively when not replacing), then

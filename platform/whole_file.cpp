@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/fs_bytes.h"
+#include "platform/temp_names.h"
 #include "platform/unique_fd.h"
 
 namespace plat {
@@ -41,11 +42,12 @@ private:
 
 FsError OpenNewTemp(const std::string& folder, UniqueFd& fd, std::string& name)
 {
+    SweepBeforeFirstTemporary(folder);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string hex;
-        if (!RandomHex(8, hex))
+        std::string tempName;
+        if (!NewTempName(tempName))
             return FsError::Other;
-        name = JoinPath(folder, ".trimora-" + hex + ".tmp");
+        name = JoinPath(folder, tempName);
         fd.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (fd)
             return FsError::Ok;

@@ -33,15 +33,19 @@ public:
             plat::DeleteFile(m_path);
     }
 
-    bool CreateIn(std::u16string_view folder)
-    {
-        return plat::CreateTempFile(folder, u".trimora-image-", m_path) == plat::FsError::Ok;
-    }
+    plat::FsError CreateIn(std::u16string_view folder) { return plat::CreateTempFile(folder, m_path); }
     const std::u16string& Path() const noexcept { return m_path; }
+    // The file went elsewhere under another name.
+    void Release() noexcept { m_path.clear(); }
 
 private:
     std::u16string m_path;
 };
+
+HRESULT WriteFailure(plat::FsError error) noexcept
+{
+    return error == plat::FsError::TooLong ? E_FILENAME_EXCED_RANGE : TRIMORA_E_FILE_WRITE;
+}
 
 }  // namespace
 
@@ -66,13 +70,18 @@ HRESULT WriteImageResult(std::u16string_view destination, std::u16string_view mo
                          std::span<const uint8_t> bytes)
 {
     TempFile temp;
-    if (!temp.CreateIn(FolderOf(destination)))
-        return TRIMORA_E_FILE_WRITE;
+    if (const plat::FsError error = temp.CreateIn(FolderOf(destination)); error != plat::FsError::Ok)
+        return WriteFailure(error);
     plat::OutputFile out;
     if (out.Open(temp.Path()) != plat::FsError::Ok || !out.Truncate())
         return TRIMORA_E_FILE_WRITE;
     out.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!out.Finish())
         return TRIMORA_E_FILE_WRITE;
-    return plat::PublishFile(temp.Path(), destination, true, modeSource) == plat::FsError::Ok ? S_OK : TRIMORA_E_FILE_WRITE;
+    // Written once: the finished file is renamed into place, not copied.
+    if (const plat::FsError error = plat::PlaceResult(temp.Path(), destination, true, modeSource, nullptr);
+        error != plat::FsError::Ok)
+        return WriteFailure(error);
+    temp.Release();
+    return S_OK;
 }

@@ -13,6 +13,7 @@ const char16_t* FailureText(HRESULT result) noexcept
     case TRIMORA_E_PASSWORD_PROTECTED: return u"パスワードで保護されています";
     case E_ABORT: return u"キャンセルされました";
     case TRIMORA_E_NO_OVERWRITE: return u"ファイルの上書きを行いません";
+    case TRIMORA_E_ORIGINAL_CHANGED: return u"処理中に元のファイルが変更されました";
     default: return nullptr;
     }
 }

@@ -16,9 +16,6 @@
 
 namespace {
 
-// Hidden, so that a listing of the folder in the meantime does not offer it as a document.
-constexpr std::u16string_view kInPlaceTempPrefix = u".trimora-slim-";
-
 constinit CTrimoraUtil g_util;
 
 std::u16string_view TextOf(const char16_t* text) noexcept
@@ -28,9 +25,13 @@ std::u16string_view TextOf(const char16_t* text) noexcept
 
 HRESULT ResultOf(plat::FsError error) noexcept
 {
-    if (error == plat::FsError::Ok)
-        return S_OK;
-    return error == plat::FsError::AccessDenied ? E_ACCESSDENIED : E_FAIL;
+    switch (error) {
+    case plat::FsError::Ok: return S_OK;
+    case plat::FsError::AccessDenied: return E_ACCESSDENIED;
+    case plat::FsError::TooLong: return E_FILENAME_EXCED_RANGE;
+    case plat::FsError::Changed: return TRIMORA_E_ORIGINAL_CHANGED;
+    default: return E_FAIL;
+    }
 }
 
 // The folder that holds path ("." for a bare name), where a temporary file for it belongs.
@@ -61,17 +62,18 @@ bool IsInPlace(const char16_t* source, const char16_t* destination)
     return a == b || plat::IsSameFile(a, b);
 }
 
-// A successful pass's result in temp replaces destination. TRIMORA_S_NOT_PROCESSED wrote
-// nothing, and an empty result is a writer's fault: either way the original stays.
+// A successful pass's result in temp replaces destination, unless destination is no longer
+// the file that was read. TRIMORA_S_NOT_PROCESSED wrote nothing, and an empty result is a
+// writer's fault: either way the original stays.
 HRESULT PublishInPlaceResult(HRESULT passResult, const std::u16string& temp, const char16_t* destination,
-                             const char16_t* source)
+                             const char16_t* source, const plat::FileIdentity& read)
 {
     if (passResult == TRIMORA_S_NOT_PROCESSED)
         return passResult;
     plat::FileInfo info;
     if (plat::Stat(temp, info, false) != plat::FsError::Ok || info.kind != plat::FileKind::File || info.size <= 0)
         return E_FAIL;
-    if (const plat::FsError error = plat::PublishFile(temp, TextOf(destination), true, TextOf(source));
+    if (const plat::FsError error = plat::PlaceResult(temp, TextOf(destination), true, TextOf(source), &read);
         error != plat::FsError::Ok)
         return ResultOf(error);
     return passResult;
@@ -140,15 +142,19 @@ try {
 HRESULT CTrimoraUtil::SlimInPlace(TrimoraDataType type, const char16_t* source, const char16_t* destination,
                                   const TrimoraParam* record, TrimoraDataType* newType, const CancelFlag* cancel)
 {
+    // What the pass reads: a file saved over it meanwhile is newer and must stay.
+    plat::FileIdentity read;
+    plat::IdentityOf(TextOf(source), read);
+    // Hidden, so that a listing of the folder in the meantime does not offer it as a document.
     std::u16string temp;
-    if (const plat::FsError error = plat::CreateTempFile(FolderOf(TextOf(destination)), kInPlaceTempPrefix, temp);
+    if (const plat::FsError error = plat::CreateTempFile(FolderOf(TextOf(destination)), temp);
         error != plat::FsError::Ok)
         return ResultOf(error);
     HRESULT result = E_FAIL;
     try {
         result = RunPass(type, source, temp.c_str(), record, newType, cancel);
         if (SUCCEEDED(result))
-            result = PublishInPlaceResult(result, temp, destination, source);
+            result = PublishInPlaceResult(result, temp, destination, source, read);
     } catch (...) {
         result = E_FAIL;
     }

@@ -15,12 +15,16 @@ inline constexpr HRESULT E_UNEXPECTED = MakeResult(0x8000FFFF);
 inline constexpr HRESULT E_ACCESSDENIED = MakeResult(0x80070005);
 inline constexpr HRESULT E_OUTOFMEMORY = MakeResult(0x8007000E);
 inline constexpr HRESULT E_INVALIDARG = MakeResult(0x80070057);
+// HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE): a name too long for the file system.
+inline constexpr HRESULT E_FILENAME_EXCED_RANGE = MakeResult(0x800700CE);
 
 inline constexpr HRESULT TRIMORA_S_END_OF_FILE = MakeResult(0x000403E8);
 inline constexpr HRESULT TRIMORA_S_IMAGE_SKIPPED = MakeResult(0x0004044C);
 inline constexpr HRESULT TRIMORA_S_NOT_PROCESSED = MakeResult(0x000407D0);
 inline constexpr HRESULT TRIMORA_S_EXCLUDED = MakeResult(0x000407DA);
 inline constexpr HRESULT TRIMORA_E_NO_OVERWRITE = MakeResult(0x80041004);
+// The original was replaced or changed while it was slimmed; the newer file is kept.
+inline constexpr HRESULT TRIMORA_E_ORIGINAL_CHANGED = MakeResult(0x80041005);
 inline constexpr HRESULT TRIMORA_E_NO_MORE_ITEMS = MakeResult(0x80041068);
 inline constexpr HRESULT TRIMORA_E_NOT_FOUND = MakeResult(0x80041072);
 inline constexpr HRESULT TRIMORA_E_PASSWORD_PROTECTED = MakeResult(0x800412C0);

@@ -180,32 +180,32 @@ TEST_F(FsTest, NamesThatAreNotUtf8SurviveTheRoundTrip)
 TEST_F(FsTest, TempEntriesAreNewPrivateAndDistinct)
 {
     const mode_t oldMask = ::umask(0);  // the modes must not depend on the umask
+    const std::string ours = P(".trimora-" + std::to_string(::getpid()) + "-");
     std::set<std::u16string> seen;
     for (int i = 0; i < 50; ++i) {
         std::u16string file;
         std::u16string folder;
-        ASSERT_EQ(plat::CreateTempFile(plat::FromFsBytes(root_), u"t-", file), FsError::Ok);
-        ASSERT_EQ(plat::CreateTempFolder(plat::FromFsBytes(root_) + u"/", u"d-", folder), FsError::Ok);
+        ASSERT_EQ(plat::CreateTempFile(plat::FromFsBytes(root_), file), FsError::Ok);
+        ASSERT_EQ(plat::CreateTempFolder(plat::FromFsBytes(root_) + u"/", folder), FsError::Ok);
         EXPECT_TRUE(seen.insert(file).second);
         EXPECT_TRUE(seen.insert(folder).second);
         std::string bytes;
         ASSERT_TRUE(plat::ToFsBytes(file, bytes));
         EXPECT_EQ(ModeOf(bytes), 0600u);
-        EXPECT_EQ(bytes.size(), P("t-").size() + 16);
-        EXPECT_EQ(bytes.rfind(P("t-"), 0), 0u);
+        EXPECT_EQ(bytes.size(), ours.size() + 16);
+        EXPECT_EQ(bytes.rfind(ours, 0), 0u);
         ASSERT_TRUE(plat::ToFsBytes(folder, bytes));
         plat::FileInfo info;
         ASSERT_EQ(plat::Stat(folder, info, false), FsError::Ok);
         EXPECT_EQ(info.kind, FileKind::Directory);
         EXPECT_EQ(ModeOf(bytes), 0700u);
-        EXPECT_EQ(bytes.rfind(P("d-"), 0), 0u);
+        EXPECT_EQ(bytes.rfind(ours, 0), 0u);
     }
     ::umask(oldMask);
 
     std::u16string path;
-    EXPECT_EQ(plat::CreateTempFile(W("missing"), u"t-", path), FsError::NotFound);
-    EXPECT_EQ(plat::CreateTempFile(plat::FromFsBytes(root_), u"up/", path), FsError::Other);
-    EXPECT_EQ(plat::CreateTempFolder(u"", u"d-", path), FsError::Other);
+    EXPECT_EQ(plat::CreateTempFile(W("missing"), path), FsError::NotFound);
+    EXPECT_EQ(plat::CreateTempFolder(u"", path), FsError::Other);
     EXPECT_TRUE(path.empty());
 }
 

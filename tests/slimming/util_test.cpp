@@ -188,6 +188,26 @@ TEST_F(SlimFileTest, InPlaceReplacesTheSourceOnlyOnSuccess)
     EXPECT_EQ(Names(), std::set<std::string>{"scan.pdf"});
 }
 
+// A file saved over the source while the pass runs is newer: it is kept, and the call fails.
+TEST_F(SlimFileTest, InPlaceKeepsASourceSavedMeanwhile)
+{
+    testsupport::WriteBytes(P("scan.pdf"), "original");
+    const std::string source = P("scan.pdf");
+    const std::string saving = P("scan.pdf.saving");
+    ScopedSlimStep step([&](const char16_t*, const char16_t* destination, const TrimoraParam*, TrimoraDataType*,
+                            const CancelFlag*) {
+        std::string bytes;
+        EXPECT_TRUE(plat::ToFsBytes(destination, bytes));
+        testsupport::WriteBytes(bytes, "slim");
+        testsupport::WriteBytes(saving, "newer");
+        EXPECT_EQ(::rename(saving.c_str(), source.c_str()), 0);
+        return S_OK;
+    });
+    EXPECT_EQ(Slim(W("scan.pdf"), W("scan.pdf"), 0), TRIMORA_E_ORIGINAL_CHANGED);
+    EXPECT_EQ(testsupport::ReadBytes(source), "newer");
+    EXPECT_EQ(Names(), std::set<std::string>{"scan.pdf"});
+}
+
 TEST_F(SlimFileTest, InPlaceByAnotherNameOfTheSameFile)
 {
     ScopedSlimStep step(Step(S_OK, "slim"));

@@ -70,14 +70,12 @@ bool OutputWritten(const char* what)
     return false;
 }
 
-// A result needs at most about the original's size in the temporary folder and at the output.
+// A result needs at most about the original's size, in the output's folder: the engine makes
+// it there.
 std::string LikelyShortage(const InputEntry& entry)
 {
     const long long needed = entry.item->GetOriginalFileSize();
-    std::string shortage = RoomShortage(TemporaryFolder(), needed);
-    if (shortage.empty())
-        shortage = RoomShortage(FolderOf(ToTerminalBytes(entry.item->GetOutputFileName())), needed);
-    return shortage;
+    return RoomShortage(FolderOf(ToTerminalBytes(entry.item->GetOutputFileName())), needed);
 }
 
 int Run(const CommandOptions& options)

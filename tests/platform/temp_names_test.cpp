@@ -1,0 +1,127 @@
+// Temporary names carry their process's id, and only what a process that no longer exists
+// left behind is removed: never a live process's file, another user's, or what a link points to.
+#include "platform/temp_names.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "platform/fs.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testsupport::Exists;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+// A process id that no process has: a child that has exited and been reaped.
+pid_t DeadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_NE(::kill(child, 0), 0);
+    EXPECT_EQ(errno, ESRCH);
+    return child;
+}
+
+std::string Name(pid_t pid, char digit = 'a')
+{
+    return ".trimora-" + std::to_string(pid) + "-" + std::string(16, digit);
+}
+
+TEST(TempNames, CarryTheProcessIdAndAreRecognisedExactly)
+{
+    std::string name;
+    ASSERT_TRUE(plat::NewTempName(name));
+    EXPECT_EQ(plat::TempNameOwner(name), ::getpid());
+    std::string other;
+    ASSERT_TRUE(plat::NewTempName(other));
+    EXPECT_NE(name, other);
+
+    const std::pair<std::string, pid_t> cases[] = {
+        {".trimora-42-0123456789abcdef", 42},
+        {".trimora-2147483647-0123456789abcdef", 2147483647},
+        {".trimora-2147483648-0123456789abcdef", 0},  // beyond any pid
+        {".trimora-0-0123456789abcdef", 0},
+        {".trimora-042-0123456789abcdef", 0},
+        {".trimora--0123456789abcdef", 0},
+        {".trimora-42-0123456789abcde", 0},    // 15 digits
+        {".trimora-42-0123456789abcdef0", 0},  // 17 digits
+        {".trimora-42-0123456789ABCDEF", 0},
+        {".trimora-42-0123456789abcdef.tmp", 0},
+        {".trimora-0123456789abcdef", 0},  // an older version's name: no process to ask about
+        {"trimora-42-0123456789abcdef", 0},
+        {".trimora-4x-0123456789abcdef", 0},
+    };
+    for (const auto& [text, owner] : cases)
+        EXPECT_EQ(plat::TempNameOwner(text), owner) << text;
+}
+
+class StaleTemporariesTest : public testsupport::TempFolderTest {
+protected:
+    std::set<std::string> Names(const std::string& folder) const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(StaleTemporariesTest, OnlyADeadProcesssOwnFilesAndFoldersGo)
+{
+    const pid_t dead = DeadPid();
+    const pid_t live = ::getpid();
+    ASSERT_EQ(::mkdir(P("elsewhere").c_str(), 0755), 0);
+    WriteBytes(P("elsewhere/kept"), "behind a link");
+    ASSERT_EQ(::mkdir(P("work").c_str(), 0755), 0);
+    const std::string work = P("work");
+    WriteBytes(work + "/" + Name(dead, 'a'), "half a result");
+    ASSERT_EQ(::mkdir((work + "/" + Name(dead, 'b')).c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((work + "/" + Name(dead, 'b') + "/inner").c_str(), 0700), 0);
+    WriteBytes(work + "/" + Name(dead, 'b') + "/inner/result", "an older run's result");
+    ASSERT_EQ(::symlink(P("elsewhere").c_str(), (work + "/" + Name(dead, 'b') + "/link").c_str()), 0);
+    ASSERT_EQ(::symlink(P("elsewhere").c_str(), (work + "/" + Name(dead, 'c')).c_str()), 0);
+    WriteBytes(work + "/" + Name(live, 'd'), "in use");
+    const bool root = ::geteuid() == 0;  // only root can give a file to another user
+    if (root) {
+        WriteBytes(work + "/" + Name(dead, 'e'), "another user's");
+        ASSERT_EQ(::chown((work + "/" + Name(dead, 'e')).c_str(), 65534, 65534), 0);
+    }
+    WriteBytes(work + "/.trimora-0123456789abcdef", "an older version's");
+    WriteBytes(work + "/report.pdf", "a document");
+
+    EXPECT_EQ(plat::RemoveStaleTemporaries(work), 2u);
+    std::set<std::string> expected = {Name(dead, 'c'), Name(live, 'd'), ".trimora-0123456789abcdef", "report.pdf"};
+    if (root)
+        expected.insert(Name(dead, 'e'));
+    EXPECT_EQ(Names(work), expected);
+    EXPECT_EQ(ReadBytes(P("elsewhere/kept")), "behind a link");
+}
+
+// The first temporary made in a folder sweeps it; later ones do not list it again.
+TEST_F(StaleTemporariesTest, FirstTemporaryInAFolderSweepsItOnce)
+{
+    const pid_t dead = DeadPid();
+    WriteBytes(P(Name(dead, 'a')), "left by a kill -9");
+    std::u16string first;
+    ASSERT_EQ(plat::CreateTempFile(plat::FromFsBytes(root_), first), plat::FsError::Ok);
+    EXPECT_FALSE(Exists(P(Name(dead, 'a'))));
+
+    WriteBytes(P(Name(dead, 'b')), "left after the sweep");
+    std::u16string second;
+    ASSERT_EQ(plat::CreateTempFile(plat::FromFsBytes(root_), second), plat::FsError::Ok);
+    EXPECT_TRUE(Exists(P(Name(dead, 'b'))));
+}
+
+}  // namespace

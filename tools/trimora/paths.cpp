@@ -116,13 +116,4 @@ std::string RoomShortage(const std::string& folder, long long needed)
     return {};
 }
 
-std::string TemporaryFolder()
-{
-    const char* fromEnv = std::getenv("TMPDIR");
-    struct stat st;
-    if (fromEnv && fromEnv[0] == '/' && ::stat(fromEnv, &st) == 0 && S_ISDIR(st.st_mode))
-        return fromEnv;
-    return "/tmp";
-}
-
 }  // namespace trimora_cli

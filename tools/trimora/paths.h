@@ -47,7 +47,4 @@ std::string FolderOf(const std::string& absolutePath);
 // folder's free space; empty when neither is short.
 std::string RoomShortage(const std::string& folder, long long needed);
 
-// Where the engine writes its private temporary results ($TMPDIR when absolute, else /tmp).
-std::string TemporaryFolder();
-
 }  // namespace trimora_cli

@@ -37,7 +37,7 @@ bool ThreadPool::Post(std::function<void()>&& task, unsigned workers) noexcept
 void ThreadPool::Shutdown() noexcept
 {
     std::vector<std::thread> workers;
-    std::deque<std::function<void()>> dropped;
+    std::list<std::function<void()>> dropped;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;

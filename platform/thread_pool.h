@@ -3,7 +3,7 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
+#include <list>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -42,7 +42,9 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_taskReady;
-    std::deque<std::function<void()>> m_tasks;
+    // A list: once emptied it holds no memory, so the never-destroyed process pool leaves none
+    // behind when its library is unloaded.
+    std::list<std::function<void()>> m_tasks;
     std::vector<std::thread> m_workers;
     unsigned m_started = 0;
     bool m_stopping = false;

@@ -11,7 +11,7 @@ case $build in /*) ;; *) build=$root/$build ;; esac
 files=${2:-4000}
 trimora=$build/tools/trimora
 examples=$build/tools/make_examples/make-examples
-corpus=$root/../shared/corpus
+corpus=${TRIMORA_CORPUS_DIR:-$root/../shared/corpus}
 seeds=30
 
 for tool in "$trimora" "$examples"; do

@@ -190,10 +190,10 @@ TEST(ImagingResample, SameBytesWhateverTheRunnerDoesWithTheHelpers)
         const char* name;
         img::TaskRunner* run;
     };
-    const Case cases[] = {{"refusing", RefusingRunner},
-                          {"inline", InlineRunner},
-                          {"holding until after the call", HoldingRunner},
-                          {"a thread each", ThreadRunner}};
+    const Case cases[] = {{.name = "refusing", .run = RefusingRunner},
+                          {.name = "inline", .run = InlineRunner},
+                          {.name = "holding until after the call", .run = HoldingRunner},
+                          {.name = "a thread each", .run = ThreadRunner}};
     const Raster in = Noise({257, 123}, Layout::Bgr24, 5);
     const Size to{61, 200};
     const auto single = PixelBytes(ResampleOk(in, to, 1));

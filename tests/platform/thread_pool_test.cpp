@@ -4,12 +4,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {

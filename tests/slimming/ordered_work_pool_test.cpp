@@ -1,13 +1,13 @@
 // The ordered pool on the shared worker threads and on runners that refuse or hold back its helpers.
 #include "engine/slimming/ordered_work_pool.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -34,8 +34,9 @@ struct RunnerCase {
     OrderedWorkPool::Runner* run;
 };
 
-const RunnerCase kRunners[] = {
-    {"shared threads", RunOnSlimmingThreads}, {"refusing", RefusingRunner}, {"holding", HoldingRunner}};
+const RunnerCase kRunners[] = {{.name = "shared threads", .run = RunOnSlimmingThreads},
+                                {.name = "refusing", .run = RefusingRunner},
+                                {.name = "holding", .run = HoldingRunner}};
 
 TEST(OrderedWorkPool, FinishesInSubmissionOrderWithinTheBudgetWhateverTheRunner)
 {

@@ -57,6 +57,7 @@ img::Status ResamplePixels(const img::Raster& pixels, img::Size target, DWORD dp
 {
     img::ResampleOptions options;
     options.threads = SlimmingThreadCount();
+    options.run = RunOnSlimmingThreads;
     options.cancel = cancel;
     img::Raster result;
     if (const img::Status status = img::Resample(pixels, target, options, result); status != img::Status::Ok)

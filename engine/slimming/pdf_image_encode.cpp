@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "engine/slimming/slimming_threads.h"
 #include "platform/imaging/decoded_image.h"
 #include "platform/imaging/encoders.h"
 #include "platform/imaging/resample.h"
@@ -110,6 +111,7 @@ HRESULT EncodePdfImageJpeg(const img::Image& image, img::Size target, const PdfJ
         if (pixels.GetSize() != target) {
             img::ResampleOptions resample;
             resample.threads = std::max(1u, options.resampleThreads);
+            resample.run = RunOnSlimmingThreads;
             resample.cancel = options.cancel;
             if (const HRESULT hr = ResultOf(img::Resample(pixels, target, resample, resampled)); FAILED(hr))
                 return hr;

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/thread_pool.h"
+
 namespace {
 
 std::atomic<unsigned> g_threadCount{0};  // 0: the machine's cores
@@ -18,4 +20,9 @@ unsigned SlimmingThreadCount() noexcept
         return set;
     const unsigned cores = std::thread::hardware_concurrency();
     return cores != 0 ? cores : 1;
+}
+
+bool RunOnSlimmingThreads(std::function<void()>&& task) noexcept
+{
+    return plat::ProcessThreadPool().Post(std::move(task), SlimmingThreadCount());
 }

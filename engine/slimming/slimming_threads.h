@@ -1,6 +1,14 @@
-// How many threads the image work of one file may use.
+// How many threads the image work of one file may use, and the threads it runs on.
 #pragma once
+
+#include <functional>
 
 // 0 restores the default, the machine's cores.
 void SetSlimmingThreadCount(unsigned count) noexcept;
 unsigned SlimmingThreadCount() noexcept;
+
+// Hands task to the process's worker threads, which are started when first needed, grow to
+// SlimmingThreadCount() and last as long as the process; so every file's work reuses them. False
+// when the task was dropped (no thread could be had, or the process is exiting). Fits
+// img::TaskRunner.
+bool RunOnSlimmingThreads(std::function<void()>&& task) noexcept;

@@ -56,7 +56,7 @@ Status Resample(const Raster& in, Size to, const ResampleOptions& options, Raste
 
         std::atomic<bool> stop{false};
         const resample::BandInput input{in, horizontal, vertical, options.cancel, stop};
-        const Status status = RunInBands(to.height, options.threads, [&](uint32_t first, uint32_t end) {
+        const Status status = RunInBands(to.height, options.threads, options.run, [&](uint32_t first, uint32_t end) {
             const Status band = resample::ResampleBand(input, first, end, result);
             if (band != Status::Ok)
                 stop.store(true, std::memory_order_relaxed);

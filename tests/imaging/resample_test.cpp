@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,11 +49,12 @@ std::vector<uint8_t> PixelBytes(const Raster& raster)
     return bytes;
 }
 
-Raster ResampleOk(const Raster& in, Size to, unsigned threads = 1)
+Raster ResampleOk(const Raster& in, Size to, unsigned threads = 1, img::TaskRunner* run = nullptr)
 {
     Raster out;
     img::ResampleOptions options;
     options.threads = threads;
+    options.run = run;
     EXPECT_EQ(img::Resample(in, to, options, out), Status::Ok);
     return out;
 }
@@ -150,6 +154,63 @@ TEST(ImagingResample, SameBytesForAnyThreadCount)
             EXPECT_EQ(PixelBytes(ResampleOk(in, to, 7)), single);
             EXPECT_EQ(PixelBytes(ResampleOk(in, to, 1000)), single);
         }
+    }
+}
+
+// Runners of each kind a caller may hand in; helpers they keep run only when the test says.
+std::mutex g_runnerMutex;
+std::vector<std::function<void()>> g_heldHelpers;
+std::vector<std::thread> g_helperThreads;
+
+bool RefusingRunner(std::function<void()>&&) noexcept { return false; }
+
+bool InlineRunner(std::function<void()>&& helper) noexcept
+{
+    helper();
+    return true;
+}
+
+bool HoldingRunner(std::function<void()>&& helper) noexcept
+{
+    std::lock_guard lock(g_runnerMutex);
+    g_heldHelpers.push_back(std::move(helper));
+    return true;
+}
+
+bool ThreadRunner(std::function<void()>&& helper) noexcept
+{
+    std::lock_guard lock(g_runnerMutex);
+    g_helperThreads.emplace_back(std::move(helper));
+    return true;
+}
+
+TEST(ImagingResample, SameBytesWhateverTheRunnerDoesWithTheHelpers)
+{
+    struct Case {
+        const char* name;
+        img::TaskRunner* run;
+    };
+    const Case cases[] = {{.name = "refusing", .run = RefusingRunner},
+                          {.name = "inline", .run = InlineRunner},
+                          {.name = "holding until after the call", .run = HoldingRunner},
+                          {.name = "a thread each", .run = ThreadRunner}};
+    const Raster in = Noise({257, 123}, Layout::Bgr24, 5);
+    const Size to{61, 200};
+    const auto single = PixelBytes(ResampleOk(in, to, 1));
+    for (const Case& c : cases) {
+        EXPECT_EQ(PixelBytes(ResampleOk(in, to, 6, c.run)), single) << c.name;
+        // Helpers that run after the call find nothing left and touch nothing of it.
+        std::vector<std::function<void()>> held;
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(g_runnerMutex);
+            held.swap(g_heldHelpers);
+            threads.swap(g_helperThreads);
+        }
+        for (std::function<void()>& helper : held)
+            helper();
+        for (std::thread& thread : threads)
+            thread.join();
     }
 }
 

@@ -1,5 +1,12 @@
 // The PDF image pass on whole documents: what it refuses, what it writes, cancel, the thread
 // count, and a queue item that runs it.
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "engine/slimming/image_pixels.h"
 #include "engine/slimming/slimming_threads.h"
 #include "slimming/item_fixture.h"
 #include "slimming/support/pdf_slimming_fixture.h"
@@ -114,6 +121,69 @@ TEST_F(PdfSlimmingThreadsTest, OneAndFourThreadsWriteTheSameBytes)
     ASSERT_EQ(Slim(pdf), S_OK);
     EXPECT_EQ(Output(), single);
     EXPECT_NE(single, pdf);
+}
+
+// The threads of this process now.
+std::set<std::string> ProcessThreads()
+{
+    std::set<std::string> threads;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error))
+        threads.insert(entry.path().filename().string());
+    return threads;
+}
+
+// Every thread of the process seen while it watches, sampled every few hundred microseconds.
+class ThreadWatch {
+public:
+    ThreadWatch()
+        : m_watcher([this] {
+              while (!m_stop) {
+                  for (const std::string& thread : ProcessThreads())
+                      m_seen.insert(thread);
+                  std::this_thread::sleep_for(std::chrono::microseconds(200));
+              }
+          })
+    {
+    }
+    std::set<std::string> Stop()
+    {
+        m_stop = true;
+        m_watcher.join();
+        return m_seen;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::set<std::string> m_seen;  // the watcher's own until Stop
+    std::thread m_watcher;
+};
+
+TEST_F(PdfSlimmingThreadsTest, SeveralDocumentsAndImagesStartNoThreadsAfterTheFirst)
+{
+    SetSlimmingThreadCount(4);
+    PageSpec spec;
+    std::string content;
+    for (uint32_t i = 0; i < 6; ++i) {
+        spec.images.push_back(FlateRgbImage(Picture(500 + 10 * i, 400, i + 1)));
+        content += "q 100 0 0 80 0 0 cm /Im" + std::to_string(5 + i) + " Do Q\n";
+    }
+    spec.content = content;
+    const std::string pdf = PagePdf(spec);
+    const img::Raster photo = Picture(1200, 900, 7);
+    auto slimBoth = [&] {
+        ASSERT_EQ(Slim(pdf), S_OK);
+        img::Raster small;
+        ASSERT_EQ(ResamplePixels(photo, {300, 225}, 0, nullptr, small), img::Status::Ok);
+    };
+
+    slimBoth();
+    ThreadWatch watch;
+    std::set<std::string> known = ProcessThreads();  // the watcher's thread among them
+    for (int round = 0; round < 4; ++round)
+        slimBoth();
+    for (const std::string& thread : watch.Stop())
+        EXPECT_EQ(known.count(thread), 1u) << "thread " << thread << " started after the first document";
 }
 
 TEST(PdfSlimmingThreads, DefaultIsTheMachinesCoresAndAtLeastOne)

@@ -9,6 +9,7 @@
 #include "engine/pdf/pdf_part_collection.h"
 #include "engine/pdf/pdf_util.h"
 #include "engine/pdf/pdf_xref_entry.h"
+#include "trimora/exports.h"
 #include "trimora/pdf_dictionary.h"
 #include "trimora/result_codes.h"
 
@@ -461,3 +462,15 @@ IPdfObject* CPdfDocument::GetEncrypt()
 
 const char16_t* CPdfDocument::GetPath() { return m_reader ? m_reader->GetPath() : nullptr; }
 
+
+TRIMORA_API HRESULT CreatePdfDocument(IPdfDocument** out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    ComPtr<CPdfDocument> document = NewPdfDocument();
+    if (!document)
+        return E_OUTOFMEMORY;
+    *out = document.Detach();
+    return S_OK;
+}

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/slimming/default_settings.h"
+#include "engine/slimming/settings/default_settings.h"
 #include "trimora/environment.h"
 #include "trimora/queue.h"
 

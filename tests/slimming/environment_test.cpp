@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/slimming/trimora_environment.h"
+#include "engine/slimming/settings/environment.h"
 #include "environment_fixture.h"
 #include "platform/registry.h"
 #include "platform/utf.h"

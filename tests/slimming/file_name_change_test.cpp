@@ -1,4 +1,4 @@
-#include "engine/slimming/file_name_change.h"
+#include "engine/slimming/naming/file_name_change.h"
 
 #include <cctype>
 #include <string>

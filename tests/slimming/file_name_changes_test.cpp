@@ -1,4 +1,4 @@
-#include "engine/slimming/file_name_changes.h"
+#include "engine/slimming/naming/file_name_change_pair.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/slimming/default_name_changes.h"
+#include "engine/slimming/naming/default_name_changes.h"
 #include "support/naming_support.h"
 #include "trimora/collection_flags.h"
 

@@ -2,9 +2,9 @@
 // a source gets, and which encoding wins.
 #include <gtest/gtest.h>
 
-#include "engine/slimming/image_candidates.h"
-#include "engine/slimming/image_settings.h"
-#include "engine/slimming/image_target_size.h"
+#include "engine/slimming/passes/image/image_candidates.h"
+#include "engine/slimming/passes/image/image_settings.h"
+#include "engine/slimming/passes/image/image_target_size.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/slimming/image_run.h"
-#include "engine/slimming/image_slimming.h"
+#include "engine/slimming/passes/image/image_run.h"
+#include "engine/slimming/passes/image/image_slimming.h"
 #include "slimming/support/image_files.h"
 #include "support/temp_folder.h"
 

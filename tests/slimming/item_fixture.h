@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/slimming/plain_item_factory.h"
+#include "engine/slimming/items/plain_item_factory.h"
 #include "engine/slimming/slim_step.h"
 #include "pdf/support/pdf_text_builder.h"
 #include "support/temp_folder.h"

@@ -1,5 +1,5 @@
 // The ordered pool on the shared worker threads and on runners that refuse or hold back its helpers.
-#include "engine/slimming/ordered_work_pool.h"
+#include "engine/slimming/passes/pdf/ordered_work_pool.h"
 
 #include <atomic>
 #include <chrono>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/slimming/trimora_params.h"
+#include "engine/slimming/params/param_list.h"
 #include "trimora/param.h"
 #include "trimora/serializable.h"
 

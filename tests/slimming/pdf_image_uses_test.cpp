@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/slimming/pdf_content_scanner.h"
-#include "engine/slimming/pdf_image_uses.h"
+#include "engine/pdf/pdf_content_scanner.h"
+#include "engine/slimming/passes/pdf/pdf_image_uses.h"
 #include "pdf/support/pdf_document_fixture.h"
 #include "pdf/support/pdf_text_builder.h"
 

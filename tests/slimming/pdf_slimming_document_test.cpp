@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/slimming/image_pixels.h"
-#include "engine/slimming/slimming_threads.h"
+#include "engine/slimming/passes/image/image_pixels.h"
+#include "engine/slimming/passes/pdf/slimming_threads.h"
 #include "slimming/item_fixture.h"
 #include "slimming/support/pdf_slimming_fixture.h"
 

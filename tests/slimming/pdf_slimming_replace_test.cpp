@@ -1,6 +1,6 @@
 // The PDF image pass on images it takes: the rewritten dictionary, the pixels, the size rule
 // and the target size.
-#include "engine/slimming/pdf_image_encode.h"
+#include "engine/slimming/passes/pdf/pdf_image_encode.h"
 #include "slimming/support/pdf_slimming_fixture.h"
 
 namespace pdfslimtest {

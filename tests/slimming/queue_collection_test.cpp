@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/slimming/trimora_queue.h"
+#include "engine/slimming/queue/queue.h"
 #include "platform/debug_output.h"
 #include "slimming/support/event_recorder.h"
 #include "slimming/support/fake_queue_item.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/slimming/queue_test_hooks.h"
+#include "engine/slimming/queue/queue_test_hooks.h"
 #include "slimming/support/event_recorder.h"
 #include "slimming/support/fake_queue_item.h"
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "engine/slimming/default_settings.h"
+#include "engine/slimming/settings/default_settings.h"
 #include "trimora/environment.h"
 #include "trimora/queue.h"
 

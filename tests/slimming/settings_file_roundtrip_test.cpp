@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/slimming/settings_file.h"
+#include "engine/slimming/settings/settings_file.h"
 #include "environment_fixture.h"
 #include "trimora/queue.h"
 #include "trimora/result_codes.h"

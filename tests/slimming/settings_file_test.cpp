@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/slimming/settings_file.h"
+#include "engine/slimming/settings/settings_file.h"
 #include "environment_fixture.h"
 #include "trimora/queue.h"
 

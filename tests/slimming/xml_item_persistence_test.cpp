@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/slimming/plain_item_factory.h"
+#include "engine/slimming/items/plain_item_factory.h"
 #include "slimming/support/xml_support.h"
 #include "trimora/file_name_change.h"
 #include "trimora/item.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/slimming/plain_item_factory.h"
+#include "engine/slimming/items/plain_item_factory.h"
 #include "platform/imaging/decoded_image.h"
 #include "platform/utf.h"
 #include "support/temp_folder.h"

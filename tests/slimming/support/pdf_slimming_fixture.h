@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/pdf/pdf_document.h"
-#include "engine/slimming/pdf_slimming.h"
+#include "engine/slimming/passes/pdf/pdf_slimming.h"
 #include "pdf/support/pdf_text_builder.h"
 #include "pdf/support/stream_text.h"
 #include "platform/imaging/decoded_image.h"

@@ -1,0 +1,54 @@
+// The text an item shows for its status (and, when it failed, for its result).
+#include <algorithm>
+
+#include "engine/slimming/items/item_state.h"
+#include "platform/format.h"
+
+namespace {
+
+const char16_t* FailureText(HRESULT result) noexcept
+{
+    switch (result) {
+    case TRIMORA_E_UNKNOWN_FORMAT: return u"不明なフォーマットです";
+    case TRIMORA_E_PASSWORD_PROTECTED: return u"パスワードで保護されています";
+    case E_ABORT: return u"キャンセルされました";
+    case TRIMORA_E_NO_OVERWRITE: return u"ファイルの上書きを行いません";
+    case TRIMORA_E_ORIGINAL_CHANGED: return u"処理中に元のファイルが変更されました";
+    default: return nullptr;
+    }
+}
+
+const char16_t* StatusText(DWORD status) noexcept
+{
+    switch (status) {
+    case StatusReady: return u"準備完了";
+    case StatusProcessing: return u"処理中...";
+    case StatusStopping: return u"処理の中断中...";
+    case StatusDone: return u"処理完了";
+    case StatusExcluded: return u"データ除外";
+    case StatusAlreadySlimmed: return u"トリモ済み";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+UINT ItemState::GetStatusText(char16_t* buffer, UINT capacity) const
+{
+    if (capacity == 0 || !buffer)
+        return 0;
+    buffer[0] = u'\0';
+    const DWORD status = GetStatus();
+    const HRESULT result = GetResultCode();
+    int length = 0;
+    if (status == StatusFailed) {
+        if (const char16_t* text = FailureText(result))
+            length = plat::Format(buffer, capacity, u"%s", text);
+        else
+            length = plat::Format(buffer, capacity, u"失敗 (%x)", static_cast<unsigned>(result));
+    } else if (const char16_t* text = StatusText(status)) {
+        length = plat::Format(buffer, capacity, u"%s", text);
+    }
+    // The formatter counts the whole text; what fits is capacity - 1 units.
+    return length <= 0 ? 0 : std::min<UINT>(static_cast<UINT>(length), capacity - 1);
+}

@@ -1,0 +1,144 @@
+#include "engine/slimming/passes/pdf/pdf_image_encode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "engine/slimming/passes/pdf/slimming_threads.h"
+#include "platform/imaging/decoded_image.h"
+#include "platform/imaging/encoders.h"
+#include "platform/imaging/resample.h"
+#include "trimora/param.h"
+
+namespace {
+
+// A use that leaves a side of the image under this many pixels is no measure: bands of a page
+// raster are drawn a few pixels tall, and reducing each band on its own blurs across its edges.
+constexpr uint32_t kLeastReducedSide = 8;
+
+uint32_t ScaledSide(uint32_t side, double scale) noexcept
+{
+    const double scaled = std::round(static_cast<double>(side) * scale);
+    if (!(scaled >= 1))
+        return 1;
+    return scaled >= side ? side : static_cast<uint32_t>(scaled);
+}
+
+HRESULT ResultOf(img::Status status) noexcept
+{
+    switch (status) {
+    case img::Status::Ok: return S_OK;
+    case img::Status::Cancelled: return E_ABORT;
+    case img::Status::OutOfMemory: return E_OUTOFMEMORY;
+    default: return E_FAIL;
+    }
+}
+
+// PSNR of two BGR rasters of one size.
+double Psnr(const img::Raster& a, const img::Raster& b) noexcept
+{
+    double squares = 0;
+    for (uint32_t y = 0; y < a.Height(); ++y) {
+        const auto rowA = a.RowPixels(y), rowB = b.RowPixels(y);
+        for (size_t i = 0; i < rowA.size(); ++i) {
+            const double d = double(rowA[i]) - double(rowB[i]);
+            squares += d * d;
+        }
+    }
+    if (squares == 0)
+        return std::numeric_limits<double>::infinity();
+    const double samples = double(a.Width()) * a.Height() * 3;
+    return 10 * std::log10(255.0 * 255.0 * samples / squares);
+}
+
+// The encoded bytes decoded again and compared with what was encoded.
+HRESULT MeasureLoss(const img::Raster& encoded, PdfJpeg& jpeg)
+{
+    img::DecodedImage decoded;
+    if (const HRESULT hr = ResultOf(img::DecodeJpeg(jpeg.bytes, {}, decoded)); FAILED(hr))
+        return hr;
+    if (decoded.raster.GetSize() != encoded.GetSize() || decoded.raster.GetLayout() != img::Layout::Bgr24)
+        return E_FAIL;
+    jpeg.psnr = Psnr(encoded, decoded.raster);
+    return S_OK;
+}
+
+}  // namespace
+
+img::Size CoverTarget(img::Size own, const DisplayedImageSize* measured) noexcept
+{
+    if (!measured || own.width == 0 || own.height == 0)
+        return own;
+    if (!(measured->width > 0) || !(measured->height > 0) || !std::isfinite(measured->width) ||
+        !std::isfinite(measured->height))
+        return own;
+    const double scale = std::max(measured->width / own.width, measured->height / own.height);
+    if (!(scale < 1))
+        return own;
+    const img::Size target{ScaledSide(own.width, scale), ScaledSide(own.height, scale)};
+    if (target.width < std::min(own.width, kLeastReducedSide) || target.height < std::min(own.height, kLeastReducedSide))
+        return own;
+    return target;
+}
+
+PdfJpegOptions JpegOptionsOf(const TrimoraParam* record) noexcept
+{
+    PdfJpegOptions options;
+    if (!record)
+        return options;
+    if (record->NewQuality != 0)
+        options.quality = static_cast<int>(std::min<DWORD>(record->NewQuality, 100));
+    // NewDPI lies beyond the shared prefix: only a record long enough has one.
+    if (record->cbSize >= sizeof(TrimoraParamForDocument))
+        options.dpi = static_cast<const TrimoraParamForDocument*>(record)->NewDPI;
+    return options;
+}
+
+HRESULT EncodePdfImageJpeg(const img::Image& image, img::Size target, const PdfJpegOptions& options,
+                           PdfJpeg& out) noexcept
+{
+    out = {};
+    try {
+        if (options.cancel && options.cancel->load())
+            return E_ABORT;
+        img::Raster pixels;
+        if (const HRESULT hr = ResultOf(image.Pixels(target, pixels)); FAILED(hr))
+            return hr;
+        if (pixels.GetLayout() != img::Layout::Bgr24)
+            return E_FAIL;
+        img::Raster resampled;
+        if (pixels.GetSize() != target) {
+            img::ResampleOptions resample;
+            resample.threads = std::max(1u, options.resampleThreads);
+            resample.run = RunOnSlimmingThreads;
+            resample.cancel = options.cancel;
+            if (const HRESULT hr = ResultOf(img::Resample(pixels, target, resample, resampled)); FAILED(hr))
+                return hr;
+        } else {
+            resampled = pixels.Share();
+        }
+        if (options.dpi != 0)
+            resampled.SetResolution({static_cast<double>(options.dpi), static_cast<double>(options.dpi)});
+        if (options.cancel && options.cancel->load())
+            return E_ABORT;
+        img::JpegEncodeOptions encode;
+        encode.quality = options.quality;
+        if (const HRESULT hr = ResultOf(img::EncodeJpeg(resampled, encode, out.bytes)); FAILED(hr)) {
+            out.bytes.clear();
+            return hr;
+        }
+        out.size = resampled.GetSize();
+        if (const HRESULT hr = MeasureLoss(resampled, out); FAILED(hr)) {
+            out = {};
+            return hr;
+        }
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        out = {};
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        out = {};
+        return E_FAIL;
+    }
+}

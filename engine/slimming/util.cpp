@@ -1,0 +1,261 @@
+#include "engine/slimming/util.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "engine/foundation/path_helpers.h"
+#include "engine/slimming/data_type_table.h"
+#include "engine/slimming/passes/image/image_slimming.h"
+#include "engine/slimming/passes/pdf/pdf_slimming.h"
+#include "engine/slimming/slim_step_hook.h"
+#include "platform/fs.h"
+#include "platform/guid.h"
+#include "platform/utf.h"
+#include "trimora/file_name_change.h"
+
+namespace {
+
+constinit CTrimoraUtil g_util;
+
+std::u16string_view TextOf(const char16_t* text) noexcept
+{
+    return text ? std::u16string_view(text, plat::Length16(text)) : std::u16string_view();
+}
+
+HRESULT ResultOf(plat::FsError error) noexcept
+{
+    switch (error) {
+    case plat::FsError::Ok: return S_OK;
+    case plat::FsError::AccessDenied: return E_ACCESSDENIED;
+    case plat::FsError::TooLong: return E_FILENAME_EXCED_RANGE;
+    case plat::FsError::Changed: return TRIMORA_E_ORIGINAL_CHANGED;
+    default: return E_FAIL;
+    }
+}
+
+// The folder that holds path ("." for a bare name), where a temporary file for it belongs.
+std::u16string FolderOf(std::u16string_view path)
+{
+    const size_t slash = path.rfind(u'/');
+    if (slash == std::u16string_view::npos)
+        return u".";
+    return std::u16string(path.substr(0, slash == 0 ? 1 : slash));
+}
+
+// The path held by a collection entry: UTF-16 text over the data window, trailing zero
+// units (a terminator inside the window) left out.
+std::u16string_view PathOfEntry(IMemoryData* entry) noexcept
+{
+    if (!entry || !entry->GetConstData())
+        return {};
+    std::u16string_view text(static_cast<const char16_t*>(entry->GetConstData()), entry->GetSize() / 2);
+    while (!text.empty() && text.back() == u'\0')
+        text.remove_suffix(1);
+    return text;
+}
+
+bool IsInPlace(const char16_t* source, const char16_t* destination)
+{
+    const std::u16string_view a = TextOf(source);
+    const std::u16string_view b = TextOf(destination);
+    return a == b || plat::IsSameFile(a, b);
+}
+
+// A successful pass's result in temp replaces destination, unless destination is no longer
+// the file that was read. TRIMORA_S_NOT_PROCESSED wrote nothing, and an empty result is a
+// writer's fault: either way the original stays.
+HRESULT PublishInPlaceResult(HRESULT passResult, const std::u16string& temp, const char16_t* destination,
+                             const char16_t* source, const plat::FileIdentity& read)
+{
+    if (passResult == TRIMORA_S_NOT_PROCESSED)
+        return passResult;
+    plat::FileInfo info;
+    if (plat::Stat(temp, info, false) != plat::FsError::Ok || info.kind != plat::FileKind::File || info.size <= 0)
+        return E_FAIL;
+    if (const plat::FsError error = plat::PlaceResult(temp, TextOf(destination), true, TextOf(source), &read);
+        error != plat::FsError::Ok)
+        return ResultOf(error);
+    return passResult;
+}
+
+}  // namespace
+
+CTrimoraUtil& TheTrimoraUtil() noexcept { return g_util; }
+
+TrimoraDataType CTrimoraUtil::GetFileType(const char16_t* path, bool checkFolder)
+{
+    return DataTypeOfPath(TextOf(path), checkFolder);
+}
+
+const char16_t* CTrimoraUtil::GetDefaultExtension(TrimoraDataType type) { return DefaultExtensionOf(type); }
+
+const char16_t* CTrimoraUtil::GetTypeName(TrimoraDataType type) { return ShortNameOf(type); }
+
+const char16_t* CTrimoraUtil::GetTypeDescription(TrimoraDataType type) { return DisplayNameOf(type); }
+
+TrimoraDataType CTrimoraUtil::GetTypeByName(const char16_t* name)
+{
+    return name ? DataTypeByShortName(TextOf(name)) : DataTypeUnsupported;
+}
+
+TrimoraDataType CTrimoraUtil::GetTypeByDescription(const char16_t* description)
+{
+    return description ? DataTypeByDisplayName(TextOf(description)) : DataTypeUnsupported;
+}
+
+HRESULT CTrimoraUtil::Reserved(void** out, DWORD, DWORD, DWORD)
+{
+    if (out)
+        *out = nullptr;
+    return S_OK;
+}
+
+void CTrimoraUtil::FreeMemory(void* block) { std::free(block); }
+
+HRESULT CTrimoraUtil::SlimFile(const char16_t* source, const char16_t* destination, const TrimoraParam* record,
+                               TrimoraDataType* newType, const CancelFlag* cancel)
+try {
+    if (newType)
+        *newType = DataTypeUnsupported;
+    if (!record || !source || !*source || !destination || !*destination)
+        return E_INVALIDARG;
+    // A record with a concrete target type decides the pass whatever the source's extension.
+    TrimoraDataType type = record->TargetDataType;
+    if (type == DataTypeUnsupported || type == DataTypeAny)
+        type = DataTypeOfPath(TextOf(source), false);
+    if (!IsPlainFileDataType(type))
+        return E_FAIL;
+    // The source is never overwritten while the pass still reads it, nor by a partial copy.
+    const HRESULT result = IsInPlace(source, destination)
+                               ? SlimInPlace(type, source, destination, record, newType, cancel)
+                               : RunPass(type, source, destination, record, newType, cancel);
+    if (FAILED(result) && newType)
+        *newType = DataTypeUnsupported;  // no output, so no output type
+    return result;
+} catch (...) {
+    if (newType)
+        *newType = DataTypeUnsupported;
+    return E_FAIL;
+}
+
+HRESULT CTrimoraUtil::SlimInPlace(TrimoraDataType type, const char16_t* source, const char16_t* destination,
+                                  const TrimoraParam* record, TrimoraDataType* newType, const CancelFlag* cancel)
+{
+    // What the pass reads: a file saved over it meanwhile is newer and must stay.
+    plat::FileIdentity read;
+    plat::IdentityOf(TextOf(source), read);
+    // Hidden, so that a listing of the folder in the meantime does not offer it as a document.
+    std::u16string temp;
+    if (const plat::FsError error = plat::CreateTempFile(FolderOf(TextOf(destination)), temp);
+        error != plat::FsError::Ok)
+        return ResultOf(error);
+    HRESULT result = E_FAIL;
+    try {
+        result = RunPass(type, source, temp.c_str(), record, newType, cancel);
+        if (SUCCEEDED(result))
+            result = PublishInPlaceResult(result, temp, destination, source, read);
+    } catch (...) {
+        result = E_FAIL;
+    }
+    plat::DeleteTree(temp);  // whatever the pass left there, read-only or not
+    return result;
+}
+
+HRESULT CTrimoraUtil::RunPass(TrimoraDataType type, const char16_t* source, const char16_t* work,
+                              const TrimoraParam* record, TrimoraDataType* newType, const CancelFlag* cancel)
+{
+    const bool image = IsImageDataType(type);
+    const SlimStep step = CurrentSlimStep();
+    if (!image) {
+        // The PDF pass decides no output type, so the step is handed none either.
+        return step ? step(source, work, record, nullptr, cancel) : SlimPdf(source, work, record, cancel);
+    }
+    TrimoraDataType imageType = DataTypeUnsupported;
+    const HRESULT result =
+        step ? step(source, work, record, &imageType, cancel) : SlimImage(source, work, record, &imageType, cancel);
+    if (newType)
+        *newType = imageType;
+    return result;
+}
+
+// The archive operations arrive with the zip reader and writer; until then they do nothing.
+HRESULT CTrimoraUtil::CompressFolder(const char16_t*, const char16_t*, const TrimoraParam*, const CancelFlag*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CTrimoraUtil::ExtractArchive(const char16_t*, const char16_t*, const char16_t*, const CancelFlag*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CTrimoraUtil::MakeTempPath(const char16_t*, IMemoryData** folder, const CancelFlag*)
+{
+    if (folder)
+        *folder = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CTrimoraUtil::CreateGuid(GUID* out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    return plat::NewGuid(*out) ? S_OK : E_FAIL;
+}
+
+HRESULT CTrimoraUtil::GuidToName(const GUID* guid, IMemoryData** name, DWORD, GUID* guidOut)
+{
+    if (name)
+        *name = nullptr;
+    GUID value{};
+    if (guid) {
+        value = *guid;
+    } else if (const HRESULT hr = CreateGuid(&value); FAILED(hr)) {
+        return hr;
+    }
+    if (guidOut)
+        *guidOut = value;
+    if (!name)
+        return S_OK;
+    ComPtr<IMemoryPartData> text = GuidToNameData(&value);
+    if (!text)
+        return E_OUTOFMEMORY;
+    *name = text.Detach();
+    return S_OK;
+}
+
+HRESULT CTrimoraUtil::FilterPathsByParams(IMemoryDataCollection* paths, ITrimoraParams* params)
+{
+    if (!paths || !params)
+        return E_INVALIDARG;
+    // A path of no supported type stays only for a list that takes any type: the quality
+    // carrier (target type 0) must not keep it.
+    const bool takesAnyType = params->GetDefault() != nullptr;
+    for (int32_t i = paths->GetCount(); i-- > 0;) {
+        ComPtr<IMemoryData> entry(paths->GetItem(i));
+        const TrimoraDataType type = DataTypeOfPath(PathOfEntry(entry.Get()), false);
+        const bool keep = type == DataTypeUnsupported ? takesAnyType : params->FindByType(type, true) != nullptr;
+        if (!keep)
+            paths->Remove(entry.Get(), 0);
+    }
+    return S_OK;
+}
+
+const char16_t* CTrimoraUtil::GetDeleteUrl() { return FileNameChangeDeleteUrl; }
+
+const char16_t* CTrimoraUtil::GetRecycleUrl() { return FileNameChangeRecycleUrl; }
+
+HRESULT CTrimoraUtil::SlimPdf(const char16_t* source, const char16_t* destination, const TrimoraParam* record,
+                              const CancelFlag* cancel)
+{
+    return SlimPdfFile(source, destination, record, cancel);
+}
+
+HRESULT CTrimoraUtil::SlimImage(const char16_t* source, const char16_t* destination, const TrimoraParam* record,
+                                TrimoraDataType* newType, const CancelFlag* cancel)
+{
+    return SlimImageFile(source, destination, record, newType, cancel);
+}
+
+TRIMORA_API ITrimoraUtil* GetTrimoraUtil() { return &TheTrimoraUtil(); }

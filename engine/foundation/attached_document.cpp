@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/foundation/memory_data.h"
+#include "trimora/exports.h"
 
 namespace {
 
@@ -396,4 +397,12 @@ HRESULT CAttachedDocument::ReleaseWindow(bool free)
     }
     m_validLength = 0;
     return S_OK;
+}
+
+TRIMORA_API HRESULT CreateAttachedDocument(IAttachedDocument** out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = NewObject<CAttachedDocument>();
+    return *out ? S_OK : E_OUTOFMEMORY;
 }

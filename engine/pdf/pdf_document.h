@@ -81,8 +81,9 @@ public:
     // layout is iterated until every section's text fits the positions it names, and the
     // written file is checked before S_OK. Refused: encrypted (TRIMORA_E_PASSWORD_PROTECTED),
     // read-only (TRIMORA_E_UNKNOWN_FORMAT), path naming the open source (E_INVALIDARG), no
-    // entries (E_FAIL, nothing written), a load that failed (E_UNEXPECTED, nothing written). A failure after the output was opened leaves the
-    // partly written file; the document then keeps the positions it had.
+    // entries (E_FAIL, nothing written), a load that failed (E_UNEXPECTED, nothing written). A
+    // failure after the output was opened leaves the partly written file; the document then
+    // keeps the positions it had.
     HRESULT SaveToFile(const char16_t* path, DWORD flags) override;
 
     // Entries had to be found by scanning the file; such a document is never saved.

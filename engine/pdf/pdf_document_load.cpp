@@ -260,7 +260,7 @@ HRESULT CPdfDocument::ReadFirstXRef()
 // the previous revision, read once, through /Prev.
 HRESULT CPdfDocument::ReadChain(ComPtr<IPdfXRef> section)
 {
-    for (bool streamExpected = false;; ) {
+    for (bool streamExpected = false;;) {
         if (streamExpected && !section->IsXRefStream())
             return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "stream named by /XRefStm", -1, section->GetOffset());
         if (const HRESULT hr = AddSection(section.Get()); FAILED(hr))

@@ -28,7 +28,8 @@ class CPdfDocument final : public CUnknownT<IPdfDocument> {
 public:
     CPdfDocument() noexcept;
 
-    // S_FALSE on a normal load (callers test FAILED). A second call gives E_UNEXPECTED.
+    // S_FALSE on a normal load (callers test FAILED). A second call gives E_UNEXPECTED. A
+    // failure leaves one trace line naming the step, the object and the offset that decided it.
     HRESULT Load(const char16_t* path, bool writable, DWORD flags) override;
     HRESULT GetObject(int32_t number, IPdfObject** out, int32_t generation) override;
     HRESULT GetObjectByIndex(int32_t index, IPdfObject** out) override;
@@ -80,8 +81,9 @@ public:
     // layout is iterated until every section's text fits the positions it names, and the
     // written file is checked before S_OK. Refused: encrypted (TRIMORA_E_PASSWORD_PROTECTED),
     // read-only (TRIMORA_E_UNKNOWN_FORMAT), path naming the open source (E_INVALIDARG), no
-    // entries (E_FAIL, nothing written). A failure after the output was opened leaves the
-    // partly written file; the document then keeps the positions it had.
+    // entries (E_FAIL, nothing written), a load that failed (E_UNEXPECTED, nothing written). A
+    // failure after the output was opened leaves the partly written file; the document then
+    // keeps the positions it had.
     HRESULT SaveToFile(const char16_t* path, DWORD flags) override;
 
     // Entries had to be found by scanning the file; such a document is never saved.
@@ -149,6 +151,16 @@ private:
     HRESULT FillEntryList();
     HRESULT ValidateEntries();
     bool ReadTail(std::string& tail, INT64& tailOffset);
+    // Notes where loading failed (when hr is a failure) for Load's trace line; returns hr.
+    HRESULT Refuse(HRESULT hr, const char* step, int32_t number, INT64 offset) noexcept;
+    void NoteRefusal(const char* step, int32_t number, INT64 offset) noexcept;
+
+    struct LoadRefusal {
+        const char* step = nullptr;  // a literal
+        int32_t number = -1;         // -1: no object
+        INT64 offset = -1;           // -1: no place in the file
+    };
+    LoadRefusal m_loadRefusal;
 
     ComPtr<IAttachedDocument> m_reader;
     std::vector<ComPtr<IPdfXRef>> m_sections;
@@ -180,6 +192,7 @@ private:
     INT64 m_bodyStart = 0;  // source bytes copied as the header; fixed by the first save
 
     bool m_loadCalled = false;
+    bool m_loadFailed = false;  // such a document is never saved
     bool m_readOnly = false;
     bool m_caching = true;
     int32_t m_userValue = -1;

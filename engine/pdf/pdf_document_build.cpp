@@ -312,7 +312,9 @@ HRESULT CPdfDocument::AddPage(IPdfXRef* section, IPdfObject** out)
 
 // /Kids is checked before the page is made, so a tree that cannot take it gains no object.
 // The page is a page object at once, and the root's changed /Kids goes back into its
-// dictionary (a value part is a copy). /Count is left as it is.
+// dictionary (a value part is a copy). The page hangs directly under the root, its only
+// ancestor, whose /Count grows by one (an indirect /Count is read through the document and
+// replaced by the direct number).
 HRESULT CPdfDocument::AddPageImpl(IPdfXRef* section, IPdfObject** out)
 {
     if (section && !HoldsSection(section))
@@ -339,7 +341,11 @@ HRESULT CPdfDocument::AddPageImpl(IPdfXRef* section, IPdfObject** out)
 
     if (kids->AddItemReference(page.Get(), 0) < 0)
         return E_FAIL;
-    if (const HRESULT hr = root->GetDictionary()->SetPartValue("Kids", kids.Get(), ""); FAILED(hr))
+    IPdfDictionary* rootDictionary = root->GetDictionary();
+    if (const HRESULT hr = rootDictionary->SetPartValue("Kids", kids.Get(), ""); FAILED(hr))
+        return hr;
+    const INT64 count = std::clamp<INT64>(rootDictionary->GetInteger("Count", 0, nullptr, this, 0), 0, INT32_MAX - 1);
+    if (const HRESULT hr = rootDictionary->SetInteger("Count", count + 1, PDF_SEPARATOR_VALUE); FAILED(hr))
         return hr;
     if (const HRESULT hr = UpdateObject(root.Get()); FAILED(hr))
         return hr;

@@ -3,11 +3,13 @@
 // recovery scan (pdf_document_scan.cpp) when the sections give no object to read.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
 
 #include "engine/foundation/attached_document.h"
+#include "engine/foundation/debug_trace.h"
 #include "engine/pdf/pdf_document.h"
 #include "engine/pdf/pdf_object_cut.h"
 #include "engine/pdf/pdf_object_factory.h"
@@ -26,7 +28,8 @@ constexpr UINT kLinearizedOpenSearch = 1024;
 constexpr UINT kLinearizedEndSearch = 2048;
 constexpr UINT kFirstSectionWindow = 64 * 1024;
 constexpr UINT kMostSectionLength = 32 * 1024 * 1024;
-constexpr UINT kHeaderCheckLength = 64;
+// An entry's header may follow white space and comments: it is looked for this far into the piece.
+constexpr UINT kHeaderCheckLength = 1024;
 constexpr UINT kCheckWindow = 1 << 20;
 constexpr std::string_view kEof = "%%EOF";
 
@@ -59,6 +62,9 @@ HRESULT RecoverByScan(CPdfDocument& document, HRESULT failure)
     return document.GetObjectCount() > 0 ? S_FALSE : failure;
 }
 
+// The object number of a cross-reference stream; -1 for a classic table.
+int32_t SectionNumber(IPdfXRef* section) noexcept { return section->IsXRefStream() ? section->GetObjectNumber() : -1; }
+
 // Failures after which nothing more is tried.
 bool IsFinal(HRESULT hr) noexcept { return hr == E_ABORT || hr == E_OUTOFMEMORY; }
 
@@ -71,11 +77,38 @@ HRESULT CPdfDocument::Load(const char16_t* path, bool writable, DWORD)
     m_loadCalled = true;
     if (!path)
         return E_INVALIDARG;
+    m_loadRefusal = {};
+    HRESULT hr = E_OUTOFMEMORY;
     try {
-        return LoadImpl(path, writable);
+        hr = LoadImpl(path, writable);
     } catch (...) {
-        return E_OUTOFMEMORY;
+        NoteRefusal("loading", -1, -1);
     }
+    m_loadFailed = FAILED(hr);
+    if (m_loadFailed) {
+        const LoadRefusal& at = m_loadRefusal;
+        char object[32] = "no object";
+        char offset[40] = "no offset";
+        if (at.number >= 0)
+            std::snprintf(object, sizeof object, "object %d", at.number);
+        if (at.offset >= 0)
+            std::snprintf(offset, sizeof offset, "offset %lld", static_cast<long long>(at.offset));
+        DebugPrintA("CPdfDocument::Load failed at %s, %s, %s: 0x%08X\n", at.step ? at.step : "loading", object, offset,
+                    static_cast<unsigned>(hr));
+    }
+    return hr;
+}
+
+HRESULT CPdfDocument::Refuse(HRESULT hr, const char* step, int32_t number, INT64 offset) noexcept
+{
+    if (FAILED(hr))
+        NoteRefusal(step, number, offset);
+    return hr;
+}
+
+void CPdfDocument::NoteRefusal(const char* step, int32_t number, INT64 offset) noexcept
+{
+    m_loadRefusal = {step, number, offset};
 }
 
 HRESULT CPdfDocument::LoadImpl(const char16_t* path, bool writable)
@@ -84,17 +117,17 @@ HRESULT CPdfDocument::LoadImpl(const char16_t* path, bool writable)
     if (!m_reader)
         return E_OUTOFMEMORY;
     if (const HRESULT hr = m_reader->Open(path, writable); FAILED(hr))
-        return hr;
+        return Refuse(hr, "opening the file", -1, 0);
     const INT64 size = m_reader->GetFileSize();
     if (size >= kMostFileSize || size < 8)
-        return TRIMORA_E_UNKNOWN_FORMAT;
+        return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "file size", -1, size);
 
     if (const HRESULT hr = m_reader->LoadWindow(0, 16, kOriginStart); FAILED(hr))
-        return hr;
+        return Refuse(hr, "header", -1, 0);
     const char* header = reinterpret_cast<const char*>(m_reader->GetWindowData());
     const UINT headerLength = m_reader->GetWindowLength();
     if (!header || headerLength < 5 || std::memcmp(header, "%PDF-", 5) != 0)
-        return TRIMORA_E_UNKNOWN_FORMAT;
+        return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "header", -1, 0);
     const std::string_view head(header, headerLength);
     m_lineEnd.clear();
     if (const size_t at = head.find_first_of("\r\n"); at != std::string_view::npos)
@@ -155,56 +188,62 @@ HRESULT CPdfDocument::ReadFirstXRef()
     std::string tail;
     INT64 tailOffset = 0;
     if (!ReadTail(tail, tailOffset))
-        return TRIMORA_E_UNKNOWN_FORMAT;
+        return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "end of the file", -1, tailOffset);
     const char* tailEnd = tail.data() + tail.size();
 
     ComPtr<IPdfXRef> section;
+    INT64 startOffset = -1;
     if (const size_t at = tail.rfind("startxr"); at != std::string::npos) {
         const char* p = tail.data() + at + 7;
         while (p < tailEnd && std::isalpha(static_cast<unsigned char>(*p)))
             ++p;  // the rest of the keyword
-        const INT64 offset = NumberAfter(p, tailEnd);
-        if (offset > 0 && FAILED(ReadXRefSection(section.Put(), offset)))
+        startOffset = NumberAfter(p, tailEnd);
+        if (startOffset > 0 && FAILED(ReadXRefSection(section.Put(), startOffset)))
             section.Reset();
     }
     if (IsAborted())
-        return E_ABORT;
+        return Refuse(E_ABORT, "section at startxref", -1, startOffset);
 
     // Without a section from "startxref" the last trailer names one; when neither gives a
     // section, the file is scanned and the failure stands only when the scan finds nothing.
     const size_t trailerAt = tail.rfind("trailer");
+    const INT64 trailerOffset = trailerAt == std::string::npos ? -1 : tailOffset + static_cast<INT64>(trailerAt);
     if (!section && trailerAt == std::string::npos)
-        return RecoverByScan(*this, TRIMORA_E_UNKNOWN_FORMAT);
+        return Refuse(RecoverByScan(*this, TRIMORA_E_UNKNOWN_FORMAT), "section at startxref, then the scan", -1,
+                      startOffset);
     if (trailerAt != std::string::npos) {
         ComPtr<CPdfTrailer> trailer;
         if (const HRESULT hr = NewPdfTrailer(this, trailer); FAILED(hr))
-            return hr;
+            return Refuse(hr, "last trailer", -1, trailerOffset);
         // The copied tail bounds the text: it is never read past its end.
-        if (const HRESULT hr = trailer->SetTextInWindow(tailOffset + static_cast<INT64>(trailerAt),
-                                                        tail.data() + trailerAt, tailEnd, nullptr, false);
+        if (const HRESULT hr = trailer->SetTextInWindow(trailerOffset, tail.data() + trailerAt, tailEnd, nullptr, false);
             FAILED(hr))
-            return section || IsFinal(hr) ? hr : RecoverByScan(*this, hr);
+            return Refuse(section || IsFinal(hr) ? hr : RecoverByScan(*this, hr), "last trailer", -1, trailerOffset);
         if (!section)
             if (const HRESULT hr = trailer->LoadSection(nullptr, section.Put()); FAILED(hr))
-                return IsFinal(hr) ? hr : RecoverByScan(*this, hr);
+                return Refuse(IsFinal(hr) ? hr : RecoverByScan(*this, hr), "section named by the last trailer", -1,
+                              trailer->StartXRefNumber());
         m_lastTrailer = trailer;
     }
     if (!section)
-        return RecoverByScan(*this, TRIMORA_E_UNKNOWN_FORMAT);
+        return Refuse(RecoverByScan(*this, TRIMORA_E_UNKNOWN_FORMAT), "section at startxref, then the scan", -1,
+                      startOffset);
     if (IsAborted())
-        return E_ABORT;
+        return Refuse(E_ABORT, "section chain", -1, section->GetOffset());
 
     const HRESULT chain = ReadChain(section);
     if (IsFinal(chain))
         return chain;
     if (const HRESULT hr = BuildEntryList(); FAILED(hr))
-        return hr;
+        return Refuse(hr, "entry list", -1, -1);
     if (const HRESULT hr = FillEntryList(); FAILED(hr))
-        return hr;
+        return Refuse(hr, "entry sizes", -1, -1);
     if (!HasDirectObjectEntry(m_entries.Get())) {
         // Nothing the sections list can be read. A broken chain still fails the load.
         const HRESULT scanned = RecoverByScan(*this, TRIMORA_E_UNKNOWN_FORMAT);
-        return FAILED(chain) && !IsFinal(scanned) ? chain : scanned;
+        if (FAILED(chain) && !IsFinal(scanned))
+            return chain;  // its step is noted
+        return Refuse(scanned, "object entries (none stored directly), then the scan", -1, -1);
     }
     if (FAILED(chain))
         return chain;
@@ -215,30 +254,40 @@ HRESULT CPdfDocument::ReadFirstXRef()
 
 // Sections in look-up order: each classic table, then the stream its /XRefStm names, then
 // its /Prev. A section met twice ends the load as damaged.
+//
+// A table whose /XRefStm names the same section as its /Prev (an update that adds only a
+// trailer over a file of cross-reference streams) has no stream of its own: that stream is
+// the previous revision, read once, through /Prev.
 HRESULT CPdfDocument::ReadChain(ComPtr<IPdfXRef> section)
 {
-    for (;;) {
+    for (bool streamExpected = false;;) {
+        if (streamExpected && !section->IsXRefStream())
+            return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "stream named by /XRefStm", -1, section->GetOffset());
         if (const HRESULT hr = AddSection(section.Get()); FAILED(hr))
-            return hr;
+            return Refuse(hr, "section chain (a section met twice)", SectionNumber(section.Get()), section->GetOffset());
+        const INT64 prev = PdfStoredPosition(section->GetDictionary(), "Prev");
+        streamExpected = false;
         if (!section->IsXRefStream()) {
-            if (const INT64 streamOffset = PdfStoredPosition(section->GetDictionary(), "XRefStm"); streamOffset != 0) {
+            const INT64 streamOffset = PdfStoredPosition(section->GetDictionary(), "XRefStm");
+            streamExpected = streamOffset != 0 && streamOffset == prev;
+            if (streamOffset != 0 && !streamExpected) {
                 ComPtr<IPdfXRef> stream;
                 if (streamOffset < 0 || FAILED(ReadXRefStream(stream.Put(), streamOffset)))
-                    return TRIMORA_E_UNKNOWN_FORMAT;
+                    return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "stream named by /XRefStm", -1, streamOffset);
                 if (const HRESULT hr = AddSection(stream.Get()); FAILED(hr))
-                    return hr;
+                    return Refuse(hr, "stream named by /XRefStm (a section met twice)", stream->GetObjectNumber(),
+                                  streamOffset);
                 m_hybridStreams.insert(stream.Get());
             }
         }
         if (IsAborted())
-            return E_ABORT;
-        const INT64 prev = PdfStoredPosition(section->GetDictionary(), "Prev");
+            return Refuse(E_ABORT, "section chain", SectionNumber(section.Get()), section->GetOffset());
         if (prev != 0 && m_sectionOffsets.count(prev))
-            return TRIMORA_E_UNKNOWN_FORMAT;  // a /Prev loop
+            return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "section named by /Prev (a /Prev loop)", -1, prev);
         ComPtr<IPdfXRef> previous;
         const HRESULT hr = section->LoadPrevSection(nullptr, previous.Put());
         if (hr != S_OK || !previous)
-            return hr == S_OK ? E_FAIL : hr;
+            return Refuse(hr == S_OK ? E_FAIL : hr, "section named by /Prev", -1, prev);
         section = previous;
     }
 }
@@ -351,34 +400,38 @@ HRESULT CPdfDocument::ValidateEntries()
     const int32_t count = m_entries->GetCount();
     for (int32_t i = 0; i < count; ++i) {
         if (IsAborted())
-            return E_ABORT;
+            return Refuse(E_ABORT, "object check", -1, -1);
         IPdfXRefEntry* entry = m_entries->GetItem(i);
         if (entry->GetStreamNumber() >= 0)
             break;  // compressed entries follow the direct ones
+        const int32_t number = entry->GetObjectNumber();
+        const INT64 position = entry->GetPosition();
         // No piece may reach into the next one (a section over an object, two at one place).
         IPdfXRefEntry* next = i + 1 < count ? m_entries->GetItem(i + 1) : nullptr;
-        if (next && next->GetStreamNumber() < 0 && entry->GetPosition() + entry->GetSize() > next->GetPosition())
-            return TRIMORA_E_UNKNOWN_FORMAT;
+        if (next && next->GetStreamNumber() < 0 && position + entry->GetSize() > next->GetPosition())
+            return Refuse(TRIMORA_E_UNKNOWN_FORMAT, entry->IsSectionEntry() ? "section overlapping the next piece"
+                                                                              : "object overlapping the next piece",
+                          entry->IsSectionEntry() ? -1 : number, position);
         if (!entry->IsInUse() || entry->IsSectionEntry())
             continue;
-        const INT64 position = entry->GetPosition();
         if (position < 5 || position >= fileSize || entry->GetSize() <= 0)
-            return TRIMORA_E_UNKNOWN_FORMAT;
+            return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "object offset outside the file", number, position);
         const UINT length = static_cast<UINT>(std::min<INT64>({kHeaderCheckLength, fileSize - position,
                                                                 entry->GetSize()}));
         // Entries come in file order: one read fills the window for the headers that follow.
         if (!m_reader->IsInWindow(position, length) &&
             FAILED(m_reader->LoadWindow(position, static_cast<UINT>(std::min<INT64>(kCheckWindow, fileSize - position)),
                                         kOriginStart)))
-            return TRIMORA_E_UNKNOWN_FORMAT;
+            return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "object header (read)", number, position);
         if (FAILED(m_reader->LoadWindow(position, length, kOriginStart)))
-            return TRIMORA_E_UNKNOWN_FORMAT;
+            return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "object header (read)", number, position);
         const char* text = reinterpret_cast<const char*>(m_reader->GetWindowData());
         const UINT got = m_reader->GetWindowLength();
         if (!text || got == 0)
-            return TRIMORA_E_UNKNOWN_FORMAT;
-        if (!PdfStartsWithObjectHeader(text, text + got, entry->GetObjectNumber(), entry->GetGeneration()))
-            return TRIMORA_E_UNKNOWN_FORMAT;
+            return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "object header (read)", number, position);
+        // The piece still starts at the offset, so what stands before the header is kept.
+        if (!PdfHasObjectHeaderAfterComments(text, text + got, number, entry->GetGeneration()))
+            return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "object header", number, position);
     }
     return S_OK;
 }

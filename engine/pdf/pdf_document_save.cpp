@@ -29,7 +29,7 @@ namespace {
 constexpr int kMostLayoutRounds = 32;
 constexpr int kFreeLayoutRounds = 3;  // after these, section texts may only grow (padded)
 constexpr UINT kCopyChunk = 4u << 20;
-constexpr size_t kHeaderCheckLength = 64;
+constexpr size_t kHeaderCheckLength = 1024;  // an object's header may follow comments
 constexpr INT64 kTailCheckLength = 4096;
 
 bool EndsWithLineEnd(std::string_view text) noexcept
@@ -113,7 +113,8 @@ HRESULT CPdfDocument::SaveToFile(const char16_t* path, DWORD)
     BlockTimerStart(&timer, u"CPdfDocument::SaveToFile");
     if (!path || !*path)
         return E_INVALIDARG;
-    if (!m_reader || !m_reader->GetPath())
+    // What a failed load left is part of a file at best: writing it would pass for a copy.
+    if (m_loadFailed || !m_reader || !m_reader->GetPath())
         return E_UNEXPECTED;
     if (m_readOnly)
         return TRIMORA_E_UNKNOWN_FORMAT;
@@ -436,7 +437,8 @@ HRESULT CPdfDocumentSaver::Verify(const char16_t* path) const
     for (const Piece& piece : m_pieces) {
         if (m_document.IsAborted())
             return E_ABORT;
-        const INT64 need = std::min<INT64>(piece.newPosition + static_cast<INT64>(kHeaderCheckLength), m_end);
+        const INT64 checked = std::min<INT64>(static_cast<INT64>(kHeaderCheckLength), std::max<INT64>(piece.size, 1));
+        const INT64 need = std::min<INT64>(piece.newPosition + checked, m_end);
         if (buffer.empty() || piece.newPosition < bufferStart ||
             need > bufferStart + static_cast<INT64>(buffer.size())) {
             bufferStart = piece.newPosition;
@@ -453,7 +455,8 @@ HRESULT CPdfDocumentSaver::Verify(const char16_t* path) const
             good = PdfStartsWithObjectHeader(text, end, piece.section->GetObjectNumber(),
                                              piece.section->GetGeneration());
         else
-            good = PdfStartsWithObjectHeader(text, end, piece.entry->GetObjectNumber(), piece.entry->GetGeneration());
+            good = PdfHasObjectHeaderAfterComments(text, end, piece.entry->GetObjectNumber(),
+                                                   piece.entry->GetGeneration());
         if (!good)
             return E_FAIL;
     }

@@ -403,3 +403,12 @@ bool PdfStartsWithObjectHeader(const char* text, const char* end, int number, in
     return cut.header.begin == 0 && cut.objectNumber == number && cut.generation == generation &&
            !cut.headerKeyword.empty();
 }
+
+bool PdfHasObjectHeaderAfterComments(const char* text, const char* end, int number, int generation) noexcept
+{
+    if (!text || text >= end)
+        return false;
+    PdfObjectCut cut;
+    CutHeader(text, PdfSkipWhiteSpaceAndCommentBytes(text, end), end, cut);
+    return cut.objectNumber == number && cut.generation == generation && !cut.headerKeyword.empty();
+}

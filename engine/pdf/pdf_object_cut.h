@@ -84,3 +84,7 @@ std::string_view PdfDetectLineEnd(const char* text, const char* end) noexcept;
 
 // True when text begins, without leading white space, with the header "number generation obj".
 bool PdfStartsWithObjectHeader(const char* text, const char* end, int number, int generation) noexcept;
+// True when the header "number generation obj" follows white space and comments at the start
+// of text (some writers put a comment line between an entry's offset and its object). Only
+// the header's tokens are read.
+bool PdfHasObjectHeaderAfterComments(const char* text, const char* end, int number, int generation) noexcept;

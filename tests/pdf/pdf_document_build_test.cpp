@@ -6,6 +6,7 @@
 #include "engine/pdf/pdf_document.h"
 #include "pdf/support/pdf_document_fixture.h"
 #include "pdf/support/pdf_text_builder.h"
+#include "pdf/support/qpdf_check.h"
 #include "support/temp_folder.h"
 #include "trimora/pdf_dictionary.h"
 #include "trimora/pdf_page.h"
@@ -154,7 +155,7 @@ TEST_F(PdfDocumentBuildTest, CatalogAndEmptyPageTreeTakeTheNextNumbers)
     EXPECT_EQ(ValueOf(pages.Get(), "Kids"), "[6 0 R]");
 }
 
-TEST_F(PdfDocumentBuildTest, AddPageTwiceAppendsTwoKidsAndKeepsTheCount)
+TEST_F(PdfDocumentBuildTest, AddPageTwiceAppendsTwoKidsAndCountsThem)
 {
     auto document = LoadText(ClassicFile().text);
     ComPtr<IPdfObject> first;
@@ -165,7 +166,8 @@ TEST_F(PdfDocumentBuildTest, AddPageTwiceAppendsTwoKidsAndKeepsTheCount)
     ComPtr<IPdfPagesObject> root;
     ASSERT_EQ(document->GetPagesRoot(root.Put(), nullptr), S_OK);
     EXPECT_EQ(ValueOf(root.Get(), "Kids"), "[4 0 R 5 0 R]");
-    EXPECT_EQ(ValueOf(root.Get(), "Count"), "0");
+    EXPECT_EQ(ValueOf(root.Get(), "Count"), "2");
+    EXPECT_EQ(document->GetPageCountEx(), 2);
     EXPECT_TRUE(root->IsModified());
     for (IPdfObject* page : {first.Get(), second.Get()}) {
         EXPECT_EQ(ValueOf(page, "Type"), "Page");
@@ -176,6 +178,35 @@ TEST_F(PdfDocumentBuildTest, AddPageTwiceAppendsTwoKidsAndKeepsTheCount)
     ComPtr<IPdfObject> kid;
     ASSERT_EQ(document->GetKids(1, kid.Put(), nullptr), S_OK);
     EXPECT_EQ(kid.Get(), second.Get());
+}
+
+// A page added in an update is counted by the root, and the saved tree agrees with its kids.
+TEST_F(PdfDocumentBuildTest, PageAddedInAnUpdateIsCountedInTheSavedTree)
+{
+    PdfText pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>");
+    ClassicSection(pdf, {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'}},
+                   "/Size 4/Root 1 0 R");
+    auto document = LoadText(pdf.text);
+    ComPtr<IPdfXRef> section;
+    ASSERT_EQ(document->AddXRefSection(section.Put()), S_OK);
+    ComPtr<IPdfObject> page;
+    ASSERT_EQ(document->AddPage(section.Get(), page.Put()), S_OK);
+    EXPECT_EQ(document->GetPageCountEx(), 2);
+
+    ASSERT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), S_OK);
+    if (const auto verdict = QpdfCheck(P("out.pdf"))) {
+        EXPECT_EQ(verdict->exitCode, kQpdfClean) << verdict->report;
+    }
+    auto reread = LoadText(testsupport::ReadBytes(P("out.pdf")), S_FALSE, "again.pdf");
+    EXPECT_EQ(reread->GetPageCountEx(), 2);
+    ComPtr<IPdfPagesObject> root;
+    ASSERT_EQ(reread->GetPagesRoot(root.Put(), nullptr), S_OK);
+    const std::string kids = ValueOf(root.Get(), "Kids");
+    EXPECT_EQ(kids, "[3 0 R " + std::to_string(page->GetObjectNumber()) + " 0 R]");
+    EXPECT_EQ(ValueOf(root.Get(), "Count"), "2");
 }
 
 TEST_F(PdfDocumentBuildTest, AddPageToATreeWithoutAKidsArrayMakesNoObject)

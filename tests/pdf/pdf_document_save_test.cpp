@@ -318,6 +318,17 @@ TEST_F(PdfDocumentSaveTest, RefusalsWriteNothingAndKeepTheSource)
         EXPECT_FALSE(Exists(P("out.pdf")));
     }
     {
+        // An update whose /Prev names itself fails the load; what was read is no document.
+        SCOPED_TRACE("after a failed load");
+        PdfText pdf = ClassicFile();
+        pdf.Object(3, "<</Value (second)>>");
+        const size_t update = pdf.text.size();
+        ClassicSection(pdf, {{3, pdf.at[3], 0, 'n'}}, "/Size 4/Root 1 0 R/Prev " + std::to_string(update));
+        auto document = LoadText(pdf.text, TRIMORA_E_UNKNOWN_FORMAT);
+        EXPECT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), E_UNEXPECTED);
+        EXPECT_FALSE(Exists(P("out.pdf")));
+    }
+    {
         SCOPED_TRACE("aborted");
         auto document = LoadText(source);
         AbortFlag cancel{1};

@@ -1,9 +1,15 @@
 // The template that implements the item interface once for every kind of item (plain files,
 // folders and archives, Office documents). Derived is the final class, I its interface
 // (ITrimoraItem or an interface derived from it). A kind replaces ProcessFile with its own work.
+//
+// QueryInterface asks Derived::AnsweredInterfaces() which identifiers the primary pointer
+// answers besides IUnknown; the default is I's own identifier alone. A kind whose interface
+// derives from ITrimoraItem thus does not answer IID_ITrimoraItem: its own pointer serves as
+// an item pointer. A kind that answers more hides AnsweredInterfaces with its own list.
 #pragma once
 
 #include <cstring>
+#include <span>
 #include <type_traits>
 
 #include "engine/foundation/unknown_impl.h"
@@ -27,7 +33,7 @@ public:
     {
         if (!out)
             return E_INVALIDARG;
-        if (iid == IID_IUnknown || iid == IidOf<I>() || iid == IID_ITrimoraItem) {
+        if (iid == IID_IUnknown || AnswersWithPrimary(iid)) {
             *out = static_cast<I*>(this);
             AddRef();
             return S_OK;
@@ -113,7 +119,18 @@ public:
         return ProcessPlainFile(static_cast<I*>(this), m_state, queue, progress, viaQueue);
     }
 
+    // The identifiers the primary pointer answers besides IUnknown.
+    static std::span<const IID* const> AnsweredInterfaces() noexcept { return kOwnInterface; }
+
 protected:
+    static bool AnswersWithPrimary(REFIID iid) noexcept
+    {
+        for (const IID* answered : Derived::AnsweredInterfaces())
+            if (answered && iid == *answered)
+                return true;
+        return false;
+    }
+
     // Settings are set by the caller afterwards (each recomputes the names).
     CTrimoraItemT(ITrimoraQueue* owner, const char16_t* path, INT64 originalSize, const char16_t* outputFileName,
                   ITrimoraParam* param)
@@ -123,4 +140,7 @@ protected:
     ~CTrimoraItemT() override = default;
 
     ItemState m_state;
+
+private:
+    static constexpr const IID* kOwnInterface[] = {&IidOf<I>()};
 };

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/foundation/attached_document.h"
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_document.h"
 #include "engine/pdf/pdf_object_cut.h"
 #include "engine/pdf/pdf_object_factory.h"
@@ -71,11 +72,7 @@ HRESULT CPdfDocument::Load(const char16_t* path, bool writable, DWORD)
     m_loadCalled = true;
     if (!path)
         return E_INVALIDARG;
-    try {
-        return LoadImpl(path, writable);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    return GuardedCall(E_OUTOFMEMORY, [&] { return LoadImpl(path, writable); });
 }
 
 HRESULT CPdfDocument::LoadImpl(const char16_t* path, bool writable)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/memory_data.h"
 #include "trimora/exports.h"
 
@@ -48,7 +49,7 @@ HRESULT CAttachedDocument::Open(const char16_t* path, bool writable)
 {
     if (!path || !*path)
         return E_INVALIDARG;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         std::u16string newPath(path);
         Close();
         // On failure the previous path and size stay recorded, although nothing is open.
@@ -62,9 +63,7 @@ HRESULT CAttachedDocument::Open(const char16_t* path, bool writable)
         m_fileSize = size;
         m_writable = writable;
         return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CAttachedDocument::Close()

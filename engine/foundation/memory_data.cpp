@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/guarded_call.h"
 #include "platform/utf.h"
 
 namespace {
@@ -249,7 +250,7 @@ const char16_t* AnsiToWideData(ComPtr<IMemoryPartData>& out, const char* text, U
     if (!text)
         return nullptr;
     const size_t count = length == kWholeText ? std::strlen(text) : length;
-    try {
+    return GuardedCall(nullptr, [&]() -> const char16_t* {
         std::u16string wide;
         if (!plat::Utf8ToUtf16(std::string_view(text, count), wide) || wide.size() > kWholeText / 2 - 1)
             return nullptr;
@@ -258,9 +259,7 @@ const char16_t* AnsiToWideData(ComPtr<IMemoryPartData>& out, const char* text, U
             return nullptr;
         out = std::move(data);
         return static_cast<const char16_t*>(out->GetConstData());
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 const char* WideToAnsiData(ComPtr<IMemoryPartData>& out, const char16_t* text, UINT length) noexcept
@@ -268,7 +267,7 @@ const char* WideToAnsiData(ComPtr<IMemoryPartData>& out, const char16_t* text, U
     if (!text)
         return nullptr;
     const size_t count = length == kWholeText ? plat::Length16(text) : length;
-    try {
+    return GuardedCall(nullptr, [&]() -> const char* {
         std::string narrow;
         if (!plat::Utf16ToUtf8(std::u16string_view(text, count), narrow) || narrow.size() >= kWholeText)
             return nullptr;
@@ -277,7 +276,5 @@ const char* WideToAnsiData(ComPtr<IMemoryPartData>& out, const char16_t* text, U
             return nullptr;
         out = std::move(data);
         return static_cast<const char*>(out->GetConstData());
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }

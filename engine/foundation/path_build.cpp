@@ -1,6 +1,7 @@
 // Builders that return a path (or a GUID name) as new wide text data.
 #include <string>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/path_core.h"
 #include "engine/foundation/text_format.h"
 #include "platform/guid.h"
@@ -128,7 +129,7 @@ ComPtr<IMemoryPartData> MakeRelativePathData(const PathRules& rules, const char1
 {
     if (!fromPath || !toPath)
         return nullptr;
-    try {
+    return GuardedCall(nullptr, [&]() -> ComPtr<IMemoryPartData> {
         const std::u16string from = NormalizedForRelative(fromPath, rules);
         const std::u16string to = NormalizedForRelative(toPath, rules);
         const SharedPrefix shared = SharedComponents(rules, from, to);
@@ -142,9 +143,7 @@ ComPtr<IMemoryPartData> MakeRelativePathData(const PathRules& rules, const char1
         }
         relative.append(to, SkipSeparators(View<char16_t>(to), rules, shared.inB));
         return WideData(relative);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 ComPtr<IMemoryPartData> NewGuidName() noexcept

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/foundation/guarded_call.h"
 #include "platform/utf.h"
 
 void IconvHandle::Close() noexcept
@@ -246,15 +247,13 @@ ComPtr<IMemoryPartData> Cp932ToUtf8Data(const char* text) noexcept
 {
     if (!text)
         return nullptr;
-    try {
+    return GuardedCall(nullptr, [&]() -> ComPtr<IMemoryPartData> {
         std::u16string wide;
         std::string utf8;
         if (!Cp932ToWide(text, wide) || !plat::Utf16ToUtf8(wide, utf8) || utf8.size() >= kWholeText)
             return nullptr;
         return MemoryPartDataFromAnsi(utf8.data(), static_cast<UINT>(utf8.size()));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 ComPtr<IMemoryPartData> WideToUtf8Data(const char16_t* text) noexcept
@@ -274,14 +273,12 @@ ComPtr<IMemoryPartData> WideTextToAnsiData(const char16_t* text) noexcept
     ComPtr<IMemoryPartData> data;
     if (WideToAnsiData(data, text, kWholeText))
         return data;
-    try {
+    return GuardedCall(nullptr, [&]() -> ComPtr<IMemoryPartData> {
         const std::string narrow = Utf8WithQuestionMarks(text);
         if (narrow.size() >= kWholeText)
             return nullptr;
         return MemoryPartDataFromAnsi(narrow.data(), static_cast<UINT>(narrow.size()));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 ComPtr<IMemoryPartData> AnsiTextToWideData(const char* text, UINT length) noexcept
@@ -291,15 +288,13 @@ ComPtr<IMemoryPartData> AnsiTextToWideData(const char* text, UINT length) noexce
     ComPtr<IMemoryPartData> data;
     if (AnsiToWideData(data, text, length))
         return data;
-    try {
+    return GuardedCall(nullptr, [&]() -> ComPtr<IMemoryPartData> {
         const size_t count = length == kWholeText ? std::strlen(text) : length;
         const std::u16string wide = WidenReplacingInvalid(std::string_view(text, count));
         if (wide.size() >= kWholeText / 2)
             return nullptr;
         return MemoryPartDataFromWide(wide.data(), static_cast<UINT>(wide.size()));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 bool Cp932ToWide(std::string_view bytes, std::u16string& out) noexcept

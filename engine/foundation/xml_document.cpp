@@ -7,10 +7,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
-#include <new>
 #include <string>
 
 #include "engine/foundation/debug_trace.h"
+#include "engine/foundation/guarded_call.h"
 #include "platform/debug_output.h"
 #include "platform/whole_file.h"
 #include "trimora/result_codes.h"
@@ -77,81 +77,79 @@ void InitXmlLibrary() noexcept
 }
 
 HRESULT ParseXmlMemory(std::string_view bytes, XmlDocPtr& doc) noexcept
-try {
-    doc.reset();
-    PrepareThread();
-    if (bytes.size() > kMaxXmlFileSize) {
-        DebugPrintA("XML: document of %zu bytes refused\n", bytes.size());
-        return E_FAIL;
-    }
-    XmlDocPtr parsed(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions));
-    if (!parsed) {
-        DebugPrintA("XML: document not well-formed\n");
-        return E_FAIL;
-    }
-    if (parsed->intSubset != nullptr || parsed->extSubset != nullptr) {
-        DebugPrintA("XML: document with a DTD refused\n");
-        return E_FAIL;
-    }
-    if (xmlDocGetRootElement(parsed.get()) == nullptr) {
-        DebugPrintA("XML: document without a root element\n");
-        return E_FAIL;
-    }
-    doc = std::move(parsed);
-    return S_OK;
-} catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-} catch (...) {
-    return E_FAIL;
+{
+    return GuardedCall([&] {
+        doc.reset();
+        PrepareThread();
+        if (bytes.size() > kMaxXmlFileSize) {
+            DebugPrintA("XML: document of %zu bytes refused\n", bytes.size());
+            return E_FAIL;
+        }
+        XmlDocPtr parsed(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions));
+        if (!parsed) {
+            DebugPrintA("XML: document not well-formed\n");
+            return E_FAIL;
+        }
+        if (parsed->intSubset != nullptr || parsed->extSubset != nullptr) {
+            DebugPrintA("XML: document with a DTD refused\n");
+            return E_FAIL;
+        }
+        if (xmlDocGetRootElement(parsed.get()) == nullptr) {
+            DebugPrintA("XML: document without a root element\n");
+            return E_FAIL;
+        }
+        doc = std::move(parsed);
+        return S_OK;
+    });
 }
 
 HRESULT LoadXmlFile(std::u16string_view path, XmlDocPtr& doc) noexcept
-try {
-    doc.reset();
-    if (path.empty())
-        return E_INVALIDARG;
-    std::string bytes;
-    const plat::FsError error = plat::ReadWholeFile(path, kMaxXmlFileSize, bytes);
-    if (error != plat::FsError::Ok) {
-        DebugPrintA("XML: file cannot be read (%s)\n", error == plat::FsError::TooLong ? "too large" : "error");
-        return E_FAIL;
-    }
-    return ParseXmlMemory(bytes, doc);
-} catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-} catch (...) {
-    return E_FAIL;
+{
+    return GuardedCall([&] {
+        doc.reset();
+        if (path.empty())
+            return E_INVALIDARG;
+        std::string bytes;
+        const plat::FsError error = plat::ReadWholeFile(path, kMaxXmlFileSize, bytes);
+        if (error != plat::FsError::Ok) {
+            DebugPrintA("XML: file cannot be read (%s)\n", error == plat::FsError::TooLong ? "too large" : "error");
+            return E_FAIL;
+        }
+        return ParseXmlMemory(bytes, doc);
+    });
 }
 
 HRESULT SaveXmlFile(const xmlDoc* doc, std::u16string_view path, size_t maxBytes) noexcept
-try {
-    if (doc == nullptr || path.empty())
-        return E_INVALIDARG;
-    PrepareThread();
-    std::unique_ptr<xmlBuffer, XmlBufferFree> buffer(xmlBufferCreate());
-    if (!buffer)
-        return TRIMORA_E_FILE_WRITE;
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer.get(), nullptr, 0);
-    if (save == nullptr)
-        return TRIMORA_E_FILE_WRITE;
-    // The library takes a mutable document but does not change it while saving.
-    const long saved = xmlSaveDoc(save, const_cast<xmlDoc*>(doc));
-    const int closed = xmlSaveClose(save);
-    if (saved < 0 || closed < 0) {
-        DebugPrintA("XML: document could not be serialised\n");
-        return TRIMORA_E_FILE_WRITE;
-    }
-    const std::string_view bytes(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-                                 static_cast<size_t>(xmlBufferLength(buffer.get())));
-    if (bytes.size() > maxBytes) {
-        DebugPrintA("XML: document of %zu bytes not written, more than %zu\n", bytes.size(), maxBytes);
-        return TRIMORA_E_FILE_WRITE;
-    }
-    if (plat::ReplaceWholeFile(path, bytes) != plat::FsError::Ok) {
-        DebugPrintA("XML: file could not be written\n");
-        return TRIMORA_E_FILE_WRITE;
-    }
-    return S_OK;
-} catch (...) {
-    return TRIMORA_E_FILE_WRITE;
+{
+    return GuardedCall(TRIMORA_E_FILE_WRITE, [&] {
+        if (doc == nullptr || path.empty())
+            return E_INVALIDARG;
+        PrepareThread();
+        std::unique_ptr<xmlBuffer, XmlBufferFree> buffer(xmlBufferCreate());
+        if (!buffer)
+            return TRIMORA_E_FILE_WRITE;
+        // Grown by doubling: an exact-size buffer copies the whole document on every append.
+        xmlBufferSetAllocationScheme(buffer.get(), XML_BUFFER_ALLOC_DOUBLEIT);
+        xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer.get(), nullptr, 0);
+        if (save == nullptr)
+            return TRIMORA_E_FILE_WRITE;
+        // The library takes a mutable document but does not change it while saving.
+        const long saved = xmlSaveDoc(save, const_cast<xmlDoc*>(doc));
+        const int closed = xmlSaveClose(save);
+        if (saved < 0 || closed < 0) {
+            DebugPrintA("XML: document could not be serialised\n");
+            return TRIMORA_E_FILE_WRITE;
+        }
+        const std::string_view bytes(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                                     static_cast<size_t>(xmlBufferLength(buffer.get())));
+        if (bytes.size() > maxBytes) {
+            DebugPrintA("XML: document of %zu bytes not written, more than %zu\n", bytes.size(), maxBytes);
+            return TRIMORA_E_FILE_WRITE;
+        }
+        if (plat::ReplaceWholeFile(path, bytes) != plat::FsError::Ok) {
+            DebugPrintA("XML: file could not be written\n");
+            return TRIMORA_E_FILE_WRITE;
+        }
+        return S_OK;
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/foundation/guarded_call.h"
 #include "platform/utf.h"
 
 namespace {
@@ -31,9 +32,9 @@ bool IsXmlSafeText(std::u16string_view text) noexcept
 }
 
 bool IsXmlSafeUtf8(std::string_view text) noexcept
-try {
-    std::u16string wide;
-    return plat::Utf8ToUtf16(text, wide) && IsXmlSafeText(wide);
-} catch (...) {
-    return false;
+{
+    return GuardedCall(false, [&] {
+        std::u16string wide;
+        return plat::Utf8ToUtf16(text, wide) && IsXmlSafeText(wide);
+    });
 }

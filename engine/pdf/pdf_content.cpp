@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/memory_data.h"
 #include "trimora/pdf_array.h"
 #include "trimora/pdf_dictionary.h"
@@ -108,7 +109,7 @@ HRESULT CPdfContent::GetData(IMemoryData** out, const char* separator, int32_t s
     UINT length = 0;
     if (!SeparatorLength(separator, separatorLength, length))
         return E_INVALIDARG;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         std::vector<ComPtr<IMemoryData>> pieces;
         ArrayStreamData(array.Get(), m_object->GetDocument(), pieces);
         if (pieces.empty())
@@ -118,9 +119,7 @@ HRESULT CPdfContent::GetData(IMemoryData** out, const char* separator, int32_t s
             return E_OUTOFMEMORY;
         *out = joined.Detach();
         return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 // ---- CPdfContentCollection ----
@@ -133,7 +132,7 @@ HRESULT CPdfContentCollection::GetData(IMemoryData** out, const char* separator,
     UINT length = 0;
     if (!SeparatorLength(separator, separatorLength, length))
         return E_INVALIDARG;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         std::vector<ComPtr<IMemoryData>> pieces;
         const int32_t n = GetCount();
         for (int32_t i = 0; i < n; ++i) {
@@ -148,9 +147,7 @@ HRESULT CPdfContentCollection::GetData(IMemoryData** out, const char* separator,
             return E_OUTOFMEMORY;
         *out = joined.Detach();
         return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 ComPtr<IPdfContent> NewPdfContent(IPdfObject* object) noexcept

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/guarded_call.h"
+
 namespace {
 
 int32_t Sign(int value) noexcept
@@ -264,19 +266,15 @@ void CPdfContentRefInfoCollection::Sort(DWORD flags)
 
 ComPtr<IPdfContentRefInfo> NewPdfContentRefInfo(IPdfPageObject* page, const char* name, IPdfXRefEntry* target) noexcept
 {
-    try {
+    return GuardedCall(nullptr, [&]() -> ComPtr<IPdfContentRefInfo> {
         return ComPtr<IPdfContentRefInfo>::Adopt(NewObject<CPdfContentRefInfo>(page, std::string(name ? name : ""), target));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 ComPtr<IPdfContentRefInfoCollection> NewPdfContentRefInfoCollection(IPdfPageObject* page, const char* name) noexcept
 {
-    try {
+    return GuardedCall(nullptr, [&]() -> ComPtr<IPdfContentRefInfoCollection> {
         return ComPtr<IPdfContentRefInfoCollection>::Adopt(
             NewObject<CPdfContentRefInfoCollection>(page, std::string(name ? name : "")));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }

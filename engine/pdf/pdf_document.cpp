@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_object.h"
 #include "engine/pdf/pdf_object_factory.h"
 #include "engine/pdf/pdf_part_collection.h"
@@ -145,7 +146,7 @@ HRESULT CPdfDocument::SetModifiedObject(IPdfPartBase* part, bool replace)
 {
     if (!part)
         return E_INVALIDARG;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         int64_t found = FindModifiedByPosition(part->GetOffset());
         // A part without a position (an object-stream member, a created object) replaces the
         // listed copy of the same object rather than being listed twice.
@@ -159,9 +160,7 @@ HRESULT CPdfDocument::SetModifiedObject(IPdfPartBase* part, bool replace)
             return S_FALSE;
         ReplaceModified(static_cast<size_t>(found), part);
         return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CPdfDocument::SetModifiedObjects(IPdfPartCollection* parts, bool replace)

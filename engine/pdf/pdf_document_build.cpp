@@ -8,6 +8,7 @@
 #include <climits>
 #include <string>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_document.h"
 #include "engine/pdf/pdf_object.h"
 #include "engine/pdf/pdf_page.h"
@@ -86,11 +87,7 @@ void CPdfDocument::MoveListedPart(INT64 from, INT64 to)
 
 HRESULT CPdfDocument::ShiftPositions(INT64 from, UINT delta)
 {
-    try {
-        return ShiftPositionsImpl(from, delta);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    return GuardedCall(E_OUTOFMEMORY, [&] { return ShiftPositionsImpl(from, delta); });
 }
 
 HRESULT CPdfDocument::ShiftPositionsImpl(INT64 from, UINT delta)
@@ -131,11 +128,7 @@ HRESULT CPdfDocument::AddXRefSection(IPdfXRef** out)
 {
     if (out)
         *out = nullptr;
-    try {
-        return AddXRefSectionImpl(out);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    return GuardedCall(E_OUTOFMEMORY, [&] { return AddXRefSectionImpl(out); });
 }
 
 HRESULT CPdfDocument::AddXRefSectionImpl(IPdfXRef** out)
@@ -246,7 +239,7 @@ HRESULT CPdfDocument::CreateObject(IPdfXRef* section, IPdfObject** out)
         *out = nullptr;
     if (!section || !HoldsSection(section))
         return E_INVALIDARG;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         ComPtr<IPdfObject> object;
         if (const HRESULT hr = NewPdfObject(this, object); FAILED(hr))
             return hr;
@@ -255,18 +248,12 @@ HRESULT CPdfDocument::CreateObject(IPdfXRef* section, IPdfObject** out)
         if (out)
             *out = object.Detach();
         return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CPdfDocument::CreateCatalog(IPdfXRef* section)
 {
-    try {
-        return CreateCatalogImpl(section);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    return GuardedCall(E_OUTOFMEMORY, [&] { return CreateCatalogImpl(section); });
 }
 
 // The page-tree root is made a page-tree node at once, so that it answers as one as soon as a
@@ -303,11 +290,7 @@ HRESULT CPdfDocument::AddPage(IPdfXRef* section, IPdfObject** out)
 {
     if (out)
         *out = nullptr;
-    try {
-        return AddPageImpl(section, out);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    return GuardedCall(E_OUTOFMEMORY, [&] { return AddPageImpl(section, out); });
 }
 
 // /Kids is checked before the page is made, so a tree that cannot take it gains no object.

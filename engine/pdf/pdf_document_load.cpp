@@ -81,7 +81,7 @@ HRESULT CPdfDocument::Load(const char16_t* path, bool writable, DWORD)
     HRESULT hr = E_OUTOFMEMORY;
     try {
         hr = LoadImpl(path, writable);
-    } catch (...) {
+    } catch (...) {  // the refusal is noted for the trace line, so no plain guard
         NoteRefusal("loading", -1, -1);
     }
     m_loadFailed = FAILED(hr);

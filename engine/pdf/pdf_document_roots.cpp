@@ -2,6 +2,7 @@
 // the page-tree root (/Pages of the catalog) and its kids.
 #include <algorithm>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_document.h"
 #include "engine/pdf/pdf_page.h"
 #include "trimora/pdf_array.h"
@@ -56,27 +57,19 @@ HRESULT CPdfDocument::GetSectionObject(const char* key, IPdfDictionary** diction
 
 HRESULT CPdfDocument::GetInfo(IPdfDictionary** dictionary, IPdfObject** object, IPdfXRef* section)
 {
-    try {
-        return GetSectionObject("Info", dictionary, object, section);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    return GuardedCall(E_OUTOFMEMORY, [&] { return GetSectionObject("Info", dictionary, object, section); });
 }
 
 HRESULT CPdfDocument::GetRoot(IPdfDictionary** dictionary, IPdfObject** object, IPdfXRef* section)
 {
-    try {
-        return GetSectionObject("Root", dictionary, object, section);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    return GuardedCall(E_OUTOFMEMORY, [&] { return GetSectionObject("Root", dictionary, object, section); });
 }
 
 HRESULT CPdfDocument::GetPagesRoot(IPdfPagesObject** out, IPdfXRef* section)
 {
     if (out)
         *out = nullptr;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         ComPtr<IPdfDictionary> catalog;
         if (const HRESULT hr = GetRoot(catalog.Put(), nullptr, section); FAILED(hr))
             return hr;
@@ -91,16 +84,14 @@ HRESULT CPdfDocument::GetPagesRoot(IPdfPagesObject** out, IPdfXRef* section)
         if (out)
             *out = root.Detach();
         return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CPdfDocument::GetKids(int32_t index, IPdfObject** out, IPdfXRef* section)
 {
     if (out)
         *out = nullptr;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         ComPtr<IPdfPagesObject> root;
         if (const HRESULT hr = GetPagesRoot(root.Put(), section); FAILED(hr))
             return hr;
@@ -118,9 +109,7 @@ HRESULT CPdfDocument::GetKids(int32_t index, IPdfObject** out, IPdfXRef* section
         if (out)
             *out = kid.Detach();
         return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 int32_t CPdfDocument::GetPageCountEx()

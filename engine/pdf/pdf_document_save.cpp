@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/debug_trace.h"
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_document.h"
 #include "engine/pdf/pdf_object_cut.h"
 #include "engine/pdf/pdf_part_collection.h"
@@ -123,12 +124,10 @@ HRESULT CPdfDocument::SaveToFile(const char16_t* path, DWORD)
     // Truncating the source would destroy the bytes that unchanged objects are copied from.
     if (plat::IsSameFile(path, m_reader->GetPath()))
         return E_INVALIDARG;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         CPdfDocumentSaver saver(*this);
         return saver.Save(path);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CPdfDocumentSaver::Save(const char16_t* path)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_ascii_filters.h"
 #include "engine/pdf/pdf_flate.h"
 
@@ -167,13 +168,11 @@ HRESULT PdfDecodeFilter(std::string_view name, IMemoryData* input, ComPtr<IMemor
                         const DecodeOptions& options) noexcept
 {
     out.Reset();
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         const FilterStep step{std::string(name), PredictorParams{}};
         DecodeReport local;
         return DecodeFilterChain(input, std::span(&step, 1), report ? *report : local, out, options);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT PdfEncodeFilter(std::string_view name, IMemoryData* input, ComPtr<IMemoryData>& out, bool* encoded) noexcept

@@ -6,11 +6,11 @@
 // up to a small item count, and every size is computed in 64 bits against the data's length.
 #include <cstring>
 #include <memory>
-#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_filter_chain.h"
 #include "engine/pdf/pdf_part_values.h"
 #include "engine/pdf/pdf_util.h"
@@ -420,7 +420,8 @@ HRESULT CPdfUtil::LoadImage(const BYTE* data, UINT size, std::unique_ptr<img::Im
         *keepAlive = nullptr;
     if (!dictionary)
         return E_INVALIDARG;
-    try {
+    // The image is handed out only on success.
+    const HRESULT result = GuardedCall([&] {
         size_t dctIndex = 0;
         switch (PathOfFilters(dictionary, document, dctIndex)) {
         case DataPath::Jpeg:
@@ -431,13 +432,8 @@ HRESULT CPdfUtil::LoadImage(const BYTE* data, UINT size, std::unique_ptr<img::Im
             break;
         }
         return TRIMORA_E_UNKNOWN_FORMAT;
-    } catch (const std::bad_alloc&) {
-        if (out)
-            out->reset();
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        if (out)
-            out->reset();
-        return E_FAIL;
-    }
+    });
+    if (FAILED(result) && out)
+        out->reset();
+    return result;
 }

@@ -12,11 +12,12 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_object_cut.h"
-#include "engine/pdf/pdf_tokenizer.h"
 #include "engine/pdf/pdf_part_base.h"
 #include "engine/pdf/pdf_part_factory.h"
 #include "engine/pdf/pdf_stream_data.h"
+#include "engine/pdf/pdf_tokenizer.h"
 #include "trimora/pdf_dictionary.h"
 #include "trimora/pdf_document.h"
 #include "trimora/pdf_object.h"
@@ -74,16 +75,14 @@ public:
 
     HRESULT InitEmpty() override
     {
-        const std::string_view eol = LineEnd();
-        std::string text;
-        try {
-            text = std::string("0 0 obj").append(eol).append("<<>>").append(eol).append("endobj").append(eol);
-        } catch (...) {
-            return E_OUTOFMEMORY;
-        }
-        const HRESULT hr = this->SetText(0, text.data(), static_cast<int32_t>(text.size()), nullptr, false);
-        this->SetModified(false);
-        return hr;
+        return GuardedCall(E_OUTOFMEMORY, [&] {
+            const std::string_view eol = LineEnd();
+            const std::string text =
+                std::string("0 0 obj").append(eol).append("<<>>").append(eol).append("endobj").append(eol);
+            const HRESULT hr = this->SetText(0, text.data(), static_cast<int32_t>(text.size()), nullptr, false);
+            this->SetModified(false);
+            return hr;
+        });
     }
 
     HRESULT SetText(INT64 offset, const char* text, int32_t length, IMemoryData* owner, bool byReference) override
@@ -252,15 +251,12 @@ public:
 
     HRESULT SetIntegerValue(INT64 value, int32_t radix, const char* keyword) override
     {
-        std::string text;
-        try {
-            text = PdfIntegerText(value, radix);
-        } catch (...) {
-            return E_OUTOFMEMORY;
-        }
-        if (text.empty())
-            return E_INVALIDARG;
-        return SetStreamData(text.data(), static_cast<int32_t>(text.size()), keyword);
+        return GuardedCall(E_OUTOFMEMORY, [&] {
+            const std::string text = PdfIntegerText(value, radix);
+            if (text.empty())
+                return E_INVALIDARG;
+            return SetStreamData(text.data(), static_cast<int32_t>(text.size()), keyword);
+        });
     }
 
     HRESULT SetStreamDataFromFile(const char* path, const char* keyword) override

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_object_factory.h"
 #include "engine/pdf/pdf_part_collection.h"
 #include "engine/pdf/pdf_stream_codec.h"
@@ -129,14 +130,10 @@ HRESULT PdfReadObjectStreamHeader(std::string_view data, INT64 count, INT64 firs
     // much is allocated, the header's length does.
     if (static_cast<uint64_t>(count) > (static_cast<uint64_t>(first) + 1) / 4)
         return E_FAIL;
-    HRESULT hr = E_OUTOFMEMORY;
-    try {
-        hr = ReadHeaderPairs(data, count, first, members);
-    } catch (...) {
-    }
-    if (FAILED(hr))
+    const HRESULT result = GuardedCall(E_OUTOFMEMORY, [&] { return ReadHeaderPairs(data, count, first, members); });
+    if (FAILED(result))
         members.clear();
-    return hr;
+    return result;
 }
 
 struct CPdfStreamObject::Layout {
@@ -260,7 +257,7 @@ HRESULT CPdfStreamObject::GetMember(int32_t index, int32_t objectNumber, IPdfObj
 
 int32_t CPdfStreamObject::SelectObjects(IPdfPartCollection* candidates, IPdfPartCollection** out)
 {
-    try {
+    return GuardedCall(-1, [&]() -> int32_t {
         ComPtr<IPdfPartCollection> selected;
         if (out) {
             *out = nullptr;
@@ -292,9 +289,7 @@ int32_t CPdfStreamObject::SelectObjects(IPdfPartCollection* candidates, IPdfPart
         if (out)
             *out = selected.Detach();
         return static_cast<int32_t>(picked.size());
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 INT64 CPdfStreamObject::GetObjectCount()
@@ -323,7 +318,7 @@ HRESULT CPdfStreamObject::BuildFrom(IPdfPartCollection* objects)
 
 HRESULT CPdfStreamObject::RebuildFrom(IPdfPartCollection* objects) noexcept
 {
-    try {
+    return GuardedCall([&] {
         IPdfDictionary* dictionary = GetDictionary();
         if (!dictionary)
             return E_FAIL;
@@ -413,11 +408,7 @@ HRESULT CPdfStreamObject::RebuildFrom(IPdfPartCollection* objects) noexcept
             return hr;
         m_dataDamaged = false;
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT NewPdfStreamObject(IPdfDocument* document, ComPtr<IPdfStreamObject>& out) noexcept

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_object_cut.h"
 #include "engine/pdf/pdf_tokenizer.h"
 
@@ -258,24 +259,15 @@ std::string ParmsText(const std::vector<std::string>& parms)
 HRESULT PdfStreamFiltersOf(std::string_view dictText, std::vector<PdfStreamFilter>& filters,
                            PdfValueTextResolver* resolver) noexcept
 {
-    try {
-        const HRESULT hr = FiltersOf(dictText, filters, resolver);
-        if (FAILED(hr))
-            filters.clear();
-        return hr;
-    } catch (...) {
+    const HRESULT result = GuardedCall(E_OUTOFMEMORY, [&] { return FiltersOf(dictText, filters, resolver); });
+    if (FAILED(result))
         filters.clear();
-        return E_OUTOFMEMORY;
-    }
+    return result;
 }
 
 UINT PdfDecodedSizeHint(std::string_view dictText) noexcept
 {
-    try {
-        return HintOf(dictText);
-    } catch (...) {
-        return 0;
-    }
+    return GuardedCall(0, [&] { return HintOf(dictText); });
 }
 
 HRESULT PdfDecodeStream(IMemoryData* stored, std::string_view dictText, DecodeReport& report,
@@ -285,7 +277,7 @@ HRESULT PdfDecodeStream(IMemoryData* stored, std::string_view dictText, DecodeRe
     report = DecodeReport{};
     if (!stored)
         return E_INVALIDARG;
-    try {
+    const HRESULT result = GuardedCall(E_OUTOFMEMORY, [&] {
         std::vector<PdfStreamFilter> filters;
         if (const HRESULT hr = FiltersOf(dictText, filters, resolver); FAILED(hr))
             return hr;
@@ -302,10 +294,10 @@ HRESULT PdfDecodeStream(IMemoryData* stored, std::string_view dictText, DecodeRe
         if (local.sizeHint == 0)
             local.sizeHint = HintOf(dictText);
         return DecodeFilterChain(stored, steps, report, out, local);
-    } catch (...) {
+    });
+    if (FAILED(result))
         out.Reset();
-        return E_OUTOFMEMORY;
-    }
+    return result;
 }
 
 HRESULT PdfEncodeStream(IMemoryData* plain, std::string_view dictText, PdfStreamEncoding& encoding,
@@ -314,7 +306,7 @@ HRESULT PdfEncodeStream(IMemoryData* plain, std::string_view dictText, PdfStream
     encoding = PdfStreamEncoding{};
     if (!plain)
         return E_INVALIDARG;
-    try {
+    const HRESULT result = GuardedCall(E_OUTOFMEMORY, [&] {
         std::vector<PdfStreamFilter> filters;
         if (const HRESULT hr = FiltersOf(dictText, filters, resolver); FAILED(hr))
             return hr;
@@ -343,8 +335,8 @@ HRESULT PdfEncodeStream(IMemoryData* plain, std::string_view dictText, PdfStream
         }
         encoding.data = std::move(out);
         return S_OK;
-    } catch (...) {
+    });
+    if (FAILED(result))
         encoding = PdfStreamEncoding{};
-        return E_OUTOFMEMORY;
-    }
+    return result;
 }

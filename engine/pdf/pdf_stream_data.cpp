@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/memory_data.h"
 #include "trimora/result_codes.h"
 
@@ -72,7 +73,7 @@ struct FileCloser {
 
 std::optional<uint64_t> PdfDocumentResolver::ResolveLength(int number, int generation) noexcept
 {
-    try {
+    return GuardedCall(std::nullopt, [&]() -> std::optional<uint64_t> {
         const auto text = DirectValueText(m_document, m_self, number, generation);
         if (!text)
             return std::nullopt;
@@ -85,18 +86,14 @@ std::optional<uint64_t> PdfDocumentResolver::ResolveLength(int number, int gener
         if (consumed == 0 || value < 0 || !onlySpace)
             return std::nullopt;
         return static_cast<uint64_t>(value);
-    } catch (...) {
-        return std::nullopt;
-    }
+    });
 }
 
 std::optional<std::string> PdfDocumentResolver::ResolveValueText(int number, int generation) noexcept
 {
-    try {
+    return GuardedCall(std::nullopt, [&]() -> std::optional<std::string> {
         return DirectValueText(m_document, m_self, number, generation);
-    } catch (...) {
-        return std::nullopt;
-    }
+    });
 }
 
 HRESULT PdfDecodeObjectStream(const char* raw, UINT size, IPdfDictionary* dictionary, IPdfDocument* document,

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_util.h"
 
 namespace {
@@ -69,16 +70,13 @@ std::string PdfNewTrailerDictionary()
 
 HRESULT CPdfTrailer::InitEmpty()
 {
-    std::string text;
-    try {
-        text.append(kTrailerWord).append(LineEnd()).append(PdfNewTrailerDictionary());
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    const HRESULT hr = SetText(0, text.data(), static_cast<int32_t>(text.size()), nullptr, false);
-    if (SUCCEEDED(hr))
-        SetModified(true);  // new content: the saver writes it
-    return hr;
+    return GuardedCall(E_OUTOFMEMORY, [&] {
+        const std::string text = std::string(kTrailerWord).append(LineEnd()).append(PdfNewTrailerDictionary());
+        const HRESULT hr = SetText(0, text.data(), static_cast<int32_t>(text.size()), nullptr, false);
+        if (SUCCEEDED(hr))
+            SetModified(true);  // new content: the saver writes it
+        return hr;
+    });
 }
 
 HRESULT CPdfTrailer::SetText(INT64 offset, const char* text, int32_t length, IMemoryData* owner, bool byReference)
@@ -156,28 +154,24 @@ HRESULT CPdfTrailer::SetIntegerValue(INT64 value, int32_t radix, const char* key
     if ((keyword && *keyword) || GetKeyword())
         return Base::SetIntegerValue(value, radix, keyword);
     // No "startxref" part yet: append one to the current text.
-    std::string text;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         const std::string digits = PdfIntegerText(value, radix);
         if (digits.empty())
             return E_INVALIDARG;
         ComPtr<IMemoryData> current;
         if (const HRESULT hr = GetTextData(current.Put()); FAILED(hr))
             return hr;
-        text.assign(static_cast<const char*>(current->GetConstData()), current->GetSize());
+        std::string text(static_cast<const char*>(current->GetConstData()), current->GetSize());
         const std::string_view eol = LineEnd();
         if (text.empty() || !IsPdfLineEndByte(static_cast<unsigned char>(text.back())))
             text.append(eol);
         text.append(kStartXRef).append(eol).append(digits).append(eol).append(kEofMarker).append(eol);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    const INT64 offset = GetOffset();
-    const HRESULT hr = SetText(offset, text.data(), static_cast<int32_t>(text.size()), nullptr, false);
-    if (FAILED(hr))
-        return hr;
-    SetModified(true);
-    return S_OK;
+        if (const HRESULT hr = SetText(GetOffset(), text.data(), static_cast<int32_t>(text.size()), nullptr, false);
+            FAILED(hr))
+            return hr;
+        SetModified(true);
+        return S_OK;
+    });
 }
 
 HRESULT CPdfTrailer::LoadSection(IUnknown*, IPdfXRef** out)

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_util.h"
 #include "platform/debug_output.h"
 #include "trimora/pdf_array.h"
@@ -872,19 +873,17 @@ HRESULT CPdfXRef::ReadStreamBytes(void* buffer, UINT size, UINT* read)
 
 HRESULT CPdfXRef::InitEmpty()
 {
-    std::string text;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         const std::string_view eol = LineEnd();
         // No /Root: the document names its catalog when it adds the section.
+        std::string text;
         text.append("xref\r\n0 0\r\ntrailer").append(eol).append(PdfNewTrailerDictionary());
         text.append("\r\nstartxref\r\n0").append(eol).append("%%EOF").append(eol);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    const HRESULT hr = SetText(0, text.data(), static_cast<int32_t>(text.size()), nullptr, false);
-    if (SUCCEEDED(hr))
-        Base::SetModified(true);
-    return hr;
+        const HRESULT hr = SetText(0, text.data(), static_cast<int32_t>(text.size()), nullptr, false);
+        if (SUCCEEDED(hr))
+            Base::SetModified(true);
+        return hr;
+    });
 }
 
 HRESULT CPdfXRef::AddObjectEntry(IPdfObject* object, IPdfXRefEntry** out)

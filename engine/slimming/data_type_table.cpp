@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/foundation/guarded_call.h"
 #include "platform/case_fold.h"
 #include "platform/fs.h"
 
@@ -48,12 +49,10 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) noexcept
 
 bool IsExistingFolder(std::u16string_view path) noexcept
 {
-    try {
+    return GuardedCall(false, [&] {
         plat::FileInfo info;
         return plat::Stat(path, info, true) == plat::FsError::Ok && info.kind == plat::FileKind::Directory;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 template <class NameOf>

@@ -1,6 +1,7 @@
 // The queue's default rule pairs.
 #include "engine/slimming/naming/default_name_changes.h"
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/slimming/naming/file_name_change.h"
 #include "engine/slimming/naming/file_name_change_pair.h"
 
@@ -9,16 +10,14 @@ namespace {
 // An original rule that only removes the file (delete or recycle path), extension kept, no flags.
 ComPtr<ITrimoraFileNameChanges> PairRemovingOriginal(const char16_t* specialPath) noexcept
 {
-    try {
+    return GuardedCall(nullptr, [&]() -> ComPtr<ITrimoraFileNameChanges> {
         FileNameChangeFields fields;
         fields.path = specialPath;
         const ComPtr<ITrimoraFileNameChange> original = NewFileNameChange(std::move(fields));
         if (!original)
             return nullptr;
         return NewFileNameChanges(original.Get(), nullptr);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 }  // namespace

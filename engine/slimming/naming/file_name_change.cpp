@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/foundation/file_helpers.h"
+#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/memory_data.h"
 #include "engine/foundation/path_core.h"
 #include "platform/utf.h"
@@ -138,7 +139,7 @@ int32_t CTrimoraFileNameChange::MakeNewName(const char16_t* source, DWORD, const
     if (!folderArgument.empty() && !IsAbsolutePath(folderArgument))
         return NameDispositionUnusable;
 
-    try {
+    return GuardedCall(NameDispositionUnusable, [&] {
         const u16string_view newExtension =
             m_fields.newExtNameType != 0 ? DefaultExtensionOf(dataType) : u16string_view();
         u16string_view location = parts.folder;
@@ -162,9 +163,7 @@ int32_t CTrimoraFileNameChange::MakeNewName(const char16_t* source, DWORD, const
         }
         const bool same = isFolder ? WithoutTrailingSeparators(result) == parts.path : result == parts.path;
         return same ? NameDispositionSame : NameDispositionNew;
-    } catch (...) {
-        return NameDispositionUnusable;
-    }
+    });
 }
 
 HRESULT CTrimoraFileNameChange::Apply(const char16_t* source, DWORD reserved, const char16_t* folder,
@@ -265,7 +264,7 @@ TRIMORA_API HRESULT CreateTrimoraFileNameChange(ITrimoraFileNameChange** out, DW
     if (!out)
         return E_INVALIDARG;
     *out = nullptr;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         FileNameChangeFields fields;
         fields.isAlwaysChange = LowByte(isAlwaysChange);
         fields.isOverwrite = LowByte(isOverwrite);
@@ -278,7 +277,5 @@ TRIMORA_API HRESULT CreateTrimoraFileNameChange(ITrimoraFileNameChange** out, DW
             return E_OUTOFMEMORY;
         *out = rule.Detach();
         return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/path_core.h"
 #include "engine/slimming/naming/file_name_change.h"
 #include "platform/fs.h"
@@ -128,7 +129,7 @@ HRESULT CTrimoraFileNameChanges::ApplyWithOutput(const char16_t* source, const c
         *disposition = NameDispositionUnusable;
     if (originalNewName)
         *originalNewName = nullptr;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         ComPtr<IMemoryData> newName;
         const int32_t d = m_original->MakeNewName(source, 0, nullptr, newName.Put(), 0, isFolder);
         auto refuse = [&](HRESULT hr) {
@@ -153,9 +154,7 @@ HRESULT CTrimoraFileNameChanges::ApplyWithOutput(const char16_t* source, const c
         if (d == NameDispositionNew && SameFileForRemoval(TextView(TextOf(newName.Get())), output))
             return refuse(E_FAIL);
         return m_original->Apply(source, 0, nullptr, originalNewName, 0, isFolder, disposition);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 int32_t CTrimoraFileNameChanges::Compare(IUnknown* other, DWORD flags)

@@ -132,7 +132,7 @@ TRIMORA_API int32_t RequalifyTrimoraParams(ITrimoraParams* source, int32_t quali
         *out = nullptr;
     if (!source)
         return -1;
-    try {
+    return GuardedCall(0, [&]() -> int32_t {
         ComPtr<ITrimoraParams> list;
         int32_t copied = 0;
         if (FAILED(Requalify(source, quality, list, copied)))
@@ -140,9 +140,7 @@ TRIMORA_API int32_t RequalifyTrimoraParams(ITrimoraParams* source, int32_t quali
         if (out)
             *out = list.Detach();
         return copied;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 TRIMORA_API HRESULT ApplyTrimoraQuality(ITrimoraQueue* queue, int32_t quality)

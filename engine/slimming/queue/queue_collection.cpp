@@ -2,6 +2,7 @@
 //
 // Each operation holds its own reference on the item it was given for the whole call, so a
 // caller's borrowed pointer (from GetItem) stays valid while the list drops its reference.
+#include "engine/foundation/guarded_call.h"
 #include "engine/slimming/queue/queue.h"
 
 namespace {
@@ -115,7 +116,7 @@ int32_t CTrimoraQueue::RemoveItemsOf(ITrimoraQueue* other, DWORD flags, ITrimora
 {
     if (!other)
         return -1;
-    try {
+    return GuardedCall(-1, [&]() -> int32_t {
         int32_t removed = 0;
         for (const ComPtr<ITrimoraItem>& item : SnapshotOf(other)) {
             removed += Remove(item.Get(), flags);
@@ -123,9 +124,7 @@ int32_t CTrimoraQueue::RemoveItemsOf(ITrimoraQueue* other, DWORD flags, ITrimora
                 removedInto->Insert(item.Get(), -1, 0, nullptr);
         }
         return removed;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 int32_t CTrimoraQueue::RemoveByPath(const char16_t* path, DWORD flags)
@@ -165,28 +164,24 @@ int32_t CTrimoraQueue::FindByPath(ITrimoraItem** out, const char16_t* path, DWOR
 // to itself ends and no event is sent under a lock.
 int32_t CTrimoraQueue::AddFrom(ITrimoraQueue* source, DWORD flags)
 {
-    try {
+    return GuardedCall(0, [&]() -> int32_t {
         const std::vector<ComPtr<ITrimoraItem>> items = SnapshotOf(source);
         for (const ComPtr<ITrimoraItem>& item : items)
             Insert(item.Get(), -1, flags, nullptr);
         return static_cast<int32_t>(items.size());
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int32_t CTrimoraQueue::CopyItemsTo(ITrimoraQueue* target)
 {
     if (!target)
         return 0;
-    try {
+    return GuardedCall(0, [&]() -> int32_t {
         const std::vector<ComPtr<ITrimoraItem>> items = SnapshotOf(this);
         for (const ComPtr<ITrimoraItem>& item : items)
             target->Insert(item.Get(), -1, 0, nullptr);
         return static_cast<int32_t>(items.size());
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int32_t CTrimoraQueue::CreateSnapshot(ITrimoraQueue** out)
@@ -224,7 +219,7 @@ HRESULT CTrimoraQueue::SelectByStatus(DWORD statusMask, ITrimoraQueue** out, int
         *out = nullptr;
     if (count)
         *count = 0;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&] {
         std::vector<ComPtr<ITrimoraItem>> matching;
         {
             std::lock_guard lock(m_lock);
@@ -243,9 +238,7 @@ HRESULT CTrimoraQueue::SelectByStatus(DWORD statusMask, ITrimoraQueue** out, int
         if (count)
             *count = static_cast<int32_t>(matching.size());
         return matching.empty() ? S_FALSE : S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 int32_t CTrimoraQueue::GetCount()

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/slimming/image_status_result.h"
 #include "engine/slimming/passes/image/image_candidates.h"
 #include "engine/slimming/passes/image/image_file_io.h"
 #include "engine/slimming/passes/image/image_pixels.h"
@@ -16,16 +17,6 @@ namespace {
 bool Cancelled(const CancelFlag* cancel) noexcept
 {
     return cancel && cancel->load() != 0;
-}
-
-HRESULT ResultOf(img::Status status) noexcept
-{
-    switch (status) {
-    case img::Status::Ok: return S_OK;
-    case img::Status::Cancelled: return E_ABORT;
-    case img::Status::OutOfMemory: return E_OUTOFMEMORY;
-    default: return E_FAIL;  // undecodable, too large or otherwise refused
-    }
 }
 
 class ImageRun {
@@ -60,7 +51,7 @@ public:
         img::Raster pixels;
         bool resampled = false;
         if (const img::Status status = Prepare(image, pixels, resampled); status != img::Status::Ok)
-            return ResultOf(status);
+            return ResultOfImageStatus(status);
 
         CandidateSource source;
         source.raster = &pixels;
@@ -90,7 +81,7 @@ private:
         if (const HRESULT read = ReadImageFile(m_source, bytes); FAILED(read))
             return read;
         img::DecodeOptions options;  // the default limits bound every allocation
-        return ResultOf(img::Decode(bytes, options, image));
+        return ResultOfImageStatus(img::Decode(bytes, options, image));
     }
 
     // Every planned format; one that fails to encode leaves its candidate empty.

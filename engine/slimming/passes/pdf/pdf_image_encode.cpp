@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 
+#include "engine/foundation/guarded_call.h"
+#include "engine/slimming/image_status_result.h"
 #include "engine/slimming/passes/pdf/slimming_threads.h"
 #include "platform/imaging/decoded_image.h"
 #include "platform/imaging/encoders.h"
@@ -23,16 +24,6 @@ uint32_t ScaledSide(uint32_t side, double scale) noexcept
     if (!(scaled >= 1))
         return 1;
     return scaled >= side ? side : static_cast<uint32_t>(scaled);
-}
-
-HRESULT ResultOf(img::Status status) noexcept
-{
-    switch (status) {
-    case img::Status::Ok: return S_OK;
-    case img::Status::Cancelled: return E_ABORT;
-    case img::Status::OutOfMemory: return E_OUTOFMEMORY;
-    default: return E_FAIL;
-    }
 }
 
 // PSNR of two BGR rasters of one size.
@@ -56,7 +47,7 @@ double Psnr(const img::Raster& a, const img::Raster& b) noexcept
 HRESULT MeasureLoss(const img::Raster& encoded, PdfJpeg& jpeg)
 {
     img::DecodedImage decoded;
-    if (const HRESULT hr = ResultOf(img::DecodeJpeg(jpeg.bytes, {}, decoded)); FAILED(hr))
+    if (const HRESULT hr = ResultOfImageStatus(img::DecodeJpeg(jpeg.bytes, {}, decoded)); FAILED(hr))
         return hr;
     if (decoded.raster.GetSize() != encoded.GetSize() || decoded.raster.GetLayout() != img::Layout::Bgr24)
         return E_FAIL;
@@ -99,11 +90,11 @@ HRESULT EncodePdfImageJpeg(const img::Image& image, img::Size target, const PdfJ
                            PdfJpeg& out) noexcept
 {
     out = {};
-    try {
+    const HRESULT result = GuardedCall([&] {
         if (options.cancel && options.cancel->load())
             return E_ABORT;
         img::Raster pixels;
-        if (const HRESULT hr = ResultOf(image.Pixels(target, pixels)); FAILED(hr))
+        if (const HRESULT hr = ResultOfImageStatus(image.Pixels(target, pixels)); FAILED(hr))
             return hr;
         if (pixels.GetLayout() != img::Layout::Bgr24)
             return E_FAIL;
@@ -113,7 +104,7 @@ HRESULT EncodePdfImageJpeg(const img::Image& image, img::Size target, const PdfJ
             resample.threads = std::max(1u, options.resampleThreads);
             resample.run = RunOnSlimmingThreads;
             resample.cancel = options.cancel;
-            if (const HRESULT hr = ResultOf(img::Resample(pixels, target, resample, resampled)); FAILED(hr))
+            if (const HRESULT hr = ResultOfImageStatus(img::Resample(pixels, target, resample, resampled)); FAILED(hr))
                 return hr;
         } else {
             resampled = pixels.Share();
@@ -124,7 +115,7 @@ HRESULT EncodePdfImageJpeg(const img::Image& image, img::Size target, const PdfJ
             return E_ABORT;
         img::JpegEncodeOptions encode;
         encode.quality = options.quality;
-        if (const HRESULT hr = ResultOf(img::EncodeJpeg(resampled, encode, out.bytes)); FAILED(hr)) {
+        if (const HRESULT hr = ResultOfImageStatus(img::EncodeJpeg(resampled, encode, out.bytes)); FAILED(hr)) {
             out.bytes.clear();
             return hr;
         }
@@ -134,11 +125,8 @@ HRESULT EncodePdfImageJpeg(const img::Image& image, img::Size target, const PdfJ
             return hr;
         }
         return S_OK;
-    } catch (const std::bad_alloc&) {
+    });
+    if (FAILED(result))
         out = {};
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        out = {};
-        return E_FAIL;
-    }
+    return result;
 }

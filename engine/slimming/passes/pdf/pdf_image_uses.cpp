@@ -1,15 +1,15 @@
 #include "engine/slimming/passes/pdf/pdf_image_uses.h"
 
 #include <cmath>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/pdf/pdf_part_values.h"
-#include "engine/pdf/pdf_util.h"
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_content_scanner.h"
 #include "engine/pdf/pdf_matrix.h"
+#include "engine/pdf/pdf_part_values.h"
+#include "engine/pdf/pdf_util.h"
 #include "trimora/pdf_dictionary.h"
 #include "trimora/pdf_object.h"
 #include "trimora/pdf_page.h"
@@ -335,14 +335,7 @@ HRESULT MeasureDisplayedImageSizes(IPdfDocument* document, const CancelFlag* can
     sizes.clear();
     if (!document)
         return E_INVALIDARG;
-    HRESULT hr = E_FAIL;
-    try {
-        hr = MeasurePages(document, cancel, sizes);
-    } catch (const std::bad_alloc&) {
-        hr = E_OUTOFMEMORY;
-    } catch (...) {
-        hr = E_FAIL;
-    }
+    const HRESULT hr = GuardedCall([&] { return MeasurePages(document, cancel, sizes); });
     if (hr != S_OK)
         sizes.clear();
     return hr;

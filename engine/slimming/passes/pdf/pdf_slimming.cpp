@@ -5,17 +5,17 @@
 #include "engine/slimming/passes/pdf/pdf_slimming.h"
 
 #include <memory>
-#include <new>
 #include <string>
 
 #include "engine/foundation/debug_trace.h"
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_document.h"
+#include "engine/pdf/pdf_signature.h"
 #include "engine/pdf/pdf_util.h"
 #include "engine/slimming/passes/pdf/ordered_work_pool.h"
 #include "engine/slimming/passes/pdf/pdf_image_candidates.h"
 #include "engine/slimming/passes/pdf/pdf_image_encode.h"
 #include "engine/slimming/passes/pdf/pdf_image_uses.h"
-#include "engine/pdf/pdf_signature.h"
 #include "engine/slimming/passes/pdf/slimming_threads.h"
 #include "platform/fs.h"
 #include "trimora/pdf_dictionary.h"
@@ -207,7 +207,7 @@ HRESULT SlimPdfFile(const char16_t* source, const char16_t* destination, const T
 {
     if (!source || !*source || !destination || !*destination)
         return E_INVALIDARG;
-    try {
+    return GuardedCall([&] {
         ComPtr<CPdfDocument> document = NewPdfDocument();
         if (!document)
             return E_OUTOFMEMORY;
@@ -217,9 +217,5 @@ HRESULT SlimPdfFile(const char16_t* source, const char16_t* destination, const T
             hr = SlimOpenDocument(document.Get(), destination, record, cancel);
         document->SetAbortFlag(nullptr);
         return hr;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }

@@ -17,8 +17,8 @@ struct OutcomeCase {
     const char* source;
     bool ownParam;  // the queue's parameters have none for the source's type
     bool withRules;
-    RuleSpec original;
-    RuleSpec output;
+    RuleFields original;
+    RuleFields output;
     const char* existingFile;    // made before processing, or NULL
     const char* existingFolder;  // likewise
     Result written;
@@ -29,8 +29,8 @@ struct OutcomeCase {
     bool refusedEarly;  // both events plain and without progress
 };
 
-const RuleSpec kDelete = RuleSpec().Path(u"filenamechange://delete");
-const RuleSpec kSuffix = RuleSpec().Suffix(u"_s");
+const RuleFields kDelete = RuleFields().Path(u"filenamechange://delete");
+const RuleFields kSuffix = RuleFields().Suffix(u"_s");
 
 const OutcomeCase kOutcomes[] = {
     {"NoRulesExcluded", "a.pdf", false, false, {}, {}, nullptr, nullptr, Result::Small, S_OK, StatusExcluded,
@@ -46,11 +46,11 @@ const OutcomeCase kOutcomes[] = {
      S_OK, false},
     {"DoneOriginalRuleHadNothingToDo", "a.pdf", false, true, {}, kSuffix, nullptr, nullptr, Result::Small, S_OK, StatusDone,
      S_OK, S_FALSE, false},
-    {"CopyFailed", "a.pdf", false, true, kDelete, RuleSpec().Overwrite().Suffix(u"_s"), nullptr, "a_s.pdf", Result::Small,
+    {"CopyFailed", "a.pdf", false, true, kDelete, RuleFields().Overwrite().Suffix(u"_s"), nullptr, "a_s.pdf", Result::Small,
      S_OK, StatusFailed, E_ACCESSDENIED, E_ACCESSDENIED, false},
     {"NotSmallEnough", "a.pdf", false, true, {}, kSuffix, nullptr, nullptr, Result::NotSmallEnough, TRIMORA_S_IMAGE_SKIPPED,
      StatusAlreadySlimmed, TRIMORA_S_IMAGE_SKIPPED, TRIMORA_S_IMAGE_SKIPPED, false},
-    {"NotSmallEnoughAlwaysChange", "a.pdf", false, true, RuleSpec().Always().Path(u"filenamechange://delete"), kSuffix,
+    {"NotSmallEnoughAlwaysChange", "a.pdf", false, true, RuleFields().Always().Path(u"filenamechange://delete"), kSuffix,
      nullptr, nullptr, Result::NotSmallEnough, TRIMORA_S_IMAGE_SKIPPED, StatusAlreadySlimmed, TRIMORA_S_IMAGE_SKIPPED,
      S_OK, false},
 };
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ItemOutcomeTest, ::testing::Combine(::testing
 // Under the queue's worker the item's events reach the queue's message target, flagged.
 TEST_F(ItemTest, WorkerRunPostsFlaggedItemEvents)
 {
-    UseRules({}, RuleSpec().Suffix(u"_s"));
+    UseRules({}, RuleFields().Suffix(u"_s"));
     StepWrites(SmallPdf());
     std::shared_ptr<plat::MessageInbox> inbox = plat::MessageInbox::Create();
     queue_->SetNotifyWindow(inbox->Handle());

@@ -39,10 +39,10 @@ TEST_P(ItemRulesTest, ResultAndOriginalEndWhereTheRulesSay)
     for (const char* folder : {"out", "backup"})
         ASSERT_EQ(::mkdir(P(folder).c_str(), 0755), 0);
 
-    RuleSpec original;
+    RuleFields original;
     original.path = Folder(c.originalPath);
     original.prefix = c.originalPrefix;
-    RuleSpec output;
+    RuleFields output;
     output.path = Folder(c.outputPath);
     output.suffix = c.outputSuffix;
     UseRules(original, output);
@@ -98,7 +98,7 @@ TEST_F(ItemTest, InPlaceResultKeepsTheOriginalsPermissionBits)
 // output (an unchanged copy) and then lets the original rule run.
 TEST_F(ItemTest, NotSmallEnoughKeepsTheOriginal)
 {
-    UseRules(RuleSpec().Prefix(u"old_"), RuleSpec().Suffix(u"_s"));
+    UseRules(RuleFields().Prefix(u"old_"), RuleFields().Suffix(u"_s"));
     StepWrites(std::string(kOriginal.size() * 97 / 100, 'R'));
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(nullptr), S_OK);
@@ -113,7 +113,7 @@ TEST_F(ItemTest, NotSmallEnoughKeepsTheOriginal)
 
 TEST_F(ItemTest, NotSmallEnoughWithAlwaysChangeCopiesTheSourceThenAppliesTheOriginalRule)
 {
-    UseRules(RuleSpec().Always().Prefix(u"old_"), RuleSpec().Suffix(u"_s"));
+    UseRules(RuleFields().Always().Prefix(u"old_"), RuleFields().Suffix(u"_s"));
     StepWrites(std::string(kOriginal.size() * 97 / 100, 'R'), TRIMORA_S_IMAGE_SKIPPED);
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(nullptr), S_OK);  // the original rule's result

@@ -150,7 +150,7 @@ TEST_F(ImageSlimmingTest, TransparencyGetsNoJpegAndStaysExactInPng)
 
 TEST_F(ImageSlimmingTest, CmykJpegStaysCmykWithItsMarkerAndProfile)
 {
-    const Bytes icc = Profile();
+    const Bytes icc = IccProfile();
     img::JpegEncodeOptions options;
     options.icc = icc;
     Source(Jpeg(Photo({48, 32}, img::Layout::Cmyk32), options));
@@ -193,7 +193,7 @@ TEST_F(ImageSlimmingTest, ExifOrientationIsAppliedToThePixels)
 
 TEST_F(ImageSlimmingTest, ProfileIsCarriedIntoJpegAndPng)
 {
-    const Bytes icc = Profile();
+    const Bytes icc = IccProfile();
     img::PngEncodeOptions options;
     options.icc = icc;
     Source(Png(Photo({32, 32}), options));

@@ -108,18 +108,21 @@ TEST_P(ItemSourceChangedTest, NewerFileIsKeptAndTheItemFails)
 }
 
 const ChangedCase kChangedCases[] = {
-    {"InPlace", Saving::RenamedOver, {}, {}, {}},
-    {"InPlaceRewritten", Saving::RewrittenInPlace, {}, {}, {}},
-    {"OriginalDeleted", Saving::RenamedOver, RuleFields().Path(u"filenamechange://delete"), RuleFields().Suffix(u"_s"),
-     {"a_s.pdf"}},
-    {"OriginalDeletedRewritten", Saving::RewrittenInPlace, RuleFields().Path(u"filenamechange://delete"),
-     RuleFields().Suffix(u"_s"), {"a_s.pdf"}},
-    {"OriginalRecycled", Saving::RenamedOver, RuleFields().Path(u"filenamechange://recycle"), RuleFields().Suffix(u"_s"),
-     {"a_s.pdf", "xdg/Trash/files/a.pdf"}},
-    {"OriginalMoved", Saving::RenamedOver, RuleFields().Path(u"backup"), RuleFields().Suffix(u"_s"),
-     {"a_s.pdf", "backup/a.pdf"}},
-    {"OriginalRenamed", Saving::RenamedOver, RuleFields().Prefix(u"old_"), RuleFields().Suffix(u"_s"),
-     {"a_s.pdf", "old_a.pdf"}},
+    {.name = "InPlace", .saving = Saving::RenamedOver, .original = {}, .output = {}, .neverThere = {}},
+    {.name = "InPlaceRewritten", .saving = Saving::RewrittenInPlace, .original = {}, .output = {}, .neverThere = {}},
+    {.name = "OriginalDeleted", .saving = Saving::RenamedOver,
+     .original = RuleFields().Path(u"filenamechange://delete"), .output = RuleFields().Suffix(u"_s"),
+     .neverThere = {"a_s.pdf"}},
+    {.name = "OriginalDeletedRewritten", .saving = Saving::RewrittenInPlace,
+     .original = RuleFields().Path(u"filenamechange://delete"), .output = RuleFields().Suffix(u"_s"),
+     .neverThere = {"a_s.pdf"}},
+    {.name = "OriginalRecycled", .saving = Saving::RenamedOver,
+     .original = RuleFields().Path(u"filenamechange://recycle"), .output = RuleFields().Suffix(u"_s"),
+     .neverThere = {"a_s.pdf", "xdg/Trash/files/a.pdf"}},
+    {.name = "OriginalMoved", .saving = Saving::RenamedOver, .original = RuleFields().Path(u"backup"),
+     .output = RuleFields().Suffix(u"_s"), .neverThere = {"a_s.pdf", "backup/a.pdf"}},
+    {.name = "OriginalRenamed", .saving = Saving::RenamedOver, .original = RuleFields().Prefix(u"old_"),
+     .output = RuleFields().Suffix(u"_s"), .neverThere = {"a_s.pdf", "old_a.pdf"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ItemSourceChangedTest, ::testing::ValuesIn(kChangedCases),

@@ -199,7 +199,8 @@ struct Scene {
     {
         PageLayout layout;
         layout.images = {stored};
-        layout.content = "q\n" + std::to_string(widthPt) + " 0 0 " + std::to_string(heightPt) + " 36 36 cm\n/Im5 Do\nQ\n";
+        layout.content =
+            "q\n" + std::to_string(widthPt) + " 0 0 " + std::to_string(heightPt) + " 36 36 cm\n/Im5 Do\nQ\n";
         return PagePdf(layout);
     }
 

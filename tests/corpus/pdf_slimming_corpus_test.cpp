@@ -24,6 +24,7 @@
 #include "engine/slimming/settings/default_settings.h"
 #include "engine/slimming/items/plain_item_factory.h"
 #include "platform/utf.h"
+#include "slimming/support/rule_fields.h"
 #include "support/temp_folder.h"
 #include "trimora/exports.h"
 
@@ -189,13 +190,7 @@ protected:
         queue->SetTrimoraParams(params.Get());
 
         ::mkdir(P("out").c_str(), 0700);
-        ComPtr<ITrimoraFileNameChange> original, output;
-        EXPECT_EQ(CreateTrimoraFileNameChange(original.Put(), 0, false, false, u"", u"", u"", 0), S_OK);
-        const std::u16string folder = W("out");
-        EXPECT_EQ(CreateTrimoraFileNameChange(output.Put(), 0, false, false, folder.c_str(), u"", u"", 0), S_OK);
-        ComPtr<ITrimoraFileNameChanges> pair;
-        EXPECT_EQ(CreateTrimoraFileNameChanges(pair.Put(), original.Get(), output.Get()), S_OK);
-        queue->SetFileNameChanges(pair.Get());
+        queue->SetFileNameChanges(ruletest::MakePair({}, {.path = W("out")}).Get());
 
         ComPtr<ITrimoraItem> item = NewPlainItem(queue.Get(), plat::FromFsBytes(in).c_str(), nullptr, -1, nullptr, nullptr);
         EXPECT_TRUE(item);

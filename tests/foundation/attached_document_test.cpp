@@ -190,10 +190,14 @@ TEST_F(AttachedDocumentTest, ResolvePosition)
         bool wantClamped;
     };
     const Case cases[] = {
-        {20, kOriginStart, 20, false, false},       {-1, kOriginStart, 150, true, false},
-        {-30, kOriginPosition, 120, false, false},  {7, kOriginPosition, 157, false, false},
-        {5, kOriginEnd, 1005, false, false},        {-10, kOriginEnd, 990, false, false},
-        {-5000, kOriginEnd, 0, false, true},        {-77, 9, -77, false, false},
+        {.offset = 20, .origin = kOriginStart, .want = 20, .wantUsedPosition = false, .wantClamped = false},
+        {.offset = -1, .origin = kOriginStart, .want = 150, .wantUsedPosition = true, .wantClamped = false},
+        {.offset = -30, .origin = kOriginPosition, .want = 120, .wantUsedPosition = false, .wantClamped = false},
+        {.offset = 7, .origin = kOriginPosition, .want = 157, .wantUsedPosition = false, .wantClamped = false},
+        {.offset = 5, .origin = kOriginEnd, .want = 1005, .wantUsedPosition = false, .wantClamped = false},
+        {.offset = -10, .origin = kOriginEnd, .want = 990, .wantUsedPosition = false, .wantClamped = false},
+        {.offset = -5000, .origin = kOriginEnd, .want = 0, .wantUsedPosition = false, .wantClamped = true},
+        {.offset = -77, .origin = 9, .want = -77, .wantUsedPosition = false, .wantClamped = false},
     };
     for (const Case& c : cases) {
         bool used = true;
@@ -218,11 +222,16 @@ TEST_F(AttachedDocumentTest, LoadWindowFreshReads)
         INT64 wantPosition;
     };
     const Case cases[] = {
-        {1000, -4096, 4096, kOriginEnd, TRIMORA_S_END_OF_FILE, 0, 1000, 1000},
-        {10, 0, 16, kOriginStart, TRIMORA_S_END_OF_FILE, 0, 10, 10},
-        {100, 0, 16, kOriginStart, S_OK, 0, 16, 16},
-        {100, -16, 16, kOriginEnd, S_OK, 84, 16, 100},  // up to the last byte, not past it
-        {100, 30, 20, kOriginStart, S_OK, 30, 20, 50},
+        {.fileSize = 1000, .offset = -4096, .size = 4096, .origin = kOriginEnd, .want = TRIMORA_S_END_OF_FILE,
+         .wantStart = 0, .wantLength = 1000, .wantPosition = 1000},
+        {.fileSize = 10, .offset = 0, .size = 16, .origin = kOriginStart, .want = TRIMORA_S_END_OF_FILE, .wantStart = 0,
+         .wantLength = 10, .wantPosition = 10},
+        {.fileSize = 100, .offset = 0, .size = 16, .origin = kOriginStart, .want = S_OK, .wantStart = 0,
+         .wantLength = 16, .wantPosition = 16},
+        {.fileSize = 100, .offset = -16, .size = 16, .origin = kOriginEnd, .want = S_OK, .wantStart = 84,
+         .wantLength = 16, .wantPosition = 100},  // up to the last byte, not past it
+        {.fileSize = 100, .offset = 30, .size = 20, .origin = kOriginStart, .want = S_OK, .wantStart = 30,
+         .wantLength = 20, .wantPosition = 50},
     };
     for (const Case& c : cases) {
         const std::string bytes = Filler(c.fileSize);
@@ -382,10 +391,10 @@ TEST_F(AttachedDocumentTest, NestedSearch)
         const char* wantWindow;
     };
     const Case cases[] = {
-        {"a<<b>>c>>d", "<<", kNoSearchStart, 1, "a<<b>>c>>"},
-        {"a<<b>>c>>d", nullptr, kNoSearchStart, 1, "a<<b>>"},
+        {.text = "a<<b>>c>>d", .openPattern = "<<", .start = kNoSearchStart, .nesting = 1, .wantWindow = "a<<b>>c>>"},
+        {.text = "a<<b>>c>>d", .openPattern = nullptr, .start = kNoSearchStart, .nesting = 1, .wantWindow = "a<<b>>"},
         // The loader's recovery scan: nesting 0 and a start on the opening "<<".
-        {"xx<<a<<b>>c>>d>>", "<<", 2, 0, "xx<<a<<b>>c>>"},
+        {.text = "xx<<a<<b>>c>>d>>", .openPattern = "<<", .start = 2, .nesting = 0, .wantWindow = "xx<<a<<b>>c>>"},
     };
     for (const Case& c : cases) {
         auto reader = OpenOn(c.text);

@@ -24,19 +24,19 @@ void Put32(Bytes& b, uint32_t v)
 }
 
 // A BMP file with an info header (or a V4 header when v4), then extra (masks, palette), then bits.
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 0;
     int32_t height = 0;
     uint16_t bitCount = 0;
     uint32_t compression = 0;
     uint32_t colorsUsed = 0;
-    Bytes extra;
-    Bytes bits;
+    Bytes extra{};
+    Bytes bits{};
     bool v4 = false;
     std::array<uint32_t, 4> v4Masks{};
 };
 
-Bytes MakeBmp(const BmpSpec& s)
+Bytes MakeBmp(const BmpLayout& s)
 {
     const uint32_t headerSize = s.v4 ? 108 : 40;
     const uint32_t offset = 14 + headerSize + static_cast<uint32_t>(s.extra.size());
@@ -106,11 +106,11 @@ TEST(ImagingBmp, RefusesCmykAndEmptyRasters)
 }
 
 struct DecodeCase {
-    const char* name;
-    BmpSpec spec;
-    img::Layout layout;
-    Bytes pixels;  // decoded, top row first
-    bool indexed;
+    const char* name = "";
+    BmpLayout file;
+    img::Layout layout = img::Layout::Bgr24;
+    Bytes pixels{};  // decoded, top row first
+    bool indexed = false;
 };
 
 class ImagingBmpDecode : public testing::TestWithParam<DecodeCase> {};
@@ -119,7 +119,7 @@ TEST_P(ImagingBmpDecode, GivesThePixels)
 {
     const DecodeCase& c = GetParam();
     img::DecodedImage image;
-    ASSERT_EQ(Decode(MakeBmp(c.spec), image), img::Status::Ok);
+    ASSERT_EQ(Decode(MakeBmp(c.file), image), img::Status::Ok);
     EXPECT_EQ(image.raster.GetLayout(), c.layout);
     EXPECT_EQ(image.indexed, c.indexed);
     EXPECT_EQ(imagingtest::PixelBytes(image.raster), c.pixels);
@@ -136,30 +136,34 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ImagingBmpDecode,
     testing::Values(
         // 1 bit, bottom-up: the stored first row (blue, red, red) is the bottom one.
-        DecodeCase{"OneBitBottomUp", {3, 2, 1, 0, 2, kTwoColours, {0b10000000, 0, 0, 0, 0b01100000, 0, 0, 0}},
-                   img::Layout::Bgr24, {RED, BLUE, BLUE, BLUE, RED, RED}, true},
-        DecodeCase{"FourBitTopDown", {3, -1, 4, 0, 0, kTwoColours, {0x01, 0x10, 0, 0}},
-                   img::Layout::Bgr24, {RED, BLUE, BLUE}, true},
+        DecodeCase{.name = "OneBitBottomUp", .file = {.width = 3, .height = 2, .bitCount = 1, .colorsUsed = 2,
+                   .extra = kTwoColours, .bits = {0b10000000, 0, 0, 0, 0b01100000, 0, 0, 0}},
+                   .layout = img::Layout::Bgr24, .pixels = {RED, BLUE, BLUE, BLUE, RED, RED}, .indexed = true},
+        DecodeCase{.name = "FourBitTopDown", .file = {.width = 3, .height = -1, .bitCount = 4, .extra = kTwoColours,
+                   .bits = {0x01, 0x10, 0, 0}}, .layout = img::Layout::Bgr24, .pixels = {RED, BLUE, BLUE},
+                   .indexed = true},
         // RLE8: a run of 2 blues, end of line; a literal (red, blue, red, pad), a run of 5 that is
         // clipped to the row, end of bitmap.
-        DecodeCase{"Rle8WithClippedRun",
-                   {3, 2, 8, 1, 2, kTwoColours, {2, 1, 0, 0, 0, 3, 0, 1, 0, 0, 5, 1, 0, 1}},
-                   img::Layout::Bgr24, {RED, BLUE, RED, BLUE, BLUE, RED}, true},
+        DecodeCase{.name = "Rle8WithClippedRun", .file = {.width = 3, .height = 2, .bitCount = 8, .compression = 1,
+                   .colorsUsed = 2, .extra = kTwoColours, .bits = {2, 1, 0, 0, 0, 3, 0, 1, 0, 0, 5, 1, 0, 1}},
+                   .layout = img::Layout::Bgr24, .pixels = {RED, BLUE, RED, BLUE, BLUE, RED}, .indexed = true},
         // RLE4: a delta of one pixel skips to index 0 (red), then a run alternating 1 and 0.
-        DecodeCase{"Rle4WithDelta", {4, 1, 4, 2, 2, kTwoColours, {0, 2, 1, 0, 3, 0x10, 0, 1}},
-                   img::Layout::Bgr24, {RED, BLUE, RED, BLUE}, true},
+        DecodeCase{.name = "Rle4WithDelta", .file = {.width = 4, .height = 1, .bitCount = 4, .compression = 2,
+                   .colorsUsed = 2, .extra = kTwoColours, .bits = {0, 2, 1, 0, 3, 0x10, 0, 1}},
+                   .layout = img::Layout::Bgr24, .pixels = {RED, BLUE, RED, BLUE}, .indexed = true},
         // 16-bit 5-6-5 bit fields: pure red, pure blue.
-        DecodeCase{"Bitfields565", {2, 1, 16, 3, 0, {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0},
-                                    {0x00, 0xF8, 0x1F, 0x00}},
-                   img::Layout::Bgr24, {RED, BLUE}, false},
+        DecodeCase{.name = "Bitfields565", .file = {.width = 2, .height = 1, .bitCount = 16, .compression = 3,
+                   .extra = {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}, .bits = {0x00, 0xF8, 0x1F, 0x00}},
+                   .layout = img::Layout::Bgr24, .pixels = {RED, BLUE}, .indexed = false},
         // 32-bit with every fourth byte 0: opaque.
-        DecodeCase{"ThirtyTwoBitZeroAlphaIsOpaque", {2, 1, 32, 0, 0, {}, {0, 0, 255, 0, 255, 0, 0, 0}},
-                   img::Layout::Bgr24, {RED, BLUE}, false},
+        DecodeCase{.name = "ThirtyTwoBitZeroAlphaIsOpaque", .file = {.width = 2, .height = 1, .bitCount = 32,
+                   .bits = {0, 0, 255, 0, 255, 0, 0, 0}}, .layout = img::Layout::Bgr24, .pixels = {RED, BLUE},
+                   .indexed = false},
         // V4 header whose alpha mask names a varying alpha.
-        DecodeCase{"V4Alpha",
-                   {2, 1, 32, 3, 0, {}, {0, 0, 255, 128, 255, 0, 0, 255}, true,
-                    {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
-                   img::Layout::Bgra32, {RED, 128, BLUE, 255}, false}),
+        DecodeCase{.name = "V4Alpha", .file = {.width = 2, .height = 1, .bitCount = 32, .compression = 3,
+                   .bits = {0, 0, 255, 128, 255, 0, 0, 255}, .v4 = true,
+                   .v4Masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}}, .layout = img::Layout::Bgra32,
+                   .pixels = {RED, 128, BLUE, 255}, .indexed = false}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 struct HostileCase {
@@ -175,8 +179,10 @@ Bytes Patched(Bytes file, size_t offset, uint32_t value)
     return file;
 }
 
-const Bytes kValidFourBit = MakeBmp({3, -1, 4, 0, 0, kTwoColours, {0x01, 0x10, 0, 0}});
-const Bytes kValidRle8 = MakeBmp({3, 1, 8, 1, 2, kTwoColours, {3, 1, 0, 1}});
+const Bytes kValidFourBit = MakeBmp({.width = 3, .height = -1, .bitCount = 4, .extra = kTwoColours,
+                                     .bits = {0x01, 0x10, 0, 0}});
+const Bytes kValidRle8 = MakeBmp({.width = 3, .height = 1, .bitCount = 8, .compression = 1, .colorsUsed = 2,
+                                  .extra = kTwoColours, .bits = {3, 1, 0, 1}});
 
 class ImagingBmpHostile : public testing::TestWithParam<HostileCase> {};
 
@@ -198,17 +204,22 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"PixelOffsetPastTheEnd", Patched(kValidFourBit, 10, 100000), img::Status::Corrupt},
         HostileCase{"PixelOffsetInsideTheHeader", Patched(kValidFourBit, 10, 20), img::Status::Corrupt},
         HostileCase{"HeaderSizePastTheEnd", Patched(kValidFourBit, 14, 5000), img::Status::Corrupt},
-        HostileCase{"ShortPixelRows", MakeBmp({3, 4, 24, 0, 0, {}, Bytes(30, 0)}), img::Status::Corrupt},
-        HostileCase{"LiteralRunPastTheData", MakeBmp({3, 1, 8, 1, 2, kTwoColours, {0, 200, 1, 1}}),
+        HostileCase{"ShortPixelRows", MakeBmp({.width = 3, .height = 4, .bitCount = 24,
+                    .bits = Bytes(30, 0)}), img::Status::Corrupt},
+        HostileCase{"LiteralRunPastTheData", MakeBmp({.width = 3, .height = 1, .bitCount = 8, .compression = 1,
+                    .colorsUsed = 2, .extra = kTwoColours, .bits = {0, 200, 1, 1}}),
                     img::Status::Corrupt},
-        HostileCase{"RunBelowTheLastRow", MakeBmp({3, 1, 8, 1, 2, kTwoColours, {0, 0, 0, 0, 2, 1, 0, 1}}),
+        HostileCase{"RunBelowTheLastRow", MakeBmp({.width = 3, .height = 1, .bitCount = 8, .compression = 1,
+                    .colorsUsed = 2, .extra = kTwoColours, .bits = {0, 0, 0, 0, 2, 1, 0, 1}}),
                     img::Status::Corrupt},
-        HostileCase{"DeltaBelowTheImage", MakeBmp({3, 1, 8, 1, 2, kTwoColours, {0, 2, 0, 9, 0, 1}}),
+        HostileCase{"DeltaBelowTheImage", MakeBmp({.width = 3, .height = 1, .bitCount = 8, .compression = 1,
+                    .colorsUsed = 2, .extra = kTwoColours, .bits = {0, 2, 0, 9, 0, 1}}),
                     img::Status::Corrupt},
-        HostileCase{"RleWithoutItsEnd", MakeBmp({3, 2, 8, 1, 2, kTwoColours, {3, 1}}), img::Status::Corrupt},
+        HostileCase{"RleWithoutItsEnd", MakeBmp({.width = 3, .height = 2, .bitCount = 8, .compression = 1,
+                    .colorsUsed = 2, .extra = kTwoColours, .bits = {3, 1}}), img::Status::Corrupt},
         HostileCase{"TopDownRle", Patched(kValidRle8, 22, static_cast<uint32_t>(-1)), img::Status::Corrupt},
-        HostileCase{"OverlappingMasks", MakeBmp({1, 1, 16, 3, 0, {0xFF, 0, 0, 0, 0x0F, 0, 0, 0, 0, 0xFF, 0, 0},
-                                                 {0, 0, 0, 0}}),
+        HostileCase{"OverlappingMasks", MakeBmp({.width = 1, .height = 1, .bitCount = 16, .compression = 3,
+                    .extra = {0xFF, 0, 0, 0, 0x0F, 0, 0, 0, 0, 0xFF, 0, 0}, .bits = {0, 0, 0, 0}}),
                     img::Status::Corrupt},
         HostileCase{"JpegInside", Patched(kValidFourBit, 30, 4), img::Status::Unsupported},
         HostileCase{"NotABmp", Bytes{'P', 'K', 3, 4}, img::Status::UnknownFormat}),

@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/support/icc_profile.h"
 #include "platform/imaging/decoded_image.h"
 #include "platform/imaging/encoders.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using imagingtest::IccProfile;
 
 // A raster whose pixels vary with position, so that row order, padding and channel order show.
 img::Raster Pattern(img::Size size, img::Layout layout)
@@ -81,41 +83,6 @@ Bytes WithDimensions(Bytes png, uint32_t width, uint32_t height)
     PutBigEndian32(png, 20, height);
     PutBigEndian32(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
     return png;
-}
-
-// A profile that libpng accepts: a whole header and two tags, the media white point and private
-// noise (libpng refuses an iCCP chunk whose compressed profile is very short).
-Bytes Profile(std::string_view colourSpace)
-{
-    constexpr uint32_t kWhitePoint = 156;
-    constexpr uint32_t kNoise = 176;
-    constexpr uint32_t kNoiseBytes = 256;
-    Bytes icc(kNoise + kNoiseBytes, 0);
-    PutBigEndian32(icc, 0, static_cast<uint32_t>(icc.size()));
-    std::memcpy(icc.data() + 12, "mntr", 4);
-    std::memcpy(icc.data() + 16, colourSpace.data(), 4);
-    std::memcpy(icc.data() + 20, "XYZ ", 4);
-    std::memcpy(icc.data() + 36, "acsp", 4);
-    icc[8] = 2;  // version 2
-    const uint32_t d50[3] = {0xF6D6, 0x10000, 0xD32D};
-    for (int i = 0; i < 3; ++i)
-        PutBigEndian32(icc, 68 + 4 * i, d50[i]);  // the illuminant
-    PutBigEndian32(icc, 128, 2);
-    std::memcpy(icc.data() + 132, "wtpt", 4);
-    PutBigEndian32(icc, 136, kWhitePoint);
-    PutBigEndian32(icc, 140, 20);
-    std::memcpy(icc.data() + 144, "zzzz", 4);
-    PutBigEndian32(icc, 148, kNoise);
-    PutBigEndian32(icc, 152, kNoiseBytes);
-    std::memcpy(icc.data() + kWhitePoint, "XYZ ", 4);
-    for (int i = 0; i < 3; ++i)
-        PutBigEndian32(icc, kWhitePoint + 8 + 4 * i, d50[i]);
-    uint32_t seed = 12345;
-    for (uint32_t i = 0; i < kNoiseBytes; ++i) {
-        seed = seed * 1103515245 + 12345;
-        icc[kNoise + i] = static_cast<uint8_t>(seed >> 16);
-    }
-    return icc;
 }
 
 TEST(ImagingPng, RgbAndRgbaRoundTrip)
@@ -217,7 +184,7 @@ TEST(ImagingPng, ResolutionRoundTrips)
 TEST(ImagingPng, RgbProfileIsCarriedOthersAreNot)
 {
     const img::Raster source = Pattern({2, 2}, img::Layout::Bgr24);
-    const Bytes rgb = Profile("RGB ");
+    const Bytes rgb = IccProfile("RGB ");
     img::PngEncodeOptions options;
     options.icc = rgb;
     img::DecodedImage image;
@@ -225,7 +192,7 @@ TEST(ImagingPng, RgbProfileIsCarriedOthersAreNot)
     EXPECT_EQ(image.icc, rgb);
 
     for (const std::string_view space : {"CMYK", "GRAY"}) {
-        const Bytes other = Profile(space);
+        const Bytes other = IccProfile(space);
         options.icc = other;
         const Bytes png = Encode(source, options);
         EXPECT_EQ(FindChunk(png, "iCCP"), 0u) << space;

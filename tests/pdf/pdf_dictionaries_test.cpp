@@ -178,13 +178,18 @@ TEST(PdfDictionary, SetValueTextReplacesTheValueAndTheBlanksAfterIt)
         const char* after;
     };
     const Case cases[] = {
-        {"<<>>", "W", "5", " ", S_OK, "<</W 5>>"},
-        {"<</Width 100 /Height 50>>", "Width", "200", " ", S_FALSE, "<</Width 200/Height 50>>"},
-        {"<</Type /Page/Parent 3 0 R>>", "Type", "Pages", "/", S_FALSE, "<</Type/Pages/Parent 3 0 R>>"},
-        {"<</Parent 3 0 R >>", "Parent", "4 0 R", " ", S_FALSE, "<</Parent 4 0 R>>"},
-        {"<</A [1 2] /B 1>>", "A", "5", " ", S_FALSE, "<</A 5 /B 1>>"},
-        {"<</A 1 % c\n/B 2>>", "A", "9", " ", S_FALSE, "<</A 9/B 2>>"},
-        {"<</A>>", "A", "1", " ", S_FALSE, "<</A 1>>"},
+        {.before = "<<>>", .key = "W", .value = "5", .separator = " ", .result = S_OK, .after = "<</W 5>>"},
+        {.before = "<</Width 100 /Height 50>>", .key = "Width", .value = "200", .separator = " ", .result = S_FALSE,
+         .after = "<</Width 200/Height 50>>"},
+        {.before = "<</Type /Page/Parent 3 0 R>>", .key = "Type", .value = "Pages", .separator = "/", .result = S_FALSE,
+         .after = "<</Type/Pages/Parent 3 0 R>>"},
+        {.before = "<</Parent 3 0 R >>", .key = "Parent", .value = "4 0 R", .separator = " ", .result = S_FALSE,
+         .after = "<</Parent 4 0 R>>"},
+        {.before = "<</A [1 2] /B 1>>", .key = "A", .value = "5", .separator = " ", .result = S_FALSE,
+         .after = "<</A 5 /B 1>>"},
+        {.before = "<</A 1 % c\n/B 2>>", .key = "A", .value = "9", .separator = " ", .result = S_FALSE,
+         .after = "<</A 9/B 2>>"},
+        {.before = "<</A>>", .key = "A", .value = "1", .separator = " ", .result = S_FALSE, .after = "<</A 1>>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);

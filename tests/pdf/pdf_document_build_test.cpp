@@ -68,7 +68,7 @@ TEST_F(PdfDocumentBuildTest, TwoObjectsGoInFrontOfTheSectionWhichMovesBack)
     EXPECT_EQ(again.Get(), second.Get());
 }
 
-// D1: the number is one above the highest in use, not one above the count of objects.
+// A new object's number is one above the highest in use, not one above the count of objects.
 TEST_F(PdfDocumentBuildTest, NewNumberNeverMeetsAnExistingObject)
 {
     PdfText pdf;
@@ -224,7 +224,7 @@ TEST_F(PdfDocumentBuildTest, AddPageToATreeWithoutAKidsArrayMakesNoObject)
     EXPECT_EQ(document->GetObjectCount(), 3);
 }
 
-// F23: /Prev names the newest section; the document's /ID keeps its first half.
+// A new section's /Prev names the newest section, and the document's /ID keeps its first half.
 TEST_F(PdfDocumentBuildTest, NewSectionFollowsTheNewestOneAndKeepsTheIdentity)
 {
     PdfText pdf = ClassicFile("/ID[<AA><BB>]");

@@ -92,7 +92,8 @@ TEST_F(PdfDocumentRootsTest, DocumentNeverLoadedHasNoRoots)
     EXPECT_EQ(document->GetPageCountEx(), -1);
 }
 
-// F4: the classic trailer of a hybrid file holds /Root, its /XRefStm stream does not.
+// The root is found when the classic trailer of a hybrid file holds /Root and its /XRefStm stream
+// does not.
 TEST_F(PdfDocumentRootsTest, HybridStreamWithoutRootStillFindsTheTrailersRoot)
 {
     PdfText pdf;
@@ -119,7 +120,7 @@ TEST_F(PdfDocumentRootsTest, HybridStreamWithoutRootStillFindsTheTrailersRoot)
     EXPECT_EQ(document->GetPageCountEx(), 0);
 }
 
-// F4: an update whose trailer lacks /Root; and one with its own /Root, which wins.
+// An update whose trailer lacks /Root keeps the older root; an update with its own /Root wins.
 TEST_F(PdfDocumentRootsTest, NewestSectionWithTheKeyNamesTheRoot)
 {
     for (const bool updateNamesRoot : {false, true}) {

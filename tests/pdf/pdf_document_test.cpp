@@ -143,8 +143,8 @@ TEST_F(PdfDocumentTest, CrossReferenceStreamWithObjectStream)
     EXPECT_EQ(document->GetEncrypt(), nullptr);
 }
 
-// F21: an update redefines object 3 directly; expanding the old object stream (for object 2)
-// must not list the old copy of 3.
+// An update redefines object 3 directly; expanding the old object stream (for object 2) does
+// not list the old copy of 3.
 TEST_F(PdfDocumentTest, ExpandingAnOlderObjectStreamNeverShadowsANewerDefinition)
 {
     PdfText pdf;
@@ -169,7 +169,8 @@ TEST_F(PdfDocumentTest, ExpandingAnOlderObjectStreamNeverShadowsANewerDefinition
     EXPECT_EQ(ValueOf(three.Get(), "Value"), "(new)");
 }
 
-// F3: an update frees object 3 and redefines 2 with a new generation.
+// An update that frees object 3 hides its older definition, and one that redefines 2 with a new
+// generation hides the old generation.
 TEST_F(PdfDocumentTest, FreeEntryOfAnUpdateHidesTheOlderDefinition)
 {
     PdfText pdf = ClassicFile();
@@ -188,7 +189,7 @@ TEST_F(PdfDocumentTest, FreeEntryOfAnUpdateHidesTheOlderDefinition)
     EXPECT_EQ(document->Sections().size(), 2u);
 }
 
-// F5, F6: every classic table's /XRefStm is read, the stream's dictionary on the header line,
+// Every classic table's /XRefStm is read, the stream's dictionary on the header line,
 // and the table's free entries for the stream's objects do not hide them.
 TEST_F(PdfDocumentTest, HybridSectionsEachFollowTheirStream)
 {
@@ -230,7 +231,7 @@ TEST_F(PdfDocumentTest, UnreadableXRefStmFailsTheLoad)
     LoadText(pdf.text, TRIMORA_E_UNKNOWN_FORMAT);
 }
 
-// F7: a /Prev that names the section itself ends the load instead of looping.
+// A /Prev that names the section itself ends the load instead of looping.
 TEST_F(PdfDocumentTest, PrevLoopIsRefused)
 {
     PdfText pdf = ClassicFile();
@@ -241,7 +242,7 @@ TEST_F(PdfDocumentTest, PrevLoopIsRefused)
     LoadText(pdf.text, TRIMORA_E_UNKNOWN_FORMAT);
 }
 
-// F24: offsets are checked at load.
+// An offset that does not lead to its object refuses the load.
 TEST_F(PdfDocumentTest, OffsetsThatMissTheirObjectAreRefused)
 {
     struct Case {
@@ -265,7 +266,7 @@ TEST_F(PdfDocumentTest, OffsetsThatMissTheirObjectAreRefused)
     }
 }
 
-// F15: both forms of /Encrypt are reported.
+// /Encrypt is reported whether the trailer holds it directly or by reference.
 TEST_F(PdfDocumentTest, EncryptIsReportedDirectOrIndirect)
 {
     {

@@ -112,7 +112,7 @@ TEST(PdfLoadImage, ResultsByDictionary)
         {"DeviceCMYK", Rgb20("/BitsPerComponent 8 /ColorSpace /DeviceCMYK"), kRgbData + kRgbData,
          TRIMORA_E_UNKNOWN_FORMAT},
         {"RGB in a one-item array", Rgb20("/BitsPerComponent 8 /ColorSpace [/DeviceRGB]"), kRgbData, S_OK},
-        // F9: only RGB spaces count as RGB, whatever /Colors says.
+        // Only RGB spaces count as RGB, whatever /Colors says.
         {"CalRGB", Rgb20("/BitsPerComponent 8 /ColorSpace [/CalRGB << /WhitePoint [1 1 1] >>]"), kRgbData, S_OK},
         {"CalGray", Rgb20("/BitsPerComponent 8 /ColorSpace [/CalGray << /WhitePoint [1 1 1] >>]"), kRgbData,
          TRIMORA_E_UNKNOWN_FORMAT},
@@ -124,7 +124,7 @@ TEST(PdfLoadImage, ResultsByDictionary)
          TRIMORA_E_UNKNOWN_FORMAT},
         {"Pattern", Rgb20("/BitsPerComponent 8 /ColorSpace /Pattern"), kRgbData, TRIMORA_E_UNKNOWN_FORMAT},
         {"unknown name", Rgb20("/BitsPerComponent 8 /ColorSpace /CS0"), kRgbData, TRIMORA_E_UNKNOWN_FORMAT},
-        // F10: sizes in 64 bits, lengths checked.
+        // Sizes are computed in 64 bits and the data's length is checked against them.
         {"width 0", ImageDict(0, 20, "/BitsPerComponent 8 /ColorSpace /DeviceRGB"), kRgbData,
          TRIMORA_E_IMAGE_NOT_LOADABLE},
         {"negative height", ImageDict(20, -20, "/BitsPerComponent 8 /ColorSpace /DeviceRGB"), kRgbData,
@@ -150,7 +150,7 @@ TEST(PdfLoadImage, ResultsByDictionary)
          TRIMORA_E_UNKNOWN_FORMAT},
         {"indexed data short", Rgb20(std::string("/BitsPerComponent 8 /ColorSpace [") + kPalette + "]"),
          kIndexedData.substr(1), TRIMORA_E_UNKNOWN_FORMAT},
-        // F11: the sample path only for filters of ours, the JPEG path only for a last DCTDecode.
+        // Samples are decoded only through filters of ours; JPEG only when DCTDecode is the last filter.
         {"Flate and ASCIIHex", Rgb20("/BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter [/FlateDecode /AHx]"),
          kRgbData, S_OK},
         {"ASCII85", Rgb20("/BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /ASCII85Decode"), kRgbData, S_OK},
@@ -175,7 +175,7 @@ TEST(PdfLoadImage, ResultsByDictionary)
          kRgbData, TRIMORA_E_UNKNOWN_FORMAT},
         {"a filter entry that is no name", Rgb20("/BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter [(FlateDecode)]"),
          kRgbData, TRIMORA_E_UNKNOWN_FORMAT},
-        // F12: RGB at 8 bits only; Indexed at 2, 4 and 8.
+        // RGB loads at 8 bits only; Indexed at 2, 4 and 8.
         {"RGB at 16 bits", Rgb20("/BitsPerComponent 16 /ColorSpace /DeviceRGB"), kRgbData + kRgbData,
          TRIMORA_E_UNKNOWN_FORMAT},
         {"RGB at 4 bits", Rgb20("/BitsPerComponent 4 /ColorSpace /DeviceRGB"), kRgbData, TRIMORA_E_UNKNOWN_FORMAT},
@@ -184,7 +184,7 @@ TEST(PdfLoadImage, ResultsByDictionary)
          kIndexedData + kIndexedData, TRIMORA_E_UNKNOWN_FORMAT},
         {"Indexed at 2 bits", Rgb20(std::string("/BitsPerComponent 2 /ColorSpace [") + kPalette + "]"), kIndexedData,
          S_OK},
-        // F13: only the default /Decode.
+        // Only the default /Decode array is accepted.
         {"inverted RGB", Rgb20("/BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]"), kRgbData,
          TRIMORA_E_UNKNOWN_FORMAT},
         {"default RGB decode", Rgb20("/BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [0 1 0 1.0 0 1]"),
@@ -375,7 +375,7 @@ TEST(PdfLoadImage, IndexedLookupFromAStreamOrALiteralString)
     }
 }
 
-// F14: the bitmap keeps its pixels alive on its own.
+// The bitmap keeps its pixels alive on its own.
 TEST(PdfLoadImage, TheBitmapOutlivesTheKeepAlive)
 {
     Loaded withoutKeepAlive = Load(Rgb20("/BitsPerComponent 8 /ColorSpace /DeviceRGB"), kRgbData, nullptr, false);

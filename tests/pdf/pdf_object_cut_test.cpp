@@ -35,16 +35,16 @@ public:
 };
 
 struct Pieces {
-    std::string header;
+    std::string header{};
     int number = -1;
     int generation = 0;
-    std::string headerKeyword;
-    std::string value;
-    std::string keyword;
+    std::string headerKeyword{};
+    std::string value{};
+    std::string keyword{};
     bool hasStream = false;
-    std::string stream;
-    std::string tail;
-    std::string trailing;
+    std::string stream{};
+    std::string tail{};
+    std::string trailing{};
 };
 
 Pieces Cut(std::string_view s, PdfLengthResolver* resolver = nullptr, PdfObjectCut* raw = nullptr)
@@ -68,8 +68,8 @@ Pieces Cut(std::string_view s, PdfLengthResolver* resolver = nullptr, PdfObjectC
 }
 
 struct CutCase {
-    const char* label;
-    std::string text;
+    const char* label = "";
+    std::string text{};
     Pieces expected;
 };
 
@@ -100,72 +100,108 @@ INSTANTIATE_TEST_SUITE_P(
     Objects, ObjectCutTable,
     testing::Values(
         // Values on the header line belong to the value, not the header.
-        CutCase{"number on header line", "5 0 obj 1234 endobj",
-                {"5 0 obj", 5, 0, "obj", "1234", "", false, "", "endobj", ""}},
-        CutCase{"name on header line", "7 0 obj /DeviceRGB endobj",
-                {"7 0 obj", 7, 0, "obj", "/DeviceRGB", "", false, "", "endobj", ""}},
-        CutCase{"boolean without endobj", "8 0 obj true",
-                {"8 0 obj", 8, 0, "obj", "true", "", false, "", "", ""}},
-        CutCase{"reference value", "9 0 obj 3 0 R\nendobj\n",
-                {"9 0 obj", 9, 0, "obj", "3 0 R", "", false, "", "endobj\n", ""}},
-        CutCase{"string with brackets", "4 0 obj (a>>b[) endobj\r\n",
-                {"4 0 obj", 4, 0, "obj", "(a>>b[)", "", false, "", "endobj\r\n", ""}},
+        CutCase{.label = "number on header line", .text = "5 0 obj 1234 endobj",
+                .expected = {.header = "5 0 obj", .number = 5, .headerKeyword = "obj", .value = "1234",
+                             .tail = "endobj"}},
+        CutCase{.label = "name on header line", .text = "7 0 obj /DeviceRGB endobj",
+                .expected = {.header = "7 0 obj", .number = 7, .headerKeyword = "obj", .value = "/DeviceRGB",
+                             .tail = "endobj"}},
+        CutCase{.label = "boolean without endobj", .text = "8 0 obj true",
+                .expected = {.header = "8 0 obj", .number = 8, .headerKeyword = "obj", .value = "true"}},
+        CutCase{.label = "reference value", .text = "9 0 obj 3 0 R\nendobj\n",
+                .expected = {.header = "9 0 obj", .number = 9, .headerKeyword = "obj", .value = "3 0 R",
+                             .tail = "endobj\n"}},
+        CutCase{.label = "string with brackets", .text = "4 0 obj (a>>b[) endobj\r\n",
+                .expected = {.header = "4 0 obj", .number = 4, .headerKeyword = "obj", .value = "(a>>b[)",
+                             .tail = "endobj\r\n"}},
         // A dictionary object with bytes after "endobj" stays a plain dictionary.
-        CutCase{"dictionary then bytes", "1 0 obj <</Type /Catalog>> endobj\r\n\r\n% note\r\n",
-                {"1 0 obj", 1, 0, "obj", "<</Type /Catalog>>", "", false, "", "endobj\r\n", "\r\n% note\r\n"}},
-        CutCase{"array with comment", "2 0 obj % c\r\n[1 2]\r\nendobj\r\n\r\n",
-                {"2 0 obj", 2, 0, "obj", "[1 2]", "", false, "", "endobj\r\n", "\r\n"}},
-        CutCase{"generation above 0", "12 3 obj\n<<>>\nendobj\n",
-                {"12 3 obj", 12, 3, "obj", "<<>>", "", false, "", "endobj\n", ""}},
-        CutCase{"header without keyword", "6 0 <</A 1>> endobj",
-                {"6 0", 6, 0, "", "<</A 1>>", "", false, "", "endobj", ""}},
-        CutCase{"only a header", "3 0 obj\r\n", {"3 0 obj", 3, 0, "obj", "<none>", "", false, "", "", ""}},
-        CutCase{"nothing", "", {"", -1, 0, "", "<none>", "", false, "", "", ""}},
-        CutCase{"endobj glued word is no keyword", "5 0 obj 1 endobjx",
-                {"5 0 obj", 5, 0, "obj", "1", "", false, "", "", "endobjx"}},
+        CutCase{.label = "dictionary then bytes", .text = "1 0 obj <</Type /Catalog>> endobj\r\n\r\n% note\r\n",
+                .expected = {.header = "1 0 obj", .number = 1, .headerKeyword = "obj", .value = "<</Type /Catalog>>",
+                             .tail = "endobj\r\n", .trailing = "\r\n% note\r\n"}},
+        CutCase{.label = "array with comment", .text = "2 0 obj % c\r\n[1 2]\r\nendobj\r\n\r\n",
+                .expected = {.header = "2 0 obj", .number = 2, .headerKeyword = "obj", .value = "[1 2]",
+                             .tail = "endobj\r\n", .trailing = "\r\n"}},
+        CutCase{.label = "generation above 0", .text = "12 3 obj\n<<>>\nendobj\n",
+                .expected = {.header = "12 3 obj", .number = 12, .generation = 3, .headerKeyword = "obj",
+                             .value = "<<>>", .tail = "endobj\n"}},
+        CutCase{.label = "header without keyword", .text = "6 0 <</A 1>> endobj",
+                .expected = {.header = "6 0", .number = 6, .headerKeyword = "", .value = "<</A 1>>", .tail = "endobj"}},
+        CutCase{.label = "only a header", .text = "3 0 obj\r\n",
+                .expected = {.header = "3 0 obj", .number = 3, .headerKeyword = "obj", .value = "<none>"}},
+        CutCase{.label = "nothing", .text = "",
+                .expected = {.number = -1, .headerKeyword = "", .value = "<none>"}},
+        CutCase{.label = "endobj glued word is no keyword", .text = "5 0 obj 1 endobjx",
+                .expected = {.header = "5 0 obj", .number = 5, .headerKeyword = "obj", .value = "1",
+                             .trailing = "endobjx"}},
         // Streams with a matching /Length.
-        CutCase{"stream CRLF", "12 0 obj\r\n" + kDict + "\r\nstream\r\nhello\r\nendstream\r\nendobj\r\n",
-                {"12 0 obj", 12, 0, "obj", kDict, "stream", true, "hello", "endstream\r\nendobj\r\n", ""}},
-        CutCase{"stream LF", "12 0 obj\n" + kDict + "\nstream\nhello\nendstream\nendobj\n",
-                {"12 0 obj", 12, 0, "obj", kDict, "stream", true, "hello", "endstream\nendobj\n", ""}},
-        CutCase{"stream CR", "12 0 obj\r" + kDict + "\rstream\rhello\rendstream\rendobj\r",
-                {"12 0 obj", 12, 0, "obj", kDict, "stream", true, "hello", "endstream\rendobj\r", ""}},
-        CutCase{"stream without EOL before endstream", "1 0 obj " + kDict + " stream\nhelloendstream endobj",
-                {"1 0 obj", 1, 0, "obj", kDict, "stream", true, "hello", "endstream endobj", ""}},
-        CutCase{"data ending in a line end", "1 0 obj <</Length 6>>stream\nhello\n\nendstream\nendobj\n9 9",
-                {"1 0 obj", 1, 0, "obj", "<</Length 6>>", "stream", true, "hello\n", "endstream\nendobj\n", "9 9"}},
+        CutCase{.label = "stream CRLF",
+                .text = "12 0 obj\r\n" + kDict + "\r\nstream\r\nhello\r\nendstream\r\nendobj\r\n",
+                .expected = {.header = "12 0 obj", .number = 12, .headerKeyword = "obj", .value = kDict,
+                             .keyword = "stream", .hasStream = true, .stream = "hello",
+                             .tail = "endstream\r\nendobj\r\n"}},
+        CutCase{.label = "stream LF", .text = "12 0 obj\n" + kDict + "\nstream\nhello\nendstream\nendobj\n",
+                .expected = {.header = "12 0 obj", .number = 12, .headerKeyword = "obj", .value = kDict,
+                             .keyword = "stream", .hasStream = true, .stream = "hello", .tail = "endstream\nendobj\n"}},
+        CutCase{.label = "stream CR", .text = "12 0 obj\r" + kDict + "\rstream\rhello\rendstream\rendobj\r",
+                .expected = {.header = "12 0 obj", .number = 12, .headerKeyword = "obj", .value = kDict,
+                             .keyword = "stream", .hasStream = true, .stream = "hello", .tail = "endstream\rendobj\r"}},
+        CutCase{.label = "stream without EOL before endstream",
+                .text = "1 0 obj " + kDict + " stream\nhelloendstream endobj",
+                .expected = {.header = "1 0 obj", .number = 1, .headerKeyword = "obj", .value = kDict,
+                             .keyword = "stream", .hasStream = true, .stream = "hello", .tail = "endstream endobj"}},
+        CutCase{.label = "data ending in a line end",
+                .text = "1 0 obj <</Length 6>>stream\nhello\n\nendstream\nendobj\n9 9",
+                .expected = {.header = "1 0 obj", .number = 1, .headerKeyword = "obj", .value = "<</Length 6>>",
+                             .keyword = "stream", .hasStream = true, .stream = "hello\n", .tail = "endstream\nendobj\n",
+                             .trailing = "9 9"}},
         // Empty streams keep their closing keywords.
-        CutCase{"Length 0", "3 0 obj <</Length 0>>\r\nstream\r\nendstream\r\nendobj\r\n",
-                {"3 0 obj", 3, 0, "obj", "<</Length 0>>", "stream", true, "", "endstream\r\nendobj\r\n", ""}},
-        CutCase{"Length 0 with a line end", "3 0 obj <</Length 0>>\nstream\n\nendstream\nendobj\n",
-                {"3 0 obj", 3, 0, "obj", "<</Length 0>>", "stream", true, "", "endstream\nendobj\n", ""}},
+        CutCase{.label = "Length 0", .text = "3 0 obj <</Length 0>>\r\nstream\r\nendstream\r\nendobj\r\n",
+                .expected = {.header = "3 0 obj", .number = 3, .headerKeyword = "obj", .value = "<</Length 0>>",
+                             .keyword = "stream", .hasStream = true, .tail = "endstream\r\nendobj\r\n"}},
+        CutCase{.label = "Length 0 with a line end", .text = "3 0 obj <</Length 0>>\nstream\n\nendstream\nendobj\n",
+                .expected = {.header = "3 0 obj", .number = 3, .headerKeyword = "obj", .value = "<</Length 0>>",
+                             .keyword = "stream", .hasStream = true, .tail = "endstream\nendobj\n"}},
         // A /Length that does not meet "endstream" is replaced by the search.
-        CutCase{"Length too large", "4 0 obj <</Length 100>>\nstream\nhello\nendstream\nendobj\n",
-                {"4 0 obj", 4, 0, "obj", "<</Length 100>>", "stream", true, "hello", "endstream\nendobj\n", ""}},
-        CutCase{"Length too small", "4 0 obj <</Length 3>>\nstream\nhello\nendstream\nendobj\n",
-                {"4 0 obj", 4, 0, "obj", "<</Length 3>>", "stream", true, "hello", "endstream\nendobj\n", ""}},
-        CutCase{"Length absent", "4 0 obj <<>>\nstream\nhello\r\nendstream\nendobj\n",
-                {"4 0 obj", 4, 0, "obj", "<<>>", "stream", true, "hello", "endstream\nendobj\n", ""}},
-        CutCase{"Length not a number", "4 0 obj <</Length /X>>\nstream\nhi\nendstream\nendobj\n",
-                {"4 0 obj", 4, 0, "obj", "<</Length /X>>", "stream", true, "hi", "endstream\nendobj\n", ""}},
+        CutCase{.label = "Length too large", .text = "4 0 obj <</Length 100>>\nstream\nhello\nendstream\nendobj\n",
+                .expected = {.header = "4 0 obj", .number = 4, .headerKeyword = "obj", .value = "<</Length 100>>",
+                             .keyword = "stream", .hasStream = true, .stream = "hello", .tail = "endstream\nendobj\n"}},
+        CutCase{.label = "Length too small", .text = "4 0 obj <</Length 3>>\nstream\nhello\nendstream\nendobj\n",
+                .expected = {.header = "4 0 obj", .number = 4, .headerKeyword = "obj", .value = "<</Length 3>>",
+                             .keyword = "stream", .hasStream = true, .stream = "hello", .tail = "endstream\nendobj\n"}},
+        CutCase{.label = "Length absent", .text = "4 0 obj <<>>\nstream\nhello\r\nendstream\nendobj\n",
+                .expected = {.header = "4 0 obj", .number = 4, .headerKeyword = "obj", .value = "<<>>",
+                             .keyword = "stream", .hasStream = true, .stream = "hello", .tail = "endstream\nendobj\n"}},
+        CutCase{.label = "Length not a number", .text = "4 0 obj <</Length /X>>\nstream\nhi\nendstream\nendobj\n",
+                .expected = {.header = "4 0 obj", .number = 4, .headerKeyword = "obj", .value = "<</Length /X>>",
+                             .keyword = "stream", .hasStream = true, .stream = "hi", .tail = "endstream\nendobj\n"}},
         // "endstream" inside the data: a right /Length wins.
-        CutCase{"endstream inside data", "5 0 obj <</Length 15>>\nstream\nab\nendstream\ncd\nendstream\nendobj\n",
-                {"5 0 obj", 5, 0, "obj", "<</Length 15>>", "stream", true, "ab\nendstream\ncd",
-                 "endstream\nendobj\n", ""}},
-        CutCase{"endstreamx is no closing word", "5 0 obj <<>>\nstream\nendstreamx\nendstream\nendobj",
-                {"5 0 obj", 5, 0, "obj", "<<>>", "stream", true, "endstreamx", "endstream\nendobj", ""}},
-        CutCase{"no endstream at all", "5 0 obj <</Length 9>>\nstream\nabc",
-                {"5 0 obj", 5, 0, "obj", "<</Length 9>>", "stream", true, "abc", "", ""}},
-        CutCase{"nested Length is not the stream's", "5 0 obj <</D <</Length 1>> /Length 2>>\nstream\nab\nendstream\nendobj\n",
-                {"5 0 obj", 5, 0, "obj", "<</D <</Length 1>> /Length 2>>", "stream", true, "ab",
-                 "endstream\nendobj\n", ""}},
-        CutCase{"stream after a non-dictionary", "5 0 obj [1]\nstream\nab\nendstream\nendobj\n",
-                {"5 0 obj", 5, 0, "obj", "[1]", "", false, "", "", "stream\nab\nendstream\nendobj\n"}},
+        CutCase{.label = "endstream inside data",
+                .text = "5 0 obj <</Length 15>>\nstream\nab\nendstream\ncd\nendstream\nendobj\n",
+                .expected = {.header = "5 0 obj", .number = 5, .headerKeyword = "obj", .value = "<</Length 15>>",
+                             .keyword = "stream", .hasStream = true, .stream = "ab\nendstream\ncd",
+                             .tail = "endstream\nendobj\n"}},
+        CutCase{.label = "endstreamx is no closing word", .text = "5 0 obj <<>>\nstream\nendstreamx\nendstream\nendobj",
+                .expected = {.header = "5 0 obj", .number = 5, .headerKeyword = "obj", .value = "<<>>",
+                             .keyword = "stream", .hasStream = true, .stream = "endstreamx",
+                             .tail = "endstream\nendobj"}},
+        CutCase{.label = "no endstream at all", .text = "5 0 obj <</Length 9>>\nstream\nabc",
+                .expected = {.header = "5 0 obj", .number = 5, .headerKeyword = "obj", .value = "<</Length 9>>",
+                             .keyword = "stream", .hasStream = true, .stream = "abc"}},
+        CutCase{.label = "nested Length is not the stream's",
+                .text = "5 0 obj <</D <</Length 1>> /Length 2>>\nstream\nab\nendstream\nendobj\n",
+                .expected = {.header = "5 0 obj", .number = 5, .headerKeyword = "obj",
+                             .value = "<</D <</Length 1>> /Length 2>>", .keyword = "stream", .hasStream = true,
+                             .stream = "ab", .tail = "endstream\nendobj\n"}},
+        CutCase{.label = "stream after a non-dictionary", .text = "5 0 obj [1]\nstream\nab\nendstream\nendobj\n",
+                .expected = {.header = "5 0 obj", .number = 5, .headerKeyword = "obj", .value = "[1]",
+                             .trailing = "stream\nab\nendstream\nendobj\n"}},
         // The trailer form.
-        CutCase{"trailer", "trailer\r\n<</Size 5>>\r\nstartxref\r\n1234\r\n%%EOF\r\n",
-                {"trailer", -1, 0, "", "<</Size 5>>", "startxref", true, "1234", "%%EOF\r\n", ""}},
-        CutCase{"trailer without EOF", "trailer <</Size 5>> startxref 1234\n",
-                {"trailer", -1, 0, "", "<</Size 5>>", "startxref", true, "1234", "", "\n"}}));
+        CutCase{.label = "trailer", .text = "trailer\r\n<</Size 5>>\r\nstartxref\r\n1234\r\n%%EOF\r\n",
+                .expected = {.header = "trailer", .number = -1, .headerKeyword = "", .value = "<</Size 5>>",
+                             .keyword = "startxref", .hasStream = true, .stream = "1234", .tail = "%%EOF\r\n"}},
+        CutCase{.label = "trailer without EOF", .text = "trailer <</Size 5>> startxref 1234\n",
+                .expected = {.header = "trailer", .number = -1, .headerKeyword = "", .value = "<</Size 5>>",
+                             .keyword = "startxref", .hasStream = true, .stream = "1234", .trailing = "\n"}}));
 
 TEST(ObjectCut, IndirectLengthIsResolved)
 {

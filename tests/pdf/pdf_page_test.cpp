@@ -79,77 +79,86 @@ struct PageAtCase {
 };
 
 const PageAtCase kPageAtCases[] = {
-    {"kids equal to count take the shortcut", [](PageTreeDocument& d) { ThreePages(d, "3"); }, 2, S_OK, 4, 1},
-    {"index at count", [](PageTreeDocument& d) { ThreePages(d, "3"); }, 3, TRIMORA_E_NO_MORE_ITEMS, 0},
-    {"negative index", [](PageTreeDocument& d) { ThreePages(d, "3"); }, -1, TRIMORA_E_NO_MORE_ITEMS, 0},
-    {"counts lead into a node",
-     [](PageTreeDocument& d) {
+    {.name = "kids equal to count take the shortcut", .build = [](PageTreeDocument& d) { ThreePages(d, "3"); },
+     .index = 2, .result = S_OK, .page = 4, .lookups = 1},
+    {.name = "index at count", .build = [](PageTreeDocument& d) { ThreePages(d, "3"); }, .index = 3,
+     .result = TRIMORA_E_NO_MORE_ITEMS, .page = 0},
+    {.name = "negative index", .build = [](PageTreeDocument& d) { ThreePages(d, "3"); }, .index = -1,
+     .result = TRIMORA_E_NO_MORE_ITEMS, .page = 0},
+    {.name = "counts lead into a node",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({2, 3}), "5"));
          d.AddPage(2, kPage);
          d.AddNode(3, NodeText(Refs({4, 5, 6, 7}), "4"));
          for (int n : {4, 5, 6, 7})
              d.AddPage(n, kPage);
      },
-     3, S_OK, 6},
-    {"shortcut into a node of one page",
-     [](PageTreeDocument& d) {
+     .index = 3, .result = S_OK, .page = 6},
+    {.name = "shortcut into a node of one page",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({2, 3}), "2"));
          d.AddPage(2, kPage);
          d.AddNode(3, NodeText(Refs({4}), "1"));
          d.AddPage(4, kPage);
      },
-     1, S_OK, 4},
-    {"count above the kids: the walk finds listed pages",
-     [](PageTreeDocument& d) { ThreePages(d, "1000000"); }, 2, S_OK, 4, 3},
-    {"count above the kids: an index past them",
-     [](PageTreeDocument& d) { ThreePages(d, "1000000"); }, 3, TRIMORA_E_UNKNOWN_FORMAT, 0},
-    {"negative count holds nothing", [](PageTreeDocument& d) { ThreePages(d, "-5"); }, 0, TRIMORA_E_NO_MORE_ITEMS, 0},
-    {"indirect count is not followed",
-     [](PageTreeDocument& d) {
+     .index = 1, .result = S_OK, .page = 4},
+    {.name = "count above the kids: the walk finds listed pages",
+     .build = [](PageTreeDocument& d) { ThreePages(d, "1000000"); }, .index = 2, .result = S_OK, .page = 4,
+     .lookups = 3},
+    {.name = "count above the kids: an index past them",
+     .build = [](PageTreeDocument& d) { ThreePages(d, "1000000"); }, .index = 3, .result = TRIMORA_E_UNKNOWN_FORMAT,
+     .page = 0},
+    {.name = "negative count holds nothing", .build = [](PageTreeDocument& d) { ThreePages(d, "-5"); }, .index = 0,
+     .result = TRIMORA_E_NO_MORE_ITEMS, .page = 0},
+    {.name = "indirect count is not followed",
+     .build = [](PageTreeDocument& d) {
          ThreePages(d, "9 0 R");
          d.AddPlain(9, "3");
      },
-     0, TRIMORA_E_NO_MORE_ITEMS, 0},
-    {"node count above its kids: the page after it", NodeCountAboveItsKids, 4, S_OK, 2},
-    {"node count above its kids: an index it does not hold", NodeCountAboveItsKids, 3, TRIMORA_E_UNKNOWN_FORMAT, 0},
-    {"node with a negative count is skipped",
-     [](PageTreeDocument& d) {
+     .index = 0, .result = TRIMORA_E_NO_MORE_ITEMS, .page = 0},
+    {.name = "node count above its kids: the page after it", .build = NodeCountAboveItsKids, .index = 4, .result = S_OK,
+     .page = 2},
+    {.name = "node count above its kids: an index it does not hold", .build = NodeCountAboveItsKids, .index = 3,
+     .result = TRIMORA_E_UNKNOWN_FORMAT, .page = 0},
+    {.name = "node with a negative count is skipped",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({3, 2, 4}), "2"));
          d.AddNode(3, NodeText(Refs({5}), "-7"));
          for (int n : {2, 4, 5})
              d.AddPage(n, kPage);
      },
-     1, S_OK, 4},
-    {"kid that names no object",
-     [](PageTreeDocument& d) {
+     .index = 1, .result = S_OK, .page = 4},
+    {.name = "kid that names no object",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({2, 99}), "2"));
          d.AddPage(2, kPage);
      },
-     1, TRIMORA_E_UNKNOWN_FORMAT, 0},
-    {"kid of another kind",
-     [](PageTreeDocument& d) {
+     .index = 1, .result = TRIMORA_E_UNKNOWN_FORMAT, .page = 0},
+    {.name = "kid of another kind",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({2, 5}), "2"));
          d.AddPage(2, kPage);
          d.AddPlain(5, "<< /Type /Font >>");
      },
-     1, TRIMORA_E_UNKNOWN_FORMAT, 0},
-    {"kid that is no value is skipped",
-     [](PageTreeDocument& d) {
+     .index = 1, .result = TRIMORA_E_UNKNOWN_FORMAT, .page = 0},
+    {.name = "kid that is no value is skipped",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText("[2 0 R 3 0 R <<>>]", "2"));
          d.AddPage(2, kPage);
          d.AddPage(3, kPage);
      },
-     1, S_OK, 3},
-    {"no kids", [](PageTreeDocument& d) { d.AddNode(1, "<< /Type /Pages /Count 2 >>"); }, 0, E_FAIL, 0},
-    {"kid leads back to an ancestor",
-     [](PageTreeDocument& d) {
+     .index = 1, .result = S_OK, .page = 3},
+    {.name = "no kids", .build = [](PageTreeDocument& d) { d.AddNode(1, "<< /Type /Pages /Count 2 >>"); }, .index = 0,
+     .result = E_FAIL, .page = 0},
+    {.name = "kid leads back to an ancestor",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({2, 3}), "2"));
          d.AddPage(2, kPage);
          d.AddNode(3, NodeText(Refs({1}), "1"));
      },
-     1, TRIMORA_E_UNKNOWN_FORMAT, 0},
-    {"node is its own kid", [](PageTreeDocument& d) { d.AddNode(1, NodeText(Refs({1}), "1")); }, 0,
-     TRIMORA_E_UNKNOWN_FORMAT, 0},
+     .index = 1, .result = TRIMORA_E_UNKNOWN_FORMAT, .page = 0},
+    {.name = "node is its own kid", .build = [](PageTreeDocument& d) { d.AddNode(1, NodeText(Refs({1}), "1")); },
+     .index = 0, .result = TRIMORA_E_UNKNOWN_FORMAT, .page = 0},
 };
 
 TEST(PdfPageTree, GetPageAtCases)
@@ -202,72 +211,72 @@ struct PagesCase {
 };
 
 const PagesCase kPagesCases[] = {
-    {"a page and a node of two pages",
-     [](PageTreeDocument& d) {
+    {.name = "a page and a node of two pages",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({2, 3}), "3"));
          d.AddNode(3, NodeText(Refs({4, 5}), "2"));
          for (int n : {2, 4, 5})
              d.AddPage(n, kPage);
      },
-     S_OK, {2, 4, 5}, 3},
-    {"a kid that names no object keeps the pages before it",
-     [](PageTreeDocument& d) {
+     .result = S_OK, .pages = {2, 4, 5}, .count = 3},
+    {.name = "a kid that names no object keeps the pages before it",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({2, 99, 3}), "3"));
          d.AddPage(2, kPage);
          d.AddPage(3, kPage);
      },
-     TRIMORA_E_UNKNOWN_FORMAT, {2}, 0},
-    {"a kid of another kind",
-     [](PageTreeDocument& d) {
+     .result = TRIMORA_E_UNKNOWN_FORMAT, .pages = {2}, .count = 0},
+    {.name = "a kid of another kind",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({2, 5}), "2"));
          d.AddPage(2, kPage);
          d.AddPlain(5, "<< /Type /Font >>");
      },
-     TRIMORA_E_UNKNOWN_FORMAT, {2}, 0},
-    {"a node is entered whatever its count",
-     [](PageTreeDocument& d) {
+     .result = TRIMORA_E_UNKNOWN_FORMAT, .pages = {2}, .count = 0},
+    {.name = "a node is entered whatever its count",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({2, 3}), "1"));
          d.AddNode(3, NodeText(Refs({4, 5}), "0"));
          for (int n : {2, 4, 5})
              d.AddPage(n, kPage);
      },
-     S_OK, {2, 4, 5}, 3},
-    {"a node without kids holds no pages",
-     [](PageTreeDocument& d) {
+     .result = S_OK, .pages = {2, 4, 5}, .count = 3},
+    {.name = "a node without kids holds no pages",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({2, 3}), "1"));
          d.AddPage(2, kPage);
          d.AddNode(3, "<< /Type /Pages /Count 0 >>");
      },
-     S_OK, {2}, 1},
-    {"a kid leads back to an ancestor",
-     [](PageTreeDocument& d) {
+     .result = S_OK, .pages = {2}, .count = 1},
+    {.name = "a kid leads back to an ancestor",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({2, 3}), "2"));
          d.AddNode(3, NodeText(Refs({4, 1}), "1"));
          d.AddPage(2, kPage);
          d.AddPage(4, kPage);
      },
-     TRIMORA_E_UNKNOWN_FORMAT, {2, 4}, 0},
-    {"a shared subtree is listed once per appearance",
-     [](PageTreeDocument& d) {
+     .result = TRIMORA_E_UNKNOWN_FORMAT, .pages = {2, 4}, .count = 0},
+    {.name = "a shared subtree is listed once per appearance",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText(Refs({3, 3}), "2"));
          d.AddNode(3, NodeText(Refs({4}), "1"));
          d.AddPage(4, kPage);
      },
-     S_OK, {4, 4}, 2},
-    {"an indirect kids array",
-     [](PageTreeDocument& d) {
+     .result = S_OK, .pages = {4, 4}, .count = 2},
+    {.name = "an indirect kids array",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText("9 0 R", "2"));
          d.AddPlain(9, Refs({2, 3}));
          d.AddPage(2, kPage);
          d.AddPage(3, kPage);
      },
-     S_OK, {2, 3}, 2},
-    {"a kid that is no value is skipped",
-     [](PageTreeDocument& d) {
+     .result = S_OK, .pages = {2, 3}, .count = 2},
+    {.name = "a kid that is no value is skipped",
+     .build = [](PageTreeDocument& d) {
          d.AddNode(1, NodeText("[2 0 R <</Type /Page>>]", "1"));
          d.AddPage(2, kPage);
      },
-     S_OK, {2}, 1},
+     .result = S_OK, .pages = {2}, .count = 1},
 };
 
 TEST(PdfPageTree, GetPagesCases)

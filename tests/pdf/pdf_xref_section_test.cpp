@@ -141,10 +141,10 @@ TEST(PdfXRefClassic, KeepsFreeEntriesAndTreatsOffsetZeroAsFree)
     auto section = SectionOver(text, document.Get(), &hr);
     ASSERT_EQ(hr, S_OK);
     const std::vector<EntryView> expected = {
-        {0, false, 0, 65535, -1, -1},
-        {1, true, 100, 0, -1, -1},
-        {2, false, 0, 0, -1, -1},
-        {3, false, 50, 1, -1, -1},
+        {.number = 0, .inUse = false, .position = 0, .generation = 65535, .streamNumber = -1, .streamIndex = -1},
+        {.number = 1, .inUse = true, .position = 100, .generation = 0, .streamNumber = -1, .streamIndex = -1},
+        {.number = 2, .inUse = false, .position = 0, .generation = 0, .streamNumber = -1, .streamIndex = -1},
+        {.number = 3, .inUse = false, .position = 50, .generation = 1, .streamNumber = -1, .streamIndex = -1},
     };
     EXPECT_EQ(Entries(section.Get()), expected);
     EXPECT_FALSE(section->IsXRefStream());
@@ -399,10 +399,10 @@ TEST(PdfXRefStream, ReadsRecordsOfEveryType)
     auto section = SectionOver(text, document.Get(), &hr);
     ASSERT_EQ(hr, S_OK);
     const std::vector<EntryView> expected = {
-        {0, false, 0, 255, -1, -1},
-        {1, true, 300, 0, -1, -1},
-        {2, true, -1, 0, 9, 4},
-        {3, false, 0, 0, -1, -1},
+        {.number = 0, .inUse = false, .position = 0, .generation = 255, .streamNumber = -1, .streamIndex = -1},
+        {.number = 1, .inUse = true, .position = 300, .generation = 0, .streamNumber = -1, .streamIndex = -1},
+        {.number = 2, .inUse = true, .position = -1, .generation = 0, .streamNumber = 9, .streamIndex = 4},
+        {.number = 3, .inUse = false, .position = 0, .generation = 0, .streamNumber = -1, .streamIndex = -1},
     };
     EXPECT_EQ(Entries(section.Get()), expected);
     EXPECT_TRUE(section->IsXRefStream());
@@ -429,8 +429,8 @@ TEST(PdfXRefStream, NullFilterAndAllOnesGenerationOfAFreeRecord)
     auto section = SectionOver(text, document.Get(), &hr);
     ASSERT_EQ(hr, S_OK);
     const std::vector<EntryView> expected = {
-        {0, false, 0, 65535, -1, -1},
-        {1, true, 300, 0, -1, -1},
+        {.number = 0, .inUse = false, .position = 0, .generation = 65535, .streamNumber = -1, .streamIndex = -1},
+        {.number = 1, .inUse = true, .position = 300, .generation = 0, .streamNumber = -1, .streamIndex = -1},
     };
     EXPECT_EQ(Entries(section.Get()), expected);
 }
@@ -475,7 +475,8 @@ TEST(PdfXRefStream, WidthsSizeAndIndexForms)
     }
     const HeapText typeOne(StreamSection("/Size 2/W[0 2 1]", Be(10, 2) + Be(0, 1) + Be(20, 2) + Be(3, 1)));
     const auto entries = Entries(SectionOver(typeOne, document.Get()).Get());
-    EXPECT_EQ(entries[1], (EntryView{1, true, 20, 3, -1, -1}));
+    EXPECT_EQ(entries[1], (EntryView{.number = 1, .inUse = true, .position = 20, .generation = 3, .streamNumber = -1,
+                                     .streamIndex = -1}));
 }
 
 TEST(PdfXRefStream, UndecodableDataFailsTheSection)
@@ -511,7 +512,11 @@ TEST(PdfXRefStream, ReadsPredictorTwelveRows)
     auto section = SectionOver(text, document.Get(), &hr);
     ASSERT_EQ(hr, S_OK);
     const std::vector<EntryView> expected = {
-        {0, false, 0, 255, -1, -1}, {1, true, 15, 0, -1, -1}, {2, true, 530, 0, -1, -1}, {3, true, -1, 0, 3, 1}};
+        {.number = 0, .inUse = false, .position = 0, .generation = 255, .streamNumber = -1, .streamIndex = -1},
+        {.number = 1, .inUse = true, .position = 15, .generation = 0, .streamNumber = -1, .streamIndex = -1},
+        {.number = 2, .inUse = true, .position = 530, .generation = 0, .streamNumber = -1, .streamIndex = -1},
+        {.number = 3, .inUse = true, .position = -1, .generation = 0, .streamNumber = 3, .streamIndex = 1},
+    };
     ASSERT_EQ(Entries(section.Get()), expected);
     EXPECT_EQ(Written(section.Get()), source);
 
@@ -563,7 +568,9 @@ TEST(PdfXRefStream, WidthsGrowWithTheValuesWritten)
     ASSERT_EQ(zero->WriteText(nullptr, 0), S_OK);
     EXPECT_EQ(DictValue(zero.Get(), "W"), "[0 2 0]");
     const HeapText rewritten(TextOf(zero.Get()));
-    EXPECT_EQ(Entries(SectionOver(rewritten, document.Get()).Get())[1], (EntryView{8, true, 30, 0, -1, -1}));
+    EXPECT_EQ(Entries(SectionOver(rewritten, document.Get()).Get())[1],
+              (EntryView{.number = 8, .inUse = true, .position = 30, .generation = 0, .streamNumber = -1,
+                         .streamIndex = -1}));
 }
 
 // Duplicates dropped (the newest kept), runs only for consecutive numbers, /Size kept or raised.
@@ -588,9 +595,13 @@ TEST(PdfXRefStream, IndexRunsAndSizeAfterChanges)
     const std::string written = TextOf(section.Get());
     const HeapText again(written);
     auto reread = SectionOver(again, document.Get());
-    const std::vector<EntryView> expected = {{0, true, 100, 0, -1, -1}, {1, true, 111, 1, -1, -1},
-                                             {2, true, 102, 0, -1, -1}, {5, true, 500, 0, -1, -1},
-                                             {6, true, 600, 0, -1, -1}};
+    const std::vector<EntryView> expected = {
+        {.number = 0, .inUse = true, .position = 100, .generation = 0, .streamNumber = -1, .streamIndex = -1},
+        {.number = 1, .inUse = true, .position = 111, .generation = 1, .streamNumber = -1, .streamIndex = -1},
+        {.number = 2, .inUse = true, .position = 102, .generation = 0, .streamNumber = -1, .streamIndex = -1},
+        {.number = 5, .inUse = true, .position = 500, .generation = 0, .streamNumber = -1, .streamIndex = -1},
+        {.number = 6, .inUse = true, .position = 600, .generation = 0, .streamNumber = -1, .streamIndex = -1},
+    };
     EXPECT_EQ(Entries(reread.Get()), expected);
 
     reread->GetEntries()->InsertEntry(EntryAt(25, 900).Get(), -1, 0, nullptr);

@@ -5,29 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include "slimming/support/rule_fields.h"
 #include "support/naming_support.h"
 #include "trimora/collection_flags.h"
 #include "trimora/serializable.h"
 
 namespace {
 
-using namingtest::MakeRule;
 using namingtest::NameText;
 using namingtest::Narrow;
-using namingtest::RuleSpec;
+using ruletest::MakeRule;
+using ruletest::RuleFields;
 using testsupport::Exists;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
 struct NameCase {
-    const char* what;
-    RuleSpec rule;
-    const char16_t* source;
-    const char16_t* folder;
-    TrimoraDataType type;
-    bool isFolder;
-    int32_t disposition;
-    const char16_t* name;  // nullptr: no name handed out
+    const char* what = "";
+    RuleFields rule;
+    const char16_t* source = nullptr;
+    const char16_t* folder = nullptr;
+    TrimoraDataType type = 0;
+    bool isFolder = false;
+    int32_t disposition = 0;
+    const char16_t* name = nullptr;  // no name handed out
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.what; }
@@ -51,54 +52,61 @@ const std::u16string kLongFolder = u"/" + std::u16string(5000, u'x');
 INSTANTIATE_TEST_SUITE_P(
     Rules, MakeNewNameTest,
     ::testing::Values(
-        NameCase{"suffix and the type's extension", {nullptr, nullptr, u".trimmed", 1}, u"/in/a.pdf", nullptr,
-                 DataTypePdf, false, NameDispositionNew, u"/in/a.trimmed.pdf"},
-        NameCase{"extension replaced", {nullptr, nullptr, nullptr, 1}, u"/in/photo.bmp", nullptr, DataTypeJpeg, false,
-                 NameDispositionNew, u"/in/photo.jpg"},
-        NameCase{"extension appended", {nullptr, nullptr, nullptr, 2}, u"/in/photo.bmp", nullptr, DataTypeJpeg, false,
-                 NameDispositionNew, u"/in/photo.bmp.jpg"},
-        NameCase{"extension kept", {nullptr, nullptr, nullptr, 0}, u"/in/photo.bmp", nullptr, DataTypeJpeg, false,
-                 NameDispositionSame, u"/in/photo.bmp"},
-        NameCase{"nothing set names the source", {}, u"/in/a.pdf", nullptr, 0, false, NameDispositionSame,
-                 u"/in/a.pdf"},
-        NameCase{"an upper-case extension keeps its spelling", {nullptr, nullptr, nullptr, 1}, u"/in/A.PDF", nullptr,
-                 DataTypePdf, false, NameDispositionSame, u"/in/A.PDF"},
-        NameCase{"names differing in case are different files", {u"/in"}, u"/IN/a.pdf", nullptr, 0, false,
-                 NameDispositionNew, u"/in/a.pdf"},
-        NameCase{"absolute Path", {u"/out"}, u"/in/a.pdf", nullptr, 0, false, NameDispositionNew, u"/out/a.pdf"},
-        NameCase{"absolute Path with its separator", {u"/out/"}, u"/in/a.pdf", nullptr, 0, false, NameDispositionNew,
-                 u"/out/a.pdf"},
-        NameCase{"a folder argument wins over Path", {u"/out"}, u"/in/a.pdf", u"/x", 0, false, NameDispositionNew,
-                 u"/x/a.pdf"},
-        NameCase{"an empty folder argument leaves Path unused", {u"/out"}, u"/in/a.pdf", u"", 0, false,
-                 NameDispositionSame, u"/in/a.pdf"},
-        NameCase{"a folder keeps the dot in its name", {nullptr, nullptr, u"_old"}, u"/d/v1.0", nullptr, 0, true,
-                 NameDispositionNew, u"/d/v1.0_old"},
-        NameCase{"a file's extension follows the suffix", {nullptr, nullptr, u"_old"}, u"/d/v1.0", nullptr, 0, false,
-                 NameDispositionNew, u"/d/v1_old.0"},
-        NameCase{"a dot in the folder is no extension", {nullptr, nullptr, u"_x"}, u"/a.b/readme", nullptr, 0, false,
-                 NameDispositionNew, u"/a.b/readme_x"},
-        NameCase{"a backslash is part of the name", {nullptr, u"p_"}, u"/in/a\\b.pdf", nullptr, 0, false,
-                 NameDispositionNew, u"/in/p_a\\b.pdf"},
-        NameCase{"a folder's trailing separator is ignored", {}, u"/d/v1/", nullptr, 0, true, NameDispositionSame,
-                 u"/d/v1"},
-        NameCase{"delete path", {FileNameChangeDeleteUrl}, u"/in/a.pdf", nullptr, 0, false, NameDispositionDelete,
-                 nullptr},
-        NameCase{"recycle path", {FileNameChangeRecycleUrl}, u"/in/a.pdf", nullptr, 0, false, NameDispositionRecycle,
-                 nullptr},
-        NameCase{"special paths match exactly", {u"FileNameChange://delete"}, u"/in/a.pdf", nullptr, 0, false,
-                 NameDispositionUnusable, nullptr},
-        NameCase{"relative Path", {u"out"}, u"/in/a.pdf", nullptr, 0, false, NameDispositionUnusable, nullptr},
-        NameCase{"drive-letter Path", {u"C:\\out"}, u"/in/a.pdf", nullptr, 0, false, NameDispositionUnusable, nullptr},
-        NameCase{"relative folder argument", {}, u"/in/a.pdf", u"out", 0, false, NameDispositionUnusable, nullptr},
-        NameCase{"source without a separator", {}, u"a.pdf", nullptr, 0, false, NameDispositionUnusable, nullptr},
-        NameCase{"relative source", {FileNameChangeDeleteUrl}, u"in/a.pdf", nullptr, 0, false,
-                 NameDispositionUnusable, nullptr},
-        NameCase{"source naming a folder as a file", {}, u"/in/", nullptr, 0, false, NameDispositionUnusable,
-                 nullptr},
-        NameCase{"no source", {}, nullptr, nullptr, 0, false, NameDispositionUnusable, nullptr},
-        NameCase{"too long is never cut", {kLongFolder.c_str()}, u"/in/a.pdf", nullptr, 0, false,
-                 NameDispositionUnusable, nullptr}),
+        NameCase{.what = "suffix and the type's extension", .rule = {.suffix = u".trimmed", .extType = 1},
+                 .source = u"/in/a.pdf", .type = DataTypePdf, .disposition = NameDispositionNew,
+                 .name = u"/in/a.trimmed.pdf"},
+        NameCase{.what = "extension replaced", .rule = {.extType = 1}, .source = u"/in/photo.bmp", .type = DataTypeJpeg,
+                 .disposition = NameDispositionNew, .name = u"/in/photo.jpg"},
+        NameCase{.what = "extension appended", .rule = {.extType = 2}, .source = u"/in/photo.bmp", .type = DataTypeJpeg,
+                 .disposition = NameDispositionNew, .name = u"/in/photo.bmp.jpg"},
+        NameCase{.what = "extension kept", .rule = {.extType = 0}, .source = u"/in/photo.bmp", .type = DataTypeJpeg,
+                 .disposition = NameDispositionSame, .name = u"/in/photo.bmp"},
+        NameCase{.what = "nothing set names the source", .rule = {}, .source = u"/in/a.pdf",
+                 .disposition = NameDispositionSame, .name = u"/in/a.pdf"},
+        NameCase{.what = "an upper-case extension keeps its spelling", .rule = {.extType = 1}, .source = u"/in/A.PDF",
+                 .type = DataTypePdf, .disposition = NameDispositionSame, .name = u"/in/A.PDF"},
+        NameCase{.what = "names differing in case are different files", .rule = {.path = u"/in"},
+                 .source = u"/IN/a.pdf", .disposition = NameDispositionNew, .name = u"/in/a.pdf"},
+        NameCase{.what = "absolute Path", .rule = {.path = u"/out"}, .source = u"/in/a.pdf",
+                 .disposition = NameDispositionNew, .name = u"/out/a.pdf"},
+        NameCase{.what = "absolute Path with its separator", .rule = {.path = u"/out/"}, .source = u"/in/a.pdf",
+                 .disposition = NameDispositionNew, .name = u"/out/a.pdf"},
+        NameCase{.what = "a folder argument wins over Path", .rule = {.path = u"/out"}, .source = u"/in/a.pdf",
+                 .folder = u"/x", .disposition = NameDispositionNew, .name = u"/x/a.pdf"},
+        NameCase{.what = "an empty folder argument leaves Path unused", .rule = {.path = u"/out"},
+                 .source = u"/in/a.pdf", .folder = u"", .disposition = NameDispositionSame, .name = u"/in/a.pdf"},
+        NameCase{.what = "a folder keeps the dot in its name", .rule = {.suffix = u"_old"}, .source = u"/d/v1.0",
+                 .isFolder = true, .disposition = NameDispositionNew, .name = u"/d/v1.0_old"},
+        NameCase{.what = "a file's extension follows the suffix", .rule = {.suffix = u"_old"}, .source = u"/d/v1.0",
+                 .disposition = NameDispositionNew, .name = u"/d/v1_old.0"},
+        NameCase{.what = "a dot in the folder is no extension", .rule = {.suffix = u"_x"}, .source = u"/a.b/readme",
+                 .disposition = NameDispositionNew, .name = u"/a.b/readme_x"},
+        NameCase{.what = "a backslash is part of the name", .rule = {.prefix = u"p_"}, .source = u"/in/a\\b.pdf",
+                 .disposition = NameDispositionNew, .name = u"/in/p_a\\b.pdf"},
+        NameCase{.what = "a folder's trailing separator is ignored", .rule = {}, .source = u"/d/v1/", .isFolder = true,
+                 .disposition = NameDispositionSame, .name = u"/d/v1"},
+        NameCase{.what = "delete path", .rule = {.path = FileNameChangeDeleteUrl}, .source = u"/in/a.pdf",
+                 .disposition = NameDispositionDelete, .name = nullptr},
+        NameCase{.what = "recycle path", .rule = {.path = FileNameChangeRecycleUrl}, .source = u"/in/a.pdf",
+                 .disposition = NameDispositionRecycle, .name = nullptr},
+        NameCase{.what = "special paths match exactly", .rule = {.path = u"FileNameChange://delete"},
+                 .source = u"/in/a.pdf", .disposition = NameDispositionUnusable, .name = nullptr},
+        NameCase{.what = "relative Path", .rule = {.path = u"out"}, .source = u"/in/a.pdf",
+                 .disposition = NameDispositionUnusable, .name = nullptr},
+        NameCase{.what = "drive-letter Path", .rule = {.path = u"C:\\out"}, .source = u"/in/a.pdf",
+                 .disposition = NameDispositionUnusable, .name = nullptr},
+        NameCase{.what = "relative folder argument", .rule = {}, .source = u"/in/a.pdf", .folder = u"out",
+                 .disposition = NameDispositionUnusable, .name = nullptr},
+        NameCase{.what = "source without a separator", .rule = {}, .source = u"a.pdf",
+                 .disposition = NameDispositionUnusable, .name = nullptr},
+        NameCase{.what = "relative source", .rule = {.path = FileNameChangeDeleteUrl}, .source = u"in/a.pdf",
+                 .disposition = NameDispositionUnusable, .name = nullptr},
+        NameCase{.what = "source naming a folder as a file", .rule = {}, .source = u"/in/",
+                 .disposition = NameDispositionUnusable, .name = nullptr},
+        NameCase{.what = "no source", .rule = {}, .source = nullptr, .disposition = NameDispositionUnusable,
+                 .name = nullptr},
+        NameCase{.what = "too long is never cut", .rule = {.path = kLongFolder}, .source = u"/in/a.pdf",
+                 .disposition = NameDispositionUnusable, .name = nullptr}),
     [](const ::testing::TestParamInfo<NameCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)
@@ -114,7 +122,7 @@ TEST(FileNameChange, AbsolutePathsStartWithASeparator)
     } cases[] = {{u"/out", true},  {u"//server/share", true}, {u"c:\\x", false},
                  {u"out", false},  {u"", false},              {FileNameChangeRecycleUrl, false}};
     for (const auto& c : cases)
-        EXPECT_EQ(MakeRule({c.path})->IsPathAbsolute(), c.absolute) << Narrow(c.path);
+        EXPECT_EQ(MakeRule({.path = c.path})->IsPathAbsolute(), c.absolute) << Narrow(c.path);
 }
 
 TEST(FileNameChange, CreatorKeepsFieldsAndReadsLowBytes)
@@ -130,7 +138,8 @@ TEST(FileNameChange, CreatorKeepsFieldsAndReadsLowBytes)
     EXPECT_TRUE(rule->HasChange());
     EXPECT_TRUE(rule->CanApply(nullptr, 0, nullptr, 0));
 
-    EXPECT_FALSE(MakeRule({nullptr, u"", u"", 1})->HasChange());  // the extension alone is no change
+    EXPECT_FALSE(MakeRule({.prefix = u"", .suffix = u"",
+                           .extType = 1})->HasChange());  // the extension alone is no change
     EXPECT_EQ(CreateTrimoraFileNameChange(nullptr, 0, 0, 0, nullptr, nullptr, nullptr, 0), E_INVALIDARG);
 }
 
@@ -156,19 +165,20 @@ TEST(FileNameChange, AnswersItsInterfacesOnly)
 
 TEST(FileNameChange, CompareIgnoresCaseOfTextsButNotFlags)
 {
-    const ComPtr<ITrimoraFileNameChange> rule = MakeRule({u"/out", u"New_", nullptr, 1});
+    const ComPtr<ITrimoraFileNameChange> rule = MakeRule({.path = u"/out", .prefix = u"New_", .extType = 1});
     const DWORD find = COLLECTION_FIND_COMPARE;
-    EXPECT_EQ(rule->Compare(MakeRule({u"/out", u"new_", nullptr, 1}).Get(), find), 0);
-    EXPECT_EQ(rule->Compare(MakeRule({u"/other"}).Get(), 0), 0);  // without the flag everything matches
+    EXPECT_EQ(rule->Compare(MakeRule({.path = u"/out", .prefix = u"new_", .extType = 1}).Get(), find), 0);
+    EXPECT_EQ(rule->Compare(MakeRule({.path = u"/other"}).Get(), 0), 0);  // without the flag everything matches
     EXPECT_EQ(rule->Compare(rule.Get(), find), 0);
-    EXPECT_EQ(MakeRule({nullptr, u"\u00C9t\u00E9_"})->Compare(MakeRule({nullptr, u"\u00E9T\u00C9_"}).Get(), find), 0);
-    EXPECT_EQ(rule->Compare(MakeRule({u"/out", u"New_", nullptr, 2}).Get(), find), -1);
-    EXPECT_EQ(rule->Compare(MakeRule({u"/out", u"New_", nullptr, 1, true}).Get(), find), -1);
-    EXPECT_EQ(rule->Compare(MakeRule({u"/out", u"Old_", nullptr, 1}).Get(), find), -1);
-    EXPECT_EQ(rule->Compare(MakeRule({u"/out", u"A_", nullptr, 1}).Get(), find), 1);
-    EXPECT_EQ(MakeRule({nullptr, u"p"})->Compare(MakeRule({u"/out"}).Get(), find), -1);  // empty Path first
-    EXPECT_EQ(MakeRule({u"/out"})->Compare(MakeRule({u"/out", u"p"}).Get(), find), -1);
-    EXPECT_EQ(MakeRule({u"/out", u"p"})->Compare(MakeRule({u"/out"}).Get(), find), 1);
+    EXPECT_EQ(MakeRule({.prefix = u"\u00C9t\u00E9_"})->Compare(MakeRule({.prefix = u"\u00E9T\u00C9_"}).Get(), find), 0);
+    EXPECT_EQ(rule->Compare(MakeRule({.path = u"/out", .prefix = u"New_", .extType = 2}).Get(), find), -1);
+    EXPECT_EQ(rule->Compare(MakeRule({.path = u"/out", .prefix = u"New_", .extType = 1, .overwrite = true}).Get(),
+                                      find), -1);
+    EXPECT_EQ(rule->Compare(MakeRule({.path = u"/out", .prefix = u"Old_", .extType = 1}).Get(), find), -1);
+    EXPECT_EQ(rule->Compare(MakeRule({.path = u"/out", .prefix = u"A_", .extType = 1}).Get(), find), 1);
+    EXPECT_EQ(MakeRule({.prefix = u"p"})->Compare(MakeRule({.path = u"/out"}).Get(), find), -1);  // empty Path first
+    EXPECT_EQ(MakeRule({.path = u"/out"})->Compare(MakeRule({.path = u"/out", .prefix = u"p"}).Get(), find), -1);
+    EXPECT_EQ(MakeRule({.path = u"/out", .prefix = u"p"})->Compare(MakeRule({.path = u"/out"}).Get(), find), 1);
 
     ComPtr<ITrimoraFileNameChanges> pair;
     ASSERT_EQ(CreateTrimoraFileNameChanges(pair.Put(), nullptr, nullptr), S_OK);
@@ -176,23 +186,23 @@ TEST(FileNameChange, CompareIgnoresCaseOfTextsButNotFlags)
 
     ComPtr<ICompareObject> comparer;
     ASSERT_EQ(rule.As(comparer), S_OK);
-    EXPECT_EQ(comparer->Compare(MakeRule({u"/OUT", u"NEW_", nullptr, 1}).Get(), find), 0);
+    EXPECT_EQ(comparer->Compare(MakeRule({.path = u"/OUT", .prefix = u"NEW_", .extType = 1}).Get(), find), 0);
 }
 
 // Applying one rule to real files.
 class FileNameChangeApplyTest : public namingtest::NamingFolderTest {
 protected:
-    HRESULT Apply(const RuleSpec& spec, std::string_view source, int32_t* disposition = nullptr,
+    HRESULT Apply(const RuleFields& fields, std::string_view source, int32_t* disposition = nullptr,
                   const char16_t* folder = nullptr)
     {
-        return MakeRule(spec)->Apply(W(source).c_str(), 0, folder, nullptr, 0, false, disposition);
+        return MakeRule(fields)->Apply(W(source).c_str(), 0, folder, nullptr, 0, false, disposition);
     }
 };
 
 TEST_F(FileNameChangeApplyTest, MovesTheSourceToItsNewName)
 {
     WriteBytes(P("in/a.pdf"), "original");
-    const ComPtr<ITrimoraFileNameChange> rule = MakeRule({nullptr, nullptr, u"_old"});
+    const ComPtr<ITrimoraFileNameChange> rule = MakeRule({.suffix = u"_old"});
     ComPtr<IMemoryData> name;
     int32_t disposition = -1;
     EXPECT_EQ(rule->Apply(W("in/a.pdf").c_str(), 0, nullptr, name.Put(), 0, false, &disposition), S_OK);
@@ -206,11 +216,11 @@ TEST_F(FileNameChangeApplyTest, AnExistingTargetIsReplacedOnlyWithOverwrite)
 {
     WriteBytes(P("in/a.pdf"), "original");
     WriteBytes(P("in/a_old.pdf"), "older");
-    EXPECT_EQ(Apply({nullptr, nullptr, u"_old"}, "in/a.pdf"), E_FAIL);
+    EXPECT_EQ(Apply({.suffix = u"_old"}, "in/a.pdf"), E_FAIL);
     EXPECT_EQ(ReadBytes(P("in/a.pdf")), "original");
     EXPECT_EQ(ReadBytes(P("in/a_old.pdf")), "older");
 
-    EXPECT_EQ(Apply({nullptr, nullptr, u"_old", 0, true}, "in/a.pdf"), S_OK);
+    EXPECT_EQ(Apply({.suffix = u"_old", .overwrite = true}, "in/a.pdf"), S_OK);
     EXPECT_FALSE(Exists(P("in/a.pdf")));
     EXPECT_EQ(ReadBytes(P("in/a_old.pdf")), "original");
 }
@@ -220,7 +230,7 @@ TEST_F(FileNameChangeApplyTest, OverwriteWithoutAChangeNeverReplacesAnotherFile)
     ASSERT_EQ(::mkdir(P("out").c_str(), 0755), 0);
     WriteBytes(P("in/a.pdf"), "original");
     WriteBytes(P("out/a.pdf"), "other");
-    EXPECT_EQ(Apply({nullptr, nullptr, nullptr, 0, true}, "in/a.pdf", nullptr, W("out").c_str()), E_FAIL);
+    EXPECT_EQ(Apply({.overwrite = true}, "in/a.pdf", nullptr, W("out").c_str()), E_FAIL);
     EXPECT_EQ(ReadBytes(P("in/a.pdf")), "original");
     EXPECT_EQ(ReadBytes(P("out/a.pdf")), "other");
 }
@@ -230,7 +240,7 @@ TEST_F(FileNameChangeApplyTest, AFailedMoveIsReported)
     WriteBytes(P("in/a.pdf"), "original");
     const std::u16string missing = W("missing");
     int32_t disposition = 0;
-    EXPECT_EQ(Apply({missing.c_str()}, "in/a.pdf", &disposition), E_FAIL);
+    EXPECT_EQ(Apply({.path = missing}, "in/a.pdf", &disposition), E_FAIL);
     EXPECT_EQ(disposition, NameDispositionNew);
     EXPECT_EQ(ReadBytes(P("in/a.pdf")), "original");
 }
@@ -241,7 +251,7 @@ TEST_F(FileNameChangeApplyTest, NothingToDoTouchesNothing)
     int32_t disposition = 0;
     EXPECT_EQ(Apply({}, "in/a.pdf", &disposition), S_FALSE);
     EXPECT_EQ(disposition, NameDispositionSame);
-    EXPECT_EQ(Apply({u"relative"}, "in/a.pdf", &disposition), E_FAIL);
+    EXPECT_EQ(Apply({.path = u"relative"}, "in/a.pdf", &disposition), E_FAIL);
     EXPECT_EQ(disposition, NameDispositionUnusable);
     EXPECT_EQ(ReadBytes(P("in/a.pdf")), "original");
 }
@@ -249,19 +259,20 @@ TEST_F(FileNameChangeApplyTest, NothingToDoTouchesNothing)
 TEST_F(FileNameChangeApplyTest, DeletesFilesAndFolderTrees)
 {
     WriteBytes(P("in/a.pdf"), "original");
-    EXPECT_EQ(Apply({FileNameChangeDeleteUrl}, "in/a.pdf"), S_OK);
+    EXPECT_EQ(Apply({.path = FileNameChangeDeleteUrl}, "in/a.pdf"), S_OK);
     EXPECT_FALSE(Exists(P("in/a.pdf")));
-    EXPECT_EQ(Apply({FileNameChangeDeleteUrl}, "in/a.pdf"), E_FAIL);  // already gone
+    EXPECT_EQ(Apply({.path = FileNameChangeDeleteUrl}, "in/a.pdf"), E_FAIL);  // already gone
 
     ASSERT_EQ(::mkdir(P("in/tree").c_str(), 0755), 0);
     WriteBytes(P("in/tree/inner"), "inner");
-    EXPECT_EQ(MakeRule({FileNameChangeDeleteUrl})->Apply(W("in/tree").c_str(), 0, nullptr, nullptr, 0, true, nullptr),
+    EXPECT_EQ(MakeRule({.path = FileNameChangeDeleteUrl})->Apply(W("in/tree").c_str(), 0, nullptr, nullptr, 0, true,
+                        nullptr),
               S_OK);
     EXPECT_FALSE(Exists(P("in/tree")));
 
     WriteBytes(P("in/locked.pdf"), "locked");
     ASSERT_EQ(::chmod(P("in/locked.pdf").c_str(), 0444), 0);
-    EXPECT_EQ(Apply({FileNameChangeDeleteUrl}, "in/locked.pdf"), E_ACCESSDENIED);
+    EXPECT_EQ(Apply({.path = FileNameChangeDeleteUrl}, "in/locked.pdf"), E_ACCESSDENIED);
     EXPECT_EQ(ReadBytes(P("in/locked.pdf")), "locked");
 }
 
@@ -269,7 +280,7 @@ TEST_F(FileNameChangeApplyTest, RecyclesIntoTheTrash)
 {
     WriteBytes(P("in/a.pdf"), "original");
     int32_t disposition = 0;
-    EXPECT_EQ(Apply({FileNameChangeRecycleUrl}, "in/a.pdf", &disposition), S_OK);
+    EXPECT_EQ(Apply({.path = FileNameChangeRecycleUrl}, "in/a.pdf", &disposition), S_OK);
     EXPECT_EQ(disposition, NameDispositionRecycle);
     EXPECT_FALSE(Exists(P("in/a.pdf")));
     EXPECT_EQ(ReadBytes(Trashed("a.pdf")), "original");
@@ -285,7 +296,7 @@ TEST_F(FileNameChangeApplyTest, RecyclingWithoutATrashKeepsTheFile)
     });
     WriteBytes(P("top/.Trash-") + std::to_string(::getuid()), "in the way");
     WriteBytes(P("top/a.pdf"), "original");
-    EXPECT_EQ(Apply({FileNameChangeRecycleUrl}, "top/a.pdf"), E_FAIL);
+    EXPECT_EQ(Apply({.path = FileNameChangeRecycleUrl}, "top/a.pdf"), E_FAIL);
     EXPECT_EQ(ReadBytes(P("top/a.pdf")), "original");
 }
 

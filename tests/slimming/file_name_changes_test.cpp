@@ -7,16 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "engine/slimming/naming/default_name_changes.h"
+#include "slimming/support/rule_fields.h"
 #include "support/naming_support.h"
 #include "trimora/collection_flags.h"
 
 namespace {
 
-using namingtest::MakePair;
-using namingtest::MakeRule;
 using namingtest::NameText;
 using namingtest::Narrow;
-using namingtest::RuleSpec;
+using ruletest::MakePair;
+using ruletest::MakeRule;
+using ruletest::RuleFields;
 using testsupport::Exists;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
@@ -34,7 +35,7 @@ TEST(FileNameChanges, CreatorFillsMissingRules)
     EXPECT_FALSE(output->HasChange() || output->IsOverwrite() || output->IsAlwaysChange());
     EXPECT_EQ(output->GetNewExtNameType(), 1);
 
-    const ComPtr<ITrimoraFileNameChange> given = MakeRule({u"/out"});
+    const ComPtr<ITrimoraFileNameChange> given = MakeRule({.path = u"/out"});
     ASSERT_EQ(CreateTrimoraFileNameChanges(pair.Put(), nullptr, given.Get()), S_OK);
     EXPECT_EQ(pair->GetOutputNameChange(), given.Get());
     EXPECT_EQ(CreateTrimoraFileNameChanges(nullptr, nullptr, nullptr), E_INVALIDARG);
@@ -49,15 +50,15 @@ TEST(FileNameChanges, QueueDefaults)
     EXPECT_EQ(Narrow(inFolders->GetOriginalNameChange()->GetPath()), Narrow(FileNameChangeRecycleUrl));
     EXPECT_EQ(Narrow(inArchives->GetOriginalNameChange()->GetPath()), Narrow(FileNameChangeDeleteUrl));
     const DWORD find = COLLECTION_FIND_COMPARE;
-    EXPECT_EQ(inFolders->GetOriginalNameChange()->Compare(MakeRule({FileNameChangeRecycleUrl}).Get(), find), 0);
-    EXPECT_EQ(inFolders->GetOutputNameChange()->Compare(MakeRule({nullptr, nullptr, nullptr, 1}).Get(), find), 0);
-    EXPECT_EQ(folders->Compare(MakePair({}, {nullptr, nullptr, nullptr, 1}).Get(), find), 0);
+    EXPECT_EQ(inFolders->GetOriginalNameChange()->Compare(MakeRule({.path = FileNameChangeRecycleUrl}).Get(), find), 0);
+    EXPECT_EQ(inFolders->GetOutputNameChange()->Compare(MakeRule({.extType = 1}).Get(), find), 0);
+    EXPECT_EQ(folders->Compare(MakePair({}, {.extType = 1}).Get(), find), 0);
 }
 
 TEST(FileNameChanges, MakeNamesKeepsTheOriginalsTypeAndFolder)
 {
     const ComPtr<ITrimoraFileNameChanges> pair =
-        MakePair({nullptr, nullptr, u"_orig", 1}, {nullptr, nullptr, u"_small", 1});
+        MakePair({.suffix = u"_orig", .extType = 1}, {.suffix = u"_small", .extType = 1});
     ComPtr<IMemoryData> original;
     ComPtr<IMemoryData> output;
     EXPECT_EQ(pair->MakeNames(u"/in/photo.bmp", 0, u"/out", original.Put(), output.Put(), DataTypeJpeg, false),
@@ -70,10 +71,14 @@ TEST(FileNameChanges, MakeNamesKeepsTheOriginalsTypeAndFolder)
 TEST(FileNameChanges, CompareWalksBothRules)
 {
     const DWORD find = COLLECTION_FIND_COMPARE;
-    const ComPtr<ITrimoraFileNameChanges> pair = MakePair({FileNameChangeRecycleUrl}, {nullptr, u"s_", nullptr, 1});
-    EXPECT_EQ(pair->Compare(MakePair({FileNameChangeRecycleUrl}, {nullptr, u"S_", nullptr, 1}).Get(), find), 0);
-    EXPECT_NE(pair->Compare(MakePair({FileNameChangeRecycleUrl}, {nullptr, u"t_", nullptr, 1}).Get(), find), 0);
-    EXPECT_NE(pair->Compare(MakePair({FileNameChangeDeleteUrl}, {nullptr, u"s_", nullptr, 1}).Get(), find), 0);
+    const ComPtr<ITrimoraFileNameChanges> pair = MakePair({.path = FileNameChangeRecycleUrl}, {.prefix = u"s_",
+                                                           .extType = 1});
+    EXPECT_EQ(pair->Compare(MakePair({.path = FileNameChangeRecycleUrl}, {.prefix = u"S_", .extType = 1}).Get(), find),
+                                      0);
+    EXPECT_NE(pair->Compare(MakePair({.path = FileNameChangeRecycleUrl}, {.prefix = u"t_", .extType = 1}).Get(), find),
+                                      0);
+    EXPECT_NE(pair->Compare(MakePair({.path = FileNameChangeDeleteUrl}, {.prefix = u"s_", .extType = 1}).Get(), find),
+                                      0);
     EXPECT_EQ(pair->Compare(MakePair({}, {}).Get(), 0), 0);
     EXPECT_EQ(pair->Compare(MakeRule({}).Get(), find), 1);
 }
@@ -91,7 +96,7 @@ protected:
 
 TEST_F(FileNameChangesApplyTest, RemovesTheOriginalOnceTheOutputExists)
 {
-    const ComPtr<ITrimoraFileNameChanges> pair = MakePair({FileNameChangeDeleteUrl}, {nullptr, nullptr, u"_s"});
+    const ComPtr<ITrimoraFileNameChanges> pair = MakePair({.path = FileNameChangeDeleteUrl}, {.suffix = u"_s"});
     WriteBytes(P("in/a.pdf"), "original");
     EXPECT_EQ(pair->Apply(W("in/a.pdf").c_str(), 0, nullptr, nullptr, 0, false, nullptr), E_FAIL);
     EXPECT_EQ(ReadBytes(P("in/a.pdf")), "original");
@@ -134,15 +139,15 @@ TEST_F(FileNameChangesApplyTest, TheOutputUnderAnotherNameIsTheOriginal)
     struct Case {
         const char* what;
         const char* output;
-        RuleSpec original;
+        RuleFields original;
     };
     const std::u16string backup = W("backup");
     ASSERT_EQ(::mkdir(P("backup").c_str(), 0755), 0);
-    for (const Case& c : {Case{"linked folder, delete", "out/a.pdf", {FileNameChangeDeleteUrl}},
-                          Case{"linked folder, recycle", "out/a.pdf", {FileNameChangeRecycleUrl}},
-                          Case{"linked folder, move", "out/a.pdf", {backup.c_str()}},
-                          Case{"dot-dot segment, delete", "out/../in/a.pdf", {FileNameChangeDeleteUrl}},
-                          Case{"the same name ignoring case", "in/A.PDF", {FileNameChangeDeleteUrl}}}) {
+    for (const Case& c : {Case{"linked folder, delete", "out/a.pdf", {.path = FileNameChangeDeleteUrl}},
+                          Case{"linked folder, recycle", "out/a.pdf", {.path = FileNameChangeRecycleUrl}},
+                          Case{"linked folder, move", "out/a.pdf", {.path = backup}},
+                          Case{"dot-dot segment, delete", "out/../in/a.pdf", {.path = FileNameChangeDeleteUrl}},
+                          Case{"the same name ignoring case", "in/A.PDF", {.path = FileNameChangeDeleteUrl}}}) {
         EXPECT_EQ(ApplyWithOutput(MakePair(c.original, {}), "in/a.pdf", c.output), S_FALSE) << c.what;
         EXPECT_EQ(ReadBytes(P("in/a.pdf")), "slimmed in place") << c.what;
     }
@@ -155,7 +160,7 @@ TEST_F(FileNameChangesApplyTest, TheOriginalIsNeverMovedOntoTheOutput)
     WriteBytes(P("in/a.pdf"), "original");
     WriteBytes(P("out/a.pdf"), "slimmed");
     const std::u16string out = W("out");
-    const ComPtr<ITrimoraFileNameChanges> pair = MakePair({out.c_str(), nullptr, nullptr, 0, true}, {out.c_str()});
+    const ComPtr<ITrimoraFileNameChanges> pair = MakePair({.path = out, .overwrite = true}, {.path = out});
     int32_t disposition = 0;
     EXPECT_EQ(pair->Apply(W("in/a.pdf").c_str(), 0, nullptr, nullptr, 0, false, &disposition), E_FAIL);
     EXPECT_EQ(disposition, NameDispositionNew);
@@ -171,7 +176,7 @@ TEST_F(FileNameChangesApplyTest, MovesTheOriginalAsideAndReportsTheName)
     const std::u16string backup = W("backup");
     ComPtr<IMemoryData> name;
     int32_t disposition = 0;
-    EXPECT_EQ(MakePair({backup.c_str()}, {})->ApplyWithOutput(W("in/a.pdf").c_str(), W("in/a_s.pdf").c_str(), false,
+    EXPECT_EQ(MakePair({.path = backup}, {})->ApplyWithOutput(W("in/a.pdf").c_str(), W("in/a_s.pdf").c_str(), false,
                                                              name.Put(), &disposition),
               S_OK);
     EXPECT_EQ(disposition, NameDispositionNew);
@@ -186,7 +191,7 @@ TEST_F(FileNameChangesApplyTest, NothingIsDoneWithoutAChangeOrWithARelativePath)
     WriteBytes(P("in/a_s.pdf"), "slimmed");
     EXPECT_EQ(ApplyWithOutput(MakePair({}, {}), "in/a.pdf", "in/a_s.pdf"), S_FALSE);
     int32_t disposition = -1;
-    EXPECT_EQ(ApplyWithOutput(MakePair({u"backup"}, {}), "in/a.pdf", "in/a_s.pdf", &disposition), E_FAIL);
+    EXPECT_EQ(ApplyWithOutput(MakePair({.path = u"backup"}, {}), "in/a.pdf", "in/a_s.pdf", &disposition), E_FAIL);
     EXPECT_EQ(disposition, NameDispositionUnusable);
     EXPECT_EQ(ReadBytes(P("in/a.pdf")), "original");
 }

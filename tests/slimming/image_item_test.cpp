@@ -35,7 +35,7 @@ TEST_F(ItemTest, APngItemBecomesAJpegBesideIt)
     const TrimoraParamForImage record = PngToJpeg();
     ASSERT_EQ(params->AddNew(&record, nullptr), S_OK);
     queue_->SetTrimoraParams(params.Get());
-    UseRules(RuleSpec(), RuleSpec().Ext(1));
+    UseRules(RuleFields(), RuleFields().Ext(1));
 
     const std::string original = AsText(Png(Photo({128, 96})));
     WriteBytes(P("a.png"), original);

@@ -150,7 +150,7 @@ TEST_F(ImageSlimmingTest, TransparencyGetsNoJpegAndStaysExactInPng)
 
 TEST_F(ImageSlimmingTest, CmykJpegStaysCmykWithItsMarkerAndProfile)
 {
-    const Bytes icc = Profile();
+    const Bytes icc = IccProfile();
     img::JpegEncodeOptions options;
     options.icc = icc;
     Source(Jpeg(Photo({48, 32}, img::Layout::Cmyk32), options));
@@ -193,7 +193,7 @@ TEST_F(ImageSlimmingTest, ExifOrientationIsAppliedToThePixels)
 
 TEST_F(ImageSlimmingTest, ProfileIsCarriedIntoJpegAndPng)
 {
-    const Bytes icc = Profile();
+    const Bytes icc = IccProfile();
     img::PngEncodeOptions options;
     options.icc = icc;
     Source(Png(Photo({32, 32}), options));
@@ -253,10 +253,12 @@ TEST_F(ImageSlimmingTest, ResolutionOfResampledAndKeptImages)
         double resolution;
     };
     const Case cases[] = {
-        {ParamFlagTargetSize, 32, 150, {32, 24}, 150},
-        {ParamFlagTargetSize, 32, 0, {32, 24}, 96},
-        {0, 32, 150, {64, 48}, 300},                    // no target size: not resampled
-        {ParamFlagTargetSize, 128, 150, {64, 48}, 300},  // it fits: kept as it is
+        {.flags = ParamFlagTargetSize, .width = 32, .dpi = 150, .size = {32, 24}, .resolution = 150},
+        {.flags = ParamFlagTargetSize, .width = 32, .dpi = 0, .size = {32, 24}, .resolution = 96},
+        // No target size: not resampled.
+        {.flags = 0, .width = 32, .dpi = 150, .size = {64, 48}, .resolution = 300},
+        // It fits: kept as it is.
+        {.flags = ParamFlagTargetSize, .width = 128, .dpi = 150, .size = {64, 48}, .resolution = 300},
     };
     for (const Case& c : cases) {
         TrimoraParamForImage record = Record(DataTypePng);

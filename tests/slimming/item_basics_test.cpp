@@ -78,7 +78,7 @@ TEST_F(ItemTest, MatchesPathCaseSensitivelyAndAsFolder)
 
 TEST_F(ItemTest, NewItemCarriesItsTypeSizeAndNames)
 {
-    UseRules({}, RuleSpec().Suffix(u"_s"));
+    UseRules({}, RuleFields().Suffix(u"_s"));
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->GetStatus(), StatusNew);
     EXPECT_EQ(item->GetResultCode(), ItemNotProcessedResult);
@@ -97,7 +97,7 @@ TEST_F(ItemTest, NewItemCarriesItsTypeSizeAndNames)
 // After its first run an item keeps the owner's parameter and rule pair as its own.
 TEST_F(ItemTest, ProcessingTakesTheOwnersSettings)
 {
-    UseRules({}, RuleSpec().Suffix(u"_s"));
+    UseRules({}, RuleFields().Suffix(u"_s"));
     StepWrites(SmallPdf());
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(nullptr), S_FALSE);
@@ -119,8 +119,8 @@ TEST_F(ItemTest, ProcessingTakesTheOwnersSettings)
 // Only what the item lacks is asked of the owner.
 TEST_F(ItemTest, EffectiveSettingsAskTheOwnerOnlyForWhatIsMissing)
 {
-    UseRules({}, RuleSpec().Suffix(u"_s"));
-    ComPtr<ITrimoraFileNameChanges> own = Pair({}, RuleSpec().Prefix(u"own_"));
+    UseRules({}, RuleFields().Suffix(u"_s"));
+    ComPtr<ITrimoraFileNameChanges> own = MakePair({}, RuleFields().Prefix(u"own_"));
     ComPtr<ITrimoraItem> item = NewPlainItem(queue_.Get(), W("a.pdf").c_str(), own.Get(), -1, nullptr, nullptr);
     EXPECT_EQ(item->GetOutputFileName(), W("own_a.pdf"));
 

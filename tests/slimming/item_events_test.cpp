@@ -17,8 +17,8 @@ struct OutcomeCase {
     const char* source;
     bool ownParam;  // the queue's parameters have none for the source's type
     bool withRules;
-    RuleSpec original;
-    RuleSpec output;
+    RuleFields original;
+    RuleFields output;
     const char* existingFile;    // made before processing, or NULL
     const char* existingFolder;  // likewise
     Result written;
@@ -29,30 +29,45 @@ struct OutcomeCase {
     bool refusedEarly;  // both events plain and without progress
 };
 
-const RuleSpec kDelete = RuleSpec().Path(u"filenamechange://delete");
-const RuleSpec kSuffix = RuleSpec().Suffix(u"_s");
+const RuleFields kDelete = RuleFields().Path(u"filenamechange://delete");
+const RuleFields kSuffix = RuleFields().Suffix(u"_s");
 
 const OutcomeCase kOutcomes[] = {
-    {"NoRulesExcluded", "a.pdf", false, false, {}, {}, nullptr, nullptr, Result::Small, S_OK, StatusExcluded,
-     TRIMORA_S_EXCLUDED, TRIMORA_S_EXCLUDED, true},
-    {"OutputExistsNoOverwrite", "a.pdf", false, true, {}, kSuffix, "a_s.pdf", nullptr, Result::Small, S_OK, StatusFailed,
-     TRIMORA_E_NO_OVERWRITE, TRIMORA_E_NO_OVERWRITE, true},
-    {"TypeNeitherPdfNorImage", "a.txt", true, true, {}, kSuffix, nullptr, nullptr, Result::Small, S_OK, StatusFailed,
-     E_FAIL, E_FAIL, false},
-    {"SlimmingFailed", "a.pdf", false, true, {}, kSuffix, nullptr, nullptr, Result::Small, TRIMORA_E_PASSWORD_PROTECTED,
-     StatusFailed, TRIMORA_E_PASSWORD_PROTECTED, TRIMORA_E_PASSWORD_PROTECTED, false},
-    {"DoneInPlace", "a.pdf", false, true, {}, {}, nullptr, nullptr, Result::Small, S_OK, StatusDone, S_OK, S_OK, false},
-    {"DoneOriginalRuleRan", "a.pdf", false, true, kDelete, kSuffix, nullptr, nullptr, Result::Small, S_OK, StatusDone, S_OK,
-     S_OK, false},
-    {"DoneOriginalRuleHadNothingToDo", "a.pdf", false, true, {}, kSuffix, nullptr, nullptr, Result::Small, S_OK, StatusDone,
-     S_OK, S_FALSE, false},
-    {"CopyFailed", "a.pdf", false, true, kDelete, RuleSpec().Overwrite().Suffix(u"_s"), nullptr, "a_s.pdf", Result::Small,
-     S_OK, StatusFailed, E_ACCESSDENIED, E_ACCESSDENIED, false},
-    {"NotSmallEnough", "a.pdf", false, true, {}, kSuffix, nullptr, nullptr, Result::NotSmallEnough, TRIMORA_S_IMAGE_SKIPPED,
-     StatusAlreadySlimmed, TRIMORA_S_IMAGE_SKIPPED, TRIMORA_S_IMAGE_SKIPPED, false},
-    {"NotSmallEnoughAlwaysChange", "a.pdf", false, true, RuleSpec().Always().Path(u"filenamechange://delete"), kSuffix,
-     nullptr, nullptr, Result::NotSmallEnough, TRIMORA_S_IMAGE_SKIPPED, StatusAlreadySlimmed, TRIMORA_S_IMAGE_SKIPPED,
-     S_OK, false},
+    {.name = "NoRulesExcluded", .source = "a.pdf", .ownParam = false, .withRules = false, .original = {}, .output = {},
+     .existingFile = nullptr, .existingFolder = nullptr, .written = Result::Small, .stepResult = S_OK,
+     .status = StatusExcluded, .resultCode = TRIMORA_S_EXCLUDED, .returned = TRIMORA_S_EXCLUDED, .refusedEarly = true},
+    {.name = "OutputExistsNoOverwrite", .source = "a.pdf", .ownParam = false, .withRules = true, .original = {},
+     .output = kSuffix, .existingFile = "a_s.pdf", .existingFolder = nullptr, .written = Result::Small,
+     .stepResult = S_OK, .status = StatusFailed, .resultCode = TRIMORA_E_NO_OVERWRITE,
+     .returned = TRIMORA_E_NO_OVERWRITE, .refusedEarly = true},
+    {.name = "TypeNeitherPdfNorImage", .source = "a.txt", .ownParam = true, .withRules = true, .original = {},
+     .output = kSuffix, .existingFile = nullptr, .existingFolder = nullptr, .written = Result::Small,
+     .stepResult = S_OK, .status = StatusFailed, .resultCode = E_FAIL, .returned = E_FAIL, .refusedEarly = false},
+    {.name = "SlimmingFailed", .source = "a.pdf", .ownParam = false, .withRules = true, .original = {},
+     .output = kSuffix, .existingFile = nullptr, .existingFolder = nullptr, .written = Result::Small,
+     .stepResult = TRIMORA_E_PASSWORD_PROTECTED, .status = StatusFailed, .resultCode = TRIMORA_E_PASSWORD_PROTECTED,
+     .returned = TRIMORA_E_PASSWORD_PROTECTED, .refusedEarly = false},
+    {.name = "DoneInPlace", .source = "a.pdf", .ownParam = false, .withRules = true, .original = {}, .output = {},
+     .existingFile = nullptr, .existingFolder = nullptr, .written = Result::Small, .stepResult = S_OK,
+     .status = StatusDone, .resultCode = S_OK, .returned = S_OK, .refusedEarly = false},
+    {.name = "DoneOriginalRuleRan", .source = "a.pdf", .ownParam = false, .withRules = true, .original = kDelete,
+     .output = kSuffix, .existingFile = nullptr, .existingFolder = nullptr, .written = Result::Small,
+     .stepResult = S_OK, .status = StatusDone, .resultCode = S_OK, .returned = S_OK, .refusedEarly = false},
+    {.name = "DoneOriginalRuleHadNothingToDo", .source = "a.pdf", .ownParam = false, .withRules = true, .original = {},
+     .output = kSuffix, .existingFile = nullptr, .existingFolder = nullptr, .written = Result::Small,
+     .stepResult = S_OK, .status = StatusDone, .resultCode = S_OK, .returned = S_FALSE, .refusedEarly = false},
+    {.name = "CopyFailed", .source = "a.pdf", .ownParam = false, .withRules = true, .original = kDelete,
+     .output = RuleFields().Overwrite().Suffix(u"_s"), .existingFile = nullptr, .existingFolder = "a_s.pdf",
+     .written = Result::Small, .stepResult = S_OK, .status = StatusFailed, .resultCode = E_ACCESSDENIED,
+     .returned = E_ACCESSDENIED, .refusedEarly = false},
+    {.name = "NotSmallEnough", .source = "a.pdf", .ownParam = false, .withRules = true, .original = {},
+     .output = kSuffix, .existingFile = nullptr, .existingFolder = nullptr, .written = Result::NotSmallEnough,
+     .stepResult = TRIMORA_S_IMAGE_SKIPPED, .status = StatusAlreadySlimmed, .resultCode = TRIMORA_S_IMAGE_SKIPPED,
+     .returned = TRIMORA_S_IMAGE_SKIPPED, .refusedEarly = false},
+    {.name = "NotSmallEnoughAlwaysChange", .source = "a.pdf", .ownParam = false, .withRules = true,
+     .original = RuleFields().Always().Path(u"filenamechange://delete"), .output = kSuffix, .existingFile = nullptr,
+     .existingFolder = nullptr, .written = Result::NotSmallEnough, .stepResult = TRIMORA_S_IMAGE_SKIPPED,
+     .status = StatusAlreadySlimmed, .resultCode = TRIMORA_S_IMAGE_SKIPPED, .returned = S_OK, .refusedEarly = false},
 };
 
 class ItemOutcomeTest : public ItemTest, public ::testing::WithParamInterface<std::tuple<OutcomeCase, bool>> {};
@@ -108,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ItemOutcomeTest, ::testing::Combine(::testing
 // Under the queue's worker the item's events reach the queue's message target, flagged.
 TEST_F(ItemTest, WorkerRunPostsFlaggedItemEvents)
 {
-    UseRules({}, RuleSpec().Suffix(u"_s"));
+    UseRules({}, RuleFields().Suffix(u"_s"));
     StepWrites(SmallPdf());
     std::shared_ptr<plat::MessageInbox> inbox = plat::MessageInbox::Create();
     queue_->SetNotifyWindow(inbox->Handle());

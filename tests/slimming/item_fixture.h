@@ -15,30 +15,17 @@
 #include "engine/slimming/items/plain_item_factory.h"
 #include "engine/slimming/slim_step.h"
 #include "pdf/support/pdf_text_builder.h"
+#include "slimming/support/rule_fields.h"
 #include "support/temp_folder.h"
 #include "trimora/exports.h"
 
 namespace itemtest {
 
+using ruletest::MakePair;
+using ruletest::RuleFields;
 using testsupport::Exists;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
-
-struct RuleSpec {
-    RuleSpec& Always() { always = true; return *this; }
-    RuleSpec& Overwrite() { overwrite = true; return *this; }
-    RuleSpec& Path(std::u16string value) { path = std::move(value); return *this; }
-    RuleSpec& Prefix(std::u16string value) { prefix = std::move(value); return *this; }
-    RuleSpec& Suffix(std::u16string value) { suffix = std::move(value); return *this; }
-    RuleSpec& Ext(int32_t type) { extType = type; return *this; }
-
-    bool always = false;
-    bool overwrite = false;
-    std::u16string path;
-    std::u16string prefix;
-    std::u16string suffix;
-    int32_t extType = 0;
-};
 
 struct SeenEvent {
     DWORD code = 0;
@@ -148,24 +135,10 @@ protected:
         EXPECT_EQ(CreateTrimoraParam(param.Put(), &record), S_OK);
         return param;
     }
-    static ComPtr<ITrimoraFileNameChange> Rule(const RuleSpec& spec)
-    {
-        ComPtr<ITrimoraFileNameChange> rule;
-        EXPECT_EQ(CreateTrimoraFileNameChange(rule.Put(), 0, spec.always, spec.overwrite, spec.path.c_str(),
-                                              spec.prefix.c_str(), spec.suffix.c_str(), spec.extType),
-                  S_OK);
-        return rule;
-    }
-    static ComPtr<ITrimoraFileNameChanges> Pair(const RuleSpec& original, const RuleSpec& output)
-    {
-        ComPtr<ITrimoraFileNameChanges> pair;
-        EXPECT_EQ(CreateTrimoraFileNameChanges(pair.Put(), Rule(original).Get(), Rule(output).Get()), S_OK);
-        return pair;
-    }
     // The rules the queue gives its file items.
-    void UseRules(const RuleSpec& original, const RuleSpec& output)
+    void UseRules(const RuleFields& original, const RuleFields& output)
     {
-        queue_->SetFileNameChanges(Pair(original, output).Get());
+        queue_->SetFileNameChanges(MakePair(original, output).Get());
     }
 
     ComPtr<ITrimoraItem> Item(std::string_view name, INT64 size = -1)

@@ -59,8 +59,8 @@ enum class Saving { RenamedOver, RewrittenInPlace };
 struct ChangedCase {
     const char* name;
     Saving saving;
-    RuleSpec original;
-    RuleSpec output;
+    RuleFields original;
+    RuleFields output;
     std::vector<std::string> neverThere;  // where neither the result nor the original may end
 };
 
@@ -75,7 +75,7 @@ TEST_P(ItemSourceChangedTest, NewerFileIsKeptAndTheItemFails)
     testsupport::SavedEnv savedXdg("XDG_DATA_HOME");
     ::setenv("XDG_DATA_HOME", P("xdg").c_str(), 1);
     ASSERT_EQ(::mkdir(P("backup").c_str(), 0755), 0);
-    RuleSpec original = c.original;
+    RuleFields original = c.original;
     if (original.path == u"backup")
         original.path = W("backup");
     UseRules(original, c.output);
@@ -108,18 +108,21 @@ TEST_P(ItemSourceChangedTest, NewerFileIsKeptAndTheItemFails)
 }
 
 const ChangedCase kChangedCases[] = {
-    {"InPlace", Saving::RenamedOver, {}, {}, {}},
-    {"InPlaceRewritten", Saving::RewrittenInPlace, {}, {}, {}},
-    {"OriginalDeleted", Saving::RenamedOver, RuleSpec().Path(u"filenamechange://delete"), RuleSpec().Suffix(u"_s"),
-     {"a_s.pdf"}},
-    {"OriginalDeletedRewritten", Saving::RewrittenInPlace, RuleSpec().Path(u"filenamechange://delete"),
-     RuleSpec().Suffix(u"_s"), {"a_s.pdf"}},
-    {"OriginalRecycled", Saving::RenamedOver, RuleSpec().Path(u"filenamechange://recycle"), RuleSpec().Suffix(u"_s"),
-     {"a_s.pdf", "xdg/Trash/files/a.pdf"}},
-    {"OriginalMoved", Saving::RenamedOver, RuleSpec().Path(u"backup"), RuleSpec().Suffix(u"_s"),
-     {"a_s.pdf", "backup/a.pdf"}},
-    {"OriginalRenamed", Saving::RenamedOver, RuleSpec().Prefix(u"old_"), RuleSpec().Suffix(u"_s"),
-     {"a_s.pdf", "old_a.pdf"}},
+    {.name = "InPlace", .saving = Saving::RenamedOver, .original = {}, .output = {}, .neverThere = {}},
+    {.name = "InPlaceRewritten", .saving = Saving::RewrittenInPlace, .original = {}, .output = {}, .neverThere = {}},
+    {.name = "OriginalDeleted", .saving = Saving::RenamedOver,
+     .original = RuleFields().Path(u"filenamechange://delete"), .output = RuleFields().Suffix(u"_s"),
+     .neverThere = {"a_s.pdf"}},
+    {.name = "OriginalDeletedRewritten", .saving = Saving::RewrittenInPlace,
+     .original = RuleFields().Path(u"filenamechange://delete"), .output = RuleFields().Suffix(u"_s"),
+     .neverThere = {"a_s.pdf"}},
+    {.name = "OriginalRecycled", .saving = Saving::RenamedOver,
+     .original = RuleFields().Path(u"filenamechange://recycle"), .output = RuleFields().Suffix(u"_s"),
+     .neverThere = {"a_s.pdf", "xdg/Trash/files/a.pdf"}},
+    {.name = "OriginalMoved", .saving = Saving::RenamedOver, .original = RuleFields().Path(u"backup"),
+     .output = RuleFields().Suffix(u"_s"), .neverThere = {"a_s.pdf", "backup/a.pdf"}},
+    {.name = "OriginalRenamed", .saving = Saving::RenamedOver, .original = RuleFields().Prefix(u"old_"),
+     .output = RuleFields().Suffix(u"_s"), .neverThere = {"a_s.pdf", "old_a.pdf"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ItemSourceChangedTest, ::testing::ValuesIn(kChangedCases),
@@ -129,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, ItemSourceChangedTest, ::testing::ValuesIn(kChan
 // source saved anew meanwhile is neither copied nor deleted.
 TEST_F(ItemTest, AlwaysChangeCopyNeverDeletesANewerSource)
 {
-    UseRules(RuleSpec().Always().Path(u"filenamechange://delete"), RuleSpec().Suffix(u"_s"));
+    UseRules(RuleFields().Always().Path(u"filenamechange://delete"), RuleFields().Suffix(u"_s"));
     const std::string source = P("a.pdf");
     SetSlimStepForTests([=](const char16_t*, const char16_t* destination, const TrimoraParam*, TrimoraDataType*,
                             const CancelFlag*) {
@@ -145,7 +148,7 @@ TEST_F(ItemTest, AlwaysChangeCopyNeverDeletesANewerSource)
 
 struct BesideCase {
     const char* name;
-    RuleSpec output;
+    RuleFields output;
     std::string folder;  // of the output, in the test folder
     std::string outputName;
 };
@@ -163,7 +166,7 @@ TEST_P(ItemResultBesideTest, ResultIsMadeInTheOutputsFolderAndRenamedIntoPlace)
     ASSERT_EQ(::mkdir(P("tmp").c_str(), 0755), 0);
     testsupport::SavedEnv savedTemp("TMPDIR");
     ::setenv("TMPDIR", P("tmp").c_str(), 1);
-    RuleSpec output = c.output;
+    RuleFields output = c.output;
     if (output.path == u"out")
         output.path = W("out");
     UseRules({}, output);
@@ -189,8 +192,8 @@ TEST_P(ItemResultBesideTest, ResultIsMadeInTheOutputsFolderAndRenamedIntoPlace)
 
 const BesideCase kBesideCases[] = {
     {"InPlace", {}, "", "a.pdf"},
-    {"Suffix", RuleSpec().Suffix(u"_s"), "", "a_s.pdf"},
-    {"OtherFolder", RuleSpec().Path(u"out"), "out", "out/a.pdf"},
+    {"Suffix", RuleFields().Suffix(u"_s"), "", "a_s.pdf"},
+    {"OtherFolder", RuleFields().Path(u"out"), "out", "out/a.pdf"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Outputs, ItemResultBesideTest, ::testing::ValuesIn(kBesideCases),
@@ -211,7 +214,7 @@ TEST_F(ItemTest, LeftoversOfDeadProcessesAreRemoved)
     WriteBytes(P("tmp/" + TempName(dead, 'c') + "/result"), "an older run's result");
     ASSERT_EQ(::mkdir(P("tmp/" + TempName(::getpid(), 'd')).c_str(), 0700), 0);
 
-    UseRules({}, RuleSpec().Path(W("out")));
+    UseRules({}, RuleFields().Path(W("out")));
     StepWrites(SmallPdf());
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(nullptr), S_FALSE);
@@ -236,7 +239,7 @@ std::string DeepFolder(const std::string& root)
 // whose result name is longer, and a source whose result path passes PATH_MAX.
 TEST_F(ItemTest, ResultNameTooLongFailsBeforeTheWork)
 {
-    UseRules({}, RuleSpec().Suffix(u".trimmed"));
+    UseRules({}, RuleFields().Suffix(u".trimmed"));
     const std::string deep = DeepFolder(root_);
     const std::string longName = std::string(NAME_MAX - 4, 'n') + ".pdf";
     // The source's path is PATH_MAX - 2 bytes long: it can be read, its result cannot be named.

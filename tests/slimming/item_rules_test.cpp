@@ -8,15 +8,15 @@ namespace itemtest {
 namespace {
 
 struct RuleCase {
-    const char* name;
-    std::string originalPath;  // a folder in the test folder, or a special path
-    std::u16string originalPrefix;
-    std::string outputPath;
-    std::u16string outputSuffix;
-    std::string itemOutputFolder;
-    std::string expectedOutput;
-    std::string originalEndsAt;  // empty: the original is gone
-    HRESULT expectedDoneResult;  // the 0xA1 result: the original rule's
+    const char* name = "";
+    std::string originalPath{};  // a folder in the test folder, or a special path
+    std::u16string originalPrefix{};
+    std::string outputPath{};
+    std::u16string outputSuffix{};
+    std::string itemOutputFolder{};
+    std::string expectedOutput{};
+    std::string originalEndsAt{};  // empty: the original is gone
+    HRESULT expectedDoneResult = S_OK;  // the 0xA1 result: the original rule's
 };
 
 class ItemRulesTest : public ItemTest, public ::testing::WithParamInterface<RuleCase> {
@@ -39,10 +39,10 @@ TEST_P(ItemRulesTest, ResultAndOriginalEndWhereTheRulesSay)
     for (const char* folder : {"out", "backup"})
         ASSERT_EQ(::mkdir(P(folder).c_str(), 0755), 0);
 
-    RuleSpec original;
+    RuleFields original;
     original.path = Folder(c.originalPath);
     original.prefix = c.originalPrefix;
-    RuleSpec output;
+    RuleFields output;
     output.path = Folder(c.outputPath);
     output.suffix = c.outputSuffix;
     UseRules(original, output);
@@ -70,14 +70,21 @@ TEST_P(ItemRulesTest, ResultAndOriginalEndWhereTheRulesSay)
 }
 
 const RuleCase kRuleCases[] = {
-    {"SuffixBesideTheOriginal", "", u"", "", u"_s", "", "a_s.pdf", "a.pdf", S_FALSE},
-    {"IntoTheItemsOutputFolder", "", u"", "", u"", "out", "out/a.pdf", "a.pdf", S_FALSE},
-    {"IntoTheRulesFolder", "", u"", "out", u"", "", "out/a.pdf", "a.pdf", S_FALSE},
-    {"InPlace", "", u"", "", u"", "", "a.pdf", "a.pdf", S_OK},
-    {"OriginalRenamed", "", u"old_", "", u"_s", "", "a_s.pdf", "old_a.pdf", S_OK},
-    {"OriginalMoved", "backup", u"", "out", u"", "", "out/a.pdf", "backup/a.pdf", S_OK},
-    {"OriginalDeleted", "filenamechange://delete", u"", "", u"_s", "", "a_s.pdf", "", S_OK},
-    {"OriginalRecycled", "filenamechange://recycle", u"", "", u"_s", "", "a_s.pdf", "xdg/Trash/files/a.pdf", S_OK},
+    {.name = "SuffixBesideTheOriginal", .outputSuffix = u"_s", .expectedOutput = "a_s.pdf", .originalEndsAt = "a.pdf",
+     .expectedDoneResult = S_FALSE},
+    {.name = "IntoTheItemsOutputFolder", .itemOutputFolder = "out", .expectedOutput = "out/a.pdf",
+     .originalEndsAt = "a.pdf", .expectedDoneResult = S_FALSE},
+    {.name = "IntoTheRulesFolder", .outputPath = "out", .expectedOutput = "out/a.pdf", .originalEndsAt = "a.pdf",
+     .expectedDoneResult = S_FALSE},
+    {.name = "InPlace", .expectedOutput = "a.pdf", .originalEndsAt = "a.pdf", .expectedDoneResult = S_OK},
+    {.name = "OriginalRenamed", .originalPrefix = u"old_", .outputSuffix = u"_s", .expectedOutput = "a_s.pdf",
+     .originalEndsAt = "old_a.pdf", .expectedDoneResult = S_OK},
+    {.name = "OriginalMoved", .originalPath = "backup", .outputPath = "out", .expectedOutput = "out/a.pdf",
+     .originalEndsAt = "backup/a.pdf", .expectedDoneResult = S_OK},
+    {.name = "OriginalDeleted", .originalPath = "filenamechange://delete", .outputSuffix = u"_s",
+     .expectedOutput = "a_s.pdf", .originalEndsAt = "", .expectedDoneResult = S_OK},
+    {.name = "OriginalRecycled", .originalPath = "filenamechange://recycle", .outputSuffix = u"_s",
+     .expectedOutput = "a_s.pdf", .originalEndsAt = "xdg/Trash/files/a.pdf", .expectedDoneResult = S_OK},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ItemRulesTest, ::testing::ValuesIn(kRuleCases),
@@ -98,7 +105,7 @@ TEST_F(ItemTest, InPlaceResultKeepsTheOriginalsPermissionBits)
 // output (an unchanged copy) and then lets the original rule run.
 TEST_F(ItemTest, NotSmallEnoughKeepsTheOriginal)
 {
-    UseRules(RuleSpec().Prefix(u"old_"), RuleSpec().Suffix(u"_s"));
+    UseRules(RuleFields().Prefix(u"old_"), RuleFields().Suffix(u"_s"));
     StepWrites(std::string(kOriginal.size() * 97 / 100, 'R'));
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(nullptr), S_OK);
@@ -113,7 +120,7 @@ TEST_F(ItemTest, NotSmallEnoughKeepsTheOriginal)
 
 TEST_F(ItemTest, NotSmallEnoughWithAlwaysChangeCopiesTheSourceThenAppliesTheOriginalRule)
 {
-    UseRules(RuleSpec().Always().Prefix(u"old_"), RuleSpec().Suffix(u"_s"));
+    UseRules(RuleFields().Always().Prefix(u"old_"), RuleFields().Suffix(u"_s"));
     StepWrites(std::string(kOriginal.size() * 97 / 100, 'R'), TRIMORA_S_IMAGE_SKIPPED);
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(nullptr), S_OK);  // the original rule's result

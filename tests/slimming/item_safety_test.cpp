@@ -25,7 +25,7 @@ std::string SmallJpeg()
 TEST_F(ItemTest, OutputThroughALinkToTheSourceFolderKeepsTheOriginal)
 {
     ASSERT_EQ(::symlink(root_.c_str(), P("link").c_str()), 0);
-    UseRules(RuleSpec().Path(u"filenamechange://delete"), {});
+    UseRules(RuleFields().Path(u"filenamechange://delete"), {});
     StepWrites(SmallPdf());
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     item->SetOutputPath((W("link") + u"/").c_str());
@@ -38,7 +38,7 @@ TEST_F(ItemTest, OutputThroughALinkToTheSourceFolderKeepsTheOriginal)
 TEST_F(ItemTest, RulePathThroughALinkWithRecycleKeepsTheOriginal)
 {
     ASSERT_EQ(::symlink(root_.c_str(), P("link").c_str()), 0);
-    UseRules(RuleSpec().Path(u"filenamechange://recycle"), RuleSpec().Overwrite().Path(W("link")));
+    UseRules(RuleFields().Path(u"filenamechange://recycle"), RuleFields().Overwrite().Path(W("link")));
     StepWrites(SmallPdf());
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(nullptr), S_OK);
@@ -50,7 +50,7 @@ TEST_F(ItemTest, NewExtensionNeverReplacesAnUnrelatedFile)
 {
     WriteBytes(P("photo.png"), kOriginal);
     WriteBytes(P("photo.jpg"), "unrelated");
-    UseRules({}, RuleSpec().Overwrite().Ext(1));
+    UseRules({}, RuleFields().Overwrite().Ext(1));
     StepWrites(SmallJpeg(), S_OK, DataTypeJpeg);
     ComPtr<ITrimoraItem> item = Item("photo.png");
     EXPECT_EQ(item->GetOutputFileName(), W("photo.png"));
@@ -64,7 +64,7 @@ TEST_F(ItemTest, NewExtensionNeverReplacesAnUnrelatedFile)
 TEST_F(ItemTest, NewExtensionWithoutAnExistingFileIsWritten)
 {
     WriteBytes(P("photo.png"), kOriginal);
-    UseRules({}, RuleSpec().Overwrite().Ext(1));
+    UseRules({}, RuleFields().Overwrite().Ext(1));
     StepWrites(SmallJpeg(), S_OK, DataTypeJpeg);
     ComPtr<ITrimoraItem> item = Item("photo.png");
     EXPECT_EQ(item->Process(nullptr), S_FALSE);
@@ -76,7 +76,7 @@ TEST_F(ItemTest, NewExtensionWithoutAnExistingFileIsWritten)
 // A file that appears at the output name while the work runs is not replaced either.
 TEST_F(ItemTest, OutputAppearingDuringTheWorkIsKept)
 {
-    UseRules(RuleSpec().Path(u"filenamechange://delete"), RuleSpec().Suffix(u"_s"));
+    UseRules(RuleFields().Path(u"filenamechange://delete"), RuleFields().Suffix(u"_s"));
     const std::string late = P("a_s.pdf");
     SetSlimStepForTests([late](const char16_t*, const char16_t* destination, const TrimoraParam*,
                                TrimoraDataType*, const CancelFlag*) {
@@ -94,7 +94,7 @@ TEST_F(ItemTest, OutputAppearingDuringTheWorkIsKept)
 // existence check looks at the real output.
 TEST_F(ItemTest, PdfOutputNameIsTheSameBeforeAndAfter)
 {
-    UseRules({}, RuleSpec().Ext(2));
+    UseRules({}, RuleFields().Ext(2));
     StepWrites(SmallPdf());
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->GetOutputFileName(), W("a.pdf.pdf"));
@@ -114,7 +114,7 @@ TEST_F(ItemTest, PdfOutputNameIsTheSameBeforeAndAfter)
 
 TEST_F(ItemTest, SourceIsMeasuredWhenProcessed)
 {
-    UseRules({}, RuleSpec().Suffix(u"_s"));
+    UseRules({}, RuleFields().Suffix(u"_s"));
     StepWrites(SmallPdf());
     ComPtr<ITrimoraItem> item = Item("a.pdf", 100);  // stale: the file has grown since
     EXPECT_EQ(item->Process(nullptr), S_FALSE);
@@ -135,7 +135,7 @@ TEST_F(ItemTest, EmptySourceNeverCountsAsReduced)
 
 TEST_F(ItemTest, SuccessWithoutAResultIsNotProcessed)
 {
-    UseRules(RuleSpec().Path(u"filenamechange://delete"), RuleSpec().Suffix(u"_s"));
+    UseRules(RuleFields().Path(u"filenamechange://delete"), RuleFields().Suffix(u"_s"));
     StepWrites("");
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(nullptr), TRIMORA_S_NOT_PROCESSED);
@@ -149,8 +149,8 @@ TEST_F(ItemTest, SuccessWithoutAResultIsNotProcessed)
 // A result that does not load as a PDF never replaces or removes the original.
 TEST_F(ItemTest, BrokenPdfResultIsRefused)
 {
-    for (const RuleSpec& original : {RuleSpec{}, RuleSpec().Path(u"filenamechange://delete")}) {
-        const RuleSpec output = original.path.empty() ? RuleSpec{} : RuleSpec().Suffix(u"_s");
+    for (const RuleFields& original : {RuleFields{}, RuleFields().Path(u"filenamechange://delete")}) {
+        const RuleFields output = original.path.empty() ? RuleFields{} : RuleFields().Suffix(u"_s");
         UseRules(original, output);
         StepWrites("%PDF-1.4\n1 0 obj\n<<");
         ComPtr<ITrimoraItem> item = Item("a.pdf");
@@ -164,7 +164,7 @@ TEST_F(ItemTest, BrokenPdfResultIsRefused)
 TEST_F(ItemTest, BrokenImageResultIsRefused)
 {
     WriteBytes(P("photo.png"), kOriginal);
-    UseRules({}, RuleSpec().Ext(1));
+    UseRules({}, RuleFields().Ext(1));
     StepWrites(SmallJpeg().substr(0, 40), S_OK, DataTypeJpeg);
     ComPtr<ITrimoraItem> item = Item("photo.png");
     EXPECT_EQ(item->Process(nullptr), TRIMORA_E_FILE_WRITE);
@@ -176,7 +176,7 @@ TEST_F(ItemTest, BrokenImageResultIsRefused)
 TEST_F(ItemTest, FailedAlwaysChangeCopyKeepsTheOriginal)
 {
     ASSERT_EQ(::mkdir(P("a_s.pdf").c_str(), 0755), 0);
-    UseRules(RuleSpec().Always().Path(u"filenamechange://delete"), RuleSpec().Overwrite().Suffix(u"_s"));
+    UseRules(RuleFields().Always().Path(u"filenamechange://delete"), RuleFields().Overwrite().Suffix(u"_s"));
     StepWrites(std::string(kOriginal.size() - 10, 'R'));
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(nullptr), E_ACCESSDENIED);
@@ -198,7 +198,7 @@ TEST_F(ItemTest, ReadOnlyTargetsFailWithAccessDenied)
     ASSERT_EQ(::chmod(P("a.pdf").c_str(), 0644), 0);
     WriteBytes(P("a_s.pdf"), "read-only");
     ASSERT_EQ(::chmod(P("a_s.pdf").c_str(), 0444), 0);
-    UseRules(RuleSpec().Path(u"filenamechange://delete"), RuleSpec().Overwrite().Suffix(u"_s"));
+    UseRules(RuleFields().Path(u"filenamechange://delete"), RuleFields().Overwrite().Suffix(u"_s"));
     ComPtr<ITrimoraItem> beside = Item("a.pdf");
     EXPECT_EQ(beside->Process(nullptr), E_ACCESSDENIED);
     EXPECT_EQ(ReadBytes(P("a_s.pdf")), "read-only");
@@ -207,7 +207,7 @@ TEST_F(ItemTest, ReadOnlyTargetsFailWithAccessDenied)
 
 TEST_F(ItemTest, MissingOutputFolderFailsAndKeepsTheOriginal)
 {
-    UseRules(RuleSpec().Path(u"filenamechange://delete"), RuleSpec().Path(W("missing")));
+    UseRules(RuleFields().Path(u"filenamechange://delete"), RuleFields().Path(W("missing")));
     StepWrites(SmallPdf());
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(nullptr), E_FAIL);

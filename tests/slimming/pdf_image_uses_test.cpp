@@ -170,24 +170,28 @@ TEST_F(PdfImageUsesTest, FormsAreFollowedWithTheirMatrixAndResources)
     const std::string ownResources = "/Resources<</XObject<</Im1 10 0 R>>>>";
     const std::string formOnly = "<</XObject<</Fm1 30 0 R>>>>";
     const std::vector<FormCase> cases = {
-        {"matrix and own resources", "q 1 0 0 1 5 5 cm /Fm1 Do Q", formOnly,
-         {{30, Form("/Matrix[2 0 0 2 0 0]" + ownResources, "100 0 0 50 0 0 cm /Im1 Do")}}, {{10, {266.67, 133.33}}}},
+        {.label = "matrix and own resources", .pageProgram = "q 1 0 0 1 5 5 cm /Fm1 Do Q", .resources = formOnly,
+         .forms = {{30, Form("/Matrix[2 0 0 2 0 0]" + ownResources, "100 0 0 50 0 0 cm /Im1 Do")}},
+         .expected = {{10, {266.67, 133.33}}}},
         // The form's matrix goes between the image's and the page's: 200 x 50 points, 50 x 200
         // in the reverse order.
-        {"matrix applied in order", "q 0 1 -1 0 0 0 cm /Fm1 Do Q", formOnly,
-         {{30, Form("/Matrix[2 0 0 1 0 0]" + ownResources, "100 0 0 50 0 0 cm /Im1 Do")}},
-         {{10, {266.67, 66.67}}}},
-        {"no matrix, the resources in force", "q 3 0 0 3 0 0 cm /Fm1 Do Q",
-         "<</XObject<</Fm1 30 0 R/Im1 10 0 R>>>>", {{30, Form("", "10 0 0 20 0 0 cm /Im1 Do")}}, {{10, {40, 80}}}},
-        {"a form's Q does not pop the page's state", "q 2 0 0 2 0 0 cm /Fm1 Do 50 0 0 50 0 0 cm /Im2 Do Q",
-         "<</XObject<</Fm1 30 0 R/Im2 11 0 R>>>>", {{30, Form("", "Q Q")}}, {{11, {133.33, 133.33}}}},
-        {"a form that draws itself", "/Fm1 Do", formOnly,
-         {{30, Form("/Resources<</XObject<</Fm1 30 0 R/Im1 10 0 R>>>>", "/Fm1 Do 30 0 0 30 0 0 cm /Im1 Do")}},
-         {{10, {40, 40}}}},
-        {"two forms that draw each other", "/Fm1 Do", formOnly,
-         {{30, Form("/Resources<</XObject<</Fm2 31 0 R>>>>", "2 0 0 2 0 0 cm /Fm2 Do")},
-          {31, Form("/Resources<</XObject<</Fm1 30 0 R/Im1 10 0 R>>>>", "/Fm1 Do 15 0 0 15 0 0 cm /Im1 Do")}},
-         {{10, {40, 40}}}},
+        {.label = "matrix applied in order", .pageProgram = "q 0 1 -1 0 0 0 cm /Fm1 Do Q", .resources = formOnly,
+         .forms = {{30, Form("/Matrix[2 0 0 1 0 0]" + ownResources, "100 0 0 50 0 0 cm /Im1 Do")}},
+         .expected = {{10, {266.67, 66.67}}}},
+        {.label = "no matrix, the resources in force", .pageProgram = "q 3 0 0 3 0 0 cm /Fm1 Do Q",
+         .resources = "<</XObject<</Fm1 30 0 R/Im1 10 0 R>>>>", .forms = {{30, Form("", "10 0 0 20 0 0 cm /Im1 Do")}},
+         .expected = {{10, {40, 80}}}},
+        {.label = "a form's Q does not pop the page's state",
+         .pageProgram = "q 2 0 0 2 0 0 cm /Fm1 Do 50 0 0 50 0 0 cm /Im2 Do Q",
+         .resources = "<</XObject<</Fm1 30 0 R/Im2 11 0 R>>>>", .forms = {{30, Form("", "Q Q")}},
+         .expected = {{11, {133.33, 133.33}}}},
+        {.label = "a form that draws itself", .pageProgram = "/Fm1 Do", .resources = formOnly,
+         .forms = {{30, Form("/Resources<</XObject<</Fm1 30 0 R/Im1 10 0 R>>>>", "/Fm1 Do 30 0 0 30 0 0 cm /Im1 Do")}},
+         .expected = {{10, {40, 40}}}},
+        {.label = "two forms that draw each other", .pageProgram = "/Fm1 Do", .resources = formOnly,
+         .forms = {{30, Form("/Resources<</XObject<</Fm2 31 0 R>>>>", "2 0 0 2 0 0 cm /Fm2 Do")},
+                   {31, Form("/Resources<</XObject<</Fm1 30 0 R/Im1 10 0 R>>>>", "/Fm1 Do 15 0 0 15 0 0 cm /Im1 Do")}},
+         .expected = {{10, {40, 40}}}},
     };
     for (const FormCase& c : cases) {
         PageFile file;

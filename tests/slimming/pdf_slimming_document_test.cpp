@@ -18,12 +18,12 @@ using testsupport::Exists;
 
 TEST_F(PdfSlimmingTest, AnEncryptedDocumentIsPasswordProtectedAndNothingIsWritten)
 {
-    PageSpec spec;
-    spec.images = {FlateRgbImage(Picture(120, 90))};
-    spec.extras = {"<</Filter/Standard/V 1/R 2/O<" + std::string(64, '0') + ">/U<" + std::string(64, '0') +
+    PageLayout layout;
+    layout.images = {FlateRgbImage(Picture(120, 90))};
+    layout.extras = {"<</Filter/Standard/V 1/R 2/O<" + std::string(64, '0') + ">/U<" + std::string(64, '0') +
                    ">/P -4>>"};
-    spec.trailerKeys = "/Encrypt 6 0 R/ID[<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]";
-    EXPECT_EQ(Slim(PagePdf(spec)), TRIMORA_E_PASSWORD_PROTECTED);
+    layout.trailerKeys = "/Encrypt 6 0 R/ID[<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]";
+    EXPECT_EQ(Slim(PagePdf(layout)), TRIMORA_E_PASSWORD_PROTECTED);
     EXPECT_FALSE(Exists(P("out.pdf")));
 }
 
@@ -41,31 +41,31 @@ TEST_F(PdfSlimmingTest, ASignedDocumentIsNotProcessedAndNothingIsWritten)
           "<</Type/Sig/Filter/Adobe.PPKLite/ByteRange[0 10 20 30]/Contents<00>>>"}},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.images = {FlateRgbImage(Picture(120, 90))};
-        spec.extras = c.fields;
-        spec.catalogKeys = "/AcroForm" + c.form;
-        EXPECT_EQ(Slim(PagePdf(spec)), TRIMORA_S_NOT_PROCESSED) << c.name;
+        PageLayout layout;
+        layout.images = {FlateRgbImage(Picture(120, 90))};
+        layout.extras = c.fields;
+        layout.catalogKeys = "/AcroForm" + c.form;
+        EXPECT_EQ(Slim(PagePdf(layout)), TRIMORA_S_NOT_PROCESSED) << c.name;
         EXPECT_FALSE(Exists(P("out.pdf"))) << c.name;
     }
 }
 
 TEST_F(PdfSlimmingTest, AFormWithoutSignaturesIsProcessed)
 {
-    PageSpec spec;
-    spec.images = {FlateRgbImage(Picture(120, 90))};
-    spec.extras = {"<</FT/Tx/T(name)/V(text)/Kids[6 0 R]>>"};  // a cycle through /Kids as well
-    spec.catalogKeys = "/AcroForm<</Fields[6 0 R]/SigFlags 0>>";
-    EXPECT_EQ(Slim(PagePdf(spec)), S_OK);
+    PageLayout layout;
+    layout.images = {FlateRgbImage(Picture(120, 90))};
+    layout.extras = {"<</FT/Tx/T(name)/V(text)/Kids[6 0 R]>>"};  // a cycle through /Kids as well
+    layout.catalogKeys = "/AcroForm<</Fields[6 0 R]/SigFlags 0>>";
+    EXPECT_EQ(Slim(PagePdf(layout)), S_OK);
     EXPECT_EQ(pdftest::ValueOf(ObjectOf(LoadOutput().Get(), 5).Get(), "Filter"), "DCTDecode");
 }
 
 TEST_F(PdfSlimmingTest, ADocumentWithoutImagesIsWrittenAgainWithTheSameObjects)
 {
-    PageSpec spec;
-    spec.content = "BT /F1 12 Tf 72 720 Td (hello) Tj ET\n";
-    spec.extras = {"<</Title(plain)>>"};
-    const std::string pdf = PagePdf(spec);
+    PageLayout layout;
+    layout.content = "BT /F1 12 Tf 72 720 Td (hello) Tj ET\n";
+    layout.extras = {"<</Title(plain)>>"};
+    const std::string pdf = PagePdf(layout);
     ASSERT_EQ(Slim(pdf), S_OK);
     ComPtr<CPdfDocument> document = LoadOutput();
     EXPECT_EQ(document->GetPageCountEx(), 1);
@@ -84,10 +84,10 @@ TEST_F(PdfSlimmingTest, ADocumentWithoutPagesFails)
 
 TEST_F(PdfSlimmingTest, CancelBeforeTheFirstObjectWritesNothing)
 {
-    PageSpec spec;
-    spec.images = {FlateRgbImage(Picture(120, 90))};
+    PageLayout layout;
+    layout.images = {FlateRgbImage(Picture(120, 90))};
     CancelFlag cancel{1};
-    EXPECT_EQ(Slim(PagePdf(spec), nullptr, &cancel), E_ABORT);
+    EXPECT_EQ(Slim(PagePdf(layout), nullptr, &cancel), E_ABORT);
     EXPECT_FALSE(Exists(P("out.pdf")));
 }
 
@@ -102,17 +102,17 @@ protected:
 
 TEST_F(PdfSlimmingThreadsTest, OneAndFourThreadsWriteTheSameBytes)
 {
-    PageSpec spec;
+    PageLayout layout;
     for (uint32_t i = 0; i < 8; ++i) {
         const img::Raster picture = Picture(100 + 37 * i, 80 + 23 * i, i + 1);
-        spec.images.push_back(i % 2 == 0 ? FlateRgbImage(picture) : JpegImage(picture, 100));
+        layout.images.push_back(i % 2 == 0 ? FlateRgbImage(picture) : JpegImage(picture, 100));
     }
     std::string content;
     for (uint32_t i = 0; i < 8; ++i)
         content += "q\n" + std::to_string(40 + 10 * i) + " 0 0 " + std::to_string(30 + 5 * i) + " 0 0 cm\n/Im" +
                    std::to_string(5 + i) + " Do\nQ\n";
-    spec.content = content;
-    const std::string pdf = PagePdf(spec);
+    layout.content = content;
+    const std::string pdf = PagePdf(layout);
 
     SetSlimmingThreadCount(1);
     ASSERT_EQ(Slim(pdf), S_OK);
@@ -162,14 +162,14 @@ private:
 TEST_F(PdfSlimmingThreadsTest, SeveralDocumentsAndImagesStartNoThreadsAfterTheFirst)
 {
     SetSlimmingThreadCount(4);
-    PageSpec spec;
+    PageLayout layout;
     std::string content;
     for (uint32_t i = 0; i < 6; ++i) {
-        spec.images.push_back(FlateRgbImage(Picture(500 + 10 * i, 400, i + 1)));
+        layout.images.push_back(FlateRgbImage(Picture(500 + 10 * i, 400, i + 1)));
         content += "q 100 0 0 80 0 0 cm /Im" + std::to_string(5 + i) + " Do Q\n";
     }
-    spec.content = content;
-    const std::string pdf = PagePdf(spec);
+    layout.content = content;
+    const std::string pdf = PagePdf(layout);
     const img::Raster photo = Picture(1200, 900, 7);
     auto slimBoth = [&] {
         ASSERT_EQ(Slim(pdf), S_OK);
@@ -202,11 +202,11 @@ namespace {
 
 TEST_F(ItemTest, AQueueItemSlimsAPdfBesideTheOriginal)
 {
-    pdfslimtest::PageSpec spec;
-    spec.images = {pdfslimtest::FlateRgbImage(pdfslimtest::Picture(300, 200))};
-    const std::string original = pdfslimtest::PagePdf(spec);
+    pdfslimtest::PageLayout layout;
+    layout.images = {pdfslimtest::FlateRgbImage(pdfslimtest::Picture(300, 200))};
+    const std::string original = pdfslimtest::PagePdf(layout);
     WriteBytes(P("a.pdf"), original);
-    UseRules(RuleSpec(), RuleSpec().Suffix(u".trimmed"));
+    UseRules(RuleFields(), RuleFields().Suffix(u".trimmed"));
 
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     ASSERT_TRUE(item);

@@ -197,10 +197,11 @@ struct Scene {
 
     std::string Pdf() const
     {
-        PageSpec spec;
-        spec.images = {stored};
-        spec.content = "q\n" + std::to_string(widthPt) + " 0 0 " + std::to_string(heightPt) + " 36 36 cm\n/Im5 Do\nQ\n";
-        return PagePdf(spec);
+        PageLayout layout;
+        layout.images = {stored};
+        layout.content =
+            "q\n" + std::to_string(widthPt) + " 0 0 " + std::to_string(heightPt) + " 36 36 cm\n/Im5 Do\nQ\n";
+        return PagePdf(layout);
     }
 
     // The area the image covers on a page drawn at 50 dpi.

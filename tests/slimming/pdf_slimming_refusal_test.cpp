@@ -78,10 +78,10 @@ TEST_F(PdfSlimmingTest, OnlyImagesAnRgbJpegCanCarryAreReplaced)
 {
     const img::Raster& picture = TestPicture();
     for (const RefusalCase& c : Cases()) {
-        PageSpec spec;
-        spec.images = {c.image};
-        spec.extras = c.extras;
-        const std::string pdf = PagePdf(spec);
+        PageLayout layout;
+        layout.images = {c.image};
+        layout.extras = c.extras;
+        const std::string pdf = PagePdf(layout);
         ASSERT_EQ(Slim(pdf), S_OK) << c.name;
         const std::string output = Output();
         if (c.replaced) {

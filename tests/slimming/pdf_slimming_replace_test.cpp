@@ -18,9 +18,9 @@ TrimoraParamForDocument Record(DWORD quality)
 TEST_F(PdfSlimmingTest, AJpegImageIsReencodedWithTheRgbDictionary)
 {
     const img::Raster picture = Picture(200, 150);
-    PageSpec spec;
-    spec.images = {JpegImage(picture, 100, "/Decode[0 1 0 1 0 1]/DecodeParms<</ColorTransform 1>>")};
-    ASSERT_EQ(Slim(PagePdf(spec)), S_OK);
+    PageLayout layout;
+    layout.images = {JpegImage(picture, 100, "/Decode[0 1 0 1 0 1]/DecodeParms<</ColorTransform 1>>")};
+    ASSERT_EQ(Slim(PagePdf(layout)), S_OK);
 
     ComPtr<CPdfDocument> document = LoadOutput();
     ComPtr<IPdfObject> image = ObjectOf(document.Get(), 5);
@@ -50,12 +50,12 @@ TEST_F(PdfSlimmingTest, IndexedOverRgbBecomesAnRgbJpeg)
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
             samples += char((x + y) * 64 / (width + height));
-    PageSpec spec;
-    spec.images = {StreamObject(ImageKeys(width, height,
+    PageLayout layout;
+    layout.images = {StreamObject(ImageKeys(width, height,
                                           "/ColorSpace[/Indexed/DeviceRGB 63<" + pdftest::Hex(palette) +
                                               "]/BitsPerComponent 8/Filter/ASCIIHexDecode"),
                                 pdftest::Hex(samples))};
-    ASSERT_EQ(Slim(PagePdf(spec)), S_OK);
+    ASSERT_EQ(Slim(PagePdf(layout)), S_OK);
 
     ComPtr<CPdfDocument> document = LoadOutput();
     ComPtr<IPdfObject> image = ObjectOf(document.Get(), 5);
@@ -81,10 +81,10 @@ TEST_F(PdfSlimmingTest, AJpegAsLargeAsTheStoredStreamReplacesItOneByteLargerDoes
     const std::string source = Jpeg(picture, 20);
     const TrimoraParamForDocument record = Record(95);
     const auto pdfWithStored = [&](size_t stored) {
-        PageSpec spec;
-        spec.images = {StreamObject(ImageKeys(120, 90, "/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/DCTDecode"),
+        PageLayout layout;
+        layout.images = {StreamObject(ImageKeys(120, 90, "/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/DCTDecode"),
                                     PaddedJpeg(source, stored - source.size()))};
-        return PagePdf(spec);
+        return PagePdf(layout);
     };
 
     ASSERT_EQ(Slim(pdfWithStored(source.size() + 60000), &record), S_OK);
@@ -114,10 +114,10 @@ TEST_F(PdfSlimmingTest, TheTargetCoversTheMeasuredUseAndNeverEnlarges)
         {"q\n600 0 0 450 0 0 cm\n/Im5 Do\nQ\n", "400", "300"},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.images = {FlateRgbImage(Picture(400, 300, 5))};
-        spec.content = c.content;
-        ASSERT_EQ(Slim(PagePdf(spec)), S_OK) << c.content;
+        PageLayout layout;
+        layout.images = {FlateRgbImage(Picture(400, 300, 5))};
+        layout.content = c.content;
+        ASSERT_EQ(Slim(PagePdf(layout)), S_OK) << c.content;
         ComPtr<IPdfObject> image = ObjectOf(LoadOutput().Get(), 5);
         EXPECT_EQ(pdftest::ValueOf(image.Get(), "Width"), c.width) << c.content;
         EXPECT_EQ(pdftest::ValueOf(image.Get(), "Height"), c.height) << c.content;

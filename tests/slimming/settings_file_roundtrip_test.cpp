@@ -7,6 +7,7 @@
 
 #include "engine/slimming/settings/settings_file.h"
 #include "environment_fixture.h"
+#include "slimming/support/rule_fields.h"
 #include "trimora/queue.h"
 #include "trimora/result_codes.h"
 
@@ -18,11 +19,7 @@ using testsupport::WriteBytes;
 
 ComPtr<ITrimoraFileNameChanges> Pair(const char16_t* suffix)
 {
-    ComPtr<ITrimoraFileNameChange> output;
-    EXPECT_EQ(CreateTrimoraFileNameChange(output.Put(), 0, false, true, nullptr, nullptr, suffix, 1), S_OK);
-    ComPtr<ITrimoraFileNameChanges> pair;
-    EXPECT_EQ(CreateTrimoraFileNameChanges(pair.Put(), nullptr, output.Get()), S_OK);
-    return pair;
+    return ruletest::PairOf(nullptr, ruletest::MakeRule({.suffix = suffix, .extType = 1, .overwrite = true}).Get());
 }
 
 std::u16string OutputSuffix(ITrimoraFileNameChanges* pair)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/slimming/items/plain_item_factory.h"
+#include "slimming/support/rule_fields.h"
 #include "slimming/support/xml_support.h"
 #include "trimora/file_name_change.h"
 #include "trimora/item.h"
@@ -31,11 +32,7 @@ ComPtr<ITrimoraParam> MakeParam(TrimoraDataType target, DWORD quality)
 
 ComPtr<ITrimoraFileNameChanges> MakePair(const char16_t* suffix)
 {
-    ComPtr<ITrimoraFileNameChange> output;
-    EXPECT_EQ(CreateTrimoraFileNameChange(output.Put(), 0, FALSE, TRUE, nullptr, nullptr, suffix, 1), S_OK);
-    ComPtr<ITrimoraFileNameChanges> pair;
-    EXPECT_EQ(CreateTrimoraFileNameChanges(pair.Put(), nullptr, output.Get()), S_OK);
-    return pair;
+    return ruletest::PairOf(nullptr, ruletest::MakeRule({.suffix = suffix, .extType = 1, .overwrite = true}).Get());
 }
 
 // The item as its element is written: two items that write the same text hold the same stored

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/xml_document.h"
 #include "slimming/support/event_recorder.h"
+#include "slimming/support/rule_fields.h"
 #include "slimming/support/xml_support.h"
 #include "support/temp_folder.h"
 #include "trimora/file_name_change.h"
@@ -49,11 +50,7 @@ ComPtr<ITrimoraParams> ListWithQuality(DWORD quality)
 
 ComPtr<ITrimoraFileNameChanges> PairWithSuffix(const char16_t* suffix)
 {
-    ComPtr<ITrimoraFileNameChange> output;
-    EXPECT_EQ(CreateTrimoraFileNameChange(output.Put(), 0, FALSE, TRUE, nullptr, nullptr, suffix, 0), S_OK);
-    ComPtr<ITrimoraFileNameChanges> pair;
-    EXPECT_EQ(CreateTrimoraFileNameChanges(pair.Put(), nullptr, output.Get()), S_OK);
-    return pair;
+    return ruletest::PairOf(nullptr, ruletest::MakeRule({.suffix = suffix, .overwrite = true}).Get());
 }
 
 // Every slot set with an object of its own.

@@ -2,12 +2,16 @@
 
 #include <string>
 
+#include "slimming/support/rule_fields.h"
 #include "slimming/support/xml_support.h"
 #include "trimora/file_name_change.h"
 #include "trimora/result_codes.h"
 
 namespace {
 
+using ruletest::MakeRule;
+using ruletest::PairOf;
+using ruletest::RuleFields;
 using testsupport::Attribute;
 using testsupport::Parse;
 using testsupport::RootOf;
@@ -15,47 +19,25 @@ using testsupport::SaveAndReparse;
 using testsupport::XmlOf;
 using testsupport::XmlTree;
 
-struct RuleFields {
-    bool always = false;
-    bool overwrite = false;
-    std::u16string path, prefix, suffix;
-    int32_t ext = 0;
-};
-
-ComPtr<ITrimoraFileNameChange> MakeRule(const RuleFields& f)
-{
-    ComPtr<ITrimoraFileNameChange> rule;
-    EXPECT_EQ(CreateTrimoraFileNameChange(rule.Put(), 0, f.always, f.overwrite, f.path.c_str(), f.prefix.c_str(),
-                                          f.suffix.c_str(), f.ext),
-              S_OK);
-    return rule;
-}
-
 std::u16string TextOf(const char16_t* text) { return text ? text : u""; }
 
 void ExpectRule(ITrimoraFileNameChange* rule, const RuleFields& f)
 {
     ASSERT_TRUE(rule);
-    EXPECT_EQ(rule->IsAlwaysChange(), f.always);
+    EXPECT_EQ(rule->IsAlwaysChange(), f.alwaysChange);
     EXPECT_EQ(rule->IsOverwrite(), f.overwrite);
     EXPECT_EQ(TextOf(rule->GetPath()), f.path);
     EXPECT_EQ(TextOf(rule->GetPrefix()), f.prefix);
     EXPECT_EQ(TextOf(rule->GetSuffix()), f.suffix);
-    EXPECT_EQ(rule->GetNewExtNameType(), f.ext);
-}
-
-ComPtr<ITrimoraFileNameChanges> MakePair(ITrimoraFileNameChange* original, ITrimoraFileNameChange* output)
-{
-    ComPtr<ITrimoraFileNameChanges> pair;
-    EXPECT_EQ(CreateTrimoraFileNameChanges(pair.Put(), original, output), S_OK);
-    return pair;
+    EXPECT_EQ(rule->GetNewExtNameType(), f.extType);
 }
 
 const RuleFields kRules[] = {
-    {false, false, u"", u"", u"", 0},
-    {true, true, u"/home/u/out 𝄞", u"前-", u".trimmed", 1},
-    {false, true, FileNameChangeRecycleUrl, u"", u"_\U0001F600", 2},
-    {true, false, u"/tmp/a&b<c>\"d'", u"\t", u"x", -1},
+    {},  // nothing set
+    {.path = u"/home/u/out 𝄞", .prefix = u"前-", .suffix = u".trimmed", .extType = 1, .overwrite = true,
+     .alwaysChange = true},
+    {.path = FileNameChangeRecycleUrl, .suffix = u"_\U0001F600", .extType = 2, .overwrite = true},
+    {.path = u"/tmp/a&b<c>\"d'", .prefix = u"\t", .suffix = u"x", .extType = -1, .alwaysChange = true},
 };
 
 TEST(RuleXml, EveryFieldRoundTrips)
@@ -63,7 +45,8 @@ TEST(RuleXml, EveryFieldRoundTrips)
     for (const RuleFields& fields : kRules) {
         const auto file = SaveAndReparse(MakeRule(fields).Get());
         ASSERT_EQ(file.result, S_OK);
-        const ComPtr<ITrimoraFileNameChange> loaded = MakeRule({true, true, u"/old", u"p", u"s", 1});
+        const ComPtr<ITrimoraFileNameChange> loaded = MakeRule({.path = u"/old", .prefix = u"p", .suffix = u"s",
+                                                                .extType = 1, .overwrite = true, .alwaysChange = true});
         ASSERT_EQ(XmlOf(loaded.Get())->LoadFromChild(file.Root(), nullptr, 0), S_OK) << file.text;
         // Empty texts are left out, and a load keeps what an absent attribute held.
         RuleFields expected = fields;
@@ -81,7 +64,7 @@ TEST(RuleXml, NewExtNameTypeZeroIsWrittenAndAMissingOneReadsAsZero)
     const auto file = SaveAndReparse(MakeRule({}).Get());
     EXPECT_EQ(Attribute(xmlFirstElementChild(file.Root()), "NewExtNameType"), "0");
     const XmlDocPtr doc = Parse(R"(<Root><TrimoraFileNameChange ClassName="TrimoraFileNameChange"/></Root>)");
-    const ComPtr<ITrimoraFileNameChange> rule = MakeRule({false, false, u"", u"", u"", 1});
+    const ComPtr<ITrimoraFileNameChange> rule = MakeRule({.extType = 1});
     ASSERT_EQ(XmlOf(rule.Get())->LoadFromChild(RootOf(doc), nullptr, 0), S_OK);
     EXPECT_EQ(rule->GetNewExtNameType(), 0);
 }
@@ -98,7 +81,7 @@ TEST(RuleXml, BooleanTexts)
     for (const Case& c : cases) {
         const XmlDocPtr doc = Parse(std::string(R"(<Root><R ClassName="TrimoraFileNameChange" IsOverwrite=")") +
                                     c.text + R"("/></Root>)");
-        const ComPtr<ITrimoraFileNameChange> rule = MakeRule({false, true, u"", u"", u"", 0});
+        const ComPtr<ITrimoraFileNameChange> rule = MakeRule({.overwrite = true});
         ASSERT_EQ(XmlOf(rule.Get())->LoadFromChild(RootOf(doc), "R", 0), S_OK);
         EXPECT_EQ(rule->IsOverwrite(), c.value) << c.text;
         EXPECT_FALSE(rule->IsAlwaysChange());  // missing: false
@@ -110,7 +93,7 @@ TEST(RuleXml, ClassNamesCompareExactly)
     for (const char* className : {"trimorafilenamechange", "TrimoraFileNameChanges", ""}) {
         const XmlDocPtr doc = Parse(std::string(R"(<Root><TrimoraFileNameChange ClassName=")") + className +
                                     R"(" Prefix="x"/></Root>)");
-        const ComPtr<ITrimoraFileNameChange> rule = MakeRule({false, false, u"", u"p", u"", 0});
+        const ComPtr<ITrimoraFileNameChange> rule = MakeRule({.prefix = u"p"});
         EXPECT_EQ(XmlOf(rule.Get())->LoadFromChild(RootOf(doc), nullptr, 0), E_FAIL) << className;
         EXPECT_EQ(TextOf(rule->GetPrefix()), u"p");
     }
@@ -123,13 +106,13 @@ TEST(RuleXml, UnsafeTextsFailTheSaveAndWriteNothing)
     for (const std::u16string& text : unsafe) {
         XmlTree tree;
         xmlNode* element = reinterpret_cast<xmlNode*>(1);
-        const ComPtr<ITrimoraFileNameChange> rule = MakeRule({false, false, u"/out", u"", text, 0});
+        const ComPtr<ITrimoraFileNameChange> rule = MakeRule({.path = u"/out", .suffix = text});
         EXPECT_EQ(XmlOf(rule.Get())->SaveAsChild(tree.root, nullptr, &element, 0), E_INVALIDARG);
         EXPECT_EQ(element, nullptr);
         EXPECT_EQ(tree.root->children, nullptr);
 
         // The pair holding it fails the same way.
-        const ComPtr<ITrimoraFileNameChanges> pair = MakePair(nullptr, rule.Get());
+        const ComPtr<ITrimoraFileNameChanges> pair = PairOf(nullptr, rule.Get());
         EXPECT_EQ(XmlOf(pair.Get())->SaveAsChild(tree.root, nullptr, nullptr, 0), E_INVALIDARG);
         EXPECT_EQ(tree.root->children, nullptr);
     }
@@ -142,14 +125,14 @@ TEST(RuleXml, ATextThatIsNotUtf8RefusesTheLoad)
     xmlNode* element = xmlNewChild(tree.root, nullptr, BAD_CAST "TrimoraFileNameChange", nullptr);
     xmlSetProp(element, BAD_CAST "ClassName", BAD_CAST "TrimoraFileNameChange");
     xmlSetProp(element, BAD_CAST "Suffix", BAD_CAST "\xE9.p");
-    const ComPtr<ITrimoraFileNameChange> rule = MakeRule({false, false, u"", u"", u"s", 1});
+    const ComPtr<ITrimoraFileNameChange> rule = MakeRule({.suffix = u"s", .extType = 1});
     EXPECT_EQ(XmlOf(rule.Get())->LoadFromNode(element, 0), E_FAIL);
-    ExpectRule(rule.Get(), {false, false, u"", u"", u"s", 1});
+    ExpectRule(rule.Get(), {.suffix = u"s", .extType = 1});
 }
 
 TEST(RulePairXml, BothRulesAndTheFlagRoundTrip)
 {
-    const ComPtr<ITrimoraFileNameChanges> saved = MakePair(MakeRule(kRules[1]).Get(), MakeRule(kRules[2]).Get());
+    const ComPtr<ITrimoraFileNameChanges> saved = PairOf(MakeRule(kRules[1]).Get(), MakeRule(kRules[2]).Get());
     const auto file = SaveAndReparse(saved.Get(), "FileNameChanges");
     ASSERT_EQ(file.result, S_OK);
     xmlNode* element = xmlFirstElementChild(file.Root());
@@ -158,7 +141,7 @@ TEST(RulePairXml, BothRulesAndTheFlagRoundTrip)
     EXPECT_STREQ(reinterpret_cast<const char*>(xmlFirstElementChild(element)->name), "OriginalNameChange");
     EXPECT_STREQ(reinterpret_cast<const char*>(xmlLastElementChild(element)->name), "OutputNameChange");
 
-    const ComPtr<ITrimoraFileNameChanges> loaded = MakePair(nullptr, nullptr);
+    const ComPtr<ITrimoraFileNameChanges> loaded = PairOf(nullptr, nullptr);
     ASSERT_EQ(XmlOf(loaded.Get())->LoadFromChild(file.Root(), "FileNameChanges", 0), S_OK);
     EXPECT_NE(loaded->GetOriginalNameChange(), saved->GetOriginalNameChange());
     ExpectRule(loaded->GetOriginalNameChange(), kRules[1]);
@@ -172,7 +155,7 @@ TEST(RulePairXml, MissingOrRefusedRulesAndFlagKeepWhatThePairHeld)
         <OriginalNameChange ClassName="Wrong" Prefix="x"/></TrimoraFileNameChanges></Root>)");
     const ComPtr<ITrimoraFileNameChange> original = MakeRule(kRules[1]);
     const ComPtr<ITrimoraFileNameChange> output = MakeRule(kRules[3]);
-    const ComPtr<ITrimoraFileNameChanges> pair = MakePair(original.Get(), output.Get());
+    const ComPtr<ITrimoraFileNameChanges> pair = PairOf(original.Get(), output.Get());
     ASSERT_EQ(XmlOf(pair.Get())->LoadFromChild(RootOf(doc), nullptr, 0), S_OK);
     EXPECT_EQ(pair->GetOriginalNameChange(), original.Get());
     EXPECT_EQ(pair->GetOutputNameChange(), output.Get());

@@ -66,9 +66,9 @@ bool IsLink(const std::string& path)
 
 std::string PhotoPdf()
 {
-    pdfslimtest::PageSpec spec;
-    spec.images.push_back(pdfslimtest::JpegImage(pdfslimtest::Picture(400, 300), 100));
-    return pdfslimtest::PagePdf(spec);
+    pdfslimtest::PageLayout layout;
+    layout.images.push_back(pdfslimtest::JpegImage(pdfslimtest::Picture(400, 300), 100));
+    return pdfslimtest::PagePdf(layout);
 }
 
 std::vector<std::string> Listing(const std::string& folder)

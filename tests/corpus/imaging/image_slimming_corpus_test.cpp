@@ -15,6 +15,7 @@
 #include "engine/slimming/items/plain_item_factory.h"
 #include "platform/imaging/decoded_image.h"
 #include "platform/utf.h"
+#include "slimming/support/rule_fields.h"
 #include "support/temp_folder.h"
 #include "trimora/exports.h"
 
@@ -97,14 +98,9 @@ protected:
         SCOPED_TRACE(path);
         const std::string folder = P("out" + std::to_string(index));
         ASSERT_TRUE(fs::create_directory(folder));
-        ComPtr<ITrimoraFileNameChange> original;
-        ComPtr<ITrimoraFileNameChange> output;
-        ComPtr<ITrimoraFileNameChanges> pair;
-        ASSERT_EQ(CreateTrimoraFileNameChange(original.Put(), 0, false, false, u"", u"", u"", 0), S_OK);
-        ASSERT_EQ(CreateTrimoraFileNameChange(output.Put(), 0, false, false, plat::FromFsBytes(folder).c_str(), u"",
-                                              u"", 1),
-                  S_OK);
-        ASSERT_EQ(CreateTrimoraFileNameChanges(pair.Put(), original.Get(), output.Get()), S_OK);
+        const ComPtr<ITrimoraFileNameChanges> pair =
+            ruletest::MakePair({}, {.path = plat::FromFsBytes(folder), .extType = 1});
+        ASSERT_TRUE(pair);
         queue_->SetFileNameChanges(pair.Get());
 
         const Bytes source = ReadFile(path);

@@ -5,18 +5,19 @@
 #include <gif_lib.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "imaging/support/icc_profile.h"
 #include "platform/imaging/decoded_image.h"
 #include "platform/imaging/encoders.h"
 
 namespace imagefiles {
 
 using Bytes = std::vector<uint8_t>;
+using imagingtest::IccProfile;
 
 inline std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 inline Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -95,39 +96,6 @@ inline void PutBigEndian32(Bytes& bytes, size_t at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-// An RGB display profile that libpng accepts: a whole header, a white point and a private tag
-// of noise (libpng refuses a profile that compresses too well).
-inline Bytes Profile()
-{
-    constexpr uint32_t kWhitePoint = 156;
-    constexpr uint32_t kNoise = 176;
-    constexpr uint32_t kNoiseBytes = 256;
-    Bytes icc(kNoise + kNoiseBytes, 0);
-    PutBigEndian32(icc, 0, static_cast<uint32_t>(icc.size()));
-    icc[8] = 2;
-    std::memcpy(icc.data() + 12, "mntrRGB XYZ ", 12);
-    std::memcpy(icc.data() + 36, "acsp", 4);
-    const uint32_t d50[3] = {0xF6D6, 0x10000, 0xD32D};
-    for (int i = 0; i < 3; ++i)
-        PutBigEndian32(icc, 68 + 4 * i, d50[i]);
-    PutBigEndian32(icc, 128, 2);
-    std::memcpy(icc.data() + 132, "wtpt", 4);
-    PutBigEndian32(icc, 136, kWhitePoint);
-    PutBigEndian32(icc, 140, 20);
-    std::memcpy(icc.data() + 144, "zzzz", 4);
-    PutBigEndian32(icc, 148, kNoise);
-    PutBigEndian32(icc, 152, kNoiseBytes);
-    std::memcpy(icc.data() + kWhitePoint, "XYZ ", 4);
-    for (int i = 0; i < 3; ++i)
-        PutBigEndian32(icc, kWhitePoint + 8 + 4 * i, d50[i]);
-    uint32_t seed = 12345;
-    for (uint32_t i = 0; i < kNoiseBytes; ++i) {
-        seed = seed * 1103515245 + 12345;
-        icc[kNoise + i] = static_cast<uint8_t>(seed >> 16);
-    }
-    return icc;
 }
 
 inline uint32_t Crc32(const uint8_t* data, size_t size)

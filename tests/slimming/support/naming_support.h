@@ -1,5 +1,5 @@
-// Shared by the file-name rule tests: making rules, reading the names they hand out, and a
-// temporary folder with its own trash.
+// Shared by the file-name rule tests: reading the names rules hand out, and a temporary folder
+// with its own trash (the rules themselves come from rule_fields.h).
 #pragma once
 
 #include <stdlib.h>
@@ -13,34 +13,9 @@
 #include "support/saved_env.h"
 #include "support/temp_folder.h"
 #include "trimora/com_ptr.h"
-#include "trimora/file_name_change.h"
+#include "trimora/memory_data.h"
 
 namespace namingtest {
-
-struct RuleSpec {
-    const char16_t* path = nullptr;
-    const char16_t* prefix = nullptr;
-    const char16_t* suffix = nullptr;
-    int32_t extType = 0;
-    bool overwrite = false;
-    bool alwaysChange = false;
-};
-
-inline ComPtr<ITrimoraFileNameChange> MakeRule(const RuleSpec& spec)
-{
-    ComPtr<ITrimoraFileNameChange> rule;
-    EXPECT_EQ(CreateTrimoraFileNameChange(rule.Put(), 0, spec.alwaysChange, spec.overwrite, spec.path, spec.prefix,
-                                          spec.suffix, spec.extType),
-              S_OK);
-    return rule;
-}
-
-inline ComPtr<ITrimoraFileNameChanges> MakePair(const RuleSpec& original, const RuleSpec& output)
-{
-    ComPtr<ITrimoraFileNameChanges> pair;
-    EXPECT_EQ(CreateTrimoraFileNameChanges(pair.Put(), MakeRule(original).Get(), MakeRule(output).Get()), S_OK);
-    return pair;
-}
 
 // The text of a handed-out name; "(none)" when there is none.
 inline std::u16string NameText(const ComPtr<IMemoryData>& name)

@@ -103,7 +103,7 @@ inline std::string FlateRgbImage(const img::Raster& raster, const std::string& r
 // Catalog 1, pages 2, page 3 with contents 4 drawing image objects 5, 6, ... as /Im5, /Im6...;
 // extra objects follow from number 5 + images. Without content of its own, the page draws every
 // image over the whole page, larger than its pixels, so that each keeps its own size.
-struct PageSpec {
+struct PageLayout {
     std::vector<std::string> images;
     std::vector<std::string> extras;
     std::string content;
@@ -112,36 +112,36 @@ struct PageSpec {
     std::string pageKeys;
 };
 
-inline int ExtraNumber(const PageSpec& spec, size_t index) { return int(5 + spec.images.size() + index); }
+inline int ExtraNumber(const PageLayout& layout, size_t index) { return int(5 + layout.images.size() + index); }
 
-inline std::string PagePdf(const PageSpec& spec)
+inline std::string PagePdf(const PageLayout& layout)
 {
     pdftest::PdfText pdf;
     std::string resources;
-    std::string content = spec.content;
-    for (size_t i = 0; i < spec.images.size(); ++i) {
+    std::string content = layout.content;
+    for (size_t i = 0; i < layout.images.size(); ++i) {
         const std::string name = "Im" + std::to_string(5 + i);
         resources += "/" + name + " " + std::to_string(5 + i) + " 0 R";
-        if (spec.content.empty())
+        if (layout.content.empty())
             content += "q 612 0 0 792 0 0 cm /" + name + " Do Q\n";
     }
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R" + spec.catalogKeys + ">>");
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R" + layout.catalogKeys + ">>");
     pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
     pdf.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</XObject<<" + resources +
-                      ">>>>/Contents 4 0 R" + spec.pageKeys + ">>");
+                      ">>>>/Contents 4 0 R" + layout.pageKeys + ">>");
     pdf.Object(4, StreamObject("", content));
     std::vector<pdftest::Line> lines{{0, 0, 65535, 'f'}};
     for (int n = 1; n <= 4; ++n)
         lines.push_back({n, pdf.at[n], 0, 'n'});
     int number = 5;
-    for (const std::vector<std::string>* list : {&spec.images, &spec.extras}) {
+    for (const std::vector<std::string>* list : {&layout.images, &layout.extras}) {
         for (const std::string& body : *list) {
             pdf.Object(number, body);
             lines.push_back({number, pdf.at[number], 0, 'n'});
             ++number;
         }
     }
-    pdftest::ClassicSection(pdf, lines, "/Size " + std::to_string(number) + "/Root 1 0 R" + spec.trailerKeys);
+    pdftest::ClassicSection(pdf, lines, "/Size " + std::to_string(number) + "/Root 1 0 R" + layout.trailerKeys);
     return pdf.text;
 }
 

@@ -141,18 +141,19 @@ FsError CopyBytes(int in, int out, int64_t expected)
     }
 }
 
-// Bytes, permission bits and times of source into out, flushed to the disk.
+// Bytes and times of source into out; the commit gives the mode and flushes.
 FsError CopyContents(int in, const struct stat& source, int out)
 {
     if (const FsError error = CopyBytes(in, out, source.st_size); error != FsError::Ok)
         return error;
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    if (::fchmod(out, source.st_mode & 0777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0)
+    if (::futimens(out, times) != 0)
         return LastError();
     return FsError::Ok;
 }
 
-// Replaces target atomically with a complete copy of the open source (its mode and times too).
+// Puts a complete copy of the open source (its mode and times too) at target atomically, over
+// an existing file only with replace.
 FsError ReplaceWithCopy(int in, const struct stat& source, const std::string& target, bool replace)
 {
     return ReplaceAtomically(target, source.st_mode & 0777, replace, nullptr,

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "engine/foundation/file_helpers.h"
+#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/path_helpers.h"
 #include "engine/slimming/items/result_check.h"
 #include "engine/slimming/items/item_template.h"
-#include "engine/foundation/guarded_call.h"
 #include "platform/folder_of.h"
 #include "platform/fs.h"
 #include "platform/temp_entry.h"

@@ -1,8 +1,9 @@
 #include "platform/fs.h"
 
+#include "platform/atomic_replace.h"
 #include "platform/case_fold.h"
 #include "platform/fs_bytes.h"
-#include "platform/temp_names.h"
+#include "platform/temp_entry.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
 
@@ -28,25 +29,6 @@ struct DirCloser {
     void operator()(DIR* dir) const noexcept { ::closedir(dir); }
 };
 using UniqueDir = std::unique_ptr<DIR, DirCloser>;
-
-// Removes a file this module created unless Keep() is called.
-class CreatedFile {
-public:
-    CreatedFile() = default;
-    CreatedFile(const CreatedFile&) = delete;
-    CreatedFile& operator=(const CreatedFile&) = delete;
-    ~CreatedFile()
-    {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-    void Own(std::string path) { path_ = std::move(path); }
-    const std::string& path() const noexcept { return path_; }
-    void Keep() noexcept { path_.clear(); }
-
-private:
-    std::string path_;
-};
 
 FsError LastError() noexcept { return FsErrorFromErrno(errno); }
 
@@ -103,73 +85,24 @@ std::string NormalisedPath(std::string_view path)
     return out;
 }
 
-constexpr int kTempAttempts = 64;
-
-// Creates a new entry under a fresh temporary name in folder, exclusively: a file (mode 0600,
-// opened for writing into fd) or a folder (mode 0700). The modes are set explicitly so that the
-// umask cannot widen or narrow them.
-FsError CreateExclusive(const std::string& folder, bool directory, std::string& path, UniqueFd* fd)
-{
-    SweepBeforeFirstTemporary(folder);
-    std::string name;
-    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        if (!NewTempName(name))
-            return FsError::Other;
-        std::string candidate = JoinPath(folder, name);
-        if (candidate.size() >= PATH_MAX)
-            return FsError::TooLong;
-        if (directory) {
-            if (::mkdir(candidate.c_str(), 0700) != 0) {
-                if (errno == EEXIST)
-                    continue;
-                return LastError();
-            }
-            UniqueFd dirFd(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!dirFd || ::fchmod(dirFd.get(), 0700) != 0) {
-                const FsError error = LastError();
-                ::rmdir(candidate.c_str());
-                return error;
-            }
-        } else {
-            UniqueFd created(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (!created) {
-                if (errno == EEXIST)
-                    continue;
-                return LastError();
-            }
-            if (::fchmod(created.get(), 0600) != 0) {
-                const FsError error = LastError();
-                ::unlink(candidate.c_str());
-                return error;
-            }
-            if (fd)
-                *fd = std::move(created);
-        }
-        path = std::move(candidate);
-        return FsError::Ok;
-    }
-    return FsError::Exists;
-}
-
 FsError CreateTempEntry(std::u16string_view folder, bool directory, std::u16string& path)
 {
     path.clear();
-    if (folder.empty())
-        return FsError::Other;
-    std::string folderBytes;
-    if (const FsError error = PathToFs(folder, folderBytes); error != FsError::Ok)
-        return error;
-    std::string created;
-    UniqueFd fd;
-    if (const FsError error = CreateExclusive(folderBytes, directory, created, directory ? nullptr : &fd);
-        error != FsError::Ok)
-        return error;
-    if (!fd.Close()) {
-        const FsError error = LastError();
-        ::unlink(created.c_str());
-        return error;
+    if (directory) {
+        TempFolder created;
+        if (const FsError error = created.Create(folder); error != FsError::Ok)
+            return error;
+        path = created.Path();
+        created.Release();
+        return FsError::Ok;
     }
-    path = FromFsBytes(created);
+    TempFile created;
+    if (const FsError error = created.Create(folder); error != FsError::Ok)
+        return error;
+    if (const FsError error = created.CloseDescriptor(); error != FsError::Ok)
+        return error;
+    path = created.Path();
+    created.Release();
     return FsError::Ok;
 }
 
@@ -208,69 +141,23 @@ FsError CopyBytes(int in, int out, int64_t expected)
     }
 }
 
-// Bytes, permission bits and times of source into out, flushed to the disk.
+// Bytes and times of source into out; the commit gives the mode and flushes.
 FsError CopyContents(int in, const struct stat& source, int out)
 {
     if (const FsError error = CopyBytes(in, out, source.st_size); error != FsError::Ok)
         return error;
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    if (::fchmod(out, source.st_mode & 0777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0)
+    if (::futimens(out, times) != 0)
         return LastError();
     return FsError::Ok;
 }
 
-// Writes a complete copy of the open source next to target and renames it over target, so
-// that an existing target is replaced only by a finished copy.
-FsError ReplaceWithCopy(int in, const struct stat& source, const std::string& target)
+// Puts a complete copy of the open source (its mode and times too) at target atomically, over
+// an existing file only with replace.
+FsError ReplaceWithCopy(int in, const struct stat& source, const std::string& target, bool replace)
 {
-    CreatedFile temp;
-    std::string tempPath;
-    UniqueFd out;
-    if (const FsError error = CreateExclusive(FolderOf(target), false, tempPath, &out);
-        error != FsError::Ok)
-        return error;
-    temp.Own(tempPath);
-    if (const FsError error = CopyContents(in, source, out.get()); error != FsError::Ok)
-        return error;
-    if (!out.Close())
-        return LastError();
-    if (::rename(temp.path().c_str(), target.c_str()) != 0)
-        return LastError();
-    temp.Keep();
-    return FsError::Ok;
-}
-
-// A rename that never replaces an existing target. File systems without RENAME_NOREPLACE get
-// link() and unlink(), which is just as exclusive; a folder there falls back to a check
-// followed by rename().
-int RenameNoReplace(const char* from, const char* to)
-{
-    if (RenameAtNoReplace(AT_FDCWD, from, AT_FDCWD, to) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return -1;
-    struct stat st;
-    if (::lstat(from, &st) != 0)
-        return -1;
-    if (!S_ISDIR(st.st_mode)) {
-        if (::link(from, to) == 0) {
-            if (::unlink(from) == 0)
-                return 0;
-            const int error = errno;
-            ::unlink(to);
-            errno = error;
-            return -1;
-        }
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
-            return -1;
-    }
-    if (::lstat(to, &st) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    if (errno != ENOENT)
-        return -1;
-    return ::rename(from, to);
+    return ReplaceAtomically(target, source.st_mode & 0777, replace, nullptr,
+                             [&](int out) { return CopyContents(in, source, out); });
 }
 
 // Completes a move between file systems: a finished, flushed copy first, then the source goes.
@@ -288,26 +175,11 @@ FsError MoveAcrossDevices(const std::string& source, const struct stat& sourceIn
     if (!SameInode(st, sourceInfo))
         return FsError::Other;  // replaced while we looked
 
-    if (replace) {
-        if (const FsError error = ReplaceWithCopy(in.get(), st, target); error != FsError::Ok)
-            return error;
-    } else {
-        UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out)
-            return LastError();
-        CreatedFile created;
-        created.Own(target);
-        if (const FsError error = CopyContents(in.get(), st, out.get()); error != FsError::Ok)
-            return error;
-        if (!out.Close())
-            return LastError();
-        if (::unlink(source.c_str()) != 0)
-            return LastError();  // the copy is removed again; the source stays as it was
-        created.Keep();
-        return FsError::Ok;
-    }
-    // Replacing: the old target is already gone; a source that cannot be removed stays
-    // beside its complete copy, and the failure is reported.
+    // A copy that cannot finish (a kill, a full disk) never stands under target's name.
+    if (const FsError error = ReplaceWithCopy(in.get(), st, target, replace); error != FsError::Ok)
+        return error;
+    // A source that cannot be removed stays beside its complete copy, and the failure is
+    // reported.
     if (::unlink(source.c_str()) != 0)
         return LastError();
     return FsError::Ok;
@@ -430,25 +302,6 @@ struct CopySource {
     }
 };
 
-FileIdentity IdentityOfStat(const struct stat& st) noexcept
-{
-    FileIdentity identity;
-    identity.device = static_cast<uint64_t>(st.st_dev);
-    identity.inode = static_cast<uint64_t>(st.st_ino);
-    identity.size = static_cast<int64_t>(st.st_size);
-    identity.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    return identity;
-}
-
-// True without an expectation, or when target (through links) is still the expected file.
-bool IsStillExpected(const std::string& target, const FileIdentity* expected) noexcept
-{
-    if (!expected)
-        return true;
-    struct stat st;
-    return ::stat(target.c_str(), &st) == 0 && IdentityOfStat(st) == *expected;
-}
-
 // Whether something may be put at target: Exists without replace, AccessDenied for a folder or
 // a read-only file, Other when target is the result itself.
 FsError CheckTarget(const std::string& target, const struct stat& result, bool replace)
@@ -477,33 +330,16 @@ mode_t ModeFrom(std::u16string_view modeSource)
     return 0600;
 }
 
-// Copies the open file's bytes into a new temporary beside target, flushed and with mode, and
-// renames it to target (never replacing without replace).
+// Copies the open file's bytes into place as a new file with mode (never replacing without
+// replace).
 FsError CopyIntoPlace(int in, int64_t size, const std::string& target, bool replace, mode_t mode,
                       const FileIdentity* expected)
 {
-    CreatedFile temp;
-    std::string tempPath;
-    UniqueFd out;
-    if (const FsError error = CreateExclusive(FolderOf(target), false, tempPath, &out); error != FsError::Ok)
-        return error;
-    temp.Own(tempPath);
-    if (::lseek(in, 0, SEEK_SET) != 0)
-        return LastError();
-    if (const FsError error = CopyBytes(in, out.get(), size); error != FsError::Ok)
-        return error;
-    if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0)
-        return LastError();
-    if (!out.Close())
-        return LastError();
-    if (!IsStillExpected(target, expected))
-        return FsError::Changed;
-    const int renamed =
-        replace ? ::rename(tempPath.c_str(), target.c_str()) : RenameNoReplace(tempPath.c_str(), target.c_str());
-    if (renamed != 0)
-        return LastError();
-    temp.Keep();
-    return FsError::Ok;
+    return ReplaceAtomically(target, mode, replace, expected, [&](int out) {
+        if (::lseek(in, 0, SEEK_SET) != 0)
+            return LastError();
+        return CopyBytes(in, out, size);
+    });
 }
 
 }  // namespace
@@ -706,7 +542,7 @@ try {
     } else if (errno != ENOENT) {
         return LastError();
     }
-    return ReplaceWithCopy(in, st, to);
+    return ReplaceWithCopy(in, st, to, true);
 } catch (...) {
     return FsError::Other;
 }
@@ -733,16 +569,9 @@ try {
     if (const FsError error = CheckTarget(copy.to, copy.info, replace); error != FsError::Ok)
         return error;
     const mode_t mode = ModeFrom(modeSource);
-    if (::fchmod(copy.fd.get(), mode) != 0 || ::fsync(copy.fd.get()) != 0)
-        return LastError();
-    if (!IsStillExpected(copy.to, expected))
-        return FsError::Changed;
-    const int renamed = replace ? ::rename(copy.from.c_str(), copy.to.c_str())
-                                : RenameNoReplace(copy.from.c_str(), copy.to.c_str());
-    if (renamed == 0)
-        return FsError::Ok;
-    if (errno != EXDEV)
-        return LastError();
+    const FsError renamed = RenameIntoPlace(copy.fd.get(), copy.from, copy.to, mode, replace, expected);
+    if (renamed != FsError::CrossDevice)
+        return renamed;
     const FsError copied = CopyIntoPlace(copy.fd.get(), copy.info.st_size, copy.to, replace, mode, expected);
     if (copied == FsError::Ok)
         ::unlink(copy.from.c_str());

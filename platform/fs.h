@@ -84,8 +84,9 @@ FsError CopyFile(std::u16string_view source, std::u16string_view target);
 
 // Puts a finished result at target: its bytes are copied into a new file in target's folder
 // (mode 0600 while written), flushed, given the permission bits of modeSource (the original
-// the result stands for; 0600 kept when it cannot be read) and renamed over target. Without
-// replace the rename never replaces an existing file (Exists). A read-only or folder target is
+// the result stands for; 0600 kept when it cannot be read) and renamed over target, and the
+// folder is synced (platform/atomic_replace.h). Without replace the rename never replaces an
+// existing file (Exists). A read-only or folder target is
 // AccessDenied; a result that is target itself is Other. A failure leaves target untouched.
 FsError PublishFile(std::u16string_view result, std::u16string_view target, bool replace,
                     std::u16string_view modeSource);
@@ -94,15 +95,16 @@ FsError PublishFile(std::u16string_view result, std::u16string_view target, bool
 // folder) at target by renaming it: it is flushed, given the permission bits of modeSource as
 // PublishFile does, and renamed over target (without replace: never replacing, Exists). With
 // expected, target must still be that file just before the rename, else Changed and target
-// stays as it is. On another file system the bytes are copied as by PublishFile and the result
+// stays as it is; the folder is synced after the rename. On another file system the bytes are copied as by PublishFile and the result
 // removed. A read-only or folder target is AccessDenied. On failure target is untouched and
 // the result is the caller's to remove.
 FsError PlaceResult(std::u16string_view result, std::u16string_view target, bool replace,
                     std::u16string_view modeSource, const FileIdentity* expected);
 
 // Renames, replacing the target only when replace is set (a no-replace rename otherwise).
-// Across file systems: copies (the target created exclusively when not replacing), then
-// removes the source only after the copy is complete.
+// Across file systems: copies into a temporary beside the target, syncs it and renames it to
+// the target (without replace, never over an existing file), so a copy cut short never stands
+// under the target's name; the source is removed only after that.
 FsError MoveFile(std::u16string_view source, std::u16string_view target, bool replace);
 
 // Removes a file or a link (never what it points to); Other for a folder; AccessDenied for a

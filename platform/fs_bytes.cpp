@@ -3,22 +3,15 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace plat {
+#include "platform/unique_fd.h"
 
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
+namespace plat {
 
 std::string JoinPath(const std::string& folder, std::string_view name)
 {
@@ -73,6 +66,43 @@ int RenameAtNoReplace(int fromFolder, const char* from, int toFolder, const char
 #else
     return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, 1u /* RENAME_NOREPLACE */));
 #endif
+}
+
+int RenameNoReplace(const char* from, const char* to)
+{
+    if (RenameAtNoReplace(AT_FDCWD, from, AT_FDCWD, to) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return -1;
+    struct stat st;
+    if (::lstat(from, &st) != 0)
+        return -1;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from, to) == 0) {
+            if (::unlink(from) == 0)
+                return 0;
+            const int error = errno;
+            ::unlink(to);
+            errno = error;
+            return -1;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+            return -1;
+    }
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT)
+        return -1;
+    return ::rename(from, to);
+}
+
+void SyncFolder(const std::string& folder) noexcept
+{
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
+        ::fsync(dir.get());
 }
 
 }  // namespace plat

@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace plat {
+#include "platform/folder_of.h"
 
-// The folder part of a path in bytes ("." for a bare name, "/" for a name in the root).
-std::string FolderOf(const std::string& path);
+namespace plat {
 
 // folder + "/" + name, with no second "/" when folder already ends in one.
 std::string JoinPath(const std::string& folder, std::string_view name);
@@ -22,5 +21,14 @@ bool RandomHex(size_t byteCount, std::string& out);
 // renameat2(RENAME_NOREPLACE), also where the C library has no wrapper for it yet. What a file
 // system without the flag answers (EINVAL, ENOSYS, EOPNOTSUPP) is the caller's to handle.
 int RenameAtNoReplace(int fromFolder, const char* from, int toFolder, const char* to);
+
+// A rename that never replaces an existing target (EEXIST). File systems without
+// RENAME_NOREPLACE get link() and unlink(), which is just as exclusive; a folder there falls
+// back to a check followed by rename(). 0 or -1 with errno, as rename() answers.
+int RenameNoReplace(const char* from, const char* to);
+
+// fsync of the folder itself, which makes a rename in it durable. Best effort: a folder that
+// cannot be opened or synced (some file systems refuse) does not undo a finished rename.
+void SyncFolder(const std::string& folder) noexcept;
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <climits>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,11 @@ constexpr std::string_view kPrefix = ".trimora-";
 constexpr size_t kRandomDigits = 16;
 
 bool IsLowerHex(char c) noexcept { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// A process in another pid namespace (a container) or on another machine sharing a network
+// folder looks gone from here while it may still be writing its temporary, so a leftover
+// modified within the last hour is kept; a later run removes it.
+constexpr time_t kLeftoverAge = 60 * 60;
 
 // ESRCH is the only answer that proves the process gone; EPERM means it exists as another user.
 bool ProcessIsGone(pid_t pid) noexcept { return ::kill(pid, 0) != 0 && errno == ESRCH; }
@@ -132,10 +138,13 @@ try {
         }
     }
     const uid_t user = ::geteuid();
+    const time_t now = ::time(nullptr);
     size_t removed = 0;
     for (const std::string& name : stale) {
         struct stat st;
         if (::fstatat(dirFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != user)
+            continue;
+        if (now - st.st_mtime < kLeftoverAge)
             continue;
         if (S_ISREG(st.st_mode)) {
             removed += ::unlinkat(dirFd.get(), name.c_str(), 0) == 0 ? 1 : 0;

@@ -24,7 +24,8 @@ void SweepBeforeFirstTemporary(const std::string& folder) noexcept;
 
 // Removes, in folder itself, the entries of the temporary pattern whose process does not exist
 // and that belong to this user: regular files, and folders with all they hold. A link is never
-// followed nor removed, and an entry of a live or unknown process is kept. Returns how many
+// followed nor removed, and an entry of a live or unknown process is kept, as is one modified
+// within the last hour (its process may live where this one cannot see it). Returns how many
 // entries went; failures are skipped.
 size_t RemoveStaleTemporaries(const std::string& folder) noexcept;
 

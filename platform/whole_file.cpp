@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/atomic_replace.h"
 #include "platform/fs_bytes.h"
-#include "platform/temp_names.h"
 #include "platform/unique_fd.h"
 
 namespace plat {
@@ -20,50 +20,6 @@ FsError LastError() noexcept
 {
     const FsError error = FsErrorFromErrno(errno);
     return error == FsError::Ok ? FsError::Other : error;
-}
-
-// Unlinks the temporary file unless the rename took it.
-class TempName {
-public:
-    explicit TempName(std::string path) : path_(std::move(path)) {}
-    TempName(const TempName&) = delete;
-    TempName& operator=(const TempName&) = delete;
-    ~TempName()
-    {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-    const std::string& path() const noexcept { return path_; }
-    void Release() noexcept { path_.clear(); }
-
-private:
-    std::string path_;
-};
-
-FsError OpenNewTemp(const std::string& folder, UniqueFd& fd, std::string& name)
-{
-    SweepBeforeFirstTemporary(folder);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string tempName;
-        if (!NewTempName(tempName))
-            return FsError::Other;
-        name = JoinPath(folder, tempName);
-        fd.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (fd)
-            return FsError::Ok;
-        if (errno != EEXIST)
-            return LastError();
-    }
-    return FsError::Exists;
-}
-
-// Syncing the folder makes the rename itself durable; a folder that cannot be opened or
-// synced (some file systems refuse) does not undo a finished replacement.
-void SyncFolder(const std::string& folder) noexcept
-{
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir)
-        ::fsync(dir.get());
 }
 
 }  // namespace
@@ -128,21 +84,9 @@ try {
         return LastError();
     }
 
-    const std::string folder = FolderOf(target);
-    UniqueFd fd;
-    std::string tempPath;
-    if (const FsError error = OpenNewTemp(folder, fd, tempPath); error != FsError::Ok)
-        return error;
-    TempName temp(tempPath);
-    if (!WriteAll(fd.get(), bytes) || ::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
-        return LastError();
-    if (!fd.Close())
-        return LastError();
-    if (::rename(temp.path().c_str(), target.c_str()) != 0)
-        return LastError();
-    temp.Release();
-    SyncFolder(folder);
-    return FsError::Ok;
+    return ReplaceAtomically(target, mode, true, nullptr, [&](int fd) {
+        return WriteAll(fd, bytes) ? FsError::Ok : LastError();
+    });
 } catch (...) {
     return FsError::Other;
 }

@@ -20,18 +20,6 @@ bool IsEmptyPath(const char16_t* path) noexcept { return !path || path[0] == 0; 
 
 std::u16string_view PathView(const char16_t* path) noexcept { return MakeView(path, kWholeText); }
 
-HRESULT HrFromFsError(plat::FsError error) noexcept
-{
-    switch (error) {
-    case plat::FsError::Ok:
-        return S_OK;
-    case plat::FsError::AccessDenied:
-        return E_ACCESSDENIED;
-    default:
-        return E_FAIL;
-    }
-}
-
 ComPtr<IMemoryPartData> WideData(std::u16string_view text) noexcept
 {
     if (text.size() >= kWholeText / 2)
@@ -162,6 +150,26 @@ private:
 
 }  // namespace
 
+HRESULT ResultOfFsError(plat::FsError error, HRESULT otherFailure) noexcept
+{
+    switch (error) {
+    case plat::FsError::Ok: return S_OK;
+    case plat::FsError::AccessDenied: return E_ACCESSDENIED;
+    case plat::FsError::TooLong: return E_FILENAME_EXCED_RANGE;
+    case plat::FsError::Exists: return TRIMORA_E_NO_OVERWRITE;
+    case plat::FsError::Changed: return TRIMORA_E_ORIGINAL_CHANGED;
+    case plat::FsError::NotFound:
+    case plat::FsError::CrossDevice:
+    case plat::FsError::Other: break;
+    }
+    return otherFailure;
+}
+
+HRESULT ResultOfErrno(int error, HRESULT otherFailure) noexcept
+{
+    return ResultOfFsError(plat::FsErrorFromErrno(error), otherFailure);
+}
+
 INT64 GetFileSize64(const char16_t* path) noexcept
 {
     if (IsEmptyPath(path))
@@ -188,7 +196,7 @@ HRESULT CopyFileHr(const char16_t* source, const char16_t* target) noexcept
         // Copying a file onto itself would truncate it before it is read.
         if (plat::IsSameFile(PathView(source), PathView(target)))
             return E_FAIL;
-        return HrFromFsError(plat::CopyFile(PathView(source), PathView(target)));
+        return ResultOfFsError(plat::CopyFile(PathView(source), PathView(target)));
     } catch (...) {
         return E_OUTOFMEMORY;
     }
@@ -200,9 +208,10 @@ HRESULT MoveFileHr(const char16_t* source, const char16_t* target, bool failIfEx
         return E_INVALIDARG;
     try {
         const plat::FsError error = plat::MoveFile(PathView(source), PathView(target), !failIfExists);
-        if (error == plat::FsError::AccessDenied)
-            return failIfExists ? E_FAIL : E_ACCESSDENIED;
-        return error == plat::FsError::Ok ? S_OK : E_FAIL;
+        // A move that must not replace fails plainly when the target is there or refused.
+        if (failIfExists && (error == plat::FsError::AccessDenied || error == plat::FsError::Exists))
+            return E_FAIL;
+        return ResultOfFsError(error);
     } catch (...) {
         return E_OUTOFMEMORY;
     }
@@ -267,9 +276,9 @@ HRESULT DeletePath(const char16_t* path, bool toRecycleBin) noexcept
         return E_INVALIDARG;
     try {
         // When no trash can take the entry it stays: recycling never falls back to deleting.
-        if (toRecycleBin)
-            return HrFromFsError(plat::MoveToTrash(PathView(path)));
-        return HrFromFsError(plat::DeleteTree(PathView(path)));
+        const plat::FsError error = toRecycleBin ? plat::MoveToTrash(PathView(path)) : plat::DeleteTree(PathView(path));
+        // A folder that filled again while it was emptied is no refused overwrite.
+        return ResultOfFsError(error == plat::FsError::Exists ? plat::FsError::Other : error);
     } catch (...) {
         return E_OUTOFMEMORY;
     }
@@ -286,7 +295,7 @@ HRESULT DeleteExistingPath(const char16_t* path, bool toRecycleBin) noexcept
         plat::FileInfo info;
         if (plat::Stat(PathView(path), info, false) == plat::FsError::Ok && info.kind == plat::FileKind::Directory)
             return DeletePath(path, false);
-        return HrFromFsError(plat::DeleteFile(PathView(path)));
+        return ResultOfFsError(plat::DeleteFile(PathView(path)));
     } catch (...) {
         return E_OUTOFMEMORY;
     }

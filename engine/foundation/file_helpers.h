@@ -8,19 +8,31 @@
 #include <cstdint>
 
 #include "engine/foundation/unknown_impl.h"
+#include "platform/fs.h"
 #include "platform/types.h"
 #include "trimora/memory_data.h"
 #include "trimora/result_codes.h"
+
+// The result code of a file error, the one mapping for the whole engine: S_OK, E_ACCESSDENIED,
+// E_FILENAME_EXCED_RANGE for a name too long for the file system, TRIMORA_E_NO_OVERWRITE for
+// a target that is there and was not replaced, TRIMORA_E_ORIGINAL_CHANGED for a file that is
+// no longer the one that was read; otherFailure (E_FAIL unless the caller names its own, as a
+// writer's TRIMORA_E_FILE_WRITE) for a missing path, another file system and the rest.
+HRESULT ResultOfFsError(plat::FsError error, HRESULT otherFailure = E_FAIL) noexcept;
+// The same for an errno value.
+HRESULT ResultOfErrno(int error, HRESULT otherFailure = E_FAIL) noexcept;
 
 // The size with links followed; 0 for a folder; -1 when the path cannot be examined.
 INT64 GetFileSize64(const char16_t* path) noexcept;
 // The path (links followed) is a folder.
 bool IsDirectory(const char16_t* path) noexcept;
 // Copies a file, replacing an existing target. E_FAIL when both name the same file;
-// E_ACCESSDENIED when access is refused (a read-only target included).
+// E_ACCESSDENIED when access is refused (a read-only target included); other failures as
+// ResultOfFsError maps them.
 HRESULT CopyFileHr(const char16_t* source, const char16_t* target) noexcept;
 // Moves a file, across file systems by copying. With failIfExists an existing target is kept
 // and the move fails (E_FAIL, also for a refused access); else a refused access gives E_ACCESSDENIED.
+// Other failures as ResultOfFsError maps them.
 HRESULT MoveFileHr(const char16_t* source, const char16_t* target, bool failIfExists) noexcept;
 // The temporary folder with its trailing separator; none when it does not fit the path limit.
 ComPtr<IMemoryPartData> GetTempFolderData() noexcept;

@@ -4,12 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "engine/foundation/file_helpers.h"
 #include "engine/foundation/path_helpers.h"
 #include "engine/slimming/data_type_table.h"
 #include "engine/slimming/passes/image/image_slimming.h"
 #include "engine/slimming/passes/pdf/pdf_slimming.h"
 #include "engine/slimming/slim_step_hook.h"
+#include "platform/folder_of.h"
 #include "platform/fs.h"
+#include "platform/temp_entry.h"
 #include "platform/guid.h"
 #include "platform/utf.h"
 #include "trimora/file_name_change.h"
@@ -21,26 +24,6 @@ constinit CTrimoraUtil g_util;
 std::u16string_view TextOf(const char16_t* text) noexcept
 {
     return text ? std::u16string_view(text, plat::Length16(text)) : std::u16string_view();
-}
-
-HRESULT ResultOf(plat::FsError error) noexcept
-{
-    switch (error) {
-    case plat::FsError::Ok: return S_OK;
-    case plat::FsError::AccessDenied: return E_ACCESSDENIED;
-    case plat::FsError::TooLong: return E_FILENAME_EXCED_RANGE;
-    case plat::FsError::Changed: return TRIMORA_E_ORIGINAL_CHANGED;
-    default: return E_FAIL;
-    }
-}
-
-// The folder that holds path ("." for a bare name), where a temporary file for it belongs.
-std::u16string FolderOf(std::u16string_view path)
-{
-    const size_t slash = path.rfind(u'/');
-    if (slash == std::u16string_view::npos)
-        return u".";
-    return std::u16string(path.substr(0, slash == 0 ? 1 : slash));
 }
 
 // The path held by a collection entry: UTF-16 text over the data window, trailing zero
@@ -75,7 +58,7 @@ HRESULT PublishInPlaceResult(HRESULT passResult, const std::u16string& temp, con
         return E_FAIL;
     if (const plat::FsError error = plat::PlaceResult(temp, TextOf(destination), true, TextOf(source), &read);
         error != plat::FsError::Ok)
-        return ResultOf(error);
+        return ResultOfFsError(error);
     return passResult;
 }
 
@@ -134,6 +117,7 @@ try {
         *newType = DataTypeUnsupported;  // no output, so no output type
     return result;
 } catch (...) {
+    // Any exception of a pass, out of memory included, is its failure.
     if (newType)
         *newType = DataTypeUnsupported;
     return E_FAIL;
@@ -146,20 +130,21 @@ HRESULT CTrimoraUtil::SlimInPlace(TrimoraDataType type, const char16_t* source, 
     plat::FileIdentity read;
     plat::IdentityOf(TextOf(source), read);
     // Hidden, so that a listing of the folder in the meantime does not offer it as a document.
-    std::u16string temp;
-    if (const plat::FsError error = plat::CreateTempFile(FolderOf(TextOf(destination)), temp);
-        error != plat::FsError::Ok)
-        return ResultOf(error);
-    HRESULT result = E_FAIL;
-    try {
-        result = RunPass(type, source, temp.c_str(), record, newType, cancel);
-        if (SUCCEEDED(result))
-            result = PublishInPlaceResult(result, temp, destination, source, read);
-    } catch (...) {
-        result = E_FAIL;
-    }
-    plat::DeleteTree(temp);  // whatever the pass left there, read-only or not
-    return result;
+    // Removed with whatever the pass left there, unless it was put in place.
+    plat::TempFile work;
+    plat::FsError created = work.Create(plat::FolderOf(TextOf(destination)));
+    if (created == plat::FsError::Ok)
+        created = work.CloseDescriptor();
+    if (created != plat::FsError::Ok)
+        return ResultOfFsError(created);
+    const std::u16string temp = work.Path();
+    const HRESULT result = RunPass(type, source, temp.c_str(), record, newType, cancel);
+    if (FAILED(result))
+        return result;
+    const HRESULT published = PublishInPlaceResult(result, temp, destination, source, read);
+    if (SUCCEEDED(published) && published != TRIMORA_S_NOT_PROCESSED)
+        work.Release();
+    return published;
 }
 
 HRESULT CTrimoraUtil::RunPass(TrimoraDataType type, const char16_t* source, const char16_t* work,

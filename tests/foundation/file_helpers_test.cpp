@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -133,6 +135,45 @@ TEST_F(FileHelpers, MoveKeepsAnExistingTargetWhenAsked)
     EXPECT_EQ(Read(u"fresh"), "new");
     EXPECT_EQ(MoveFileHr(At(u"missing").c_str(), At(u"x").c_str(), false), E_FAIL);
     EXPECT_EQ(MoveFileHr(u"", At(u"x").c_str(), false), E_INVALIDARG);
+}
+
+// A name longer than the file system takes says so, whichever helper meets it.
+TEST_F(FileHelpers, NamesTooLongForTheFileSystemAreSaidToBe)
+{
+    Write(u"src", "kept");
+    const u16string tooLong = At(u16string(300, u'n'));
+    EXPECT_EQ(CopyFileHr(At(u"src").c_str(), tooLong.c_str()), E_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(MoveFileHr(At(u"src").c_str(), tooLong.c_str(), true), E_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(MoveFileHr(At(u"src").c_str(), tooLong.c_str(), false), E_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(DeleteExistingPath(tooLong.c_str(), false), E_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(DeletePath(tooLong.c_str(), false), E_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(Read(u"src"), "kept");
+}
+
+// One mapping of file errors for the whole engine; a caller may name its own plain failure.
+TEST(ResultOfFsError, MapsEachFileError)
+{
+    const struct {
+        plat::FsError error;
+        HRESULT result;
+    } cases[] = {
+        {plat::FsError::Ok, S_OK},
+        {plat::FsError::AccessDenied, E_ACCESSDENIED},
+        {plat::FsError::NotFound, E_FAIL},
+        {plat::FsError::Exists, TRIMORA_E_NO_OVERWRITE},
+        {plat::FsError::CrossDevice, E_FAIL},
+        {plat::FsError::TooLong, E_FILENAME_EXCED_RANGE},
+        {plat::FsError::Changed, TRIMORA_E_ORIGINAL_CHANGED},
+        {plat::FsError::Other, E_FAIL},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ResultOfFsError(c.error), c.result) << static_cast<int>(c.error);
+        const bool plain = c.result == E_FAIL;
+        EXPECT_EQ(ResultOfFsError(c.error, TRIMORA_E_FILE_WRITE), plain ? TRIMORA_E_FILE_WRITE : c.result);
+    }
+    EXPECT_EQ(ResultOfErrno(ENAMETOOLONG), E_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(ResultOfErrno(EROFS), E_ACCESSDENIED);
+    EXPECT_EQ(ResultOfErrno(EIO, TRIMORA_E_FILE_WRITE), TRIMORA_E_FILE_WRITE);
 }
 
 TEST_F(FileHelpers, TempFolderAndNames)

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -371,6 +374,51 @@ TEST_F(FsTest, MoveFileAcrossFileSystemsCopiesThenRemovesTheSource)
     MakeFolder("folder");
     EXPECT_EQ(plat::MoveFile(W("folder"), otherW + u"/folder", false), FsError::CrossDevice);
     EXPECT_TRUE(Exists(P("folder")));
+
+    std::error_code ignored;
+    std::filesystem::remove_all(other, ignored);
+}
+
+// A move to another file system that must not replace copies beside the target first: a copy
+// cut short, by a kill (SIGXFSZ at the file-size limit) or by a failed write (the signal
+// ignored), never leaves a partial file under the target's name, and the source stays whole.
+TEST_F(FsTest, MoveAcrossFileSystemsCutShortLeavesNothingAtTheTarget)
+{
+    struct stat here;
+    struct stat there;
+    ASSERT_EQ(::stat(root_.c_str(), &here), 0);
+    if (::stat("/dev/shm", &there) != 0 || there.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second writable file system at /dev/shm";
+    char folder[] = "/dev/shm/trimora-fs-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string other = folder;
+    const std::string content(1 << 20, 'x');
+    WriteBytes(P("source"), content);
+
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed in mid-copy" : "write refused in mid-copy");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const struct rlimit limit = {64 * 1024, 64 * 1024};
+            ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(3);
+            const FsError moved = plat::MoveFile(W("source"), plat::FromFsBytes(other + "/target"), false);
+            ::_exit(moved == FsError::Ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (killed) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+        }
+        EXPECT_FALSE(Exists(other + "/target"));
+        EXPECT_EQ(ReadBytes(P("source")), content);
+    }
 
     std::error_code ignored;
     std::filesystem::remove_all(other, ignored);

@@ -2,11 +2,13 @@
 // left behind is removed: never a live process's file, another user's, or what a link points to.
 #include "platform/temp_names.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <set>
 
@@ -32,6 +34,13 @@ pid_t DeadPid()
     EXPECT_NE(::kill(child, 0), 0);
     EXPECT_EQ(errno, ESRCH);
     return child;
+}
+
+// Gives path the modification time of two hours ago: a leftover as old as a dead run's.
+void MakeOld(const std::string& path)
+{
+    const struct timespec times[2] = {{::time(nullptr) - 2 * 60 * 60, 0}, {::time(nullptr) - 2 * 60 * 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 std::string Name(pid_t pid, char digit = 'a')
@@ -100,6 +109,10 @@ TEST_F(StaleTemporariesTest, OnlyADeadProcesssOwnFilesAndFoldersGo)
     }
     WriteBytes(work + "/.trimora-0123456789abcdef", "an older version's");
     WriteBytes(work + "/report.pdf", "a document");
+    for (const char digit : {'a', 'b', 'c', 'd'})
+        MakeOld(work + "/" + Name(digit == 'd' ? live : dead, digit));
+    if (root)
+        MakeOld(work + "/" + Name(dead, 'e'));
 
     EXPECT_EQ(plat::RemoveStaleTemporaries(work), 2u);
     std::set<std::string> expected = {Name(dead, 'c'), Name(live, 'd'), ".trimora-0123456789abcdef", "report.pdf"};
@@ -114,14 +127,34 @@ TEST_F(StaleTemporariesTest, FirstTemporaryInAFolderSweepsItOnce)
 {
     const pid_t dead = DeadPid();
     WriteBytes(P(Name(dead, 'a')), "left by a kill -9");
+    MakeOld(P(Name(dead, 'a')));
     std::u16string first;
     ASSERT_EQ(plat::CreateTempFile(plat::FromFsBytes(root_), first), plat::FsError::Ok);
     EXPECT_FALSE(Exists(P(Name(dead, 'a'))));
 
     WriteBytes(P(Name(dead, 'b')), "left after the sweep");
+    MakeOld(P(Name(dead, 'b')));
     std::u16string second;
     ASSERT_EQ(plat::CreateTempFile(plat::FromFsBytes(root_), second), plat::FsError::Ok);
     EXPECT_TRUE(Exists(P(Name(dead, 'b'))));
+}
+
+// A process in another pid namespace or on another machine looks dead from here: what its
+// temporaries show of recent work keeps them, files and folders alike.
+TEST_F(StaleTemporariesTest, RecentlyModifiedLeftoversOfAProcessThatLooksDeadStay)
+{
+    const pid_t looksDead = DeadPid();
+    WriteBytes(P(Name(looksDead, 'a')), "still being written elsewhere");
+    ASSERT_EQ(::mkdir(P(Name(looksDead, 'b')).c_str(), 0700), 0);
+    WriteBytes(P(Name(looksDead, 'c')), "modified 59 minutes ago");
+    const struct timespec recent[2] = {{::time(nullptr) - 59 * 60, 0}, {::time(nullptr) - 59 * 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, P(Name(looksDead, 'c')).c_str(), recent, 0), 0);
+    WriteBytes(P(Name(looksDead, 'd')), "untouched for two hours");
+    MakeOld(P(Name(looksDead, 'd')));
+
+    EXPECT_EQ(plat::RemoveStaleTemporaries(root_), 1u);
+    EXPECT_EQ(Names(root_), (std::set<std::string>{Name(looksDead, 'a'), Name(looksDead, 'b'), Name(looksDead, 'c')}));
+    EXPECT_EQ(ReadBytes(P(Name(looksDead, 'a'))), "still being written elsewhere");
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ TEST_F(ItemTest, StatusTexts)
         {StatusFailed, TRIMORA_E_PASSWORD_PROTECTED, u"パスワードで保護されています"},
         {StatusFailed, E_ABORT, u"キャンセルされました"},
         {StatusFailed, TRIMORA_E_NO_OVERWRITE, u"ファイルの上書きを行いません"},
+        {StatusFailed, E_FILENAME_EXCED_RANGE, u"ファイル名が長すぎます"},
         {StatusFailed, E_ACCESSDENIED, u"失敗 (80070005)"},
         {StatusDone | StatusFailed, S_OK, u""},
         {0, S_OK, u""},

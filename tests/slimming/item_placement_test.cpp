@@ -1,12 +1,14 @@
 // Where a result is made and how it is put in place: beside its target and renamed there, never
 // over a newer file saved meanwhile, never under a name too long for the file system, and
 // with what dead processes left in the folder cleared away.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <filesystem>
 
 #include "slimming/item_fixture.h"
@@ -47,6 +49,13 @@ pid_t DeadPid()
     EXPECT_NE(::kill(child, 0), 0);
     EXPECT_EQ(errno, ESRCH);
     return child;
+}
+
+// Gives path the modification time of two hours ago: a leftover as old as a dead run's.
+void MakeOld(const std::string& path)
+{
+    const struct timespec times[2] = {{::time(nullptr) - 2 * 60 * 60, 0}, {::time(nullptr) - 2 * 60 * 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 std::string TempName(pid_t pid, char digit)
@@ -213,6 +222,8 @@ TEST_F(ItemTest, LeftoversOfDeadProcessesAreRemoved)
     ASSERT_EQ(::mkdir(P("tmp/" + TempName(dead, 'c')).c_str(), 0700), 0);
     WriteBytes(P("tmp/" + TempName(dead, 'c') + "/result"), "an older run's result");
     ASSERT_EQ(::mkdir(P("tmp/" + TempName(::getpid(), 'd')).c_str(), 0700), 0);
+    MakeOld(P("out/" + TempName(dead, 'a')));
+    MakeOld(P("tmp/" + TempName(dead, 'c')));
 
     UseRules({}, RuleFields().Path(W("out")));
     StepWrites(SmallPdf());

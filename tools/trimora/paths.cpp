@@ -95,10 +95,18 @@ bool IsSymbolicLink(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-std::string FolderOf(const std::string& absolutePath)
+std::string FolderOf(const std::string& path)
 {
-    const size_t slash = absolutePath.rfind('/');
-    return slash == std::string::npos ? std::string("/") : absolutePath.substr(0, slash + 1);
+    if (path.empty())
+        return {};
+    size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos)
+        return "/";
+    const size_t slash = path.rfind('/', end);
+    if (slash == std::string::npos)
+        return ".";
+    end = path.find_last_not_of('/', slash);
+    return end == std::string::npos ? std::string("/") : path.substr(0, end + 1);
 }
 
 std::string RoomShortage(const std::string& folder, long long needed)

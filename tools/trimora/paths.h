@@ -40,8 +40,10 @@ std::string ResolvedPath(const std::string& path);
 // path itself (its last component) is a symbolic link.
 bool IsSymbolicLink(const std::string& path);
 
-// The folder part of an absolute path, with its trailing "/".
-std::string FolderOf(const std::string& absolutePath);
+// The folder part of path, with the library's answers (the command cannot reach its helper):
+// no trailing "/" ("/a/b" gives "/a"), trailing and repeated "/" not counted, "." for a bare
+// name, "/" for "/" and for a name in the root, "" for an empty path.
+std::string FolderOf(const std::string& path);
 
 // Why a file of `needed` bytes may not fit into folder: the process's file-size limit, or the
 // folder's free space; empty when neither is short.

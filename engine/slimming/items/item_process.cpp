@@ -9,56 +9,17 @@
 #include <string>
 
 #include "engine/foundation/file_helpers.h"
+#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/path_helpers.h"
 #include "engine/slimming/items/result_check.h"
 #include "engine/slimming/items/item_template.h"
+#include "platform/folder_of.h"
 #include "platform/fs.h"
+#include "platform/temp_entry.h"
 #include "trimora/file_name_change.h"
 #include "trimora/util.h"
 
 namespace {
-
-// The one temporary result file (mode 0600), beside the output it becomes, so that it is
-// put in place by a rename; removed unless it was.
-class TempResult {
-public:
-    TempResult() = default;
-    TempResult(const TempResult&) = delete;
-    TempResult& operator=(const TempResult&) = delete;
-    ~TempResult()
-    {
-        if (!m_file.empty())
-            plat::DeleteTree(m_file);  // whatever the pass left there, read-only or not
-    }
-
-    plat::FsError Create(const std::u16string& output) { return plat::CreateTempFile(FolderOf(output), m_file); }
-    const std::u16string& File() const noexcept { return m_file; }
-    // Renamed into place: the name is no longer ours.
-    void Release() noexcept { m_file.clear(); }
-
-private:
-    static std::u16string FolderOf(const std::u16string& path)
-    {
-        const size_t slash = path.rfind(u'/');
-        if (slash == std::u16string::npos)
-            return u".";
-        return path.substr(0, slash == 0 ? 1 : slash);
-    }
-
-    std::u16string m_file;
-};
-
-HRESULT ResultOf(plat::FsError error) noexcept
-{
-    switch (error) {
-    case plat::FsError::Ok: return S_OK;
-    case plat::FsError::Exists: return TRIMORA_E_NO_OVERWRITE;
-    case plat::FsError::AccessDenied: return E_ACCESSDENIED;
-    case plat::FsError::TooLong: return E_FILENAME_EXCED_RANGE;
-    case plat::FsError::Changed: return TRIMORA_E_ORIGINAL_CHANGED;
-    default: return E_FAIL;
-    }
-}
 
 bool Exists(const std::u16string& path)
 {
@@ -116,20 +77,26 @@ private:
     {
         // Without an output name (the placing fails later) the source's folder holds it.
         const std::u16string output = m_state.GetOutputFileName();
-        TempResult temp;
-        if (const HRESULT created = ResultOf(temp.Create(output.empty() ? m_source : output)); FAILED(created))
+        // The one temporary result, beside the output it becomes, so that a rename puts it in
+        // place; the pass writes it by name.
+        plat::TempFile temp;
+        HRESULT created = ResultOfFsError(temp.Create(plat::FolderOf(output.empty() ? m_source : output)));
+        if (SUCCEEDED(created))
+            created = ResultOfFsError(temp.CloseDescriptor());
+        if (FAILED(created))
             return End(StatusFailed, created, created);
+        const std::u16string tempFile = temp.Path();
         const CancelFlag* cancel = m_queue->GetCancelFlagAddress();
         TrimoraDataType newType = 0;
         const HRESULT slimmed =
-            GetTrimoraUtil()->SlimFile(m_source.c_str(), temp.File().c_str(), m_param->GetRecord(0), &newType, cancel);
+            GetTrimoraUtil()->SlimFile(m_source.c_str(), tempFile.c_str(), m_param->GetRecord(0), &newType, cancel);
         if (FAILED(slimmed))
             return End(StatusFailed, slimmed, slimmed);
 
         m_state.ChooseNewDataType(newType);
         m_state.UpdateFileNames(false, false);
         // An empty file is what a slimming that wrote nothing leaves: there is no result.
-        INT64 resultSize = GetFileSize64(temp.File().c_str());
+        INT64 resultSize = GetFileSize64(tempFile.c_str());
         if (resultSize <= 0)
             resultSize = -1;
         m_state.SetOutputFileSize(resultSize);
@@ -141,11 +108,11 @@ private:
             return NotReduced(slimmed);
 
         const TrimoraDataType resultType = newType != 0 ? newType : m_state.GetDataType();
-        if (const HRESULT checked = CheckSlimmingResult(temp.File(), resultType, cancel); FAILED(checked))
+        if (const HRESULT checked = CheckSlimmingResult(tempFile, resultType, cancel); FAILED(checked))
             return End(StatusFailed, checked, checked);
         if (RuleTouchesOriginal() && !SourceIsAsRead())
             return End(StatusFailed, TRIMORA_E_ORIGINAL_CHANGED, TRIMORA_E_ORIGINAL_CHANGED);
-        if (const HRESULT placed = Place(temp.File(), true); FAILED(placed))
+        if (const HRESULT placed = Place(tempFile, true); FAILED(placed))
             return End(StatusFailed, placed, placed);
         temp.Release();
         return Conclude(StatusDone, slimmed);
@@ -262,7 +229,7 @@ private:
                                                : plat::PublishFile(from, output, replace, m_source);
         if (placed == plat::FsError::Ok)
             plat::IdentityOf(output, m_placed);
-        return ResultOf(placed);
+        return ResultOfFsError(placed);
     }
 
     // The original's rule, unless the output is the source under any name.
@@ -315,13 +282,18 @@ HRESULT ProcessPlainFile(ITrimoraItem* self, ItemState& state, ITrimoraQueue* qu
     const ComPtr<ITrimoraQueue> queueHold(queue);
     const ComPtr<ITrimoraItem> selfHold(self);
     std::optional<PlainFileRun> run;
-    try {
+    bool executed = false;
+    const HRESULT hr = GuardedCall([&] {
         run.emplace(self, state, queue, progress, viaQueue);
-        return run->Execute();
-    } catch (...) {
-        if (run)
-            return run->Abandon(E_OUTOFMEMORY);
-        state.Finish(StatusFailed, E_OUTOFMEMORY);
-        return E_OUTOFMEMORY;
-    }
+        const HRESULT result = run->Execute();
+        executed = true;
+        return result;
+    });
+    if (executed)
+        return hr;
+    // An exception ended the run: the item fails, and its end is still announced.
+    if (run)
+        return run->Abandon(hr);
+    state.Finish(StatusFailed, hr);
+    return hr;
 }

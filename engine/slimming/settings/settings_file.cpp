@@ -6,6 +6,7 @@
 #include "engine/foundation/xml_document.h"
 #include "engine/foundation/guarded_call.h"
 #include "platform/app_data.h"
+#include "platform/folder_of.h"
 #include "platform/whole_file.h"
 #include "trimora/result_codes.h"
 #include "trimora/serializable.h"
@@ -20,15 +21,6 @@ ComPtr<ITrimoraXmlSerializable> XmlFormOf(ITrimoraQueue* queue)
     if (FAILED(queue->QueryInterface(IID_ITrimoraXmlSerializable, form.PutVoid())))
         form.Reset();
     return form;
-}
-
-// The folder part of path ("" when it names none), without the trailing "/".
-std::u16string FolderOf(std::u16string_view path)
-{
-    const size_t slash = path.rfind(u'/');
-    if (slash == std::u16string_view::npos || slash == 0)
-        return {};
-    return std::u16string(path.substr(0, slash));
 }
 
 // The file's bytes, read only when it is within the settings cap (checked on its size first).
@@ -82,7 +74,7 @@ HRESULT Save(std::u16string_view path, ITrimoraQueue* queue, DWORD flags, const 
         return E_FAIL;
     if (const HRESULT hr = form->SaveAsChild(root, nullptr, nullptr, flags); FAILED(hr))
         return hr;
-    const std::u16string folder = FolderOf(path);
+    const std::u16string folder = plat::FolderOf(path);
     if (!folder.empty() && !plat::CreatePrivateFolders(folder))
         return TRIMORA_E_FILE_WRITE;
     return SaveXmlFile(doc.get(), path, kMaxSettingsFileSize);

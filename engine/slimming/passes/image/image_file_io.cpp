@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "engine/foundation/file_helpers.h"
 #include "platform/file.h"
+#include "platform/folder_of.h"
 #include "platform/fs.h"
 #include "platform/output_file.h"
+#include "platform/temp_entry.h"
 #include "trimora/result_codes.h"
 
 namespace {
@@ -12,40 +15,8 @@ namespace {
 // No decoder accepts a larger file: 2^28 pixels of 32 bits with their headers stay below it.
 constexpr int64_t kMostImageFileSize = int64_t{1} << 31;
 
-// The folder that holds path ("." for a bare name).
-std::u16string FolderOf(std::u16string_view path)
-{
-    const size_t slash = path.rfind(u'/');
-    if (slash == std::u16string_view::npos)
-        return u".";
-    return std::u16string(path.substr(0, slash == 0 ? 1 : slash));
-}
-
-// A temporary file that is removed when it goes out of scope.
-class TempFile {
-public:
-    TempFile() = default;
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile()
-    {
-        if (!m_path.empty())
-            plat::DeleteFile(m_path);
-    }
-
-    plat::FsError CreateIn(std::u16string_view folder) { return plat::CreateTempFile(folder, m_path); }
-    const std::u16string& Path() const noexcept { return m_path; }
-    // The file went elsewhere under another name.
-    void Release() noexcept { m_path.clear(); }
-
-private:
-    std::u16string m_path;
-};
-
-HRESULT WriteFailure(plat::FsError error) noexcept
-{
-    return error == plat::FsError::TooLong ? E_FILENAME_EXCED_RANGE : TRIMORA_E_FILE_WRITE;
-}
+// A file error as the engine maps it; what it gives no code of its own is a write failure.
+HRESULT WriteFailure(plat::FsError error) noexcept { return ResultOfFsError(error, TRIMORA_E_FILE_WRITE); }
 
 }  // namespace
 
@@ -69,17 +40,20 @@ HRESULT ReadImageFile(std::u16string_view path, std::vector<uint8_t>& bytes)
 HRESULT WriteImageResult(std::u16string_view destination, std::u16string_view modeSource,
                          std::span<const uint8_t> bytes)
 {
-    TempFile temp;
-    if (const plat::FsError error = temp.CreateIn(FolderOf(destination)); error != plat::FsError::Ok)
+    plat::TempFile temp;
+    if (const plat::FsError error = temp.Create(plat::FolderOf(destination)); error != plat::FsError::Ok)
         return WriteFailure(error);
+    if (temp.CloseDescriptor() != plat::FsError::Ok)
+        return TRIMORA_E_FILE_WRITE;
+    const std::u16string tempPath = temp.Path();
     plat::OutputFile out;
-    if (out.Open(temp.Path()) != plat::FsError::Ok || !out.Truncate())
+    if (out.Open(tempPath) != plat::FsError::Ok || !out.Truncate())
         return TRIMORA_E_FILE_WRITE;
     out.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!out.Finish())
         return TRIMORA_E_FILE_WRITE;
     // Written once: the finished file is renamed into place, not copied.
-    if (const plat::FsError error = plat::PlaceResult(temp.Path(), destination, true, modeSource, nullptr);
+    if (const plat::FsError error = plat::PlaceResult(tempPath, destination, true, modeSource, nullptr);
         error != plat::FsError::Ok)
         return WriteFailure(error);
     temp.Release();

@@ -15,7 +15,7 @@ HRESULT ReadImageFile(std::u16string_view path, std::vector<uint8_t>& bytes);
 
 // Writes bytes once, to a temporary file beside destination, and renames that over destination
 // with the permission bits of modeSource; the destination is untouched unless all of it worked.
-// E_FILENAME_EXCED_RANGE when a name is too long for the file system, TRIMORA_E_FILE_WRITE on
-// any other failure.
+// File errors as ResultOfFsError maps them (E_FILENAME_EXCED_RANGE for a name too long for the
+// file system, E_ACCESSDENIED for a refused access), TRIMORA_E_FILE_WRITE for any other failure.
 HRESULT WriteImageResult(std::u16string_view destination, std::u16string_view modeSource,
                          std::span<const uint8_t> bytes);

@@ -1,0 +1,176 @@
+#include "platform/temp_entry.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/atomic_replace.h"
+#include "platform/fs_bytes.h"
+#include "platform/temp_names.h"
+#include "platform/utf.h"
+
+namespace plat {
+namespace {
+
+constexpr int kTempAttempts = 64;
+
+// Never Ok: a call that failed without setting errno still failed.
+FsError LastError() noexcept
+{
+    const FsError error = FsErrorFromErrno(errno);
+    return error == FsError::Ok ? FsError::Other : error;
+}
+
+// Creates a new entry under a fresh temporary name in folder, exclusively: a file (mode 0600,
+// opened for writing into fd) or a folder (mode 0700). The modes are set explicitly so that the
+// umask cannot widen or narrow them.
+FsError CreateExclusive(const std::string& folder, bool directory, std::string& path, UniqueFd* fd)
+{
+    if (folder.empty())
+        return FsError::Other;
+    SweepBeforeFirstTemporary(folder);
+    std::string name;
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        if (!NewTempName(name))
+            return FsError::Other;
+        std::string candidate = JoinPath(folder, name);
+        if (candidate.size() >= PATH_MAX)
+            return FsError::TooLong;
+        if (directory) {
+            if (::mkdir(candidate.c_str(), 0700) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                return LastError();
+            }
+            UniqueFd dirFd(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!dirFd || ::fchmod(dirFd.get(), 0700) != 0) {
+                const FsError error = LastError();
+                ::rmdir(candidate.c_str());
+                return error;
+            }
+        } else {
+            UniqueFd created(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!created) {
+                if (errno == EEXIST)
+                    continue;
+                return LastError();
+            }
+            if (::fchmod(created.get(), 0600) != 0) {
+                const FsError error = LastError();
+                ::unlink(candidate.c_str());
+                return error;
+            }
+            *fd = std::move(created);
+        }
+        path = std::move(candidate);
+        return FsError::Ok;
+    }
+    return FsError::Exists;
+}
+
+// Whatever is at path now, read-only or not, a folder with all it holds; never what a link
+// points to.
+void RemoveEntry(const std::string& path) noexcept
+try {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode))
+        ::unlink(path.c_str());
+    else
+        DeleteTree(FromFsBytes(path));
+} catch (...) {
+    // Destructors report nothing; the next run's sweep takes what is left.
+}
+
+FsError FolderBytes(std::u16string_view folder, std::string& bytes)
+{
+    if (folder.empty())
+        return FsError::Other;
+    return PathToFs(folder, bytes);
+}
+
+}  // namespace
+
+TempFile::~TempFile()
+{
+    m_fd.reset();
+    if (!m_path.empty())
+        RemoveEntry(m_path);
+}
+
+FsError TempFile::Create(const std::string& folder)
+{
+    m_fd.reset();
+    if (!m_path.empty()) {
+        RemoveEntry(m_path);
+        m_path.clear();
+    }
+    return CreateExclusive(folder, false, m_path, &m_fd);
+}
+
+FsError TempFile::Create(std::u16string_view folder)
+{
+    std::string bytes;
+    if (const FsError error = FolderBytes(folder, bytes); error != FsError::Ok)
+        return error;
+    return Create(bytes);
+}
+
+FsError TempFile::CloseDescriptor() noexcept { return m_fd.Close() ? FsError::Ok : LastError(); }
+
+std::u16string TempFile::Path() const { return FromFsBytes(m_path); }
+
+FsError TempFile::Commit(const std::string& target, mode_t mode, bool replace, const FileIdentity* expected)
+{
+    if (m_path.empty())
+        return FsError::Other;
+    if (!m_fd) {
+        m_fd.reset(::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!m_fd)
+            return LastError();
+    }
+    if (const FsError error = RenameIntoPlace(m_fd.get(), m_path, target, mode, replace, expected);
+        error != FsError::Ok)
+        return error;
+    m_path.clear();
+    m_fd.reset();  // synced before the rename: a late close error loses nothing
+    return FsError::Ok;
+}
+
+void TempFile::Release() noexcept
+{
+    m_fd.reset();
+    m_path.clear();
+}
+
+TempFolder::~TempFolder()
+{
+    if (!m_path.empty())
+        RemoveEntry(m_path);
+}
+
+FsError TempFolder::Create(const std::string& folder)
+{
+    if (!m_path.empty()) {
+        RemoveEntry(m_path);
+        m_path.clear();
+    }
+    return CreateExclusive(folder, true, m_path, nullptr);
+}
+
+FsError TempFolder::Create(std::u16string_view folder)
+{
+    std::string bytes;
+    if (const FsError error = FolderBytes(folder, bytes); error != FsError::Ok)
+        return error;
+    return Create(bytes);
+}
+
+std::u16string TempFolder::Path() const { return FromFsBytes(m_path); }
+
+}  // namespace plat

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/pdf/pdf_document.h"
+#include "engine/slimming/image_status_result.h"
 #include "platform/file.h"
 #include "platform/imaging/decoded_image.h"
-#include "engine/pdf/pdf_document.h"
 #include "trimora/pdf_dictionary.h"
 
 namespace {
@@ -50,11 +51,7 @@ HRESULT CheckImage(const std::u16string& path)
     img::DecodeOptions options;
     options.minimumSize = {1, 1};  // a JPEG decodes at its smallest scale: every scan is still read
     img::DecodedImage image;
-    switch (img::Decode(bytes, options, image)) {
-    case img::Status::Ok: return S_OK;
-    case img::Status::OutOfMemory: return E_OUTOFMEMORY;
-    default: return TRIMORA_E_FILE_WRITE;
-    }
+    return ResultOfImageStatus(img::Decode(bytes, options, image), TRIMORA_E_FILE_WRITE);
 }
 
 }  // namespace

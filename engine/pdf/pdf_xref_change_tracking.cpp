@@ -1,7 +1,6 @@
 // CPdfXRef's change tracking: a snapshot of the entries as the section's text holds them.
 #include "engine/pdf/pdf_xref_section.h"
 
-
 bool CPdfXRef::TakeSnapshot() noexcept
 {
     m_snapshotValid = false;

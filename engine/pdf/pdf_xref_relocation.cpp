@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-
 bool CPdfXRef::BuildPositionMap() noexcept
 {
     try {

@@ -37,7 +37,6 @@ HRESULT NewPdfXRef(IPdfDocument* document, ComPtr<CPdfXRef>& out) noexcept
     return out ? S_OK : E_OUTOFMEMORY;
 }
 
-
 HRESULT CPdfXRef::InitEmpty()
 {
     std::string text;

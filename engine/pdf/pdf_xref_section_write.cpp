@@ -11,7 +11,6 @@
 
 using xref_section::kXRefWord;
 
-
 template <class Writer>
 void CPdfXRef::WriteTable(Writer& w) noexcept
 {

@@ -1,9 +1,11 @@
-// CPdfUtil::LoadImage: an image XObject's decoded data as an image of the imaging layer.
+// PdfImageLoader::LoadImage: an image XObject's decoded data as an image of the imaging layer.
 //
 // Only what the bitmap can hold faithfully is taken: JPEG data in an RGB space, and 8-bit RGB
 // or Indexed-over-RGB samples with the default /Decode. Everything read from the dictionary is
 // checked before it is used: references are followed a bounded number of hops, arrays are read
 // up to a small item count, and every size is computed in 64 bits against the data's length.
+#include "engine/pdf/pdf_image_loader.h"
+
 #include <cstring>
 #include <memory>
 #include <span>
@@ -411,8 +413,8 @@ HRESULT LoadJpeg(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, 
 
 }  // namespace
 
-HRESULT CPdfUtil::LoadImage(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
-                            IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept
+HRESULT PdfImageLoader::LoadImage(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out,
+                                  IPdfDocument* document, IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept
 {
     if (out)
         out->reset();

@@ -1,13 +1,12 @@
-// CPdfUtil's literal-string decoding, text conversions, formatting, identifiers and insertion.
+// PdfLiteralStrings: literal-string bodies decoded by unit or whole, and copied out as UTF-8 or UTF-16.
+#include "engine/pdf/pdf_literal_strings.h"
+
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 #include <utility>
 
 #include "engine/foundation/text_format.h"
 #include "engine/pdf/pdf_util.h"
-#include "platform/format.h"
-#include "platform/guid.h"
 
 namespace {
 
@@ -79,8 +78,8 @@ size_t Utf8Prefix(const char* text, size_t length, size_t size) noexcept
 
 }  // namespace
 
-int CPdfUtil::PdfDecodeStringChar(const char* p, const char* end, int* produced, int* consumed,
-                                  bool twoByte) noexcept
+int PdfLiteralStrings::PdfDecodeStringChar(const char* p, const char* end, int* produced, int* consumed,
+                                           bool twoByte) noexcept
 {
     int value = -1, made = 0, used = 0;
     if (p && end && p < end) {
@@ -110,8 +109,8 @@ int CPdfUtil::PdfDecodeStringChar(const char* p, const char* end, int* produced,
     return value;
 }
 
-IMemoryPartData* CPdfUtil::PdfDecodeString(ComPtr<IMemoryPartData>& out, const char* p, const char* end,
-                                           bool* twoByte) noexcept
+IMemoryPartData* PdfLiteralStrings::PdfDecodeString(ComPtr<IMemoryPartData>& out, const char* p,
+                                                    const char* end, bool* twoByte) noexcept
 {
     out = nullptr;
     if (twoByte)
@@ -201,98 +200,12 @@ std::pair<const char16_t*, size_t> WideText(IMemoryPartData* decoded, bool twoBy
 
 }  // namespace
 
-UINT CPdfUtil::PdfCopyStringA(const char* p, const char* end, char* buffer, UINT size) noexcept
+UINT PdfLiteralStrings::PdfCopyStringA(const char* p, const char* end, char* buffer, UINT size) noexcept
 {
     return CopyDecodedString(p, end, buffer, size, NarrowText);
 }
 
-UINT CPdfUtil::PdfCopyStringW(const char* p, const char* end, char16_t* buffer, UINT size) noexcept
+UINT PdfLiteralStrings::PdfCopyStringW(const char* p, const char* end, char16_t* buffer, UINT size) noexcept
 {
     return CopyDecodedString(p, end, buffer, size, WideText);
-}
-
-IMemoryPartData* CPdfUtil::PdfAnsiToWide(ComPtr<IMemoryPartData>& out, const char* text, UINT length) noexcept
-{
-    out = nullptr;
-    AnsiToWideData(out, text, length);
-    return out.Get();
-}
-
-IMemoryPartData* CPdfUtil::PdfWideToAnsi(ComPtr<IMemoryPartData>& out, const char16_t* text, UINT length) noexcept
-{
-    out = nullptr;
-    WideToAnsiData(out, text, length);
-    return out.Get();
-}
-
-IMemoryPartData* CPdfUtil::PdfFormat(ComPtr<IMemoryPartData>& out, const char* format, ...) noexcept
-{
-    out = nullptr;
-    if (!format)
-        return nullptr;
-    va_list args;
-    va_start(args, format);
-    FormatAnsiToDataV(&out, format, args);
-    va_end(args);
-    return out.Get();
-}
-
-IMemoryPartData* CPdfUtil::PdfNewDocumentId(ComPtr<IMemoryPartData>& out) noexcept
-{
-    out = nullptr;
-    GUID guid;
-    if (!plat::NewGuid(guid))
-        return nullptr;
-    char text[33];
-    const int n = plat::Format(text, sizeof text, "%08x%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x", guid.Data1,
-                               guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3],
-                               guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
-    if (n != 32)
-        return nullptr;
-    out = MemoryPartDataFromAnsi(text, 32);
-    return out.Get();
-}
-
-IMemoryData* CPdfUtil::PdfInsertText(ComPtr<IMemoryData>& out, const char* source, UINT sourceLength,
-                                     UINT position, const char* insert, UINT insertLength, UINT room) noexcept
-{
-    out = nullptr;
-    if (sourceLength == kWholeText)
-        sourceLength = source ? static_cast<UINT>(std::strlen(source)) : 0;
-    if (!source)
-        sourceLength = 0;
-    if (position == kWholeText)
-        position = sourceLength;
-    if (insertLength == kWholeText || position > sourceLength)
-        return nullptr;
-    UINT size;
-    if (__builtin_add_overflow(sourceLength, insertLength, &size) || __builtin_add_overflow(size, room, &size) ||
-        size == kWholeText)
-        return nullptr;
-
-    ComPtr<IMemoryData> data;
-    NewMemoryData(data, nullptr, 0, size);
-    if (!data)
-        return nullptr;
-    BYTE* bytes = static_cast<BYTE*>(data->GetData());
-    if (position)
-        std::memcpy(bytes, source, position);
-    // Blanks in the room, so that a caller who leaves them never duplicates a delimiter.
-    std::memset(bytes + position, ' ', room);
-    if (insert && insertLength)
-        std::memcpy(bytes + position + room, insert, insertLength);
-    else
-        std::memset(bytes + position + room, ' ', insertLength);
-    if (sourceLength > position)
-        std::memcpy(bytes + position + room + insertLength, source + position, sourceLength - position);
-    out = std::move(data);
-    return out.Get();
-}
-
-UINT CPdfUtil::PdfItemInsertRoom(const char* text, UINT position) noexcept
-{
-    if (!text || position == 0)
-        return 0;
-    const unsigned char before = static_cast<unsigned char>(text[position - 1]);
-    return IsPdfWhiteSpace(before) || before == '[' ? 0 : 1;
 }

@@ -1,10 +1,12 @@
-// CPdfUtil's scans, searches, name comparison and number parsing.
+// PdfLexer's scans, searches, name comparison and number parsing.
+#include "engine/pdf/pdf_lexer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
+#include "engine/foundation/memory_data.h"
 #include "engine/foundation/text_numbers.h"
-#include "engine/pdf/pdf_util.h"
 
 namespace {
 
@@ -66,31 +68,31 @@ const char* InlineImageDataEnd(const char* p, const char* end) noexcept
 
 }  // namespace
 
-const char* CPdfUtil::PdfSkipSpace(const char* p, const char* end) noexcept
+const char* PdfLexer::PdfSkipSpace(const char* p, const char* end) noexcept
 {
     return PdfSkipWhiteSpaceBytes(p, Bound(p, end));
 }
 
-const char* CPdfUtil::PdfSkipSpaceAndComments(const char* p, const char* end) noexcept
+const char* PdfLexer::PdfSkipSpaceAndComments(const char* p, const char* end) noexcept
 {
     return PdfSkipWhiteSpaceAndCommentBytes(p, Bound(p, end));
 }
 
-const char* CPdfUtil::PdfSkipSpaceBackward(const char* p, const char* start) noexcept
+const char* PdfLexer::PdfSkipSpaceBackward(const char* p, const char* start) noexcept
 {
     while (start < p && IsPdfWhiteSpace(At(p - 1)))
         --p;
     return p;
 }
 
-const char* CPdfUtil::PdfLineStart(const char* p, const char* start) noexcept
+const char* PdfLexer::PdfLineStart(const char* p, const char* start) noexcept
 {
     while (start < p && !IsPdfLineEndByte(At(p - 1)))
         --p;
     return p;
 }
 
-const char* CPdfUtil::PdfPreviousLineStart(const char* p, const char* start) noexcept
+const char* PdfLexer::PdfPreviousLineStart(const char* p, const char* start) noexcept
 {
     // The byte at start is never taken as a line end.
     const auto lineEndAt = [start](const char* q) { return q > start && IsPdfLineEndByte(At(q)); };
@@ -108,7 +110,7 @@ const char* CPdfUtil::PdfPreviousLineStart(const char* p, const char* start) noe
     return q;
 }
 
-const char* CPdfUtil::PdfSkipLineEnds(const char* p, const char* end, int n) noexcept
+const char* PdfLexer::PdfSkipLineEnds(const char* p, const char* end, int n) noexcept
 {
     end = Bound(p, end);
     int counted = 0;
@@ -124,7 +126,7 @@ const char* CPdfUtil::PdfSkipLineEnds(const char* p, const char* end, int n) noe
     return p;
 }
 
-const char* CPdfUtil::PdfCountLineEnds(const char* p, const char* end, int most, int* count) noexcept
+const char* PdfLexer::PdfCountLineEnds(const char* p, const char* end, int most, int* count) noexcept
 {
     end = Bound(p, end);
     int taken = 0;
@@ -140,19 +142,19 @@ const char* CPdfUtil::PdfCountLineEnds(const char* p, const char* end, int most,
     return p;
 }
 
-int CPdfUtil::PdfLineEndLength(const char* p, const char* end) noexcept
+int PdfLexer::PdfLineEndLength(const char* p, const char* end) noexcept
 {
     return static_cast<int>(PdfLineEndLengthAt(p, Bound(p, end)));
 }
 
-int CPdfUtil::PdfTrailingLineEndLength(const char* start, const char* end) noexcept
+int PdfLexer::PdfTrailingLineEndLength(const char* start, const char* end) noexcept
 {
     if (!start || !end)
         return 0;
     return static_cast<int>(PdfLineEndLengthBefore(start, end));
 }
 
-const char* CPdfUtil::PdfFindAnyOf(const char* p, const char* end, const char* set) noexcept
+const char* PdfLexer::PdfFindAnyOf(const char* p, const char* end, const char* set) noexcept
 {
     end = Bound(p, end);
     if (!set)
@@ -163,7 +165,7 @@ const char* CPdfUtil::PdfFindAnyOf(const char* p, const char* end, const char* s
     return p;
 }
 
-const char* CPdfUtil::PdfFindString(const char* p, const char* end, const char* s) noexcept
+const char* PdfLexer::PdfFindString(const char* p, const char* end, const char* s) noexcept
 {
     if (!p || !end || !s || end < p)
         return nullptr;
@@ -172,7 +174,7 @@ const char* CPdfUtil::PdfFindString(const char* p, const char* end, const char* 
     return at == std::string_view::npos ? nullptr : p + at;
 }
 
-const char* CPdfUtil::PdfFindToken(const char* p, const char* end, const char* token) noexcept
+const char* PdfLexer::PdfFindToken(const char* p, const char* end, const char* token) noexcept
 {
     if (!p || !end || !token || end < p)
         return nullptr;
@@ -197,12 +199,12 @@ const char* CPdfUtil::PdfFindToken(const char* p, const char* end, const char* t
     return nullptr;
 }
 
-const char* CPdfUtil::PdfFindTokenEnd(const char* p, const char* end) noexcept
+const char* PdfLexer::PdfFindTokenEnd(const char* p, const char* end) noexcept
 {
     return PdfRegularEnd(p, Bound(p, end));
 }
 
-const char* CPdfUtil::PdfFindValueEnd(const char* p, const char* end, int* kind, bool* closed) noexcept
+const char* PdfLexer::PdfFindValueEnd(const char* p, const char* end, int* kind, bool* closed) noexcept
 {
     const PdfValueExtent value = PdfScanValue(p, Bound(p, end));
     if (kind)
@@ -212,7 +214,7 @@ const char* CPdfUtil::PdfFindValueEnd(const char* p, const char* end, int* kind,
     return value.end;
 }
 
-const char* CPdfUtil::PdfFindBalanced(const char* p, const char* end, const char* open, const char* close,
+const char* PdfLexer::PdfFindBalanced(const char* p, const char* end, const char* open, const char* close,
                                       bool* closed) noexcept
 {
     end = Bound(p, end);
@@ -229,7 +231,7 @@ const char* CPdfUtil::PdfFindBalanced(const char* p, const char* end, const char
     return PdfFindClosingToken(p, end, o, c, closed);
 }
 
-const char* CPdfUtil::PdfSkipText(const char* p, const char* end) noexcept
+const char* PdfLexer::PdfSkipText(const char* p, const char* end) noexcept
 {
     end = Bound(p, end);
     while (p < end) {
@@ -244,7 +246,7 @@ const char* CPdfUtil::PdfSkipText(const char* p, const char* end) noexcept
     return p;
 }
 
-const char* CPdfUtil::PdfTrimEnd(const char* start, const char* end) noexcept
+const char* PdfLexer::PdfTrimEnd(const char* start, const char* end) noexcept
 {
     end = Bound(start, end);
     while (start < end && IsPdfWhiteSpace(At(end - 1)))
@@ -252,21 +254,21 @@ const char* CPdfUtil::PdfTrimEnd(const char* start, const char* end) noexcept
     return end;
 }
 
-bool CPdfUtil::PdfIsXRefKeyword(const char* p, const char* end) noexcept
+bool PdfLexer::PdfIsXRefKeyword(const char* p, const char* end) noexcept
 {
     end = Bound(p, end);
     const char* q = PdfSkipWhiteSpaceAndCommentBytes(p, end);
     return end - q >= 4 && std::memcmp(q, "xref", 4) == 0;
 }
 
-const char* CPdfUtil::PdfSkipBracketedValue(const char* p, const char* end) noexcept
+const char* PdfLexer::PdfSkipBracketedValue(const char* p, const char* end) noexcept
 {
     end = Bound(p, end);
     const PdfValueExtent value = PdfScanValue(p, end);
     return value.kind == kPdfValueBare ? PdfNextToken(value.begin, end).end : value.end;
 }
 
-bool CPdfUtil::PdfNameEquals(const char* a, UINT aLength, const char* b, UINT bLength) noexcept
+bool PdfLexer::PdfNameEquals(const char* a, UINT aLength, const char* b, UINT bLength) noexcept
 {
     const auto trimmed = [](const char* text, UINT length) {
         const char* end = text + ResolvedLength(text, length);
@@ -288,7 +290,7 @@ bool CPdfUtil::PdfNameEquals(const char* a, UINT aLength, const char* b, UINT bL
     return true;
 }
 
-int CPdfUtil::PdfParseInteger(const char* p, const char* end) noexcept
+int PdfLexer::PdfParseInteger(const char* p, const char* end) noexcept
 {
     end = Bound(p, end);
     if (!p || p >= end)
@@ -310,7 +312,7 @@ int CPdfUtil::PdfParseInteger(const char* p, const char* end) noexcept
     return static_cast<int>(value);
 }
 
-int CPdfUtil::PdfParseReference(const char* text, UINT length, int* generation, UINT* consumed) noexcept
+int PdfLexer::PdfParseReference(const char* text, UINT length, int* generation, UINT* consumed) noexcept
 {
     if (generation)
         *generation = -1;

@@ -10,29 +10,29 @@ namespace {
 // only miss, never reach a newer target.
 class TargetRegistry {
 public:
-    HWND Add(std::weak_ptr<MessageTarget> target)
+    TargetHandle Add(std::weak_ptr<MessageTarget> target)
     {
         std::lock_guard lock(m_mutex);
         const uintptr_t number = m_next++;
         m_targets.emplace(number, std::move(target));
-        return reinterpret_cast<HWND>(number);
+        return TargetHandle{number};
     }
 
-    void Remove(HWND handle)
+    void Remove(TargetHandle handle)
     {
         std::weak_ptr<MessageTarget> dropped;  // released after the lock
         std::lock_guard lock(m_mutex);
-        const auto found = m_targets.find(reinterpret_cast<uintptr_t>(handle));
+        const auto found = m_targets.find(static_cast<uintptr_t>(handle));
         if (found == m_targets.end())
             return;
         dropped = std::move(found->second);
         m_targets.erase(found);
     }
 
-    std::weak_ptr<MessageTarget> Find(HWND handle)
+    std::weak_ptr<MessageTarget> Find(TargetHandle handle)
     {
         std::lock_guard lock(m_mutex);
-        const auto found = m_targets.find(reinterpret_cast<uintptr_t>(handle));
+        const auto found = m_targets.find(static_cast<uintptr_t>(handle));
         if (found == m_targets.end())
             return {};
         return found->second;
@@ -54,24 +54,24 @@ thread_local MessagePump* t_pump = nullptr;
 
 }  // namespace
 
-HWND RegisterMessageTarget(std::weak_ptr<MessageTarget> target)
+TargetHandle RegisterMessageTarget(std::weak_ptr<MessageTarget> target)
 {
     try {
         return Registry().Add(std::move(target));
     } catch (...) {
-        return nullptr;
+        return TargetHandle::None;
     }
 }
 
-void UnregisterMessageTarget(HWND handle)
+void UnregisterMessageTarget(TargetHandle handle)
 {
-    if (handle)
+    if (handle != TargetHandle::None)
         Registry().Remove(handle);
 }
 
-bool PostMessage(HWND target, UINT message, uintptr_t wParam, std::shared_ptr<const void> payload)
+bool PostMessage(TargetHandle target, UINT message, uintptr_t wParam, std::shared_ptr<const void> payload)
 {
-    if (!target)
+    if (target == TargetHandle::None)
         return false;
     std::shared_ptr<MessageTarget> receiver;
     try {

@@ -1,5 +1,6 @@
-// Message targets in place of windows: a receiver registers a target and hands its HWND to a
-// sender, which posts messages to it from any thread.
+// Message targets in place of windows: a receiver registers a target and hands its handle to a
+// sender, which posts messages to it from any thread. The engine's interfaces carry the handle
+// as an HWND and convert it at their edge.
 //
 // A post never blocks and fails when the target is gone or closed. A message's payload is
 // shared; a message that is never handled is dropped with its payload, so nothing it holds
@@ -17,11 +18,10 @@
 
 #include "platform/types.h"
 
-// The engine library exports the message targets, so that a program linking it registers its
-// receivers in the same table the engine posts to.
-#define PLAT_MESSAGES_API __attribute__((visibility("default")))
-
 namespace plat {
+
+// Names a registered target; None names none. Handles are never reused.
+enum class TargetHandle : uintptr_t { None = 0 };
 
 struct Message {
     UINT message = 0;
@@ -31,7 +31,7 @@ struct Message {
 
 // What a receiver implements. Deliver runs on the posting thread, must not block, and answers
 // false when it cannot take the message (closed).
-class PLAT_MESSAGES_API MessageTarget {
+class MessageTarget {
 public:
     virtual ~MessageTarget() = default;
     virtual bool Deliver(Message message) = 0;
@@ -39,25 +39,25 @@ public:
 
 // A handle that stays valid until UnregisterMessageTarget or until the target is destroyed;
 // handles are never reused.
-PLAT_MESSAGES_API HWND RegisterMessageTarget(std::weak_ptr<MessageTarget> target);
-PLAT_MESSAGES_API void UnregisterMessageTarget(HWND handle);
-// false for a NULL or unknown handle, a destroyed target, or a refusal.
-PLAT_MESSAGES_API bool PostMessage(HWND target, UINT message, uintptr_t wParam, std::shared_ptr<const void> payload);
+TargetHandle RegisterMessageTarget(std::weak_ptr<MessageTarget> target);
+void UnregisterMessageTarget(TargetHandle handle);
+// false for None or an unknown handle, a destroyed target, or a refusal.
+bool PostMessage(TargetHandle target, UINT message, uintptr_t wParam, std::shared_ptr<const void> payload);
 
 // What a waiting thread calls to handle the messages meant for it.
-class PLAT_MESSAGES_API MessagePump {
+class MessagePump {
 public:
     virtual ~MessagePump() = default;
     virtual void Pump() = 0;
 };
 
-// Per thread; NULL clears. The pump must outlive its registration.
-PLAT_MESSAGES_API void SetThreadMessagePump(MessagePump* pump) noexcept;
-PLAT_MESSAGES_API MessagePump* CurrentThreadMessagePump() noexcept;
+// Per thread; nullptr clears. The pump must outlive its registration.
+void SetThreadMessagePump(MessagePump* pump) noexcept;
+MessagePump* CurrentThreadMessagePump() noexcept;
 
 // A first-in first-out target: the command-line driver's and the tests' receiver. As a pump
 // it hands every waiting message to its handler.
-class PLAT_MESSAGES_API MessageInbox final : public MessageTarget, public MessagePump, public std::enable_shared_from_this<MessageInbox> {
+class MessageInbox final : public MessageTarget, public MessagePump, public std::enable_shared_from_this<MessageInbox> {
 public:
     using Handler = std::function<void(Message&)>;
     using Clock = std::chrono::steady_clock;
@@ -66,7 +66,7 @@ public:
     static std::shared_ptr<MessageInbox> Create(Handler handler = {});
     ~MessageInbox() override;
 
-    HWND Handle() const noexcept { return m_handle; }
+    TargetHandle Handle() const noexcept { return m_handle; }
     bool Deliver(Message message) override;
     // The oldest message, waiting until deadline; none on time-out or once closed and empty.
     std::optional<Message> WaitNext(Clock::time_point deadline);
@@ -81,7 +81,7 @@ private:
     explicit MessageInbox(Handler handler) : m_handler(std::move(handler)) {}
 
     Handler m_handler;
-    HWND m_handle = nullptr;
+    TargetHandle m_handle = TargetHandle::None;
     mutable std::mutex m_mutex;
     std::condition_variable m_arrived;
     std::deque<Message> m_pending;

@@ -14,11 +14,12 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
-#include "platform/utf.h"
 #include "trimora/exports.h"
+#include "trimora/program_support.h"
 #include "trimora/result_codes.h"
 
 namespace {
@@ -66,6 +67,15 @@ const char* CodeName(HRESULT code)
 }
 
 bool Succeeded(HRESULT code) { return code >= 0; }
+
+// Engine text for a file-system name, losslessly.
+std::u16string EngineText(std::string_view bytes)
+{
+    std::u16string text;
+    if (!trimora::TextFromFsBytes(bytes, text))
+        throw std::bad_alloc();
+    return text;
+}
 
 int Report(const char* step, HRESULT code)
 {
@@ -168,7 +178,7 @@ int Rewrite(const std::string& in, const std::string& out)
         return Report("CreatePdfDocument", Succeeded(createResult) ? E_UNEXPECTED : createResult);
     DocumentHolder document(created);
 
-    const std::u16string inPath = plat::FromFsBytes(in);
+    const std::u16string inPath = EngineText(in);
     const HRESULT loadResult = document->Load(inPath.c_str(), false, 1);
     if (!Succeeded(loadResult))
         return Report("Load", loadResult);
@@ -179,7 +189,7 @@ int Rewrite(const std::string& in, const std::string& out)
         return Report("SaveToFile", TRIMORA_E_FILE_WRITE);
     }
     SiblingFile sibling(siblingPath);
-    const std::u16string savePath = plat::FromFsBytes(sibling.Path());
+    const std::u16string savePath = EngineText(sibling.Path());
     const HRESULT saveResult = document->SaveToFile(savePath.c_str(), 1);
     if (!Succeeded(saveResult))
         return Report("SaveToFile", saveResult);

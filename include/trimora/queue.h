@@ -1,7 +1,8 @@
 // The job list: items, the settings they take late, a background worker, and events.
 //
-// Events go to a message target (HWND, platform/messages.h) as posted messages whose payload is
-// a QueueEventPtr, and to an optional callback called on the notifying thread.
+// Events go to a message target (HWND; a program receives them with trimora::CreateQueueEventInbox,
+// trimora/program_support.h) as posted messages whose payload is a QueueEventPtr, and to an
+// optional callback called on the notifying thread.
 #pragma once
 
 #include <memory>

@@ -9,6 +9,7 @@ namespace {
 
 using plat::Message;
 using plat::MessageInbox;
+using plat::TargetHandle;
 
 std::shared_ptr<const void> Payload(int value)
 {
@@ -23,7 +24,7 @@ int ValueOf(const Message& message)
 TEST(Messages, PostsArriveInOrderWithTheirNumbersAndPayloads)
 {
     auto inbox = MessageInbox::Create();
-    ASSERT_NE(inbox->Handle(), nullptr);
+    ASSERT_NE(inbox->Handle(), TargetHandle::None);
     EXPECT_TRUE(plat::PostMessage(inbox->Handle(), 0x8463, 1, Payload(10)));
     EXPECT_TRUE(plat::PostMessage(inbox->Handle(), 0x8464, 2, Payload(20)));
 
@@ -43,10 +44,10 @@ TEST(Messages, PostsToMissingTargetsFailAndDropThePayload)
     auto payload = std::make_shared<const int>(1);
     std::weak_ptr<const int> watch = payload;
 
-    EXPECT_FALSE(plat::PostMessage(nullptr, 1, 0, payload));
-    EXPECT_FALSE(plat::PostMessage(reinterpret_cast<HWND>(~uintptr_t{0}), 1, 0, payload));
+    EXPECT_FALSE(plat::PostMessage(TargetHandle::None, 1, 0, payload));
+    EXPECT_FALSE(plat::PostMessage(TargetHandle{~uintptr_t{0}}, 1, 0, payload));
 
-    HWND gone = nullptr;
+    TargetHandle gone = TargetHandle::None;
     {
         auto inbox = MessageInbox::Create();
         gone = inbox->Handle();
@@ -59,7 +60,7 @@ TEST(Messages, PostsToMissingTargetsFailAndDropThePayload)
 
 TEST(Messages, HandlesAreNeverReused)
 {
-    HWND first = MessageInbox::Create()->Handle();
+    const TargetHandle first = MessageInbox::Create()->Handle();
     auto second = MessageInbox::Create();
     EXPECT_NE(second->Handle(), first);
     EXPECT_FALSE(plat::PostMessage(first, 1, 0, nullptr));
@@ -105,7 +106,7 @@ TEST(Messages, WaitNextTakesAPostFromAnotherThreadOrTimesOut)
 TEST(Messages, PumpIsPerThreadAndDrainsIntoTheHandler)
 {
     std::vector<int> handled;
-    HWND self = nullptr;
+    TargetHandle self = TargetHandle::None;
     auto inbox = MessageInbox::Create([&](Message& m) {
         handled.push_back(ValueOf(m));
         // A handler may post to its own inbox; the same pump picks it up.

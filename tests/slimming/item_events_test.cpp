@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "engine/slimming/queue/notify_target.h"
 #include "platform/messages.h"
 #include "slimming/item_fixture.h"
 
@@ -126,7 +127,7 @@ TEST_F(ItemTest, WorkerRunPostsFlaggedItemEvents)
     UseRules({}, RuleFields().Suffix(u"_s"));
     StepWrites(SmallPdf());
     std::shared_ptr<plat::MessageInbox> inbox = plat::MessageInbox::Create();
-    queue_->SetNotifyWindow(inbox->Handle());
+    queue_->SetNotifyWindow(WindowOfTarget(inbox->Handle()));
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     ASSERT_EQ(queue_->Insert(item.Get(), -1, 0, nullptr), 0);
     ASSERT_EQ(queue_->Start(), S_OK);

@@ -276,7 +276,7 @@ TEST_F(QueueWorker, APumpingWaitHandlesPostedEventsBeforeItReturns)
 {
     std::vector<DWORD> handled;
     auto inbox = plat::MessageInbox::Create([&](plat::Message& m) { handled.push_back(testsupport::RecordOf(m)->code); });
-    queue->SetNotifyWindow(inbox->Handle());
+    queue->SetNotifyWindow(WindowOfTarget(inbox->Handle()));
     plat::SetThreadMessagePump(inbox.get());
 
     ASSERT_EQ(queue->Start(), S_OK);

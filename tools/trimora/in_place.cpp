@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/utf.h"
 #include "tools/trimora/naming.h"
 #include "tools/trimora/paths.h"
 #include "tools/trimora/text.h"
@@ -37,7 +36,7 @@ bool HasUsualExtension(const std::string& absolute, TrimoraDataType type)
     const char16_t* usual = util ? util->GetDefaultExtension(type) : nullptr;
     if (!usual)
         return false;
-    const std::u16string path = plat::FromFsBytes(absolute);
+    const std::u16string path = FromFsBytes(absolute);
     const std::u16string_view name = std::u16string_view(path).substr(path.rfind(u'/') + 1);
     const size_t dot = name.rfind(u'.');
     return dot != std::u16string_view::npos && EqualsIgnoringAsciiCase(name.substr(dot), usual);
@@ -86,7 +85,7 @@ HRESULT KeepNameSettings(ITrimoraQueue* queue, TrimoraDataType type, ItemSetting
 
 std::string LeftOriginal(const std::string& absolute, const std::u16string& output)
 {
-    if (output.empty() || output == plat::FromFsBytes(absolute))
+    if (output.empty() || output == FromFsBytes(absolute))
         return {};
     const std::string result = ToTerminalBytes(output);
     struct stat st;

@@ -13,7 +13,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/utf.h"
 #include "tools/trimora/in_place.h"
 #include "tools/trimora/text.h"
 #include "trimora/result_codes.h"
@@ -65,7 +64,7 @@ std::vector<std::string> PossibleResultNames(ITrimoraQueue* queue, const std::st
     queue->GetFileParams(nullptr, pair.Put(), nullptr);
     if (!pair)
         return names;
-    const std::u16string source = plat::FromFsBytes(absolute);
+    const std::u16string source = FromFsBytes(absolute);
     for (TrimoraDataType candidate : {type, DataTypeJpeg, DataTypePng, DataTypeBmp, DataTypeGif}) {
         if (IsPdfDataType(type) && candidate != type)
             continue;
@@ -122,7 +121,7 @@ InputEntry QueueInput(ITrimoraQueue* queue, const std::string& given, const Queu
         entry.refusal = errno == ENOENT ? "no such file" : std::string("cannot be examined: ") + std::strerror(errno);
         return entry;
     }
-    const std::u16string path = plat::FromFsBytes(entry.absolute);
+    const std::u16string path = FromFsBytes(entry.absolute);
     ITrimoraUtil* util = GetTrimoraUtil();
     entry.type = util ? util->GetFileType(path.c_str(), true) : DataTypeUnsupported;
     if (S_ISDIR(st.st_mode)) {

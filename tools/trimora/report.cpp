@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/utf.h"
 #include "tools/trimora/text.h"
 #include "trimora/result_codes.h"
 #include "trimora/util.h"
@@ -10,14 +9,6 @@
 namespace trimora_cli {
 
 namespace {
-
-std::u16string Utf16(const std::string& utf8)
-{
-    std::u16string text;
-    if (plat::Utf8ToUtf16(utf8, text))
-        return text;
-    return plat::FromFsBytes(utf8);
-}
 
 std::string Hex(HRESULT hr)
 {
@@ -45,13 +36,13 @@ std::string JsonNumber(INT64 value) { return value < 0 ? std::string("null") : s
 ReportRow RowOf(const InputEntry& entry)
 {
     ReportRow row;
-    row.path = plat::FromFsBytes(entry.given);
+    row.path = FromFsBytes(entry.given);
     ITrimoraUtil* util = GetTrimoraUtil();
     const char16_t* typeName = util && entry.type != DataTypeUnsupported ? util->GetTypeName(entry.type) : nullptr;
     row.type = typeName ? typeName : u"";
     if (!entry.item) {
         row.originalSize = entry.size;
-        row.status = Utf16(entry.refusal);
+        row.status = FromFsBytes(entry.refusal);
         row.result = E_FAIL;
         return row;
     }

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/messages.h"
 #include "tools/trimora/interrupt.h"
 #include "tools/trimora/text.h"
+#include "trimora/program_support.h"
 
 namespace trimora_cli {
 
@@ -77,21 +77,21 @@ private:
 // The inbox stays the queue's message target only while this lives.
 class InboxBinding {
 public:
-    InboxBinding(ITrimoraQueue* queue, std::shared_ptr<plat::MessageInbox> inbox) : m_queue(queue), m_inbox(std::move(inbox))
+    InboxBinding(ITrimoraQueue* queue, trimora::IQueueEventInbox& inbox) : m_queue(queue), m_inbox(inbox)
     {
-        m_queue->SetNotifyWindow(m_inbox->Handle());
+        m_queue->SetNotifyWindow(m_inbox.Handle());
     }
     InboxBinding(const InboxBinding&) = delete;
     InboxBinding& operator=(const InboxBinding&) = delete;
     ~InboxBinding()
     {
         m_queue->SetNotifyWindow(nullptr);
-        m_inbox->Close();
+        m_inbox.Close();
     }
 
 private:
     ITrimoraQueue* m_queue;
-    std::shared_ptr<plat::MessageInbox> m_inbox;
+    trimora::IQueueEventInbox& m_inbox;
 };
 
 }  // namespace
@@ -105,10 +105,10 @@ std::string StatusTextOf(ITrimoraItem* item)
 
 RunEnd RunQueue(ITrimoraQueue* queue, const std::vector<InputEntry>& entries, ProgressPrinter& progress)
 {
-    std::shared_ptr<plat::MessageInbox> inbox = plat::MessageInbox::Create();
-    if (!inbox || !inbox->Handle())
+    const std::unique_ptr<trimora::IQueueEventInbox> inbox = trimora::CreateQueueEventInbox();
+    if (!inbox)
         return RunEnd::StartFailed;
-    const InboxBinding binding(queue, inbox);
+    const InboxBinding binding(queue, *inbox);
     RunFollower follower(entries, progress);
     if (FAILED(queue->Start()))
         return RunEnd::StartFailed;
@@ -120,9 +120,8 @@ RunEnd RunQueue(ITrimoraQueue* queue, const std::vector<InputEntry>& entries, Pr
             queue->Stop(kWaitForever, false);
             return RunEnd::Interrupted;
         }
-        std::optional<plat::Message> message = inbox->WaitNext(plat::MessageInbox::Clock::now() + kWaitSlice);
-        if (message && message->payload)
-            follower.Handle(*std::static_pointer_cast<const QueueEventRecord>(message->payload));
+        if (const QueueEventPtr record = inbox->WaitNext(trimora::IQueueEventInbox::Clock::now() + kWaitSlice))
+            follower.Handle(*record);
         if (follower.Done())
             break;
     }

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/utf.h"
 #include "tools/trimora/naming.h"
 #include "tools/trimora/paths.h"
+#include "tools/trimora/text.h"
 #include "trimora/environment.h"
 #include "trimora/result_codes.h"
 
@@ -36,7 +36,7 @@ int32_t CurrentQuality(ITrimoraQueue* queue)
 std::string LoadSettingsFile(ITrimoraQueue* queue, const std::string& file)
 {
     const std::string absolute = MakeAbsolute(file);
-    const HRESULT hr = LoadTrimoraQueueSettings(queue, plat::FromFsBytes(absolute).c_str());
+    const HRESULT hr = LoadTrimoraQueueSettings(queue, FromFsBytes(absolute).c_str());
     if (SUCCEEDED(hr))
         return {};
     if (hr == TRIMORA_E_NOT_FOUND)
@@ -100,7 +100,7 @@ std::string PrepareSettings(ITrimoraQueue* queue, const CommandOptions& options,
         if (const HRESULT hr = ApplyMaxSize(queue, *options.maxSize); FAILED(hr))
             return "cannot apply the maximum size (" + Hex(hr) + ")";
     }
-    if (const HRESULT hr = InstallNaming(queue, options.naming, options.overwrite, plat::FromFsBytes(outputFolder)); FAILED(hr))
+    if (const HRESULT hr = InstallNaming(queue, options.naming, options.overwrite, FromFsBytes(outputFolder)); FAILED(hr))
         return "cannot set the output names (" + Hex(hr) + ")";
     return {};
 }

@@ -1,8 +1,9 @@
 #include "tools/trimora/text.h"
 
 #include <cstdio>
+#include <new>
 
-#include "platform/utf.h"
+#include "trimora/program_support.h"
 
 namespace trimora_cli {
 
@@ -39,10 +40,18 @@ void AppendEscape(std::string& out, char16_t unit)
 
 }  // namespace
 
+std::u16string FromFsBytes(std::string_view bytes)
+{
+    std::u16string text;
+    if (!trimora::TextFromFsBytes(bytes, text))
+        throw std::bad_alloc();
+    return text;
+}
+
 std::string ToTerminalBytes(std::u16string_view text)
 {
     std::string bytes;
-    if (plat::ToFsBytes(text, bytes))
+    if (trimora::TextToFsBytes(text, bytes))
         return bytes;
     bytes.clear();
     for (size_t i = 0; i < text.size(); ++i) {

@@ -6,6 +6,10 @@
 
 namespace trimora_cli {
 
+// Engine text for file-system bytes, losslessly (trimora::TextFromFsBytes); throws
+// std::bad_alloc when out of memory.
+std::u16string FromFsBytes(std::string_view bytes);
+
 // File-system bytes back from engine text (the lossless form of FromFsBytes); a unit that no
 // name can hold becomes U+FFFD.
 std::string ToTerminalBytes(std::u16string_view text);

@@ -1,7 +1,7 @@
 // Events: the trace line, the posted record and the callback.
 #include "engine/foundation/debug_trace.h"
+#include "engine/slimming/queue/notify_target.h"
 #include "engine/slimming/queue/queue.h"
-#include "platform/messages.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ HRESULT CTrimoraQueue::Notify(DWORD code, HRESULT result, ITrimoraItem* item, Qu
         // refuses drops the record here with its references; that may be the queue's last one.
         if (window && TryAddRef()) {
             ComPtr<ITrimoraQueue> self = ComPtr<ITrimoraQueue>::Adopt(this);
-            plat::PostMessage(window, message, code, MakeRecord(code, result, std::move(self), item, progress, text));
+            plat::PostMessage(TargetOfWindow(window), message, code, MakeRecord(code, result, std::move(self), item, progress, text));
         }
     } catch (...) {
         // Out of memory: the event is lost, the callback still runs.

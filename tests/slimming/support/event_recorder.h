@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/slimming/queue/notify_target.h"
 #include "platform/messages.h"
 #include "trimora/queue.h"
 
@@ -23,7 +24,7 @@ public:
 
     EventRecorder() : m_inbox(plat::MessageInbox::Create()) {}
 
-    HWND Handle() const { return m_inbox->Handle(); }
+    HWND Handle() const { return WindowOfTarget(m_inbox->Handle()); }
     plat::MessageInbox& Inbox() { return *m_inbox; }
 
     // Collects posted records until done(events) holds; false when the time-out passes first.

@@ -1,0 +1,43 @@
+// What a program driving the engine needs beside the interfaces: the lossless conversion
+// between the byte names of the file system and engine text, and an inbox that receives the
+// events a queue posts to its notify window.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "trimora/api.h"
+#include "trimora/queue.h"
+
+namespace trimora {
+
+// File-system names are UTF-8; a byte that is not part of valid UTF-8 travels as the lone
+// surrogate U+DC80 + (byte - 0x80), so every name survives the round trip, and valid UTF-8
+// gives its UTF-16 text. false only when out of memory.
+TRIMORA_CXX_API bool TextFromFsBytes(std::string_view bytes, std::u16string& out) noexcept;
+// The bytes of the name text stands for; false for text that no name can hold (an unpaired
+// surrogate outside U+DC80..U+DCFF, or NUL) and when out of memory.
+TRIMORA_CXX_API bool TextToFsBytes(std::u16string_view text, std::string& out) noexcept;
+
+// A receiver of queue events, registered in the table the engine posts to: its handle is what
+// ITrimoraQueue::SetNotifyWindow takes. Posts never block; records still waiting when the inbox
+// is closed or destroyed are dropped with the references they hold.
+class IQueueEventInbox {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    virtual ~IQueueEventInbox() = default;
+    // Valid until Close or destruction; never reused.
+    virtual HWND Handle() const noexcept = 0;
+    // The oldest posted record, waiting until deadline; null on time-out or once closed and empty.
+    virtual QueueEventPtr WaitNext(Clock::time_point deadline) noexcept = 0;
+    // Refuses further posts and drops what is still waiting.
+    virtual void Close() noexcept = 0;
+};
+
+// A registered inbox; null when it cannot be made.
+TRIMORA_CXX_API std::unique_ptr<IQueueEventInbox> CreateQueueEventInbox() noexcept;
+
+}  // namespace trimora

@@ -1,0 +1,113 @@
+// The program support of the shared library as a program outside the engine uses it.
+#include "trimora/program_support.h"
+
+#include <gtest/gtest.h>
+
+#include "trimora/exports.h"
+#include "trimora/result_codes.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ProgramSupport, FsBytesSurviveTheRoundTripThroughEngineText)
+{
+    struct Case {
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {.bytes = "plain.pdf", .text = u"plain.pdf"},
+        {.bytes = "\xe5\xa0\xb1\xe5\x91\x8a.pdf", .text = u"報告.pdf"},
+        {.bytes = "latin1-\xe9.jpg", .text = u"latin1-\xdce9.jpg"},
+        {.bytes = "cut-\xe5\xa0.png", .text = u"cut-\xdce5\xdca0.png"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text;
+        ASSERT_TRUE(trimora::TextFromFsBytes(c.bytes, text)) << c.bytes;
+        EXPECT_EQ(text, c.text) << c.bytes;
+        std::string bytes;
+        ASSERT_TRUE(trimora::TextToFsBytes(text, bytes)) << c.bytes;
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}
+
+TEST(ProgramSupport, TextNoNameCanHoldIsRefused)
+{
+    std::string bytes;
+    EXPECT_FALSE(trimora::TextToFsBytes(std::u16string(u"a\0b", 3), bytes));
+    EXPECT_FALSE(trimora::TextToFsBytes(u"lone-\xd800", bytes));
+    EXPECT_FALSE(trimora::TextToFsBytes(u"low-\xdc10", bytes));
+}
+
+class EventInbox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(CreateTrimoraQueue(queue.Put()), S_OK);
+        inbox = trimora::CreateQueueEventInbox();
+        ASSERT_TRUE(inbox);
+        ASSERT_NE(inbox->Handle(), nullptr);
+        queue->SetNotifyWindow(inbox->Handle());
+    }
+    void TearDown() override
+    {
+        if (queue)
+            queue->SetNotifyWindow(nullptr);
+    }
+
+    static auto Soon() { return trimora::IQueueEventInbox::Clock::now() + 30s; }
+
+    ComPtr<ITrimoraQueue> queue;
+    std::unique_ptr<trimora::IQueueEventInbox> inbox;
+};
+
+TEST_F(EventInbox, ReceivesTheRecordsAQueuePostsInOrder)
+{
+    ASSERT_EQ(queue->Notify(EventItemAdded, S_OK, nullptr, nullptr, nullptr), S_OK);
+    ASSERT_EQ(queue->Notify(EventQueueIdle, S_FALSE, nullptr, nullptr, nullptr), S_OK);
+
+    const QueueEventPtr first = inbox->WaitNext(Soon());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->code, EventItemAdded);
+    EXPECT_EQ(first->kind, QueueEventKind::ItemAdded);
+    EXPECT_EQ(first->queue.Get(), queue.Get());
+    const QueueEventPtr second = inbox->WaitNext(Soon());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->code, EventQueueIdle);
+    EXPECT_EQ(second->result, S_FALSE);
+
+    EXPECT_FALSE(inbox->WaitNext(trimora::IQueueEventInbox::Clock::now() + 10ms));
+}
+
+TEST_F(EventInbox, ClosingDropsWaitingRecordsWithTheirReferencesAndRefusesPosts)
+{
+    ASSERT_EQ(queue->Notify(EventItemAdded, S_OK, nullptr, nullptr, nullptr), S_OK);
+    inbox->Close();
+    // The waiting record held a reference on the queue; it is gone with the record.
+    queue->AddRef();
+    EXPECT_EQ(queue->Release(), 1u);
+
+    EXPECT_EQ(queue->Notify(EventItemAdded, S_OK, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_FALSE(inbox->WaitNext(Soon()));
+    queue->AddRef();
+    EXPECT_EQ(queue->Release(), 1u);
+}
+
+TEST(ProgramSupportInbox, HandlesOfDestroyedInboxesReceiveNothingAndAreNotReused)
+{
+    ComPtr<ITrimoraQueue> queue;
+    ASSERT_EQ(CreateTrimoraQueue(queue.Put()), S_OK);
+    HWND gone = trimora::CreateQueueEventInbox()->Handle();
+    queue->SetNotifyWindow(gone);
+    EXPECT_EQ(queue->Notify(EventItemAdded, S_OK, nullptr, nullptr, nullptr), S_OK);
+    queue->AddRef();
+    EXPECT_EQ(queue->Release(), 1u);
+
+    const std::unique_ptr<trimora::IQueueEventInbox> next = trimora::CreateQueueEventInbox();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next->Handle(), gone);
+    queue->SetNotifyWindow(nullptr);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs.h"
+#include "support/leftover_files.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -23,25 +24,8 @@ using testsupport::Exists;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
-// A process id that no process has: a child that has exited and been reaped.
-pid_t DeadPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_NE(::kill(child, 0), 0);
-    EXPECT_EQ(errno, ESRCH);
-    return child;
-}
-
-// Gives path the modification time of two hours ago: a leftover as old as a dead run's.
-void MakeOld(const std::string& path)
-{
-    const struct timespec times[2] = {{::time(nullptr) - 2 * 60 * 60, 0}, {::time(nullptr) - 2 * 60 * 60, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
+using testsupport::DeadPid;
+using testsupport::MakeOld;
 
 std::string Name(pid_t pid, char digit = 'a')
 {

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "slimming/item_fixture.h"
+#include "support/leftover_files.h"
 #include "support/saved_env.h"
 
 namespace itemtest {
@@ -38,25 +39,8 @@ std::vector<std::string> Temporaries(const std::string& folder)
     return found;
 }
 
-// A process id that no process has: a child that has exited and been reaped.
-pid_t DeadPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_NE(::kill(child, 0), 0);
-    EXPECT_EQ(errno, ESRCH);
-    return child;
-}
-
-// Gives path the modification time of two hours ago: a leftover as old as a dead run's.
-void MakeOld(const std::string& path)
-{
-    const struct timespec times[2] = {{::time(nullptr) - 2 * 60 * 60, 0}, {::time(nullptr) - 2 * 60 * 60, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
+using testsupport::DeadPid;
+using testsupport::MakeOld;
 
 std::string TempName(pid_t pid, char digit)
 {

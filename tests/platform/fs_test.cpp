@@ -36,6 +36,33 @@ protected:
     {
         ASSERT_EQ(::symlink(std::string(target).c_str(), P(name).c_str()), 0) << name;
     }
+
+    // A new folder on another file system (/dev/shm, a tmpfs on Debian), removed with the test;
+    // empty when there is none to write to.
+    std::string OtherFileSystemFolder()
+    {
+        struct stat here;
+        struct stat there;
+        if (::stat(root_.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || there.st_dev == here.st_dev ||
+            ::access("/dev/shm", W_OK) != 0)
+            return {};
+        char folder[] = "/dev/shm/trimora-fs-XXXXXX";
+        if (::mkdtemp(folder) == nullptr)
+            return {};
+        other_ = folder;
+        return other_;
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!other_.empty())
+            std::filesystem::remove_all(other_, ignored);
+        TempFolderTest::TearDown();
+    }
+
+private:
+    std::string other_;
 };
 
 TEST_F(FsTest, StatReportsSizesBeyondFourGiB)
@@ -341,17 +368,11 @@ TEST_F(FsTest, MoveFileBetweenLinksOfOneFileIsRefused)
     EXPECT_EQ(ReadBytes(P("hard")), "one");
 }
 
-// /dev/shm is a tmpfs on Debian: a second file system without mounting anything.
 TEST_F(FsTest, MoveFileAcrossFileSystemsCopiesThenRemovesTheSource)
 {
-    struct stat here;
-    struct stat there;
-    ASSERT_EQ(::stat(root_.c_str(), &here), 0);
-    if (::stat("/dev/shm", &there) != 0 || there.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0)
+    const std::string other = OtherFileSystemFolder();
+    if (other.empty())
         GTEST_SKIP() << "no second writable file system at /dev/shm";
-    char folder[] = "/dev/shm/trimora-fs-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string other = folder;
     const std::u16string otherW = plat::FromFsBytes(other);
 
     WriteBytes(P("source"), "travels");
@@ -374,9 +395,6 @@ TEST_F(FsTest, MoveFileAcrossFileSystemsCopiesThenRemovesTheSource)
     MakeFolder("folder");
     EXPECT_EQ(plat::MoveFile(W("folder"), otherW + u"/folder", false), FsError::CrossDevice);
     EXPECT_TRUE(Exists(P("folder")));
-
-    std::error_code ignored;
-    std::filesystem::remove_all(other, ignored);
 }
 
 // A move to another file system that must not replace copies beside the target first: a copy
@@ -384,14 +402,9 @@ TEST_F(FsTest, MoveFileAcrossFileSystemsCopiesThenRemovesTheSource)
 // ignored), never leaves a partial file under the target's name, and the source stays whole.
 TEST_F(FsTest, MoveAcrossFileSystemsCutShortLeavesNothingAtTheTarget)
 {
-    struct stat here;
-    struct stat there;
-    ASSERT_EQ(::stat(root_.c_str(), &here), 0);
-    if (::stat("/dev/shm", &there) != 0 || there.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0)
+    const std::string other = OtherFileSystemFolder();
+    if (other.empty())
         GTEST_SKIP() << "no second writable file system at /dev/shm";
-    char folder[] = "/dev/shm/trimora-fs-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string other = folder;
     const std::string content(1 << 20, 'x');
     WriteBytes(P("source"), content);
 
@@ -419,9 +432,6 @@ TEST_F(FsTest, MoveAcrossFileSystemsCutShortLeavesNothingAtTheTarget)
         EXPECT_FALSE(Exists(other + "/target"));
         EXPECT_EQ(ReadBytes(P("source")), content);
     }
-
-    std::error_code ignored;
-    std::filesystem::remove_all(other, ignored);
 }
 
 TEST_F(FsTest, DeleteFileEmulatesReadOnlyAndNeverFollowsLinks)

@@ -5,9 +5,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev
-  zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev libxml2-dev libglib2.0-dev
+  zlib1g-dev libminizip-dev libjpeg62-turbo-dev libpng-dev libgif-dev libxml2-dev libglib2.0-dev
   binutils
   qpdf poppler-utils libjpeg-turbo-progs imagemagick emf2svg
+  unzip zip p7zip-full libarchive-tools
   libbenchmark-dev
   time
 )

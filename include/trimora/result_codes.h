@@ -25,6 +25,8 @@ inline constexpr HRESULT TRIMORA_S_EXCLUDED = MakeResult(0x000407DA);
 inline constexpr HRESULT TRIMORA_E_NO_OVERWRITE = MakeResult(0x80041004);
 // The original was replaced or changed while it was slimmed; the newer file is kept.
 inline constexpr HRESULT TRIMORA_E_ORIGINAL_CHANGED = MakeResult(0x80041005);
+// An archive exceeds what the engine reads: entries, sizes, ratio, overlapping entries, nesting.
+inline constexpr HRESULT TRIMORA_E_ARCHIVE_LIMIT = MakeResult(0x80041006);
 inline constexpr HRESULT TRIMORA_E_NO_MORE_ITEMS = MakeResult(0x80041068);
 inline constexpr HRESULT TRIMORA_E_NOT_FOUND = MakeResult(0x80041072);
 inline constexpr HRESULT TRIMORA_E_PASSWORD_PROTECTED = MakeResult(0x800412C0);

@@ -14,6 +14,7 @@ const char16_t* FailureText(HRESULT result) noexcept
     case E_ABORT: return u"キャンセルされました";
     case TRIMORA_E_NO_OVERWRITE: return u"ファイルの上書きを行いません";
     case TRIMORA_E_ORIGINAL_CHANGED: return u"処理中に元のファイルが変更されました";
+    case TRIMORA_E_ARCHIVE_LIMIT: return u"圧縮ファイルが制限を超えています";
     case E_FILENAME_EXCED_RANGE: return u"ファイル名が長すぎます";
     default: return nullptr;
     }

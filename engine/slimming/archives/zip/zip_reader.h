@@ -1,0 +1,42 @@
+// Reading zip archives through minizip, entry by entry into files, with every entry's name
+// decoded, checked and confined to the destination, and the limits of archive_limits.h
+// checked from the directory before anything is written.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/types.h"
+#include "trimora/data_types.h"
+
+struct ZipExtractOptions {
+    const CancelFlag* cancel = nullptr;  // tested before the first and before each entry
+    // A caller that repacks needs every entry: one that is refused (a name that would leave
+    // the destination, a NUL or control character, a name too long) or cannot be written
+    // fails the whole extraction. Otherwise such entries are skipped and counted.
+    bool requireEveryEntry = true;
+    // How many archives this one lies inside of (CurrentArchiveNesting()).
+    int nestingDepth = 0;
+};
+
+struct ZipExtractSummary {
+    uint32_t files = 0;
+    uint32_t folders = 0;
+    uint32_t skipped = 0;
+    uint64_t bytes = 0;
+};
+
+// Extracts every entry of zipPath below destination, an existing folder of the caller's that
+// nobody else writes into. Names: with bit 11 UTF-8; else valid UTF-8 as UTF-8, else CP932,
+// else CP437; "\" is a separator. Links are never created (a link entry becomes a regular file
+// holding its text) nor followed. A later entry of the same name replaces an earlier one.
+// Modification times come from the entries' DOS dates, read as local time.
+//
+// S_OK; S_FALSE for an archive without entries (nothing written); E_ABORT once cancel is set;
+// TRIMORA_E_PASSWORD_PROTECTED for an encrypted entry; TRIMORA_E_ARCHIVE_LIMIT when a limit is
+// exceeded (entries, sizes, total, free space, ratio, overlapping entries, nesting); E_FAIL for
+// an archive that cannot be opened or is damaged, a method other than stored or deflate, a CRC
+// or size mismatch, and with requireEveryEntry an entry refused or not written. Files written
+// before a failure stay: the caller removes its folder.
+HRESULT ExtractZip(std::u16string_view zipPath, std::u16string_view destination, const ZipExtractOptions& options,
+                   ZipExtractSummary* summary = nullptr) noexcept;

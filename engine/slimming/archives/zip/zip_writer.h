@@ -1,0 +1,62 @@
+// The engine's own zip writer. Every entry is raw deflate (level 6, window 2^15, memory level 8)
+// followed by a 12-byte data descriptor without signature; names are UTF-8 with "/" separators
+// (general-purpose bit 11 set when a byte is 0x80 or above); version made by 0x0A14, version
+// needed 20, internal attributes 0, external 0x20 for files and 0x10 for folders; no extra
+// fields, no comment, no encryption, no Zip64. The bytes actually read from a source are the
+// ones counted and checked.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/types.h"
+#include "trimora/data_types.h"
+
+struct ZipWriteOptions {
+    // A user's archive keeps its empty folders as entries and each file's modification time
+    // (as DOS local time); an Office package has neither, and every entry is dated
+    // 1 January 1980 00:00.
+    bool folderEntries = true;
+    bool fileTimes = true;
+    const CancelFlag* cancel = nullptr;  // tested before each entry and between blocks
+};
+
+class ZipWriter {
+public:
+    explicit ZipWriter(ZipWriteOptions options) noexcept;
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+    ~ZipWriter();
+
+    // Starts an archive in the file at path (a new, empty file of the caller's, such as a
+    // temporary), written from its start.
+    HRESULT Begin(std::u16string_view path) noexcept;
+    // Adds source (a regular file; a link is refused) under name: UTF-8, relative, "/"-separated,
+    // no empty, "." or ".." part. E_FAIL for a source that cannot be read or that changed while
+    // it was read (its size or modification time), and for a name the format cannot hold.
+    HRESULT AddFile(std::u16string_view source, std::string_view name) noexcept;
+    // A folder entry (name ends with "/"), dated from folder when it is given and fileTimes is set.
+    HRESULT AddFolder(std::string_view name, std::u16string_view folder = {}) noexcept;
+    // Every file of folder's tree (and with folderEntries every empty folder), at any depth, in
+    // the foundation's listing order, named relative to folder. A link anywhere is E_FAIL.
+    HRESULT AddTree(std::u16string_view folder) noexcept;
+    // The central directory and the end record, then the file flushed and closed (not synced).
+    HRESULT Finish() noexcept;
+
+    // Refused beyond the classic fields: 65,535 entries or more, a size, offset or directory
+    // size of 0xFFFFFFFF or more give E_FAIL, and nothing more is written.
+    uint32_t EntryCount() const noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;  // holds the central directory records until Finish
+};
+
+// Packs folder's tree as ZipWriter::AddTree does into a temporary file beside zipPath, and
+// renames it over zipPath only once the archive is complete and flushed. On any failure
+// zipPath is untouched and the temporary removed. S_OK, E_ABORT, E_FAIL or a write error's code.
+HRESULT WriteZipOfFolder(std::u16string_view folder, std::u16string_view zipPath,
+                         const ZipWriteOptions& options) noexcept;

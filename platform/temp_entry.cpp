@@ -96,6 +96,23 @@ FsError FolderBytes(std::u16string_view folder, std::string& bytes)
 
 }  // namespace
 
+TempFile::TempFile(TempFile&& other) noexcept
+    : m_fd(std::move(other.m_fd)), m_path(std::exchange(other.m_path, std::string()))
+{
+}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    m_fd.reset();
+    if (!m_path.empty())
+        RemoveEntry(m_path);
+    m_fd = std::move(other.m_fd);
+    m_path = std::exchange(other.m_path, std::string());
+    return *this;
+}
+
 TempFile::~TempFile()
 {
     m_fd.reset();
@@ -148,10 +165,24 @@ void TempFile::Release() noexcept
     m_path.clear();
 }
 
-TempFolder::~TempFolder()
+TempFolder::TempFolder(TempFolder&& other) noexcept : m_path(std::exchange(other.m_path, std::string())) {}
+
+TempFolder& TempFolder::operator=(TempFolder&& other) noexcept
+{
+    if (this != &other) {
+        Remove();
+        m_path = std::exchange(other.m_path, std::string());
+    }
+    return *this;
+}
+
+TempFolder::~TempFolder() { Remove(); }
+
+void TempFolder::Remove() noexcept
 {
     if (!m_path.empty())
         RemoveEntry(m_path);
+    m_path.clear();
 }
 
 FsError TempFolder::Create(const std::string& folder)

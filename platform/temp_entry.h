@@ -18,6 +18,9 @@ public:
     TempFile() = default;
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
+    // Moving hands the name on; a file the target held is removed first.
+    TempFile(TempFile&& other) noexcept;
+    TempFile& operator=(TempFile&& other) noexcept;
     ~TempFile();
 
     // A new, empty file (mode 0600, whatever the umask) in folder, open for writing. The first
@@ -54,7 +57,12 @@ public:
     TempFolder() = default;
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
+    TempFolder(TempFolder&& other) noexcept;
+    TempFolder& operator=(TempFolder&& other) noexcept;
     ~TempFolder();
+
+    // Removes the folder with all it holds now; Empty afterwards.
+    void Remove() noexcept;
 
     // A new, empty folder (mode 0700) in folder; sweeps as TempFile::Create does.
     FsError Create(const std::string& folder);

@@ -5,7 +5,13 @@
 #include <string_view>
 
 #include "engine/foundation/file_helpers.h"
+#include "engine/foundation/guarded_call.h"
+#include "engine/foundation/memory_data.h"
 #include "engine/foundation/path_helpers.h"
+#include "engine/slimming/archives/archive_nesting.h"
+#include "engine/slimming/archives/archive_work.h"
+#include "engine/slimming/archives/zip/zip_reader.h"
+#include "engine/slimming/archives/zip/zip_writer.h"
 #include "engine/slimming/data_type_table.h"
 #include "engine/slimming/passes/image/image_slimming.h"
 #include "engine/slimming/passes/pdf/pdf_slimming.h"
@@ -164,22 +170,58 @@ HRESULT CTrimoraUtil::RunPass(TrimoraDataType type, const char16_t* source, cons
     return result;
 }
 
-// The archive operations arrive with the zip reader and writer; until then they do nothing.
-HRESULT CTrimoraUtil::CompressFolder(const char16_t*, const char16_t*, const TrimoraParam*, const CancelFlag*)
+HRESULT CTrimoraUtil::CompressFolder(const char16_t* folder, const char16_t* zipPath, const TrimoraParam*,
+                                     const CancelFlag* cancel)
 {
-    return E_NOTIMPL;
+    if (!folder || !*folder || !zipPath || !*zipPath)
+        return E_INVALIDARG;
+    ZipWriteOptions options;
+    options.cancel = cancel;
+    return WriteZipOfFolder(TextOf(folder), TextOf(zipPath), options);
 }
 
-HRESULT CTrimoraUtil::ExtractArchive(const char16_t*, const char16_t*, const char16_t*, const CancelFlag*)
+HRESULT CTrimoraUtil::ExtractArchive(const char16_t* zipPath, const char16_t* destination, const char16_t* subFolder,
+                                     const CancelFlag* cancel)
 {
-    return E_NOTIMPL;
+    if (!zipPath || !*zipPath || !destination || !*destination)
+        return E_INVALIDARG;
+    return GuardedCall([&] {
+        std::u16string target(TextOf(destination));
+        if (subFolder && *subFolder) {
+            if (target.back() != u'/')
+                target += u'/';
+            target += TextOf(subFolder);
+        }
+        CreateFolderLevels(target.c_str());
+        ZipExtractOptions options;
+        options.cancel = cancel;
+        options.nestingDepth = CurrentArchiveNesting();
+        return ExtractZip(TextOf(zipPath), target, options);
+    });
 }
 
-HRESULT CTrimoraUtil::MakeTempPath(const char16_t*, IMemoryData** folder, const CancelFlag*)
+HRESULT CTrimoraUtil::MakeTempPath(const char16_t* archivePath, IMemoryData** folder, const CancelFlag* cancel)
 {
     if (folder)
         *folder = nullptr;
-    return E_NOTIMPL;
+    if (!archivePath || !*archivePath)
+        return E_INVALIDARG;
+    return GuardedCall([&] {
+        plat::TempFolder work;
+        const HRESULT extracted = UnpackIntoWorkFolder(TextOf(archivePath), cancel, work);
+        if (FAILED(extracted))
+            return extracted;
+        // Without anyone to take its path the folder could never be removed: it goes now.
+        if (!folder)
+            return extracted;
+        const std::u16string path = work.Path();
+        ComPtr<IMemoryPartData> text = MemoryPartDataFromWide(path.data(), static_cast<UINT>(path.size()));
+        if (!text)
+            return E_OUTOFMEMORY;
+        work.Release();  // the caller's from now on
+        *folder = text.Detach();
+        return extracted;
+    });
 }
 
 HRESULT CTrimoraUtil::CreateGuid(GUID* out)

@@ -23,6 +23,7 @@ struct RunOptions {
     std::vector<std::string> variables;  // "NAME=value", replacing the inherited one
     rlim_t fileSizeLimit = RLIM_INFINITY;
     int signalAfterFirstErrorLine = 0;   // sent once standard error has a whole line
+    std::string signalWhenErrorHas;      // instead: once standard error holds this text and a line end after it
     std::string outputFile;              // standard output goes there (such as /dev/full)
     bool outputPipeClosed = false;       // standard output is a pipe nobody reads
 };
@@ -132,8 +133,9 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
             }
             sinks[i]->append(buffer, static_cast<size_t>(got));
         }
-        if (options.signalAfterFirstErrorLine != 0 && !result.signalSent &&
-            result.err.find('\n') != std::string::npos) {
+        const size_t mark = options.signalWhenErrorHas.empty() ? 0 : result.err.find(options.signalWhenErrorHas);
+        if (options.signalAfterFirstErrorLine != 0 && !result.signalSent && mark != std::string::npos &&
+            result.err.find('\n', mark) != std::string::npos) {
             ::kill(pid, options.signalAfterFirstErrorLine);
             result.signalSent = true;
         }

@@ -11,100 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "slimming/support/image_files.h"
-#include "slimming/support/pdf_slimming_fixture.h"
-#include "support/temp_folder.h"
-#include "tools/cli_runner.h"
-#include "tools/json_reader.h"
+#include "tools/trimora_fixture.h"
 
 namespace {
 
-using testsupport::Exists;
-using testsupport::ReadBytes;
-using testsupport::WriteBytes;
-
-// A photo as JPEG at quality 100: every default setting shrinks it well.
-std::string PhotoJpeg(uint32_t width, uint32_t height, int quality = 100)
-{
-    img::JpegEncodeOptions options;
-    options.quality = quality;
-    return imagefiles::AsText(imagefiles::Jpeg(imagefiles::Photo({width, height}), options));
-}
-
-// One colour as BMP: the defaults turn it into a far smaller PNG.
-std::string FlatBmp(uint32_t width, uint32_t height)
-{
-    std::vector<uint8_t> bytes;
-    EXPECT_EQ(img::EncodeBmp(imagefiles::Flat({width, height}, 40, 120, 200), bytes), img::Status::Ok);
-    return imagefiles::AsText(bytes);
-}
-
-// A photo as PNG: the defaults turn it into a far smaller JPEG.
-std::string PhotoPng(uint32_t width, uint32_t height)
-{
-    return imagefiles::AsText(imagefiles::Png(imagefiles::Photo({width, height})));
-}
-
-img::Size SizeOf(const std::string& file)
-{
-    const img::DecodedImage image = imagefiles::Decoded(imagefiles::AsBytes(ReadBytes(file)));
-    return {image.raster.Width(), image.raster.Height()};
-}
-
-std::string LinkText(const std::string& link)
-{
-    std::vector<char> text(4096);
-    const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
-    return length < 0 ? std::string() : std::string(text.data(), static_cast<size_t>(length));
-}
-
-bool IsLink(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-std::string PhotoPdf()
-{
-    pdfslimtest::PageLayout layout;
-    layout.images.push_back(pdfslimtest::JpegImage(pdfslimtest::Picture(400, 300), 100));
-    return pdfslimtest::PagePdf(layout);
-}
-
-std::vector<std::string> Listing(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class TrimoraCliTest : public testsupport::TempFolderTest {
-protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        for (const char* folder : {"home", "tmp", "work"})
-            ASSERT_EQ(::mkdir(P(folder).c_str(), 0700), 0);
-    }
-
-    // In the folder "work", with its own settings home and temporary folder.
-    clitest::RunResult Trimora(const std::vector<std::string>& args, clitest::RunOptions options = {})
-    {
-        options.workingFolder = P("work");
-        options.variables.push_back("HOME=" + P("home"));
-        options.variables.push_back("XDG_CONFIG_HOME=" + P("home"));
-        options.variables.push_back("TMPDIR=" + P("tmp"));
-        return clitest::Run(TRIMORA_CLI_PATH, args, options);
-    }
-
-    std::string Work(const std::string& name) const { return P("work/" + name); }
-    void Put(const std::string& name, const std::string& bytes) { WriteBytes(Work(name), bytes); }
-    std::vector<std::string> WorkListing() const { return Listing(P("work")); }
-    std::vector<std::string> TempListing() const { return Listing(P("tmp")); }
-};
+using namespace trimoratest;
 
 TEST_F(TrimoraCliTest, UsageErrorsExitTwoAndTouchNothing)
 {
@@ -447,16 +358,14 @@ TEST_F(TrimoraCliTest, MissingPathFailsAndTheOthersAreStillDone)
 TEST_F(TrimoraCliTest, UnsupportedInputsAreRefusedByName)
 {
     Put("notes.txt", "plain text");
-    Put("bundle.zip", "PK\x03\x04");
     Put("letter.docx", "PK\x03\x04");
-    ASSERT_EQ(::mkdir(Work("folder").c_str(), 0700), 0);
+    Put("old.cab", "MSCF");
     const std::vector<std::string> before = WorkListing();
-    const clitest::RunResult run = Trimora({"notes.txt", "bundle.zip", "letter.docx", "folder"});
+    const clitest::RunResult run = Trimora({"notes.txt", "letter.docx", "old.cab"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("notes.txt: unsupported file type"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("bundle.zip: archives are not supported yet"), std::string::npos);
     EXPECT_NE(run.err.find("letter.docx: Office documents are not supported yet"), std::string::npos);
-    EXPECT_NE(run.err.find("folder: folders are not supported yet"), std::string::npos);
+    EXPECT_NE(run.err.find("old.cab: CAB and LZH archives are not supported yet"), std::string::npos);
     EXPECT_EQ(WorkListing(), before);
     EXPECT_EQ(ReadBytes(Work("notes.txt")), "plain text");
 }

@@ -15,6 +15,7 @@
 
 #include "tools/trimora/in_place.h"
 #include "tools/trimora/text.h"
+#include "trimora/folder.h"
 #include "trimora/result_codes.h"
 #include "trimora/util.h"
 
@@ -24,15 +25,27 @@ namespace {
 
 std::string TypeRefusal(TrimoraDataType type)
 {
-    if (IsFolderDataType(type))
-        return "folders are not supported yet";
     if (IsOfficeDataType(type))
         return "Office documents are not supported yet";
-    if (IsContainerDataType(type))
-        return "archives are not supported yet";
-    if (!IsPlainFileDataType(type))
-        return "unsupported file type (PDF, JPEG, PNG, BMP, GIF and EMF files are slimmed)";
+    if (IsContainerDataType(type) && !IsZipDataType(type))
+        return "CAB and LZH archives are not supported yet";
+    if (!IsPlainFileDataType(type) && !IsContainerDataType(type))
+        return "unsupported file type (PDF, JPEG, PNG, BMP, GIF and EMF files, folders and zip archives are slimmed)";
     return {};
+}
+
+// Folders and zip archives become folder items; a folder lists its own files, or with
+// --recursive its whole tree.
+HRESULT AddContainer(ITrimoraQueue* queue, const std::u16string& path, const QueueRules& rules,
+                     ComPtr<ITrimoraItem>& item)
+{
+    const HRESULT added = queue->AddFolder(path.c_str(), nullptr, nullptr, nullptr, item.Put());
+    if (FAILED(added) || !item)
+        return FAILED(added) ? added : E_FAIL;
+    ComPtr<ITrimoraFolder> folder;
+    if (SUCCEEDED(item.As(folder)) && folder)
+        folder->SetSubFolderDepth(rules.recursive ? -1 : 0);
+    return S_OK;
 }
 
 std::string ReadRefusal(const std::string& path)
@@ -66,7 +79,7 @@ std::vector<std::string> PossibleResultNames(ITrimoraQueue* queue, const std::st
         return names;
     const std::u16string source = FromFsBytes(absolute);
     for (TrimoraDataType candidate : {type, DataTypeJpeg, DataTypePng, DataTypeBmp, DataTypeGif}) {
-        if (IsPdfDataType(type) && candidate != type)
+        if (!IsImageDataType(type) && candidate != type)
             continue;
         ComPtr<IMemoryData> output;
         pair->MakeNames(source.c_str(), 0, nullptr, nullptr, output.Put(), candidate, false);
@@ -124,23 +137,37 @@ InputEntry QueueInput(ITrimoraQueue* queue, const std::string& given, const Queu
     const std::u16string path = FromFsBytes(entry.absolute);
     ITrimoraUtil* util = GetTrimoraUtil();
     entry.type = util ? util->GetFileType(path.c_str(), true) : DataTypeUnsupported;
-    if (S_ISDIR(st.st_mode)) {
+    const bool isFolder = S_ISDIR(st.st_mode);
+    if (isFolder)
         entry.type = DataTypeFolder;
-        entry.refusal = TypeRefusal(entry.type);
-        return entry;
-    }
-    if (!S_ISREG(st.st_mode)) {
+    else if (!S_ISREG(st.st_mode)) {
         entry.refusal = "not a regular file";
         return entry;
     }
-    entry.size = static_cast<INT64>(st.st_size);
+    if (!isFolder)
+        entry.size = static_cast<INT64>(st.st_size);
     if (entry.refusal = TypeRefusal(entry.type); !entry.refusal.empty())
         return entry;
     if (entry.refusal = ReadRefusal(entry.absolute); !entry.refusal.empty())
         return entry;
     if (rules.mode == NamingMode::OutputFolder && SameFile(FolderOf(entry.absolute), rules.outputFolder)) {
-        entry.refusal = "the output folder is the file's own folder, so its result could replace it "
-                        "(use --in-place to replace originals)";
+        entry.refusal = std::string("the output folder is the ") + (isFolder ? "folder's" : "file's") +
+                        " own folder, so its result could replace it (use --in-place to replace originals)";
+        return entry;
+    }
+    if (rules.mode == NamingMode::OutputFolder && isFolder && LiesInside(rules.outputFolder, entry.absolute)) {
+        entry.refusal = "the output folder lies inside the folder, whose files it would mirror into themselves";
+        return entry;
+    }
+    if (IsContainerDataType(entry.type)) {
+        if (!isFolder && !entry.inPlace) {
+            if (entry.refusal = ResultNameRefusal(queue, entry, rules); !entry.refusal.empty())
+                return entry;
+        }
+        if (const HRESULT hr = AddContainer(queue, path, rules, entry.item); FAILED(hr)) {
+            entry.item.Reset();
+            entry.refusal = hr == E_OUTOFMEMORY ? "out of memory" : "the engine does not take it";
+        }
         return entry;
     }
     if (!entry.inPlace) {

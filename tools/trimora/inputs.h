@@ -25,6 +25,7 @@ struct InputEntry {
 struct QueueRules {
     NamingMode mode = NamingMode::BesideOriginal;
     bool overwrite = false;
+    bool recursive = false;            // folders with their whole tree
     std::string outputFolder;          // the absolute --output-dir (empty in the other modes)
     const FileIdentitySet* inputs = nullptr;  // every path of the command line
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/trimora/children.h"
 #include "tools/trimora/in_place.h"
 #include "tools/trimora/inputs.h"
 #include "tools/trimora/interrupt.h"
@@ -72,10 +73,10 @@ bool OutputWritten(const char* what)
 
 // A result needs at most about the original's size, in the output's folder: the engine makes
 // it there.
-std::string LikelyShortage(const InputEntry& entry)
+std::string LikelyShortage(ITrimoraItem* item)
 {
-    const long long needed = entry.item->GetOriginalFileSize();
-    return RoomShortage(FolderOf(ToTerminalBytes(entry.item->GetOutputFileName())), needed);
+    const long long needed = item->GetOriginalFileSize();
+    return RoomShortage(FolderOf(ToTerminalBytes(item->GetOutputFileName())), needed);
 }
 
 int Run(const CommandOptions& options)
@@ -99,7 +100,8 @@ int Run(const CommandOptions& options)
     std::optional<FileIdentitySet> inputs;
     if (options.overwrite)
         inputs.emplace(options.paths);
-    const QueueRules rules{options.naming, options.overwrite, outputFolder, inputs ? &*inputs : nullptr};
+    const QueueRules rules{options.naming, options.overwrite, options.recursive, outputFolder,
+                           inputs ? &*inputs : nullptr};
     std::vector<InputEntry> entries;
     entries.reserve(options.paths.size());
     size_t queued = 0;
@@ -132,14 +134,23 @@ int Run(const CommandOptions& options)
         rows.push_back(RowOf(entry));
         ReportRow& row = rows.back();
         if (entry.item && !interrupted && !row.ok)
-            Complain(FailureExplanation(row, LikelyShortage(entry)));
-        if (entry.inPlace && row.ok) {
+            Complain(FailureExplanation(row, LikelyShortage(entry.item.Get())));
+        if (entry.inPlace && row.ok && !IsContainerDataType(entry.type)) {
             if (const std::string left = LeftOriginal(entry.absolute, row.output); !left.empty()) {
                 row.ok = false;
                 Complain(entry.given + ": " + left);
             }
         }
         allOk = allOk && row.ok;
+        if (!entry.item)
+            continue;
+        for (const ChildItem& child : ChildrenOf(rows.back().path, entry.item.Get())) {
+            rows.push_back(RowOf(child));
+            const ReportRow& childRow = rows.back();
+            if (!interrupted && !childRow.ok)
+                Complain(FailureExplanation(childRow, LikelyShortage(child.item.Get())));
+            allOk = allOk && childRow.ok;
+        }
     }
     if (options.json)
         PrintJson(stdout, rows);

@@ -92,6 +92,8 @@ private:
             return flag(m_inPlace);
         if (name == "--overwrite")
             return flag(o.overwrite);
+        if (name == "--recursive" || name == "-r")
+            return flag(o.recursive);
         if (name == "--output-dir") {
             if (!Value(name, inlineValue, hasInline, value))
                 return false;

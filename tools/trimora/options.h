@@ -26,6 +26,7 @@ struct CommandOptions {
     std::optional<int32_t> quality;
     std::optional<MaxSize> maxSize;
     bool overwrite = false;  // a result may replace an existing file at its name (not --in-place)
+    bool recursive = false;  // folders are slimmed with their whole tree, not only their own files
     bool json = false;
     bool progress = false;
     bool help = false;

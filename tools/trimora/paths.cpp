@@ -89,6 +89,15 @@ std::string ResolvedPath(const std::string& path)
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
+bool LiesInside(const std::string& inner, const std::string& outer)
+{
+    const std::string a = ResolvedPath(inner);
+    const std::string b = ResolvedPath(outer);
+    if (a.empty() || b.empty())
+        return false;
+    return a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 && (b == "/" || a[b.size()] == '/'));
+}
+
 bool IsSymbolicLink(const std::string& path)
 {
     struct stat st;

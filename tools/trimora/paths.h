@@ -37,6 +37,9 @@ private:
 // The path with every symbolic link resolved (absolute); empty when it cannot be resolved.
 std::string ResolvedPath(const std::string& path);
 
+// inner is outer or lies below it, with every link of both resolved.
+bool LiesInside(const std::string& inner, const std::string& outer);
+
 // path itself (its last component) is a symbolic link.
 bool IsSymbolicLink(const std::string& path);
 

@@ -14,6 +14,8 @@ public:
     ProgressPrinter& operator=(const ProgressPrinter&) = delete;
     ~ProgressPrinter() { Close(); }
 
+    // Folders and archives add their files to the count as they begin.
+    void SetTotal(size_t total) { m_total = total > m_total ? total : m_total; }
     void Started(size_t number, const std::string& path);
     void Finished(size_t number, const std::string& path, const std::string& status);
     void Stopping();

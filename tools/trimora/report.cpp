@@ -31,22 +31,16 @@ std::string ReductionText(const ReportRow& row)
 
 std::string JsonNumber(INT64 value) { return value < 0 ? std::string("null") : std::to_string(value); }
 
-}  // namespace
-
-ReportRow RowOf(const InputEntry& entry)
+std::u16string TypeNameOf(TrimoraDataType type)
 {
-    ReportRow row;
-    row.path = FromFsBytes(entry.given);
     ITrimoraUtil* util = GetTrimoraUtil();
-    const char16_t* typeName = util && entry.type != DataTypeUnsupported ? util->GetTypeName(entry.type) : nullptr;
-    row.type = typeName ? typeName : u"";
-    if (!entry.item) {
-        row.originalSize = entry.size;
-        row.status = FromFsBytes(entry.refusal);
-        row.result = E_FAIL;
-        return row;
-    }
-    ITrimoraItem* item = entry.item.Get();
+    const char16_t* name = util && type != DataTypeUnsupported ? util->GetTypeName(type) : nullptr;
+    return name ? name : u"";
+}
+
+// Sizes, status and output of an item that was queued.
+void FillFromItem(ITrimoraItem* item, ReportRow& row)
+{
     const DWORD status = item->GetStatus();
     row.originalSize = item->GetOriginalFileSize();
     row.result = item->GetResultCode();
@@ -57,6 +51,41 @@ ReportRow RowOf(const InputEntry& entry)
         row.resultSize = item->GetOutputFileSize();
         row.output = item->GetOutputFileName();
     }
+}
+
+}  // namespace
+
+ReportRow RowOf(const InputEntry& entry)
+{
+    ReportRow row;
+    row.path = FromFsBytes(entry.given);
+    row.type = TypeNameOf(entry.type);
+    if (!entry.item) {
+        row.originalSize = entry.size;
+        row.status = FromFsBytes(entry.refusal);
+        row.result = E_FAIL;
+        return row;
+    }
+    FillFromItem(entry.item.Get(), row);
+    // A folder has no size of its own, nor a result file.
+    if (IsFolderDataType(entry.type)) {
+        row.originalSize = -1;
+        row.resultSize = -1;
+    }
+    return row;
+}
+
+ReportRow RowOf(const ChildItem& child)
+{
+    ReportRow row;
+    row.path = child.path;
+    row.parent = child.parent;
+    row.type = TypeNameOf(child.item->GetDataType());
+    FillFromItem(child.item.Get(), row);
+    if (IsFolderDataType(child.item->GetDataType()))
+        row.resultSize = -1;
+    if (child.path.find(u"!/") != std::u16string::npos)
+        row.output.clear();
     return row;
 }
 
@@ -119,6 +148,7 @@ void PrintJson(std::FILE* to, const std::vector<ReportRow>& rows)
         text += ", \"status\": " + JsonString(row.status);
         text += ", \"result\": \"" + Hex(row.result) + "\"";
         text += ", \"output\": " + (row.output.empty() ? std::string("null") : JsonString(row.output));
+        text += ", \"parent\": " + (row.parent.empty() ? std::string("null") : JsonString(row.parent));
         text += "}";
     }
     text += rows.empty() ? "]\n" : "\n]\n";
@@ -140,6 +170,8 @@ std::string FailureExplanation(const ReportRow& row, const std::string& roomShor
     case TRIMORA_E_FILE_WRITE: return path + ": the result could not be written (no room left?); the original is untouched";
     case TRIMORA_E_UNKNOWN_FORMAT: return path + ": the content is not in a format the engine reads";
     case TRIMORA_E_PASSWORD_PROTECTED: return path + ": the document is password protected";
+    case TRIMORA_E_ARCHIVE_LIMIT:
+        return path + ": the archive exceeds what is read (entries, sizes, compression ratio or nesting); it is untouched";
     case TRIMORA_E_IMAGE_NOT_LOADABLE: return path + ": the image cannot be decoded";
     case E_ABORT: return path + ": cancelled";
     case E_ACCESSDENIED: return path + ": access denied";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/trimora/children.h"
 #include "tools/trimora/inputs.h"
 
 namespace trimora_cli {
@@ -18,10 +19,14 @@ struct ReportRow {
     std::u16string status;
     HRESULT result = S_OK;
     std::u16string output;  // the result's path; empty when none was written
+    std::u16string parent;  // for a file of a folder or archive, the row of its container
     bool ok = false;        // Done, AlreadySlimmed or Excluded
 };
 
 ReportRow RowOf(const InputEntry& entry);
+// The row of a file that a folder or archive item slimmed. A file inside an archive has no
+// output of its own: it is in the archive's.
+ReportRow RowOf(const ChildItem& child);
 
 // Reduction in tenths of a percent, when the row has both sizes.
 bool ReductionTenths(const ReportRow& row, long long& tenths);

@@ -2,9 +2,13 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
+#include "tools/trimora/children.h"
 #include "tools/trimora/interrupt.h"
 #include "tools/trimora/text.h"
+#include "trimora/folder.h"
 #include "trimora/program_support.h"
 
 namespace trimora_cli {
@@ -29,14 +33,20 @@ public:
 
     void Handle(const QueueEventRecord& record)
     {
+        if (record.total > 0)
+            m_progress.SetTotal(static_cast<size_t>(record.total));
         switch (record.kind) {
         case QueueEventKind::ItemStatus:
-            if (const InputEntry* entry = EntryOf(record.item.Get()))
-                m_progress.Started(++m_started, entry->given);
+        case QueueEventKind::FolderBegin:
+            if (const std::u16string path = PathOf(record); !path.empty())
+                m_progress.Started(++m_started, ToTerminalBytes(path));
+            if (record.kind == QueueEventKind::FolderBegin)
+                RememberContainer(record);
             break;
         case QueueEventKind::ItemDone:
-            if (const InputEntry* entry = EntryOf(record.item.Get()))
-                m_progress.Finished(++m_finished, entry->given, StatusTextOf(record.item.Get()));
+        case QueueEventKind::FolderDone:
+            if (const std::u16string path = PathOf(record); !path.empty())
+                m_progress.Finished(++m_finished, ToTerminalBytes(path), StatusTextOf(record.item.Get()));
             break;
         case QueueEventKind::QueueIdle: m_idle = true; break;
         case QueueEventKind::WorkerEnded: m_ended = true; break;
@@ -57,17 +67,39 @@ public:
     }
 
 private:
-    const InputEntry* EntryOf(ITrimoraItem* item) const
+    struct Container {
+        std::u16string path;
+        ComPtr<ITrimoraItem> item;
+    };
+
+    // The shown path of the item an event names: a path of the command line, or a file of a
+    // folder or archive that began earlier (its record names the folder's inner queue).
+    std::u16string PathOf(const QueueEventRecord& record) const
     {
+        ITrimoraItem* item = record.item.Get();
+        if (!item)
+            return {};
         for (const InputEntry& entry : m_entries) {
             if (entry.item.Get() == item)
-                return &entry;
+                return FromFsBytes(entry.given);
         }
-        return nullptr;
+        const auto found = m_containers.find(record.queue.Get());
+        if (found == m_containers.end())
+            return {};
+        return ChildPath(found->second.path, found->second.item.Get(), item);
+    }
+
+    void RememberContainer(const QueueEventRecord& record)
+    {
+        ComPtr<ITrimoraFolder> folder;
+        if (!record.item || FAILED(record.item.As(folder)) || !folder || !folder->GetInnerQueue())
+            return;
+        m_containers[folder->GetInnerQueue()] = Container{PathOf(record), record.item};
     }
 
     const std::vector<InputEntry>& m_entries;
     ProgressPrinter& m_progress;
+    std::unordered_map<ITrimoraQueue*, Container> m_containers;
     size_t m_started = 0;
     size_t m_finished = 0;
     bool m_idle = false;

@@ -13,6 +13,7 @@
 #include "engine/foundation/path_helpers.h"
 #include "engine/slimming/items/result_check.h"
 #include "engine/slimming/items/item_template.h"
+#include "engine/slimming/items/run_sources.h"
 #include "platform/folder_of.h"
 #include "platform/fs.h"
 #include "platform/temp_entry.h"
@@ -206,9 +207,11 @@ private:
     // change allows replacing the source only.
     bool MayReplaceOther() const { return m_outputRule->HasChange() && m_outputRule->IsOverwrite(); }
 
+    // Another file of the enclosing folder's run is never replaced, whatever the rule says.
     bool RefusesOverwrite(const std::u16string& output) const
     {
-        return Exists(output) && !plat::IsSameFile(m_source, output) && !MayReplaceOther();
+        return Exists(output) && !plat::IsSameFile(m_source, output) &&
+               (!MayReplaceOther() || IsOtherRunSource(output, m_source));
     }
 
     // Puts from at the current output name: atomically over the source or a file that may be

@@ -114,6 +114,10 @@ public:
     // A new reference unless the last one is already gone.
     bool TryAddRef() noexcept;
 
+    // ProcessAllFor without clearing the cancel flag first: a cancel that came before the run
+    // stops it before the first item (a folder item runs its children this way).
+    HRESULT ProcessReady(QueueProgress* progress);
+
     // The nine settings as they are, unset slots NULL (the getters may make defaults instead).
     QueueSettingValues GetSettingValues();
 

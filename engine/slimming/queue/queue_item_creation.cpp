@@ -1,4 +1,5 @@
 // Making the queue's items.
+#include "engine/slimming/archives/folder_item_factory.h"
 #include "engine/slimming/items/plain_item_factory.h"
 #include "engine/slimming/queue/queue.h"
 #include "trimora/util.h"
@@ -13,11 +14,15 @@ HRESULT CTrimoraQueue::CreateItemForPath(ITrimoraItem** out, const char16_t* pat
         return E_INVALIDARG;
     ITrimoraUtil* util = GetTrimoraUtil();
     const TrimoraDataType type = util ? util->GetFileType(path, true) : DataTypeUnsupported;
-    // Office documents, folders and archives need item kinds of their own, which this engine
-    // does not have yet: until it does, they are refused like a format it does not know.
-    if (!IsPlainFileDataType(type))
+    if (type == DataTypeUnsupported)
         return TRIMORA_E_UNKNOWN_FORMAT;
-    ComPtr<ITrimoraItem> item = NewPlainItem(this, path, nullptr, originalSize, outputFileName, nullptr);
+    // Office documents need an item kind of their own, which this engine does not have yet:
+    // until it does, they are refused like a format it does not know.
+    if (IsOfficeDataType(type))
+        return TRIMORA_E_UNKNOWN_FORMAT;
+    ComPtr<ITrimoraItem> item = IsContainerDataType(type)
+                                    ? NewFolderItem(this, path, outputFileName, nullptr, nullptr)
+                                    : NewPlainItem(this, path, nullptr, originalSize, outputFileName, nullptr);
     if (!item)
         return E_OUTOFMEMORY;
     *out = item.Detach();
@@ -42,11 +47,20 @@ HRESULT CTrimoraQueue::AddFile(const char16_t* path, const char16_t* outputFileN
     return S_OK;
 }
 
-// Folder items come with a later piece of work; until then nothing is added.
-HRESULT CTrimoraQueue::AddFolder(const char16_t*, const char16_t*, ITrimoraParams*, ITrimoraFileNameChanges*,
-                                 ITrimoraItem** out)
+HRESULT CTrimoraQueue::AddFolder(const char16_t* path, const char16_t* outputFileName, ITrimoraParams* params,
+                                 ITrimoraFileNameChanges* pair, ITrimoraItem** out)
 {
     if (out)
         *out = nullptr;
-    return E_NOTIMPL;
+    if (!path || !*path)
+        return E_INVALIDARG;
+    ComPtr<ITrimoraItem> item = NewFolderItem(this, path, outputFileName, params, pair);
+    if (!item)
+        return E_OUTOFMEMORY;
+    item->SetStatus(StatusReady);
+    if (Insert(item.Get(), -1, 0, nullptr) < 0)
+        return E_OUTOFMEMORY;
+    if (out)
+        *out = item.Detach();
+    return S_OK;
 }

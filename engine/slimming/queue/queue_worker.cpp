@@ -254,6 +254,11 @@ HRESULT CTrimoraQueue::ProcessAll(QueueProgress* progress)
 HRESULT CTrimoraQueue::ProcessAllFor(ITrimoraQueue* /*queue*/, QueueProgress* progress)
 {
     m_cancel = 0;
+    return ProcessReady(progress);
+}
+
+HRESULT CTrimoraQueue::ProcessReady(QueueProgress* progress)
+{
     QueueProgress local;
     if (!progress) {
         std::lock_guard lock(m_lock);

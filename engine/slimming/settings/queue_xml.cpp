@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/debug_trace.h"
+#include "engine/slimming/archives/folder_item_factory.h"
 #include "engine/slimming/naming/file_name_change_pair.h"
 #include "engine/slimming/items/plain_item_factory.h"
 #include "engine/slimming/params/param_list.h"
@@ -38,8 +39,10 @@ ComPtr<ITrimoraItem> NewEmptyItemOfClass(const xmlChar* className) noexcept
 {
     if (XmlNameIs(className, ElementName_TrimoraItem))
         return NewEmptyPlainItem();
-    // The folder ("TrimoraFolder") and Office ("TrimoraOfficeDocument") items' empty creators
-    // go here once those kinds exist; until then their entries are passed over.
+    if (XmlNameIs(className, ElementName_TrimoraFolder))
+        return NewEmptyFolderItem();
+    // The Office item ("TrimoraOfficeDocument") comes with its own kind; until then its
+    // entries are passed over.
     return nullptr;
 }
 

@@ -11,6 +11,7 @@ inline constexpr char ElementName_TrimoraParams[] = "TrimoraParams";
 inline constexpr char ElementName_TrimoraFileNameChange[] = "TrimoraFileNameChange";
 inline constexpr char ElementName_TrimoraFileNameChanges[] = "TrimoraFileNameChanges";
 inline constexpr char ElementName_TrimoraItem[] = "TrimoraItem";
+inline constexpr char ElementName_TrimoraFolder[] = "TrimoraFolder";
 inline constexpr char ElementName_TrimoraQueue[] = "TrimoraQueue";
 
 // A new element named name (no namespace) filled by object.SaveToNode; appended as the last

@@ -1,0 +1,57 @@
+#include "engine/slimming/archives/archive_work.h"
+
+#include <utility>
+
+#include "engine/foundation/file_helpers.h"
+#include "engine/foundation/guarded_call.h"
+#include "engine/slimming/archives/archive_nesting.h"
+#include "engine/slimming/archives/zip/zip_reader.h"
+#include "engine/slimming/archives/zip/zip_writer.h"
+#include "platform/folder_of.h"
+#include "platform/fs.h"
+
+HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel,
+                             plat::TempFolder& folder) noexcept
+{
+    return GuardedCall([&] {
+        plat::TempFolder work;
+        if (const plat::FsError error = work.Create(plat::GetTempDir()); error != plat::FsError::Ok)
+            return ResultOfFsError(error);
+        ZipExtractOptions options;
+        options.cancel = cancel;
+        options.requireEveryEntry = true;
+        options.nestingDepth = CurrentArchiveNesting();
+        const HRESULT extracted = ExtractZip(archivePath, work.Path(), options);
+        if (FAILED(extracted))
+            return extracted;  // the partial folder goes with work
+        folder = std::move(work);
+        return extracted;
+    });
+}
+
+HRESULT PackIntoTemporary(std::u16string_view folder, std::u16string_view outputPath, const CancelFlag* cancel,
+                          plat::TempFile& packed) noexcept
+{
+    return GuardedCall([&] {
+        plat::TempFile temp;
+        plat::FsError error = temp.Create(plat::FolderOf(outputPath));
+        if (error == plat::FsError::Ok)
+            error = temp.CloseDescriptor();
+        if (error != plat::FsError::Ok)
+            return ResultOfFsError(error);
+        ZipWriteOptions options;
+        options.folderEntries = true;
+        options.fileTimes = true;
+        options.cancel = cancel;
+        ZipWriter writer(options);
+        HRESULT hr = writer.Begin(temp.Path());
+        if (SUCCEEDED(hr))
+            hr = writer.AddTree(folder);
+        if (SUCCEEDED(hr))
+            hr = writer.Finish();
+        if (FAILED(hr))
+            return hr;
+        packed = std::move(temp);
+        return S_OK;
+    });
+}

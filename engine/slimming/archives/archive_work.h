@@ -1,0 +1,21 @@
+// The two halves of working on an archive: unpacking it into a private work folder, and
+// packing a folder again into a temporary archive that the caller checks and puts in place.
+#pragma once
+
+#include <string_view>
+
+#include "platform/temp_entry.h"
+#include "platform/types.h"
+#include "trimora/data_types.h"
+
+// Unpacks archivePath into a new folder (mode 0700, made exclusively in the temporary folder)
+// with every entry required, at the current archive nesting. On S_OK, or S_FALSE for an
+// archive without entries, folder holds it; on failure it is removed and folder stays empty.
+HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel,
+                             plat::TempFolder& folder) noexcept;
+
+// Packs folder's tree as a user's archive (empty folders and modification times kept) into a
+// new temporary file beside outputPath; on success the temporary is the caller's to check and
+// put in place, on failure it is gone.
+HRESULT PackIntoTemporary(std::u16string_view folder, std::u16string_view outputPath, const CancelFlag* cancel,
+                          plat::TempFile& packed) noexcept;

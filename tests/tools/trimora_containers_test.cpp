@@ -1,0 +1,265 @@
+// trimora on folders and zip archives: a folder's files slim beside themselves, in place or
+// mirrored into the output folder; an archive is packed again; the report has a row for each
+// file inside; hostile archives, a full disk and a kill leave every original whole.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "tools/trimora_fixture.h"
+
+namespace {
+
+using namespace trimoratest;
+
+// python3 with a script and its arguments; its exit status.
+int Python(const std::string& script, const std::vector<std::string>& args = {})
+{
+    std::vector<std::string> all{"-c", script};
+    all.insert(all.end(), args.begin(), args.end());
+    return clitest::Run("/usr/bin/python3", all).exitCode;
+}
+
+// The names and bytes of every entry, as Python's zipfile reads them ("name\tsize\tcrc" lines),
+// after testzip() found every entry whole; empty when it did not.
+std::string ZipListing(const std::string& zip)
+{
+    const std::string script =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "assert z.testzip() is None\n"
+        "for i in sorted(z.infolist(), key=lambda i: i.filename):\n"
+        "    print('%s\\t%d\\t%08x' % (i.filename, i.file_size, i.CRC))\n";
+    const clitest::RunResult run = clitest::Run("/usr/bin/python3", {"-c", script, zip});
+    return run.exitCode == 0 ? run.out : std::string();
+}
+
+class TrimoraContainerTest : public TrimoraCliTest {
+protected:
+    void SetUp() override
+    {
+        TrimoraCliTest::SetUp();
+        if (::access("/usr/bin/python3", X_OK) != 0)
+            GTEST_SKIP() << "python3 is not installed";
+    }
+
+    // photos/ with a photo PNG, a photo JPEG, a text file and sub/ with another photo.
+    void MakePhotos()
+    {
+        ASSERT_EQ(::mkdir(Work("photos").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(Work("photos/sub").c_str(), 0755), 0);
+        Put("photos/a.png", PhotoPng(200, 150));
+        Put("photos/b.jpg", PhotoJpeg(200, 150));
+        Put("photos/notes.txt", "notes");
+        Put("photos/sub/c.png", PhotoPng(120, 90));
+    }
+
+    // album.zip made by Python's zipfile from photos/ (deflated).
+    void MakeAlbum()
+    {
+        MakePhotos();
+        ASSERT_EQ(Python("import os, sys, zipfile\n"
+                         "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                         "for d, _, files in sorted(os.walk(sys.argv[2])):\n"
+                         "    for f in sorted(files):\n"
+                         "        p = os.path.join(d, f)\n"
+                         "        z.write(p, os.path.relpath(p, sys.argv[2]))\n",
+                         {Work("album.zip"), Work("photos")}),
+                  0);
+    }
+
+    std::optional<jsontest::Value> JsonRows(const clitest::RunResult& run)
+    {
+        std::optional<jsontest::Value> report = jsontest::Parse(run.out);
+        EXPECT_TRUE(report) << run.out;
+        return report;
+    }
+};
+
+const jsontest::Value* RowNamed(const jsontest::Value& report, const std::u16string& path)
+{
+    for (const jsontest::Value& row : report.items)
+        if (const jsontest::Value* name = row.Member("path"); name && name->text == path)
+            return &row;
+    return nullptr;
+}
+
+TEST_F(TrimoraContainerTest, FolderFilesGetResultsBesideThem)
+{
+    MakePhotos();
+    const std::string png = ReadBytes(Work("photos/a.png"));
+    const clitest::RunResult run = Trimora({"--json", "photos"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Listing(Work("photos")), (std::vector<std::string>{"a.png", "a.trimmed.jpg", "b.jpg", "b.trimmed.jpg",
+                                                                  "notes.txt", "sub"}));
+    EXPECT_EQ(Listing(Work("photos/sub")), std::vector<std::string>{"c.png"});  // its own files only
+    EXPECT_EQ(ReadBytes(Work("photos/a.png")), png);
+
+    const std::optional<jsontest::Value> report = JsonRows(run);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->items.size(), 3u);
+    EXPECT_EQ(report->items[0].Member("type")->text, u"Folder");
+    EXPECT_EQ(report->items[0].Member("parent")->kind, jsontest::Value::Kind::Null);
+    const jsontest::Value* a = RowNamed(*report, u"photos/a.png");
+    ASSERT_NE(a, nullptr) << run.out;
+    EXPECT_EQ(a->Member("parent")->text, u"photos");
+    EXPECT_EQ(a->Member("output")->text, plat::FromFsBytes(Work("photos/a.trimmed.jpg")));
+    EXPECT_NE(RowNamed(*report, u"photos/b.jpg"), nullptr);
+}
+
+TEST_F(TrimoraContainerTest, RecursiveOutputDirMirrorsTheTreeAndNeverReplacesWithoutOverwrite)
+{
+    MakePhotos();
+    const clitest::RunResult run = Trimora({"--recursive", "--output-dir", "out", "photos"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Listing(Work("out/photos")), (std::vector<std::string>{"a.jpg", "b.jpg", "sub"}));
+    EXPECT_EQ(Listing(Work("out/photos/sub")), std::vector<std::string>{"c.jpg"});
+    EXPECT_EQ(Listing(Work("photos")), (std::vector<std::string>{"a.png", "b.jpg", "notes.txt", "sub"}));
+    EXPECT_NE(run.out.find("photos/sub/c.png"), std::string::npos) << run.out;
+
+    const std::string first = ReadBytes(Work("out/photos/a.jpg"));
+    const clitest::RunResult again = Trimora({"--recursive", "--quality", "80", "--output-dir", "out", "photos"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("photos/a.png: the result's name is taken"), std::string::npos) << again.err;
+    EXPECT_EQ(ReadBytes(Work("out/photos/a.jpg")), first);
+    EXPECT_EQ(Trimora({"--recursive", "--overwrite", "--quality", "80", "--output-dir", "out", "photos"}).exitCode, 0);
+    EXPECT_NE(ReadBytes(Work("out/photos/a.jpg")), first);
+}
+
+TEST_F(TrimoraContainerTest, OutputDirInsideTheFolderIsRefused)
+{
+    MakePhotos();
+    const clitest::RunResult run = Trimora({"--output-dir", "photos/out", "photos"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("photos: the output folder lies inside the folder"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(Work("photos/out/photos")));
+}
+
+TEST_F(TrimoraContainerTest, InPlaceFolderLeavesOneFilePerPhoto)
+{
+    MakePhotos();
+    const std::string jpeg = ReadBytes(Work("photos/b.jpg"));
+    const clitest::RunResult run = Trimora({"--in-place", "photos"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Listing(Work("photos")), (std::vector<std::string>{"a.jpg", "b.jpg", "notes.txt", "sub"}));
+    EXPECT_LT(ReadBytes(Work("photos/b.jpg")).size(), jpeg.size());
+}
+
+TEST_F(TrimoraContainerTest, ZipIsPackedAgainBesideOrInPlace)
+{
+    MakeAlbum();
+    const std::string original = ReadBytes(Work("album.zip"));
+    const clitest::RunResult run = Trimora({"--json", "album.zip"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadBytes(Work("album.zip")), original);
+    const std::string listing = ZipListing(Work("album.trimmed.zip"));
+    EXPECT_NE(listing.find("a.jpg\t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("b.jpg\t"), std::string::npos);
+    EXPECT_NE(listing.find("notes.txt\t5\t"), std::string::npos);
+    EXPECT_NE(listing.find("sub/c.png\t"), std::string::npos);  // below the top level: unchanged
+    EXPECT_EQ(listing.find("a.png"), std::string::npos);
+    const std::optional<jsontest::Value> report = JsonRows(run);
+    ASSERT_TRUE(report);
+    const jsontest::Value* a = RowNamed(*report, u"album.zip!/a.png");
+    ASSERT_NE(a, nullptr) << run.out;
+    EXPECT_EQ(a->Member("parent")->text, u"album.zip");
+    EXPECT_EQ(a->Member("output")->kind, jsontest::Value::Kind::Null);
+    EXPECT_TRUE(TempListing().empty());
+
+    const clitest::RunResult inPlace = Trimora({"--in-place", "--recursive", "album.zip"});
+    ASSERT_EQ(inPlace.exitCode, 0) << inPlace.err;
+    EXPECT_LT(ReadBytes(Work("album.zip")).size(), original.size());
+    EXPECT_NE(ZipListing(Work("album.zip")).find("sub/c.jpg\t"), std::string::npos);
+    EXPECT_TRUE(TempListing().empty());
+}
+
+struct HostileZip {
+    const char* name;
+    const char* script;  // writes the archive at sys.argv[1]
+    const char* message;
+};
+
+void PrintTo(const HostileZip& c, std::ostream* out) { *out << c.name; }
+
+class TrimoraHostileZipTest : public TrimoraContainerTest, public ::testing::WithParamInterface<HostileZip> {};
+
+TEST_P(TrimoraHostileZipTest, FailsAndLeavesEverythingAsItWas)
+{
+    ASSERT_EQ(Python(std::string("import sys, zipfile\n") + GetParam().script, {Work("hostile.zip")}), 0);
+    const std::string before = ReadBytes(Work("hostile.zip"));
+    const clitest::RunResult run = Trimora({"--in-place", "hostile.zip"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(std::string("hostile.zip: ") + GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(Work("hostile.zip")), before);
+    EXPECT_EQ(WorkListing(), std::vector<std::string>{"hostile.zip"});
+    EXPECT_TRUE(TempListing().empty());
+    EXPECT_EQ(Listing(P("")), (std::vector<std::string>{"home", "tmp", "work"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, TrimoraHostileZipTest,
+    ::testing::Values(
+        HostileZip{"seventy_thousand_entries",
+                   "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                   "for i in range(70000): z.writestr('e%d' % i, '')\n",
+                   "the archive exceeds"},
+        HostileZip{"link_entry",
+                   "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                   "i = zipfile.ZipInfo('link'); i.create_system = 3; i.external_attr = 0o120777 << 16\n"
+                   "z.writestr(i, '/etc/passwd')\n",
+                   "failed"},
+        HostileZip{"climbing_names",
+                   "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                   "for n in ['ok.txt', '../up.txt', '/abs.txt', 'C:drive.txt']: z.writestr(n, 'x')\n",
+                   "failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A big archive whose repack is cut short by the file-size limit (a full disk for the writer):
+// the original stays whole and nothing is left behind.
+TEST_F(TrimoraContainerTest, FullDiskDuringTheRepackKeepsTheOriginal)
+{
+    Put("a.png", PhotoPng(300, 200));
+    ASSERT_EQ(Python("import os, sys, zipfile\n"
+                     "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED)\n"
+                     "z.writestr('random.bin', os.urandom(3 << 20))\n"
+                     "z.write(sys.argv[2], 'a.png')\n",
+                     {Work("big.zip"), Work("a.png")}),
+              0);
+    ::unlink(Work("a.png").c_str());
+    const std::string before = ReadBytes(Work("big.zip"));
+    clitest::RunOptions limited;
+    limited.fileSizeLimit = 2 << 20;  // the unpacked random.bin (3 MiB) cannot be written
+    const clitest::RunResult extract = Trimora({"--in-place", "big.zip"}, limited);
+    EXPECT_EQ(extract.exitCode, 1);
+    EXPECT_EQ(ReadBytes(Work("big.zip")), before);
+    EXPECT_EQ(WorkListing(), std::vector<std::string>{"big.zip"});
+    EXPECT_TRUE(TempListing().empty());
+
+    // random.bin unpacks (exactly at the limit), but the repack holds it and a photo: cut short.
+    limited.fileSizeLimit = (3 << 20) + 4096;
+    const clitest::RunResult repack = Trimora({"--in-place", "big.zip"}, limited);
+    EXPECT_EQ(repack.exitCode, 1) << repack.err;
+    EXPECT_EQ(ReadBytes(Work("big.zip")), before);
+    EXPECT_EQ(WorkListing(), std::vector<std::string>{"big.zip"});
+    EXPECT_TRUE(TempListing().empty());
+}
+
+// SIGKILL while the archive is being packed again: no step of the run ever wrote the original.
+TEST_F(TrimoraContainerTest, KillDuringAnInPlaceRepackLeavesTheOriginalWhole)
+{
+    Put("a.png", PhotoPng(300, 200));
+    ASSERT_EQ(Python("import os, sys, zipfile\n"
+                     "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED)\n"
+                     "z.write(sys.argv[2], 'a.png')\n"
+                     "z.writestr('random.bin', os.urandom(96 << 20))\n",
+                     {Work("big.zip"), Work("a.png")}),
+              0);
+    ::unlink(Work("a.png").c_str());
+    const std::string before = ReadBytes(Work("big.zip"));
+    clitest::RunOptions killed;
+    killed.signalAfterFirstErrorLine = SIGKILL;
+    killed.signalWhenErrorHas = "big.zip!/a.png: ";  // its last file is done: the repack runs
+    const clitest::RunResult run = Trimora({"--in-place", "--progress", "big.zip"}, killed);
+    EXPECT_EQ(run.signal, SIGKILL) << run.err;
+    EXPECT_EQ(ReadBytes(Work("big.zip")), before);
+}
+
+}  // namespace

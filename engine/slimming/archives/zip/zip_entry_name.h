@@ -1,0 +1,11 @@
+// The text of an entry's stored name, decoded as the tools that wrote it meant it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The stored bytes as UTF-8 text. With the UTF-8 flag (bit 11) they must be valid UTF-8.
+// Without it, ASCII and valid UTF-8 stand as they are (Info-ZIP on Unix and macOS write UTF-8
+// unflagged), anything else is read as code page 932, and failing that as code page 437, which
+// decodes every byte. False for an empty name and for a flagged name that is not UTF-8.
+bool DecodeZipEntryName(std::string_view stored, bool utf8Flag, std::string& text);

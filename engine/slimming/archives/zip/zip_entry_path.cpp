@@ -1,0 +1,54 @@
+#include "engine/slimming/archives/zip/zip_entry_path.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsControl(unsigned char c) noexcept { return c < 0x20 || c == 0x7F; }
+
+bool IsAsciiLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+bool ConfineZipEntryPath(std::string_view text, const ZipPathRoom& room, ZipEntryPath& path)
+{
+    path = ZipEntryPath{};
+    std::string name(text);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.empty() || name.front() == '/')
+        return false;
+    if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':')
+        return false;
+    if (std::any_of(name.begin(), name.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); }))
+        return false;
+    path.folder = name.back() == '/';
+    size_t joinedLength = 0;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string_view part = std::string_view(name).substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." || part.size() > room.nameMax)
+            return false;
+        joinedLength += (path.components.empty() ? 0 : 1) + part.size();
+        if (joinedLength > room.pathMax)
+            return false;
+        path.components.emplace_back(part);
+    }
+    return !path.components.empty();
+}
+
+std::string JoinedZipPath(const ZipEntryPath& path)
+{
+    std::string joined;
+    for (const std::string& part : path.components) {
+        if (!joined.empty())
+            joined += '/';
+        joined += part;
+    }
+    return joined;
+}

@@ -1,0 +1,27 @@
+// Where an entry's decoded name puts it below the destination, or that it must not be put
+// anywhere: a name that would leave the destination, or one no file system here could hold.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ZipEntryPath {
+    std::vector<std::string> components;  // none empty, "." or ".."
+    bool folder = false;                  // the name ended with a separator
+};
+
+struct ZipPathRoom {
+    size_t nameMax = 255;  // the longest component the destination's file system takes
+    size_t pathMax = 0;    // the longest relative path (in bytes) that fits below the destination
+};
+
+// "\" counts as "/". Refused (false): an absolute name, a drive ("C:x"), a ".." component, a
+// NUL or other control character (below 0x20, and 0x7F), a component longer than nameMax, a
+// whole path longer than pathMax, and a name with no component left. "." and empty
+// components are dropped.
+bool ConfineZipEntryPath(std::string_view text, const ZipPathRoom& room, ZipEntryPath& path);
+
+// The components joined with "/".
+std::string JoinedZipPath(const ZipEntryPath& path);

@@ -1,0 +1,26 @@
+// The byte records of the archives the writer makes: local header, data descriptor, central
+// header, end record, each appended to a buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/slimming/archives/zip/dos_date_time.h"
+
+// The fields the local and central headers of one entry share.
+struct ZipEntryFields {
+    std::string_view name;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    DosDateTime stamp;
+    uint32_t crc = 0;
+    uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
+};
+
+void AppendLocalHeader(std::string& out, const ZipEntryFields& fields);
+void AppendDataDescriptor(std::string& out, uint32_t crc, uint32_t compressedSize, uint32_t uncompressedSize);
+void AppendCentralHeader(std::string& out, const ZipEntryFields& fields, uint32_t externalAttributes,
+                         uint32_t localHeaderOffset);
+void AppendEndRecord(std::string& out, uint16_t entries, uint32_t centralSize, uint32_t centralOffset);

@@ -1,0 +1,340 @@
+#include "engine/slimming/archives/zip/zip_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/file_helpers.h"
+#include "engine/foundation/guarded_call.h"
+#include "engine/slimming/archives/zip/dos_date_time.h"
+#include "engine/slimming/archives/zip/raw_deflater.h"
+#include "engine/slimming/archives/zip/zip_format.h"
+#include "engine/slimming/archives/zip/zip_records.h"
+#include "engine/slimming/archives/zip/zip_storable_name.h"
+#include "engine/slimming/archives/zip/zip_writer_hooks_internal.h"
+#include "platform/fs.h"
+#include "platform/output_file.h"
+#include "platform/sequential_file.h"
+#include "platform/utf.h"
+
+namespace {
+
+// Large blocks keep the per-call overhead of reading, CRC and deflate out of the profile.
+constexpr size_t kReadBlock = size_t{1} << 20;
+constexpr int kMostTreeDepth = 1024;
+constexpr int64_t kNsPerSecond = 1'000'000'000;
+
+bool IsCancelled(const CancelFlag* cancel) noexcept { return cancel && cancel->load(std::memory_order_relaxed) != 0; }
+
+bool HasNonAsciiByte(std::string_view name) noexcept
+{
+    return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+uint16_t NameFlags(std::string_view name) noexcept { return HasNonAsciiByte(name) ? zipformat::kFlagUtf8Name : 0; }
+
+int64_t FloorSeconds(int64_t ns) noexcept { return ns >= 0 ? ns / kNsPerSecond : -((-ns + kNsPerSecond - 1) / kNsPerSecond); }
+
+std::u16string ChildPath(std::u16string_view folder, std::u16string_view name)
+{
+    std::u16string path(folder);
+    if (path.empty() || path.back() != u'/')
+        path += u'/';
+    path += name;
+    return path;
+}
+
+}  // namespace
+
+struct ZipWriter::Impl {
+    enum class State { Idle, Open, Broken, Finished };
+
+    explicit Impl(ZipWriteOptions writeOptions) : options(writeOptions) {}
+
+    // Runs one operation; a failure after anything reached the output leaves an archive that
+    // cannot be completed, so every later call fails too.
+    template <class Body>
+    HRESULT Step(Body&& body) noexcept
+    {
+        if (state != State::Open)
+            return E_FAIL;
+        const uint64_t before = output.Written();
+        const HRESULT result = GuardedCall(std::forward<Body>(body));
+        if (FAILED(result) && (output.Written() != before || output.Failed()))
+            state = State::Broken;
+        return result;
+    }
+
+    HRESULT Begin(std::u16string_view path);
+    HRESULT AddFile(std::u16string_view source, std::string_view name);
+    HRESULT AddFolder(std::string_view name, std::u16string_view folder);
+    HRESULT AddTree(std::u16string_view folder, const std::string& prefix, int depth);
+    HRESULT Finish();
+
+    // Room for one more entry whose local header starts at the current offset.
+    HRESULT CheckRoomForEntry() const;
+    DosDateTime StampOf(int64_t modifiedNs) const;
+    // Reads, checks and compresses the whole source, writing the compressed bytes.
+    HRESULT WriteData(plat::SequentialFile& file, std::u16string_view source, uint32_t& crc,
+                      uint64_t& compressed, uint64_t& read);
+    bool Write(std::string_view bytes) noexcept { return output.Write(bytes); }
+    bool IsOutput(const plat::FileInfo& info) const noexcept
+    {
+        return info.device == outputIdentity.device && info.inode == outputIdentity.inode;
+    }
+
+    ZipWriteOptions options;
+    State state = State::Idle;
+    plat::OutputFile output;
+    plat::FileIdentity outputIdentity;
+    std::string central;  // the central directory, record by record
+    uint32_t entries = 0;
+    std::vector<char> block;
+    RawDeflater deflater;
+    std::string header;  // scratch for one record
+};
+
+HRESULT ZipWriter::Impl::Begin(std::u16string_view path)
+{
+    if (state != State::Idle)
+        return E_FAIL;
+    block.resize(kReadBlock);
+    if (!deflater.Init())
+        return E_OUTOFMEMORY;
+    if (const plat::FsError error = output.Open(path); error != plat::FsError::Ok)
+        return ResultOfFsError(error, TRIMORA_E_FILE_WRITE);
+    if (!output.Truncate())
+        return TRIMORA_E_FILE_WRITE;
+    if (const plat::FsError error = plat::IdentityOf(path, outputIdentity); error != plat::FsError::Ok)
+        return ResultOfFsError(error, TRIMORA_E_FILE_WRITE);
+    state = State::Open;
+    return S_OK;
+}
+
+HRESULT ZipWriter::Impl::CheckRoomForEntry() const
+{
+    if (entries >= zipformat::kMostEntries || output.Written() > zipformat::kMostField32)
+        return E_FAIL;
+    return S_OK;
+}
+
+DosDateTime ZipWriter::Impl::StampOf(int64_t modifiedNs) const
+{
+    return options.fileTimes ? DosDateTimeOfUnixTime(FloorSeconds(modifiedNs)) : kDosEpoch;
+}
+
+HRESULT ZipWriter::Impl::WriteData(plat::SequentialFile& file, std::u16string_view source, uint32_t& crc,
+                                   uint64_t& compressed, uint64_t& read)
+{
+    const uint64_t expected = static_cast<uint64_t>(file.Opened().size);
+    crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    compressed = 0;
+    read = 0;
+    if (!deflater.Reset())
+        return E_FAIL;
+    const auto sink = [&](std::string_view bytes) {
+        compressed += bytes.size();
+        return Write(bytes);
+    };
+    for (;;) {
+        if (IsCancelled(options.cancel))
+            return E_ABORT;
+        size_t got = 0;
+        if (file.Read(block, got) != plat::FsError::Ok)
+            return E_FAIL;
+        read += got;
+        RunZipWriterBlockHook(source, read);
+        if (read > expected)
+            return E_FAIL;  // it grew while it was read
+        crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(got)));
+        const bool last = got < block.size();
+        if (!deflater.Deflate(std::span<const char>(block.data(), got), last, sink))
+            return output.Failed() ? TRIMORA_E_FILE_WRITE : E_FAIL;
+        if (last)
+            return S_OK;
+    }
+}
+
+HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, std::string_view name)
+{
+    if (IsCancelled(options.cancel))
+        return E_ABORT;
+    if (!IsStorableZipName(name, false))
+        return E_FAIL;
+    if (const HRESULT room = CheckRoomForEntry(); FAILED(room))
+        return room;
+    plat::SequentialFile file;
+    if (file.Open(source) != plat::FsError::Ok)
+        return E_FAIL;
+    const plat::FileIdentity& opened = file.Opened();
+    if (opened.size < 0 || static_cast<uint64_t>(opened.size) > zipformat::kMostField32)
+        return E_FAIL;
+    if (opened.device == outputIdentity.device && opened.inode == outputIdentity.inode)
+        return E_FAIL;  // the archive itself
+
+    ZipEntryFields fields;
+    fields.name = name;
+    fields.flags = static_cast<uint16_t>(zipformat::kFlagDataDescriptor | NameFlags(name));
+    fields.method = zipformat::kMethodDeflate;
+    fields.stamp = StampOf(opened.modifiedNs);
+    fields.uncompressedSize = static_cast<uint32_t>(opened.size);
+    const uint32_t offset = static_cast<uint32_t>(output.Written());
+    header.clear();
+    AppendLocalHeader(header, fields);
+    if (!Write(header))
+        return TRIMORA_E_FILE_WRITE;
+
+    uint32_t crc = 0;
+    uint64_t compressed = 0;
+    uint64_t read = 0;
+    if (const HRESULT result = WriteData(file, source, crc, compressed, read); FAILED(result))
+        return result;
+    // The archive is refused rather than inconsistent: what was read must be what was examined.
+    if (read != static_cast<uint64_t>(opened.size) || !file.Unchanged())
+        return E_FAIL;
+    if (compressed > zipformat::kMostField32)
+        return E_FAIL;
+
+    fields.crc = crc;
+    fields.compressedSize = static_cast<uint32_t>(compressed);
+    header.clear();
+    AppendDataDescriptor(header, crc, fields.compressedSize, fields.uncompressedSize);
+    if (!Write(header))
+        return TRIMORA_E_FILE_WRITE;
+    AppendCentralHeader(central, fields, zipformat::kExternalFile, offset);
+    ++entries;
+    return S_OK;
+}
+
+HRESULT ZipWriter::Impl::AddFolder(std::string_view name, std::u16string_view folder)
+{
+    if (IsCancelled(options.cancel))
+        return E_ABORT;
+    if (!IsStorableZipName(name, true))
+        return E_FAIL;
+    if (const HRESULT room = CheckRoomForEntry(); FAILED(room))
+        return room;
+    ZipEntryFields fields;
+    fields.name = name;
+    fields.flags = NameFlags(name);
+    fields.method = zipformat::kMethodStored;
+    fields.stamp = kDosEpoch;
+    if (options.fileTimes && !folder.empty()) {
+        plat::FileInfo info;
+        if (plat::Stat(folder, info, false) != plat::FsError::Ok || info.kind != plat::FileKind::Directory)
+            return E_FAIL;
+        fields.stamp = StampOf(info.modifiedNs);
+    }
+    const uint32_t offset = static_cast<uint32_t>(output.Written());
+    header.clear();
+    AppendLocalHeader(header, fields);
+    if (!Write(header))
+        return TRIMORA_E_FILE_WRITE;
+    AppendCentralHeader(central, fields, zipformat::kExternalFolder, offset);
+    ++entries;
+    return S_OK;
+}
+
+HRESULT ZipWriter::Impl::AddTree(std::u16string_view folder, const std::string& prefix, int depth)
+{
+    if (depth > kMostTreeDepth)
+        return E_FAIL;
+    std::vector<plat::DirEntry> listing;
+    if (plat::ListDirectory(folder, listing) != plat::FsError::Ok)
+        return E_FAIL;
+    for (const plat::DirEntry& entry : listing) {
+        if (IsCancelled(options.cancel))
+            return E_ABORT;
+        std::string name;
+        if (!plat::Utf16ToUtf8(entry.name, name))
+            return E_FAIL;  // bytes on disk that are no UTF-8 text
+        name.insert(0, prefix);
+        const std::u16string path = ChildPath(folder, entry.name);
+        switch (entry.kind) {
+        case plat::FileKind::File: {
+            plat::FileInfo info;
+            if (plat::Stat(path, info, false) == plat::FsError::Ok && IsOutput(info))
+                continue;  // the archive being written lies in the tree
+            if (const HRESULT result = AddFile(path, name); FAILED(result))
+                return result;
+            break;
+        }
+        case plat::FileKind::Directory:
+            name += '/';
+            if (options.folderEntries) {
+                if (const HRESULT result = AddFolder(name, path); FAILED(result))
+                    return result;
+            }
+            if (const HRESULT result = AddTree(path, name, depth + 1); FAILED(result))
+                return result;
+            break;
+        case plat::FileKind::Link:
+        case plat::FileKind::Other:
+            return E_FAIL;  // never followed, never stored
+        }
+    }
+    return S_OK;
+}
+
+HRESULT ZipWriter::Impl::Finish()
+{
+    const uint64_t centralOffset = output.Written();
+    if (centralOffset > zipformat::kMostField32 || central.size() > zipformat::kMostField32
+        || centralOffset + central.size() > zipformat::kMostField32)
+        return E_FAIL;
+    header.clear();
+    AppendEndRecord(header, static_cast<uint16_t>(entries), static_cast<uint32_t>(central.size()),
+                    static_cast<uint32_t>(centralOffset));
+    if (!Write(central) || !Write(header) || !output.Finish())
+        return TRIMORA_E_FILE_WRITE;
+    central = std::string();
+    state = State::Finished;
+    return S_OK;
+}
+
+ZipWriter::ZipWriter(ZipWriteOptions options) noexcept
+{
+    m_impl = GuardedCall(std::unique_ptr<Impl>(), [&] { return std::make_unique<Impl>(options); });
+}
+
+ZipWriter::~ZipWriter() = default;
+
+HRESULT ZipWriter::Begin(std::u16string_view path) noexcept
+{
+    if (!m_impl)
+        return E_OUTOFMEMORY;
+    const HRESULT result = GuardedCall([&] { return m_impl->Begin(path); });
+    if (FAILED(result))
+        m_impl->state = Impl::State::Broken;
+    return result;
+}
+
+HRESULT ZipWriter::AddFile(std::u16string_view source, std::string_view name) noexcept
+{
+    return m_impl ? m_impl->Step([&] { return m_impl->AddFile(source, name); }) : E_FAIL;
+}
+
+HRESULT ZipWriter::AddFolder(std::string_view name, std::u16string_view folder) noexcept
+{
+    return m_impl ? m_impl->Step([&] { return m_impl->AddFolder(name, folder); }) : E_FAIL;
+}
+
+HRESULT ZipWriter::AddTree(std::u16string_view folder) noexcept
+{
+    return m_impl ? m_impl->Step([&] { return m_impl->AddTree(folder, std::string(), 0); }) : E_FAIL;
+}
+
+HRESULT ZipWriter::Finish() noexcept
+{
+    if (!m_impl)
+        return E_FAIL;
+    const HRESULT result = m_impl->Step([&] { return m_impl->Finish(); });
+    if (FAILED(result))
+        m_impl->state = Impl::State::Broken;
+    return result;
+}
+
+uint32_t ZipWriter::EntryCount() const noexcept { return m_impl ? m_impl->entries : 0; }

@@ -1,0 +1,7 @@
+// The writer's side of its test seam.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+void RunZipWriterBlockHook(std::u16string_view source, uint64_t bytesRead) noexcept;

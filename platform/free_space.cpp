@@ -1,0 +1,29 @@
+#include "platform/free_space.h"
+
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <string>
+
+namespace plat {
+
+FsError FreeSpaceOf(std::u16string_view path, uint64_t& bytes)
+try {
+    bytes = 0;
+    std::string fsPath;
+    if (const FsError error = PathToFs(path, fsPath); error != FsError::Ok)
+        return error;
+    struct statvfs info;
+    if (::statvfs(fsPath.c_str(), &info) != 0) {
+        const FsError error = FsErrorFromErrno(errno);
+        return error == FsError::Ok ? FsError::Other : error;
+    }
+    const uint64_t blockSize = info.f_frsize ? info.f_frsize : info.f_bsize;
+    if (__builtin_mul_overflow(static_cast<uint64_t>(info.f_bavail), blockSize, &bytes))
+        bytes = UINT64_MAX;
+    return FsError::Ok;
+} catch (...) {
+    return FsError::Other;
+}
+
+}  // namespace plat

@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   zlib1g-dev libminizip-dev libjpeg62-turbo-dev libpng-dev libgif-dev libxml2-dev libglib2.0-dev
   binutils
-  qpdf poppler-utils libjpeg-turbo-progs imagemagick emf2svg
+  qpdf poppler-utils libjpeg-turbo-progs imagemagick emf2svg python3
   unzip zip p7zip-full libarchive-tools
   libbenchmark-dev
   time

@@ -110,9 +110,11 @@ protected:
         ComPtr<ITrimoraParams> list;
         ASSERT_EQ(CreateTrimoraParams(list.Put(), nullptr), S_OK);
         ASSERT_EQ(list->AddNew(&record, nullptr), S_OK);
-        for (int32_t i = 0; i < current->GetCount(); ++i)
-            if (current->GetItem(i)->GetRecord(0)->TargetDataType != type)
+        for (int32_t i = 0; i < current->GetCount(); ++i) {
+            if (current->GetItem(i)->GetRecord(0)->TargetDataType != type) {
                 ASSERT_EQ(list->Add(current->GetItem(i)), S_OK);
+            }
+        }
         queue_->SetTrimoraParams(list.Get());
     }
 
@@ -121,8 +123,9 @@ protected:
         ComPtr<ITrimoraItem> item;
         EXPECT_EQ(queue_->AddFolder(W(path).c_str(), nullptr, nullptr, nullptr, item.Put()), S_OK);
         ComPtr<ITrimoraFolder> folder;
-        if (item)
+        if (item) {
             EXPECT_EQ(item.As(folder), S_OK);
+        }
         return folder;
     }
 

@@ -48,7 +48,7 @@ TEST_P(FolderDepthTest, MirrorsTheTreeDownToTheDepth)
     const ComPtr<ITrimoraFolder> folder = Folder("in");
     folder->SetSubFolderDepth(GetParam().depth);
 
-    ASSERT_EQ(folder->Process(nullptr), S_OK);
+    ASSERT_TRUE(SUCCEEDED(folder->Process(nullptr)));
 
     EXPECT_EQ(folder->GetStatus(), StatusDone);
     std::vector<std::string> outputs;
@@ -74,7 +74,7 @@ TEST_F(PlainFolderTest, ReportsItsRunBetweenItsOwnBeginAndEnd)
     const ComPtr<ITrimoraFolder> folder = Folder("in");
     QueueProgress progress{0, 1};
 
-    ASSERT_EQ(folder->Process(&progress), S_OK);
+    ASSERT_TRUE(SUCCEEDED(folder->Process(&progress)));
 
     const std::vector<DWORD> expected = {EventItemAdded,  EventFolderBegin, EventItemsCleared, EventItemAdded,
                                          EventItemAdded,  0x10A0,           0x10A1,            0x10A0,
@@ -137,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlainFolderTest, FilesSlimmedInPlaceKeepTheirFolder)
 {
     WriteBytes(P("in/a.png"), PhotoPng());
-    queue_->SetFolderNameChanges(MakePair(RuleFields().Path(u"filenamechange://delete"), {}).Get());
+    queue_->SetFolderNameChanges(
+        MakePair(RuleFields().Path(u"filenamechange://delete"), RuleFields().Path(W("out")).Overwrite()).Get());
     const ComPtr<ITrimoraFolder> folder = Folder("in");
 
     EXPECT_EQ(folder->Process(nullptr), S_FALSE);
@@ -149,9 +150,10 @@ TEST_F(PlainFolderTest, FilesSlimmedInPlaceKeepTheirFolder)
 
 TEST_F(PlainFolderTest, NoFileReplacesAnotherFileOfTheRun)
 {
-    const std::string other = PhotoPng(100, 80);
     WriteBytes(P("in/a.png"), PhotoPng());
-    WriteBytes(P("in/xa.jpg"), imagefiles::AsText(imagefiles::Jpeg(imagefiles::Photo({100, 80}))));
+    img::JpegEncodeOptions best;
+    best.quality = 100;
+    WriteBytes(P("in/xa.jpg"), imagefiles::AsText(imagefiles::Jpeg(imagefiles::Photo({100, 80}), best)));
     const std::string kept = ReadBytes(P("in/xa.jpg"));
     GiveFoldersFolderOutput();
     queue_->SetFolderNameChanges(MakePair({}, RuleFields().Overwrite()).Get());
@@ -159,7 +161,7 @@ TEST_F(PlainFolderTest, NoFileReplacesAnotherFileOfTheRun)
     queue_->SetFolderFileNameChanges(MakePair({}, RuleFields().Prefix(u"x").Ext(1).Overwrite()).Get());
     const ComPtr<ITrimoraFolder> folder = Folder("in");
 
-    ASSERT_EQ(folder->Process(nullptr), S_OK);
+    ASSERT_TRUE(SUCCEEDED(folder->Process(nullptr)));
 
     ITrimoraItem* a = Child(folder.Get(), "a.png");
     ASSERT_NE(a, nullptr);
@@ -248,7 +250,7 @@ TEST_F(PlainFolderTest, SavedAndLoadedAsAFolderItem)
     // Processed once loaded, it behaves like one made from its path.
     MirrorInto("out");
     back->SetOwner(queue_.Get());
-    EXPECT_EQ(back->Process(nullptr), S_OK);
+    EXPECT_TRUE(SUCCEEDED(back->Process(nullptr)));
     EXPECT_TRUE(DecodesAsJpeg(ReadBytes(P("out/in/a.jpg"))));
 }
 

@@ -2,6 +2,7 @@
 
 #include "slimming/support/event_recorder.h"
 #include "support/temp_folder.h"
+#include "trimora/folder.h"
 #include "trimora/queue.h"
 #include "trimora/util.h"
 
@@ -32,11 +33,10 @@ TEST_F(QueueItems, CreateItemForPathMakesAnOwnedPlainItemOutsideTheList)
     EXPECT_EQ(queue->CreateItemForPath(nullptr, W("a.pdf").c_str(), nullptr, -1), E_INVALIDARG);
 }
 
-// Unknown types, and the folders, archives and Office documents that need item kinds of their own.
-TEST_F(QueueItems, CreateItemForPathRefusesWhatAPlainItemCannotTake)
+// Unknown types, and the Office documents that need an item kind of their own.
+TEST_F(QueueItems, CreateItemForPathRefusesWhatNoItemKindTakes)
 {
-    ASSERT_EQ(::mkdir(P("folder").c_str(), 0700), 0);
-    for (const char* name : {"notes.txt", "folder", "pack.zip", "report.docx", "sheet.xlsx"}) {
+    for (const char* name : {"notes.txt", "report.docx", "sheet.xlsx"}) {
         ComPtr<ITrimoraItem> item;
         EXPECT_EQ(queue->CreateItemForPath(item.Put(), W(name).c_str(), nullptr, -1), TRIMORA_E_UNKNOWN_FORMAT)
             << name;
@@ -44,7 +44,23 @@ TEST_F(QueueItems, CreateItemForPathRefusesWhatAPlainItemCannotTake)
     }
 }
 
-TEST_F(QueueItems, AddFileListsAReadyItemAndAddFolderIsNotThereYet)
+TEST_F(QueueItems, CreateItemForPathMakesFolderItemsForContainers)
+{
+    ASSERT_EQ(::mkdir(P("folder.d").c_str(), 0700), 0);
+    testsupport::WriteBytes(P("pack.zip"), "PK");
+    for (const auto& [name, type] : {std::pair{"folder.d", DataTypeFolder}, std::pair{"pack.zip", DataTypeZip},
+                                     std::pair{"old.lzh", DataTypeLzh}}) {
+        ComPtr<ITrimoraItem> item;
+        ASSERT_EQ(queue->CreateItemForPath(item.Put(), W(name).c_str(), nullptr, -1), S_OK) << name;
+        ComPtr<ITrimoraFolder> folder;
+        EXPECT_EQ(item.As(folder), S_OK) << name;
+        EXPECT_EQ(item->GetDataType(), type);
+        EXPECT_EQ(item->GetOwner().Get(), queue.Get());
+        EXPECT_EQ(queue->GetCount(), 0);
+    }
+}
+
+TEST_F(QueueItems, AddFileAndAddFolderListReadyItems)
 {
     EventRecorder recorder;
     queue->SetNotifyWindow(recorder.Handle());
@@ -57,9 +73,12 @@ TEST_F(QueueItems, AddFileListsAReadyItemAndAddFolderIsNotThereYet)
     EXPECT_EQ(queue->AddFile(W("c.png").c_str(), nullptr, nullptr, nullptr, -1, nullptr), S_OK);
     EXPECT_EQ(queue->GetCount(), 2);
 
-    EXPECT_EQ(queue->AddFolder(W("d").c_str(), nullptr, nullptr, nullptr, item.Put()), E_NOTIMPL);
-    EXPECT_FALSE(item);
-    EXPECT_EQ(queue->GetCount(), 2);
+    ASSERT_EQ(::mkdir(P("d").c_str(), 0700), 0);
+    ASSERT_EQ(queue->AddFolder(W("d").c_str(), nullptr, nullptr, nullptr, item.Put()), S_OK);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetStatus(), StatusReady);
+    EXPECT_EQ(item->GetDataType(), DataTypeFolder);
+    EXPECT_EQ(queue->GetItem(2), item.Get());
 }
 
 // The document list's default is tested with the other settings slots.

@@ -377,21 +377,39 @@ TEST_F(FilterPathsTest, UnsupportedTypesStayOnlyForAnAnyTypeParameter)
 
 class ArchiveOperationsTest : public testsupport::TempFolderTest {};
 
-TEST_F(ArchiveOperationsTest, AreNotAvailableAndTouchNothing)
+// The utility's three archive operations over the engine's writer and reader; a failed
+// extraction hands out no folder and leaves none behind.
+TEST_F(ArchiveOperationsTest, PackUnpackAndWorkFolders)
 {
     testsupport::SavedEnv savedTemp("TMPDIR");
     ASSERT_TRUE(std::filesystem::create_directory(P("tmp")));
+    ASSERT_TRUE(std::filesystem::create_directories(P("tree/sub")));
     ::setenv("TMPDIR", P("tmp").c_str(), 1);
-    testsupport::WriteBytes(P("a.zip"), "PK");
+    testsupport::WriteBytes(P("tree/a.txt"), "a");
+    testsupport::WriteBytes(P("tree/sub/b.txt"), "b");
     const TrimoraParam record = Record(0);
 
-    EXPECT_EQ(Util().CompressFolder(W("tmp").c_str(), W("out.zip").c_str(), &record, nullptr), E_NOTIMPL);
-    EXPECT_EQ(Util().ExtractArchive(W("a.zip").c_str(), W("tmp").c_str(), nullptr, nullptr), E_NOTIMPL);
-    IMemoryData* folder = reinterpret_cast<IMemoryData*>(1);
-    EXPECT_EQ(Util().MakeTempPath(W("a.zip").c_str(), &folder, nullptr), E_NOTIMPL);
+    ASSERT_EQ(Util().CompressFolder(W("tree").c_str(), W("out.zip").c_str(), &record, nullptr), S_OK);
+    ASSERT_EQ(Util().ExtractArchive(W("out.zip").c_str(), W("x").c_str(), u"y", nullptr), S_OK);
+    EXPECT_EQ(testsupport::ReadBytes(P("x/y/sub/b.txt")), "b");
+
+    IMemoryData* folder = nullptr;
+    ASSERT_EQ(Util().MakeTempPath(W("out.zip").c_str(), &folder, nullptr), S_OK);
+    ASSERT_NE(folder, nullptr);
+    const std::u16string path(static_cast<const char16_t*>(folder->GetConstData()));
+    folder->Release();
+    std::string bytes;
+    ASSERT_TRUE(plat::ToFsBytes(path, bytes));
+    EXPECT_EQ(path.rfind(W("tmp/.trimora-"), 0), 0u);
+    EXPECT_EQ(testsupport::ModeOf(bytes), 0700u);
+    EXPECT_EQ(testsupport::ReadBytes(bytes + "/a.txt"), "a");
+    std::filesystem::remove_all(bytes);
+
+    testsupport::WriteBytes(P("broken.zip"), "PK\x03\x04 not an archive");
+    folder = reinterpret_cast<IMemoryData*>(1);
+    EXPECT_EQ(Util().MakeTempPath(W("broken.zip").c_str(), &folder, nullptr), E_FAIL);
     EXPECT_EQ(folder, nullptr);
     EXPECT_TRUE(std::filesystem::is_empty(P("tmp")));
-    EXPECT_FALSE(testsupport::Exists(P("out.zip")));
 }
 
 }  // namespace

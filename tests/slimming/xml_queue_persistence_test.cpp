@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "trimora/folder.h"
+
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -147,7 +149,7 @@ TEST(QueueXml, AnEmptyQueueWritesOnlyItsClassAndAnEmptyItemList)
     EXPECT_EQ(WrittenForm(NewQueue().Get()), R"(<TrimoraQueue ClassName="TrimoraQueue"><QueueItems/></TrimoraQueue>)");
 }
 
-TEST(QueueXml, LoadPassesOverEntriesNoPlainItemTakes)
+TEST(QueueXml, LoadTakesPlainAndFolderItemsAndPassesOverTheRest)
 {
     const XmlDocPtr doc = Parse(R"(<TrimoraSettings><Environment IsAutoQueue="false"/>
       <TrimoraQueue ClassName="TrimoraQueue"><QueueItems>
@@ -163,12 +165,18 @@ TEST(QueueXml, LoadPassesOverEntriesNoPlainItemTakes)
     EventRecorder recorder;
     queue->SetNotifyWindow(recorder.Handle());
     ASSERT_EQ(XmlOf(queue.Get())->LoadFromChild(RootOf(doc), nullptr, 0), S_OK);
-    ASSERT_EQ(PathsOf(queue.Get()), std::vector<std::u16string>{u"/ok.pdf"});
+    ASSERT_EQ(PathsOf(queue.Get()), (std::vector<std::u16string>{u"/folder", u"/ok.pdf"}));
+    // The element's name does not matter: "TrimoraFolder" makes a folder item, with the empty
+    // folder item's values where the element says nothing.
+    ComPtr<ITrimoraFolder> folder;
+    ASSERT_EQ(ComPtr<ITrimoraItem>(queue->GetItem(0)).As(folder), S_OK);
+    EXPECT_EQ(folder->GetResultCode(), E_PENDING);
+    EXPECT_EQ(folder->GetOriginalFileSize(), 0);
     // Loaded like an inserted item: owned, and a new item is ready.
-    EXPECT_EQ(queue->GetItem(0)->GetStatus(), StatusReady);
-    EXPECT_EQ(queue->GetItem(0)->GetOwner().Get(), queue.Get());
-    ASSERT_TRUE(recorder.WaitFor([](const EventRecorder::Events& e) { return e.size() >= 2; }));
-    EXPECT_EQ(recorder.Codes(), (std::vector<DWORD>{EventItemsCleared, EventItemAdded}));
+    EXPECT_EQ(queue->GetItem(1)->GetStatus(), StatusReady);
+    EXPECT_EQ(queue->GetItem(1)->GetOwner().Get(), queue.Get());
+    ASSERT_TRUE(recorder.WaitFor([](const EventRecorder::Events& e) { return e.size() >= 3; }));
+    EXPECT_EQ(recorder.Codes(), (std::vector<DWORD>{EventItemsCleared, EventItemAdded, EventItemAdded}));
 }
 
 TEST(QueueXml, ClassNameAndSettingChildrenRules)

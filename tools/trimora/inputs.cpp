@@ -27,7 +27,7 @@ std::string TypeRefusal(TrimoraDataType type)
 {
     if (IsOfficeDataType(type))
         return "Office documents are not supported yet";
-    if (IsContainerDataType(type) && !IsZipDataType(type))
+    if (IsContainerDataType(type) && !IsZipDataType(type) && !IsFolderDataType(type))
         return "CAB and LZH archives are not supported yet";
     if (!IsPlainFileDataType(type) && !IsContainerDataType(type))
         return "unsupported file type (PDF, JPEG, PNG, BMP, GIF and EMF files, folders and zip archives are slimmed)";

@@ -36,7 +36,7 @@ HRESULT ReadEntryHeader(unzFile archive, ZipDirectoryEntry& entry)
 
 // Where the entry lies: its data position comes from opening it, its local header lies a fixed
 // header and the name before that (minizip checks that both headers name the same length).
-HRESULT LocateEntry(unzFile archive, uint64_t archiveSize, ZipDirectoryEntry& entry)
+HRESULT LocateEntry(unzFile archive, uint64_t entriesEnd, ZipDirectoryEntry& entry)
 {
     OpenZipEntry current(archive);
     if (!current.Open())
@@ -44,7 +44,7 @@ HRESULT LocateEntry(unzFile archive, uint64_t archiveSize, ZipDirectoryEntry& en
     const uint64_t dataStart = unzGetCurrentFileZStreamPos64(archive);
     current.Close();  // nothing was read, so there is no CRC to check
     const uint64_t headerBytes = zipformat::kLocalHeaderSize + entry.nameLength;
-    if (dataStart < headerBytes || dataStart > archiveSize || entry.compressedSize > archiveSize - dataStart)
+    if (dataStart < headerBytes || dataStart > entriesEnd || entry.compressedSize > entriesEnd - dataStart)
         return E_FAIL;
     entry.rangeStart = dataStart - headerBytes;
     entry.rangeEnd = dataStart + entry.compressedSize;
@@ -53,7 +53,7 @@ HRESULT LocateEntry(unzFile archive, uint64_t archiveSize, ZipDirectoryEntry& en
 
 }  // namespace
 
-HRESULT ScanZipDirectory(unzFile archive, uint64_t archiveSize, uint64_t maxEntries, const CancelFlag* cancel,
+HRESULT ScanZipDirectory(unzFile archive, uint64_t entriesEnd, uint64_t maxEntries, const CancelFlag* cancel,
                          std::vector<ZipDirectoryEntry>& entries)
 {
     entries.clear();
@@ -71,7 +71,7 @@ HRESULT ScanZipDirectory(unzFile archive, uint64_t archiveSize, uint64_t maxEntr
             return TRIMORA_E_PASSWORD_PROTECTED;
         if (entry.method != zipformat::kMethodStored && entry.method != zipformat::kMethodDeflate)
             return E_FAIL;
-        if (const HRESULT result = LocateEntry(archive, archiveSize, entry); FAILED(result))
+        if (const HRESULT result = LocateEntry(archive, entriesEnd, entry); FAILED(result))
             return result;
         entries.push_back(std::move(entry));
     }

@@ -28,10 +28,11 @@ struct ZipDirectoryEntry {
 // Names longer than this are refused unread.
 inline constexpr uint32_t kMostStoredNameBytes = 4096;
 
-// Reads every entry of archive's directory in order, opening each to learn where its data lies
-// (archiveSize bounds it). E_FAIL for a directory or local header that cannot be read, an
-// entry outside the file and a method other than stored and deflate;
+// Reads every entry of archive's directory in order, opening each to learn where its data lies:
+// all of it before entriesEnd, where the central directory starts. E_FAIL for a directory or
+// local header that cannot be read, an entry past entriesEnd and a method other than stored and
+// deflate;
 // TRIMORA_E_PASSWORD_PROTECTED for an encrypted entry; TRIMORA_E_ARCHIVE_LIMIT for more than
 // maxEntries entries; E_ABORT once cancel is set.
-HRESULT ScanZipDirectory(unzFile archive, uint64_t archiveSize, uint64_t maxEntries, const CancelFlag* cancel,
+HRESULT ScanZipDirectory(unzFile archive, uint64_t entriesEnd, uint64_t maxEntries, const CancelFlag* cancel,
                          std::vector<ZipDirectoryEntry>& entries);

@@ -14,6 +14,7 @@
 #include "engine/slimming/archives/zip/unzip_handle.h"
 #include "engine/slimming/archives/zip/zip_directory.h"
 #include "engine/slimming/archives/zip/zip_directory_limits.h"
+#include "engine/slimming/archives/zip/zip_end_record.h"
 #include "engine/slimming/archives/zip/zip_entry_data.h"
 #include "engine/slimming/archives/zip/zip_entry_name.h"
 #include "engine/slimming/archives/zip/zip_entry_path.h"
@@ -76,6 +77,7 @@ private:
     const ArchiveLimits& m_limits;
     UnzipHandle m_archive;
     uint64_t m_archiveSize = 0;
+    uint64_t m_entriesEnd = 0;
     uint64_t m_declaredEntries = 0;
     std::vector<ZipDirectoryEntry> m_entries;
     std::vector<PlannedEntry> m_plan;
@@ -93,7 +95,7 @@ HRESULT ZipExtraction::Run(std::u16string_view zipPath, std::u16string_view dest
         return E_ABORT;
     if (const HRESULT result = Open(zipPath); FAILED(result) || result == S_FALSE)
         return result;
-    if (const HRESULT result = ScanZipDirectory(m_archive.get(), m_archiveSize, m_limits.maxEntries,
+    if (const HRESULT result = ScanZipDirectory(m_archive.get(), m_entriesEnd, m_limits.maxEntries,
                                                 m_options.cancel, m_entries);
         FAILED(result))
         return result;
@@ -113,11 +115,22 @@ HRESULT ZipExtraction::Open(std::u16string_view zipPath)
     if (plat::Stat(zipPath, info, true) != plat::FsError::Ok || info.kind != plat::FileKind::File)
         return E_FAIL;
     m_archiveSize = static_cast<uint64_t>(info.size);
+    ZipEndRecord end;
+    if (!FindZipEndRecord(zipPath, m_archiveSize, end))
+        return E_FAIL;
+    // Entries lie before the central directory (before the Zip64 records, when there are some).
+    const bool zip64 = end.entries == 0xFFFF || end.centralSize == 0xFFFFFFFF || end.centralOffset == 0xFFFFFFFF;
+    if (!zip64 && end.offset < end.centralSize)
+        return E_FAIL;
+    m_entriesEnd = zip64 ? end.offset : end.offset - end.centralSize;
     m_archive.reset(unzOpen64(path.c_str()));
     if (!m_archive)
-        return E_FAIL;
+        return end.offset == 0 && end.entries == 0 ? S_FALSE : E_FAIL;
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(m_archive.get(), &global) != UNZ_OK)
+        return E_FAIL;
+    // minizip read another record than the one found (or a Zip64 count over the classic one).
+    if (end.entries != 0xFFFF && global.number_entry != end.entries)
         return E_FAIL;
     if (global.number_entry > m_limits.maxEntries)
         return TRIMORA_E_ARCHIVE_LIMIT;

@@ -8,6 +8,7 @@
 
 #include "platform/types.h"
 #include "trimora/data_types.h"
+#include "trimora/result_codes.h"
 
 struct ZipExtractOptions {
     const CancelFlag* cancel = nullptr;  // tested before the first and before each entry

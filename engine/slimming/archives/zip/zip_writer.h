@@ -14,6 +14,7 @@
 
 #include "platform/types.h"
 #include "trimora/data_types.h"
+#include "trimora/result_codes.h"
 
 struct ZipWriteOptions {
     // A user's archive keeps its empty folders as entries and each file's modification time

@@ -142,12 +142,13 @@ protected:
         return nullptr;
     }
 
-    // What the archive at path holds, unpacked into a fresh folder.
+    // What the archive named zip (in the test's folder) holds, unpacked into a fresh folder.
     std::vector<std::string> EntriesOf(const std::string& zip)
     {
         const std::string into = P("unpacked-" + std::to_string(++m_unpacked));
         EXPECT_EQ(::mkdir(into.c_str(), 0700), 0);
-        EXPECT_TRUE(SUCCEEDED(ExtractZip(W(zip), W(into), {}))) << zip;
+        const HRESULT hr = ExtractZip(W(zip), plat::FromFsBytes(into), {});
+        EXPECT_TRUE(SUCCEEDED(hr)) << zip << " " << std::hex << hr;
         return TreeOf(into);
     }
     std::string EntryBytes(const std::string& name) { return ReadBytes(P("unpacked-" + std::to_string(m_unpacked) + "/" + name)); }

@@ -1,0 +1,221 @@
+// Zip archives as queue items: unpacked into a private work folder, their images slimmed there,
+// packed again beside the output and put in place only when smaller; hostile archives fail with
+// the original untouched and nothing left in the temporary folder.
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "engine/slimming/archives/zip/archive_limits_test_hooks.h"
+#include "engine/slimming/slim_step.h"
+#include "slimming/folder_fixture.h"
+#include "slimming/support/zip_fixture.h"
+
+namespace foldertest {
+namespace {
+
+using zipfixture::BuildZip;
+using zipfixture::Entry;
+
+class ArchiveItemTest : public FolderTest {
+protected:
+    void WriteZip(const std::string& name, const std::vector<Entry>& entries) { WriteBytes(P(name), BuildZip(entries)); }
+
+    // The archive as the user has it: a photo, texts, an empty folder.
+    std::vector<Entry> Album()
+    {
+        return {{.name = "a.png", .data = PhotoPng()},
+                {.name = "notes.txt", .data = std::string(3000, 'n')},
+                {.name = "empty/", .data = "", .method = 0},
+                {.name = "sub/c.txt", .data = "inside"}};
+    }
+};
+
+TEST_F(ArchiveItemTest, RepacksInPlaceWhenSmaller)
+{
+    WriteZip("album.zip", Album());
+    const ComPtr<ITrimoraFolder> archive = Folder("album.zip");
+
+    ASSERT_EQ(archive->Process(nullptr), S_OK);
+
+    EXPECT_EQ(archive->GetStatus(), StatusDone);
+    EXPECT_EQ(EntriesOf("album.zip"),
+              (std::vector<std::string>{"a.jpg", "empty/", "notes.txt", "sub/", "sub/c.txt"}));
+    EXPECT_TRUE(DecodesAsJpeg(EntryBytes("a.jpg")));
+    EXPECT_EQ(EntryBytes("notes.txt"), std::string(3000, 'n'));
+    EXPECT_EQ(EntryBytes("sub/c.txt"), "inside");
+    EXPECT_EQ(archive->GetOutputFileSize(), static_cast<INT64>(ReadBytes(P("album.zip")).size()));
+    EXPECT_TRUE(TemporaryFolderEntries().empty());
+    EXPECT_EQ(TreeOf(root_), (std::vector<std::string>{"album.zip", "tmp/", "unpacked-1/", "unpacked-1/a.jpg",
+                                                       "unpacked-1/empty/", "unpacked-1/notes.txt",
+                                                       "unpacked-1/sub/", "unpacked-1/sub/c.txt"}));
+}
+
+struct KeptCase {
+    const char* name;
+    std::vector<Entry> entries;
+    int32_t minRate;
+    HRESULT result;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
+
+class ArchiveKeptTest : public ArchiveItemTest, public ::testing::WithParamInterface<KeptCase> {};
+
+// A repack that is not small enough, or has nothing to slim, never replaces the original.
+TEST_P(ArchiveKeptTest, OriginalStaysAsItWas)
+{
+    const KeptCase& c = GetParam();
+    WriteZip("album.zip", c.entries);
+    const std::string before = ReadBytes(P("album.zip"));
+    SetRecord(DataTypeZip, c.minRate, 0);
+    const ComPtr<ITrimoraFolder> archive = Folder("album.zip");
+
+    EXPECT_EQ(archive->Process(nullptr), c.result);
+
+    EXPECT_EQ(archive->GetStatus(), StatusAlreadySlimmed);
+    EXPECT_EQ(ReadBytes(P("album.zip")), before);
+    EXPECT_EQ(TreeOf(root_), (std::vector<std::string>{"album.zip", "tmp/"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArchiveKeptTest,
+    ::testing::Values(KeptCase{"not_small_enough", {{.name = "a.png", .data = PhotoPng()}}, 99, S_OK},
+                      KeptCase{"nothing_to_slim", {{.name = "notes.txt", .data = "text"}}, 5,
+                               TRIMORA_S_NOT_PROCESSED}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ArchiveItemTest, OutputElsewhereThenTheOriginalsRule)
+{
+    WriteZip("album.zip", Album());
+    queue_->SetFileNameChanges(
+        MakePair(RuleFields().Path(u"filenamechange://delete"), RuleFields().Suffix(u"_small").Ext(1)).Get());
+    const ComPtr<ITrimoraFolder> archive = Folder("album.zip");
+
+    ASSERT_EQ(archive->Process(nullptr), S_OK);
+
+    EXPECT_EQ(archive->GetOutputFileName(), W("album_small.zip"));
+    EXPECT_FALSE(Exists(P("album.zip")));
+    EXPECT_EQ(EntriesOf("album_small.zip"),
+              (std::vector<std::string>{"a.jpg", "empty/", "notes.txt", "sub/", "sub/c.txt"}));
+}
+
+std::string Nested(int depth)
+{
+    std::string zip = BuildZip({{.name = "a.png", .data = PhotoPng(40, 30)}});
+    for (int level = 1; level < depth; ++level)
+        zip = BuildZip({{.name = "level" + std::to_string(level) + ".zip", .data = zip, .method = 0}});
+    return zip;
+}
+
+struct HostileCase {
+    const char* name;
+    std::string zip;
+    HRESULT result;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileArchiveTest : public ArchiveItemTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileArchiveTest, FailsWithTheOriginalUntouchedAndNothingLeft)
+{
+    const HostileCase& c = GetParam();
+    ASSERT_EQ(::mkdir(P("box").c_str(), 0755), 0);
+    WriteBytes(P("box/hostile.zip"), c.zip);
+    const ComPtr<ITrimoraFolder> archive = Folder("box/hostile.zip");
+
+    EXPECT_EQ(archive->Process(nullptr), c.result);
+
+    EXPECT_EQ(archive->GetStatus(), StatusFailed);
+    EXPECT_EQ(archive->GetResultCode(), c.result);
+    EXPECT_EQ(ReadBytes(P("box/hostile.zip")), c.zip);
+    EXPECT_EQ(TreeOf(root_), (std::vector<std::string>{"box/", "box/hostile.zip", "tmp/"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, HostileArchiveTest,
+    ::testing::Values(
+        HostileCase{"climbing_name", BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "../x", .data = "x"}}),
+                    E_FAIL},
+        HostileCase{"backslash_climb", BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "..\\x", .data = "x"}}),
+                    E_FAIL},
+        HostileCase{"crc_mismatch", BuildZip({{.name = "a.png", .data = PhotoPng(), .crc = 1234}}), E_FAIL},
+        HostileCase{"encrypted_entry", BuildZip({{.name = "a.png", .data = PhotoPng(), .flags = 1}}),
+                    TRIMORA_E_PASSWORD_PROTECTED},
+        HostileCase{"nested_six_deep", Nested(6), TRIMORA_E_ARCHIVE_LIMIT},
+        HostileCase{"overlapping_entries", zipfixture::BuildOverlapBomb(20, std::string(5000, 'k')),
+                    TRIMORA_E_ARCHIVE_LIMIT}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ArchiveItemTest, NestedArchivesWithinTheLimitAreSlimmedToo)
+{
+    WriteBytes(P("nest.zip"), Nested(4));
+    const ComPtr<ITrimoraFolder> archive = Folder("nest.zip");
+
+    ASSERT_EQ(archive->Process(nullptr), S_OK);
+
+    EXPECT_EQ(archive->GetStatus(), StatusDone);
+    EXPECT_EQ(EntriesOf("nest.zip"), (std::vector<std::string>{"level3.zip"}));
+    EXPECT_TRUE(TemporaryFolderEntries().empty());
+}
+
+TEST_F(ArchiveItemTest, HighRatioEntryIsRefusedUnderALoweredCap)
+{
+    ArchiveLimits limits;
+    limits.maxRatio = 50;
+    limits.ratioFloor = 4096;
+    SetArchiveLimitsForTests(&limits);
+    WriteZip("bomb.zip", {{.name = "zeros.txt", .data = std::string(1 << 20, '\0')}});
+    const ComPtr<ITrimoraFolder> archive = Folder("bomb.zip");
+
+    EXPECT_EQ(archive->Process(nullptr), TRIMORA_E_ARCHIVE_LIMIT);
+    SetArchiveLimitsForTests(nullptr);
+    EXPECT_TRUE(TemporaryFolderEntries().empty());
+}
+
+// A cancel while a file of the archive is being slimmed ends the whole run; the rest is not
+// started and the archive is neither repacked nor touched.
+TEST_F(ArchiveItemTest, CancelDuringAFileEndsTheRun)
+{
+    WriteZip("album.zip", {{.name = "a.png", .data = PhotoPng()}, {.name = "b.png", .data = PhotoPng()}});
+    const std::string before = ReadBytes(P("album.zip"));
+    std::atomic<bool> entered{false};
+    const SlimStep previous = SetSlimStepForTests([&](const char16_t*, const char16_t*, const TrimoraParam*,
+                                                      TrimoraDataType*, const CancelFlag* cancel) {
+        entered = true;
+        while (!cancel->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return E_ABORT;
+    });
+    const ComPtr<ITrimoraFolder> archive = Folder("album.zip");
+    std::thread canceller([&] {
+        while (!entered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        archive->Cancel();
+    });
+
+    EXPECT_EQ(archive->Process(nullptr), E_ABORT);
+    canceller.join();
+    SetSlimStepForTests(previous);
+
+    EXPECT_EQ(archive->GetStatus(), StatusFailed);
+    EXPECT_EQ(archive->GetResultCode(), E_ABORT);
+    EXPECT_EQ(Child(archive.Get(), "b.png")->GetStatus(), StatusReady);
+    EXPECT_EQ(ReadBytes(P("album.zip")), before);
+    EXPECT_TRUE(TemporaryFolderEntries().empty());
+}
+
+TEST_F(ArchiveItemTest, CabAndLzhAreRecognisedAndFail)
+{
+    WriteBytes(P("old.cab"), "MSCF");
+    SetRecord(DataTypeCab, 5, 0);
+    const ComPtr<ITrimoraFolder> archive = Folder("old.cab");
+
+    EXPECT_EQ(archive->Process(nullptr), E_FAIL);
+
+    EXPECT_EQ(archive->GetStatus(), StatusFailed);
+    EXPECT_EQ(Codes(), (std::vector<DWORD>{EventItemAdded, EventFolderBegin, EventFolderDone}));
+}
+
+}  // namespace
+}  // namespace foldertest

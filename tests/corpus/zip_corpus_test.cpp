@@ -3,8 +3,6 @@
 // parsed here on its own), or refused with a failure code; archives whose entries use methods
 // other than stored and deflate, or encryption, are always refused. Each case prints the code
 // it got.
-#include <zlib.h>
-
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "corpus/support/corpus_files.h"
 #include "engine/slimming/archives/zip/zip_entry_name.h"

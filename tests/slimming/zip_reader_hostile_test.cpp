@@ -158,7 +158,7 @@ const Entry kLinkEntry{.name = "link",
                        .external = zipfixture::kUnixLinkAttributes};
 
 INSTANTIATE_TEST_SUITE_P(
-    Archives, ZipReaderHostile,
+    ZipArchives, ZipReaderHostile,
     ::testing::Values(
         RefusedName("Parent", "../x"), RefusedName("ParentAfterAFolder", "a/../../x"),
         RefusedName("Absolute", "/abs"), RefusedName("Drive", "C:x"), RefusedName("DriveAndSlash", "C:/x"),

@@ -66,7 +66,7 @@ TEST_P(ZipReaderNames, AreDecodedAndPlacedOrRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, ZipReaderNames,
+    ZipNames, ZipReaderNames,
     ::testing::Values(
         NameCase{.name = "Ascii", .stored = "docs/readme.txt", .placed = "docs/readme.txt"},
         NameCase{.name = "Utf8Flagged", .stored = "資料/報告.txt", .flags = 0x0800, .placed = "資料/報告.txt"},

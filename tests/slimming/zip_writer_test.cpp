@@ -77,7 +77,7 @@ TEST_P(ZipWriterTrees, AreAcceptedByOtherReaders)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, ZipWriterTrees,
+    ZipShapes, ZipWriterTrees,
     ::testing::Values(
         TreeCase{.name = "EmptyFiles", .files = {{"a.txt", ""}, {"b/c.txt", ""}, {"b/d/e.bin", ""}}, .folderEntries = false},
         TreeCase{.name = "EmptyFolders", .files = {{"keep.txt", "kept"}}, .folders = {"empty", "deep/er/est"}},

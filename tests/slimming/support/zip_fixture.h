@@ -3,14 +3,14 @@
 // share a local header. Also the raw deflate and inflate the tests compare with.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <zlib.h>
 
 namespace zipfixture {
 

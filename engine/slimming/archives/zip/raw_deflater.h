@@ -2,12 +2,12 @@
 // memory level 8, reset for every entry it compresses.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstddef>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include <zlib.h>
 
 class RawDeflater {
 public:

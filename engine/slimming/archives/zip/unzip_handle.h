@@ -1,10 +1,10 @@
 // Owners of minizip's archive handle and of the entry it has open.
 #pragma once
 
-#include <minizip/unzip.h>
-
 #include <memory>
 #include <type_traits>
+
+#include <minizip/unzip.h>
 
 struct UnzipCloser {
     void operator()(unzFile archive) const noexcept { unzClose(archive); }

@@ -1,11 +1,11 @@
 #include "engine/slimming/archives/zip/zip_writer.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/guarded_call.h"

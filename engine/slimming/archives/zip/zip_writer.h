@@ -4,6 +4,11 @@
 // needed 20, internal attributes 0, external 0x20 for files and 0x10 for folders; no extra
 // fields, no comment, no encryption, no Zip64. The bytes actually read from a source are the
 // ones counted and checked.
+//
+// Only the central directory's records are held in memory; sources are streamed. A failure
+// found before an entry's first byte is written (a name, a source that cannot be opened or is
+// too large, the entry limit, cancel) leaves the archive as it was; any later one leaves an
+// archive that cannot be completed, and every further call fails.
 #pragma once
 
 #include <cstdint>
@@ -39,16 +44,19 @@ public:
     // no empty, "." or ".." part. E_FAIL for a source that cannot be read or that changed while
     // it was read (its size or modification time), and for a name the format cannot hold.
     HRESULT AddFile(std::u16string_view source, std::string_view name) noexcept;
-    // A folder entry (name ends with "/"), dated from folder when it is given and fileTimes is set.
+    // A folder entry (name ends with "/"), dated from folder when it is given and fileTimes is
+    // set; written whatever folderEntries says, which governs AddTree only.
     HRESULT AddFolder(std::string_view name, std::u16string_view folder = {}) noexcept;
-    // Every file of folder's tree (and with folderEntries every empty folder), at any depth, in
-    // the foundation's listing order, named relative to folder. A link anywhere is E_FAIL.
+    // Every file of folder's tree (and with folderEntries every folder, empty or not, before what
+    // it holds), at any depth, in the foundation's listing order, named relative to folder. A
+    // link or special file anywhere is E_FAIL; the archive being written is left out when it
+    // lies in the tree.
     HRESULT AddTree(std::u16string_view folder) noexcept;
     // The central directory and the end record, then the file flushed and closed (not synced).
     HRESULT Finish() noexcept;
 
-    // Refused beyond the classic fields: 65,535 entries or more, a size, offset or directory
-    // size of 0xFFFFFFFF or more give E_FAIL, and nothing more is written.
+    // The entries added so far. Refused beyond the classic fields: 65,535 entries or more, a
+    // size, offset or directory size of 0xFFFFFFFF or more give E_FAIL.
     uint32_t EntryCount() const noexcept;
 
 private:
@@ -57,7 +65,8 @@ private:
 };
 
 // Packs folder's tree as ZipWriter::AddTree does into a temporary file beside zipPath, and
-// renames it over zipPath only once the archive is complete and flushed. On any failure
-// zipPath is untouched and the temporary removed. S_OK, E_ABORT, E_FAIL or a write error's code.
+// renames it over zipPath only once the archive is complete and flushed (keeping the mode of an
+// archive it replaces, 0644 for a new one). On any failure zipPath is untouched and the
+// temporary removed. S_OK, E_ABORT, E_FAIL or a write error's code (TRIMORA_E_FILE_WRITE).
 HRESULT WriteZipOfFolder(std::u16string_view folder, std::u16string_view zipPath,
                          const ZipWriteOptions& options) noexcept;

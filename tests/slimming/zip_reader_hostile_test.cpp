@@ -164,12 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedName("Absolute", "/abs"), RefusedName("Drive", "C:x"), RefusedName("DriveAndSlash", "C:/x"),
         RefusedName("ParentWithBackslash", "..\\x"), RefusedName("Nul", std::string("a\0b", 3)),
         RefusedName("ControlByte", "a\x01z"), RefusedName("Delete", "a\x7f"),
-        // A link entry is a file holding the link's text; nothing is reached through it.
-        HostileCase{.name = "LinkEntry", .entries = {kLinkEntry}, .tree = {{"link", "../../outside"}}},
+        // A link cannot be packed back as a link: a repacking caller refuses it. Otherwise it is
+        // a file holding the link's text, and nothing is reached through it.
+        HostileCase{.name = "LinkEntry", .entries = {kLinkEntry}, .strict = E_FAIL, .tree = {{"link", "../../outside"}}},
         HostileCase{.name = "FileThroughALinkEntry",
                     .entries = {kLinkEntry, Entry{.name = "link/escaped.txt", .data = "evil"}},
                     .strict = E_FAIL,
-                    .strictWritesNothing = false,
                     .skipped = 1,
                     .tree = {{"link", "../../outside"}}},
         HostileCase{.name = "FileWhereAFolderIsNeeded",

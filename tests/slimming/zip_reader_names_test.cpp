@@ -23,7 +23,7 @@ struct NameCase {
     const char* name = "";
     std::string stored{};
     uint16_t flags = 0;
-    std::string placed{};  // the relative path it is written at; empty: refused
+    std::string placed{};  // the relative path it is written at; empty: refused; ".": the destination
     bool folder = false;
 };
 
@@ -55,7 +55,8 @@ TEST_P(ZipReaderNames, AreDecodedAndPlacedOrRefused)
     EXPECT_EQ(lenient, S_OK);
     EXPECT_EQ(summary.skipped, 0u);
     if (c.folder) {
-        expected[c.placed + "/"] = "";
+        if (c.placed != ".")
+            expected[c.placed + "/"] = "";
     } else {
         expected[c.placed] = "content";
     }
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{.name = "FlaggedButNotUtf8", .stored = "\xff\xfe.txt", .flags = 0x0800},
         NameCase{.name = "ComponentLongerThanTheFileSystemTakes", .stored = std::string(1200, 'n')},
         NameCase{.name = "LongerThanAnyNameRead", .stored = "d/" + std::string(4998, 'n')},
-        NameCase{.name = "NothingLeft", .stored = "./"}),
+        NameCase{.name = "FileWithNothingLeft", .stored = "./."},
+        NameCase{.name = "TheArchivesOwnRoot", .stored = "./", .placed = ".", .folder = true}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 TEST(ZipCp437, MatchesPythonsCodec)

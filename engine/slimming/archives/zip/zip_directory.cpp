@@ -1,5 +1,6 @@
 #include "engine/slimming/archives/zip/zip_directory.h"
 
+#include "engine/slimming/archives/zip/zip64_extra.h"
 #include "engine/slimming/archives/zip/zip_format.h"
 #include "trimora/result_codes.h"
 
@@ -7,20 +8,25 @@ namespace {
 
 bool IsCancelled(const CancelFlag* cancel) noexcept { return cancel && cancel->load(std::memory_order_relaxed) != 0; }
 
-// The current entry's fields and stored name, asked for in two steps: the name's length first,
-// then the name into a buffer one byte longer (minizip terminates only a name that leaves room).
+// The current entry's fields, stored name and extra field, asked for in two steps: the lengths
+// first, then the name into a buffer one byte longer (minizip terminates only a name that leaves
+// room). minizip does not take the 64-bit sizes of every Zip64 field, so they are read here.
 HRESULT ReadEntryHeader(unzFile archive, ZipDirectoryEntry& entry)
 {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return E_FAIL;
     entry.nameLength = static_cast<uint32_t>(info.size_filename);
+    std::string extra(info.size_file_extra, '\0');
     if (info.size_filename > kMostStoredNameBytes) {
         entry.nameTooLong = true;
+        if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()),
+                                    nullptr, 0) != UNZ_OK)
+            return E_FAIL;
     } else {
         std::string name(info.size_filename + 1, '\0');
-        if (unzGetCurrentFileInfo64(archive, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
-                                    nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(archive, &info, name.data(), static_cast<uLong>(name.size()), extra.data(),
+                                    static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
             return E_FAIL;
         name.resize(info.size_filename);
         entry.storedName = std::move(name);
@@ -28,9 +34,17 @@ HRESULT ReadEntryHeader(unzFile archive, ZipDirectoryEntry& entry)
     entry.flags = static_cast<uint16_t>(info.flag);
     entry.method = static_cast<uint16_t>(info.compression_method);
     entry.crc = static_cast<uint32_t>(info.crc);
-    entry.compressedSize = info.compressed_size;
-    entry.uncompressedSize = info.uncompressed_size;
+    Zip64Values sizes{info.uncompressed_size, info.compressed_size};
+    if (!ApplyZip64Extra(extra, sizes))
+        return E_FAIL;
+    entry.compressedSize = sizes.compressedSize;
+    entry.uncompressedSize = sizes.uncompressedSize;
     entry.stamp = DosDateTime{static_cast<uint16_t>(info.dosDate & 0xFFFF), static_cast<uint16_t>(info.dosDate >> 16)};
+    // A Unix host keeps the file's mode in the high half of the external attributes.
+    constexpr uint32_t kUnixHost = 3;
+    constexpr uint32_t kTypeMask = 0170000;
+    constexpr uint32_t kLinkType = 0120000;
+    entry.isLink = (info.version >> 8) == kUnixHost && ((info.external_fa >> 16) & kTypeMask) == kLinkType;
     return S_OK;
 }
 

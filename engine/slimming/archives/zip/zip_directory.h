@@ -20,6 +20,7 @@ struct ZipDirectoryEntry {
     uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;  // declared
     DosDateTime stamp;
+    bool isLink = false;  // a symbolic link, by the Unix mode of an entry made on a Unix host
     // The bytes of the archive the entry occupies, from its local header to the end of its data.
     uint64_t rangeStart = 0;
     uint64_t rangeEnd = 0;

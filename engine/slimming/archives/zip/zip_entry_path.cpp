@@ -39,7 +39,8 @@ bool ConfineZipEntryPath(std::string_view text, const ZipPathRoom& room, ZipEntr
             return false;
         path.components.emplace_back(part);
     }
-    return !path.components.empty();
+    // Only a folder entry may name the destination itself (as "./" does).
+    return !path.components.empty() || path.folder;
 }
 
 std::string JoinedZipPath(const ZipEntryPath& path)

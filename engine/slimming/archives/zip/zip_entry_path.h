@@ -19,8 +19,8 @@ struct ZipPathRoom {
 
 // "\" counts as "/". Refused (false): an absolute name, a drive ("C:x"), a ".." component, a
 // NUL or other control character (below 0x20, and 0x7F), a component longer than nameMax, a
-// whole path longer than pathMax, and a name with no component left. "." and empty
-// components are dropped.
+// whole path longer than pathMax, and a file name with no component left. "." and empty
+// components are dropped; a folder name with none left ("./") is the destination itself.
 bool ConfineZipEntryPath(std::string_view text, const ZipPathRoom& room, ZipEntryPath& path);
 
 // The components joined with "/".

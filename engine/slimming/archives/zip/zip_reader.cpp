@@ -43,11 +43,13 @@ size_t RelativePathRoom(const std::string& destination) noexcept
     return used + 1 < PATH_MAX ? PATH_MAX - 1 - used : 0;
 }
 
-PlannedEntry PlanEntry(const ZipDirectoryEntry& entry, const ZipPathRoom& room)
+// A link entry cannot be written back as a link (none is ever made here), so a caller that
+// repacks refuses it; others get a regular file holding the link's text.
+PlannedEntry PlanEntry(const ZipDirectoryEntry& entry, const ZipPathRoom& room, bool requireEveryEntry)
 {
     PlannedEntry planned;
     std::string text;
-    planned.refused = entry.nameTooLong
+    planned.refused = entry.nameTooLong || (entry.isLink && requireEveryEntry)
                       || !DecodeZipEntryName(entry.storedName, (entry.flags & zipformat::kFlagUtf8Name) != 0, text)
                       || !ConfineZipEntryPath(text, room, planned.path);
     return planned;
@@ -156,7 +158,7 @@ HRESULT ZipExtraction::Plan(std::u16string_view destination)
     const ZipPathRoom room{m_destination.NameMax(), RelativePathRoom(destinationBytes)};
     m_plan.reserve(m_entries.size());
     for (const ZipDirectoryEntry& entry : m_entries) {
-        m_plan.push_back(PlanEntry(entry, room));
+        m_plan.push_back(PlanEntry(entry, room, m_options.requireEveryEntry));
         if (m_plan.back().refused && m_options.requireEveryEntry)
             return E_FAIL;  // before anything is written
     }
@@ -187,6 +189,8 @@ HRESULT ZipExtraction::WriteEntry(uint32_t index)
         return Skip();
     if (!planned.path.folder)
         return WriteFile(entry, planned.path);
+    if (planned.path.components.empty())
+        return S_OK;  // the archive's own root ("./"): the destination itself
     if (m_destination.CreateFolders(planned.path.components) != plat::FsError::Ok)
         return Skip();
     ++m_summary.folders;
@@ -194,8 +198,8 @@ HRESULT ZipExtraction::WriteEntry(uint32_t index)
     return S_OK;
 }
 
-// A link entry (a Unix mode of S_IFLNK in the external attributes) is written like any other
-// file: its data, the link's text, becomes the file's content, and no link is ever made.
+// A link entry that is written at all is a regular file: its data, the link's text, becomes the
+// file's content, and no link is ever made.
 HRESULT ZipExtraction::WriteFile(const ZipDirectoryEntry& entry, const ZipEntryPath& path)
 {
     std::string joined = JoinedZipPath(path);
@@ -205,7 +209,7 @@ HRESULT ZipExtraction::WriteFile(const ZipDirectoryEntry& entry, const ZipEntryP
     if (m_destination.CreateFile(path.components, replace, file) != plat::FsError::Ok)
         return Skip();
     uint64_t written = 0;
-    if (const HRESULT result = CopyZipEntryData(m_archive.get(), entry.uncompressedSize, m_buffer,
+    if (const HRESULT result = CopyZipEntryData(m_archive.get(), entry.uncompressedSize, entry.crc, m_buffer,
                                                 m_options.cancel, file, written);
         FAILED(result))
         return result;

@@ -13,8 +13,9 @@
 struct ZipExtractOptions {
     const CancelFlag* cancel = nullptr;  // tested before the first and before each entry
     // A caller that repacks needs every entry: one that is refused (a name that would leave
-    // the destination, a NUL or control character, a name too long) or cannot be written
-    // fails the whole extraction. Otherwise such entries are skipped and counted.
+    // the destination, a NUL or control character, a name too long, a symbolic link, which
+    // could not be packed back as one) or cannot be written fails the whole extraction.
+    // Otherwise such entries are skipped and counted, and a link becomes a regular file.
     bool requireEveryEntry = true;
     // How many archives this one lies inside of, as the caller counts them.
     int nestingDepth = 0;
@@ -29,8 +30,9 @@ struct ZipExtractSummary {
 
 // Extracts every entry of zipPath below destination, an existing folder of the caller's that
 // nobody else writes into. Names: with bit 11 UTF-8; else valid UTF-8 as UTF-8, else CP932,
-// else CP437; "\" is a separator. Links are never created (a link entry becomes a regular file
-// holding its text) nor followed. A later entry of the same name replaces an earlier one.
+// else CP437; "\" is a separator. Links are never created (without requireEveryEntry a link
+// entry becomes a regular file holding its text) nor followed. The Zip64 sizes of an entry are
+// taken from its extended-information field. A later entry of the same name replaces an earlier one.
 // Modification times come from the entries' DOS dates, read as local time.
 //
 // Files are made with mode 0600 and folders with 0700; the Unix modes stored in the archive

@@ -1,0 +1,92 @@
+// Entries whose sizes sit in the Zip64 extended-information field (as Info-ZIP writes with
+// -fz): their 64-bit values are taken from it, and the data is checked against them.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "engine/slimming/archives/zip/zip64_extra.h"
+#include "engine/slimming/archives/zip/zip_reader.h"
+#include "slimming/support/file_tree.h"
+#include "slimming/support/zip_validators.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+std::string Field(uint16_t id, const std::string& data)
+{
+    std::string out;
+    out.push_back(static_cast<char>(id & 0xFF));
+    out.push_back(static_cast<char>(id >> 8));
+    out.push_back(static_cast<char>(data.size() & 0xFF));
+    out.push_back(static_cast<char>(data.size() >> 8));
+    return out + data;
+}
+
+std::string U64(uint64_t value)
+{
+    std::string out;
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+constexpr uint64_t kOnes = 0xFFFFFFFF;
+
+struct ExtraCase {
+    const char* name;
+    std::string extra;
+    Zip64Values classic;
+    bool ok;
+    Zip64Values wanted;  // when ok
+};
+
+void PrintTo(const ExtraCase& c, std::ostream* out) { *out << c.name; }
+
+class Zip64ExtraTest : public ::testing::TestWithParam<ExtraCase> {};
+
+TEST_P(Zip64ExtraTest, TakesTheFieldsThatHoldAllOnes)
+{
+    const ExtraCase& c = GetParam();
+    Zip64Values values = c.classic;
+    EXPECT_EQ(ApplyZip64Extra(c.extra, values), c.ok);
+    const Zip64Values expected = c.ok ? c.wanted : c.classic;
+    EXPECT_EQ(values.uncompressedSize, expected.uncompressedSize);
+    EXPECT_EQ(values.compressedSize, expected.compressedSize);
+}
+
+const std::string kTimestamp = Field(0x5455, std::string(5, 'x'));
+
+INSTANTIATE_TEST_SUITE_P(
+    Zip64Extras, Zip64ExtraTest,
+    ::testing::Values(
+        ExtraCase{"NothingAsked", "", {5, 3}, true, {5, 3}},
+        ExtraCase{"UncompressedAfterAnotherField", kTimestamp + Field(1, U64(5770)), {kOnes, 5635}, true, {5770, 5635}},
+        ExtraCase{"BothInTheirOrder", Field(1, U64(7) + U64(9)), {kOnes, kOnes}, true, {7, 9}},
+        ExtraCase{"FieldMissing", kTimestamp, {kOnes, 3}, false, {}},
+        ExtraCase{"FieldTooShort", Field(1, U64(7)), {kOnes, kOnes}, false, {}},
+        ExtraCase{"SizeBeyondTheExtra", Field(1, U64(7)).substr(0, 8), {kOnes, 3}, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ZipReaderZip64Test : public testsupport::TempFolderTest {};
+
+TEST_F(ZipReaderZip64Test, InfoZipForcedZip64ArchiveExtractsExactly)
+{
+    const std::string zip = TRIMORA_ZIP_PATH;
+    if (zip.empty())
+        GTEST_SKIP() << "Info-ZIP zip is needed (scripts/install-deps.sh)";
+    std::filesystem::create_directories(P("tree/sub"));
+    std::filesystem::create_directories(P("tree/empty"));
+    testsupport::WriteBytes(P("tree/a.txt"), "stored or deflated, either way small");
+    testsupport::WriteBytes(P("tree/sub/b.bin"), std::string(200000, 'b'));
+    const corpus::ToolRun packed =
+        corpus::RunTool({"/usr/bin/env", "-C", P("tree"), zip, "-q", "-r", "-fz", P("z64.zip"), "."},
+                        std::chrono::seconds(60));
+    ASSERT_TRUE(packed.ExitedWith(0)) << packed.Describe();
+    std::filesystem::create_directory(P("out"));
+
+    ASSERT_EQ(ExtractZip(W("z64.zip"), W("out"), {}), S_OK);
+
+    EXPECT_EQ(testsupport::ReadTree(P("out")), testsupport::ReadTree(P("tree")));
+}
+
+}  // namespace

@@ -7,13 +7,6 @@
 namespace plat {
 namespace {
 
-// Never Ok: a call that failed without setting errno still failed.
-FsError LastError() noexcept
-{
-    const FsError error = FsErrorFromErrno(errno);
-    return error == FsError::Ok ? FsError::Other : error;
-}
-
 // True without an expectation, or when target (through links) is still the expected file.
 bool IsStillExpected(const std::string& target, const FileIdentity* expected) noexcept
 {
@@ -39,12 +32,12 @@ FsError RenameIntoPlace(int fd, const std::string& from, const std::string& targ
                         const FileIdentity* expected)
 {
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-        return LastError();
+        return LastFsError();
     if (!IsStillExpected(target, expected))
         return FsError::Changed;
     const int renamed = replace ? ::rename(from.c_str(), target.c_str()) : RenameNoReplace(from.c_str(), target.c_str());
     if (renamed != 0)
-        return LastError();
+        return LastFsError();
     SyncFolder(FolderOf(target));
     return FsError::Ok;
 }

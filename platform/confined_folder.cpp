@@ -12,13 +12,6 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Never Ok: a call that failed without setting errno still failed.
-FsError LastError() noexcept
-{
-    const FsError error = FsErrorFromErrno(errno);
-    return error == FsError::Ok ? FsError::Other : error;
-}
-
 bool IsPlainComponent(const std::string& name) noexcept
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
@@ -46,17 +39,17 @@ FsError OpenFolderIn(int parent, const std::string& name, bool create, UniqueFd&
     if (errno == ENOTDIR || errno == ELOOP)
         return FsError::Exists;
     if (errno != ENOENT || !create)
-        return LastError();
+        return LastFsError();
     if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST)
-        return LastError();
+        return LastFsError();
     folder.reset(::openat(parent, name.c_str(), kFolderFlags));
     if (!folder)
-        return errno == ENOTDIR || errno == ELOOP ? FsError::Exists : LastError();
+        return errno == ENOTDIR || errno == ELOOP ? FsError::Exists : LastFsError();
     struct stat st;
     if (::fstat(folder.get(), &st) != 0)
-        return LastError();
+        return LastFsError();
     if ((st.st_mode & 0700) != 0700 && ::fchmod(folder.get(), 0700) != 0)
-        return LastError();
+        return LastFsError();
     return FsError::Ok;
 }
 
@@ -65,7 +58,7 @@ FsError OpenChain(int root, std::span<const std::string> components, bool create
 {
     folder.reset(::openat(root, ".", kFolderFlags));
     if (!folder)
-        return LastError();
+        return LastFsError();
     for (const std::string& name : components) {
         UniqueFd next;
         if (const FsError error = OpenFolderIn(folder.get(), name, create, next); error != FsError::Ok)
@@ -80,11 +73,11 @@ FsError RemoveRegularFile(int parent, const std::string& name)
 {
     struct stat st;
     if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? FsError::Ok : LastError();
+        return errno == ENOENT ? FsError::Ok : LastFsError();
     if (!S_ISREG(st.st_mode))
         return FsError::Exists;
     if (::unlinkat(parent, name.c_str(), 0) != 0 && errno != ENOENT)
-        return LastError();
+        return LastFsError();
     return FsError::Ok;
 }
 
@@ -101,14 +94,14 @@ FsError ConfinedFile::Write(std::string_view bytes) noexcept
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return n < 0 ? LastError() : FsError::Other;
+            return n < 0 ? LastFsError() : FsError::Other;
         data += n;
         left -= static_cast<size_t>(n);
     }
     return FsError::Ok;
 }
 
-FsError ConfinedFile::Close() noexcept { return m_fd.Close() ? FsError::Ok : LastError(); }
+FsError ConfinedFile::Close() noexcept { return m_fd.Close() ? FsError::Ok : LastFsError(); }
 
 FsError ConfinedFolder::Open(std::u16string_view folder)
 try {
@@ -117,7 +110,7 @@ try {
     if (const FsError error = PathToFs(folder, bytes); error != FsError::Ok)
         return error;
     m_fd.reset(::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return m_fd ? FsError::Ok : LastError();
+    return m_fd ? FsError::Ok : LastFsError();
 } catch (...) {
     return FsError::Other;
 }
@@ -160,10 +153,10 @@ try {
     }
     UniqueFd created(::openat(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!created)
-        return LastError();
+        return LastFsError();
     // The mode is set explicitly so that the umask cannot narrow it.
     if (::fchmod(created.get(), 0600) != 0)
-        return LastError();
+        return LastFsError();
     file.m_fd = std::move(created);
     return FsError::Ok;
 } catch (...) {
@@ -181,7 +174,7 @@ try {
     times[1].tv_sec = static_cast<time_t>(unixSeconds);
     times[1].tv_nsec = 0;
     if (::utimensat(parent.get(), components.back().c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
-        return LastError();
+        return LastFsError();
     return FsError::Ok;
 } catch (...) {
     return FsError::Other;

@@ -30,7 +30,6 @@ struct DirCloser {
 };
 using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
-FsError LastError() noexcept { return FsErrorFromErrno(errno); }
 
 FileKind KindOfMode(mode_t mode) noexcept
 {
@@ -123,7 +122,7 @@ FsError CopyBytes(int in, int out, int64_t expected)
             continue;
         if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP
             && errno != EBADF && errno != EPERM)
-            return LastError();
+            return LastFsError();
         inKernel = false;  // continue from the current offsets with plain reads and writes
     }
     std::vector<char> buffer(size_t{1} << 18);
@@ -134,10 +133,10 @@ FsError CopyBytes(int in, int out, int64_t expected)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return LastError();
+            return LastFsError();
         }
         if (!WriteAll(out, std::string_view(buffer.data(), static_cast<size_t>(n))))
-            return LastError();
+            return LastFsError();
     }
 }
 
@@ -148,7 +147,7 @@ FsError CopyContents(int in, const struct stat& source, int out)
         return error;
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (::futimens(out, times) != 0)
-        return LastError();
+        return LastFsError();
     return FsError::Ok;
 }
 
@@ -168,10 +167,10 @@ FsError MoveAcrossDevices(const std::string& source, const struct stat& sourceIn
         return FsError::CrossDevice;
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in)
-        return LastError();
+        return LastFsError();
     struct stat st;
     if (::fstat(in.get(), &st) != 0)
-        return LastError();
+        return LastFsError();
     if (!SameInode(st, sourceInfo))
         return FsError::Other;  // replaced while we looked
 
@@ -181,7 +180,7 @@ FsError MoveAcrossDevices(const std::string& source, const struct stat& sourceIn
     // A source that cannot be removed stays beside its complete copy, and the failure is
     // reported.
     if (::unlink(source.c_str()) != 0)
-        return LastError();
+        return LastFsError();
     return FsError::Ok;
 }
 
@@ -213,17 +212,17 @@ FsError ReadNames(int dirFd, std::vector<std::pair<std::string, FileKind>>& name
 {
     UniqueFd readFd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!readFd)
-        return LastError();
+        return LastFsError();
     UniqueDir dir(::fdopendir(readFd.get()));
     if (!dir)
-        return LastError();
+        return LastFsError();
     readFd.release();  // owned by dir now
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (!entry) {
             if (errno != 0)
-                return LastError();
+                return LastFsError();
             return FsError::Ok;
         }
         const std::string_view name = entry->d_name;
@@ -252,17 +251,17 @@ FsError RemoveContents(int dirFd, int depth)
                     return error;
                 child.reset();
                 if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-                    return LastError();
+                    return LastFsError();
                 continue;
             }
             if (errno == ENOENT)
                 continue;
             if (errno != ENOTDIR && errno != ELOOP)
-                return LastError();
+                return LastFsError();
             // No longer a folder: removed below as what it is now.
         }
         if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT)
-            return LastError();
+            return LastFsError();
     }
     return FsError::Ok;
 }
@@ -273,7 +272,7 @@ FsError StatPath(std::u16string_view path, bool followLinks, std::string& bytes,
     if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
         return error;
     if ((followLinks ? ::stat(bytes.c_str(), &st) : ::lstat(bytes.c_str(), &st)) != 0)
-        return LastError();
+        return LastFsError();
     return FsError::Ok;
 }
 
@@ -295,9 +294,9 @@ struct CopySource {
             return FsError::Other;
         fd.reset(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd)
-            return LastError();
+            return LastFsError();
         if (::fstat(fd.get(), &info) != 0)
-            return LastError();
+            return LastFsError();
         return S_ISREG(info.st_mode) ? FsError::Ok : FsError::Other;
     }
 };
@@ -315,7 +314,7 @@ FsError CheckTarget(const std::string& target, const struct stat& result, bool r
         if (S_ISDIR(existing.st_mode) || (S_ISREG(existing.st_mode) && IsReadOnlyMode(existing.st_mode)))
             return FsError::AccessDenied;
     } else if (errno != ENOENT) {
-        return LastError();
+        return LastFsError();
     }
     return FsError::Ok;
 }
@@ -337,7 +336,7 @@ FsError CopyIntoPlace(int in, int64_t size, const std::string& target, bool repl
 {
     return ReplaceAtomically(target, mode, replace, expected, [&](int out) {
         if (::lseek(in, 0, SEEK_SET) != 0)
-            return LastError();
+            return LastFsError();
         return CopyBytes(in, out, size);
     });
 }
@@ -360,6 +359,12 @@ FsError FsErrorFromErrno(int error) noexcept
     case ENAMETOOLONG: return FsError::TooLong;
     default: return FsError::Other;
     }
+}
+
+FsError LastFsError() noexcept
+{
+    const FsError error = FsErrorFromErrno(errno);
+    return error == FsError::Ok ? FsError::Other : error;
 }
 
 FsError PathToFs(std::u16string_view path, std::string& out)
@@ -451,7 +456,7 @@ try {
         return error;
     UniqueFd dirFd(::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dirFd)
-        return LastError();
+        return LastFsError();
     std::vector<std::pair<std::string, FileKind>> names;
     if (const FsError error = ReadNames(dirFd.get(), names); error != FsError::Ok)
         return error;
@@ -503,7 +508,7 @@ try {
     if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
         return error;
     if (::mkdir(bytes.c_str(), 0777) != 0)
-        return LastError();
+        return LastFsError();
     return FsError::Ok;
 } catch (...) {
     return FsError::Other;
@@ -540,7 +545,7 @@ try {
         if (S_ISDIR(existing.st_mode) || IsReadOnlyMode(existing.st_mode))
             return FsError::AccessDenied;
     } else if (errno != ENOENT) {
-        return LastError();
+        return LastFsError();
     }
     return ReplaceWithCopy(in, st, to, true);
 } catch (...) {
@@ -590,7 +595,7 @@ try {
         return error;
     struct stat sourceInfo;
     if (::lstat(from.c_str(), &sourceInfo) != 0)
-        return LastError();
+        return LastFsError();
     if (NormalisedPath(from) == NormalisedPath(to))
         return FsError::Other;
 
@@ -608,7 +613,7 @@ try {
     if (result == 0)
         return FsError::Ok;
     if (errno != EXDEV)
-        return LastError();
+        return LastFsError();
     return MoveAcrossDevices(from, sourceInfo, to, replace);
 } catch (...) {
     return FsError::Other;
@@ -625,7 +630,7 @@ try {
     if (S_ISREG(st.st_mode) && IsReadOnlyMode(st.st_mode))
         return FsError::AccessDenied;
     if (::unlink(bytes.c_str()) != 0)
-        return LastError();
+        return LastFsError();
     return FsError::Ok;
 } catch (...) {
     return FsError::Other;
@@ -639,22 +644,22 @@ try {
         return error;
     if (!S_ISDIR(st.st_mode)) {
         if (::unlink(bytes.c_str()) != 0)
-            return LastError();
+            return LastFsError();
         return FsError::Ok;
     }
     UniqueFd dirFd(::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dirFd)
-        return LastError();
+        return LastFsError();
     struct stat opened;
     if (::fstat(dirFd.get(), &opened) != 0)
-        return LastError();
+        return LastFsError();
     if (!SameInode(opened, st))
         return FsError::Other;  // swapped while we looked
     if (const FsError error = RemoveContents(dirFd.get(), 0); error != FsError::Ok)
         return error;
     dirFd.reset();
     if (::rmdir(bytes.c_str()) != 0)
-        return LastError();
+        return LastFsError();
     return FsError::Ok;
 } catch (...) {
     return FsError::Other;

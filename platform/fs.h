@@ -15,6 +15,8 @@ enum class FsError { Ok, AccessDenied, NotFound, Exists, CrossDevice, TooLong, C
 
 // Maps an errno value onto FsError.
 FsError FsErrorFromErrno(int error) noexcept;
+// The current errno as FsError, never Ok: a call that failed without setting errno still failed.
+FsError LastFsError() noexcept;
 
 enum class FileKind { File, Directory, Link, Other };
 

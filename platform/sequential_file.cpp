@@ -10,17 +10,6 @@
 #include "platform/atomic_replace.h"
 
 namespace plat {
-namespace {
-
-// Never Ok: a call that failed without setting errno still failed.
-FsError LastError() noexcept
-{
-    const FsError error = FsErrorFromErrno(errno);
-    return error == FsError::Ok ? FsError::Other : error;
-}
-
-}  // namespace
-
 FsError SequentialFile::Open(std::u16string_view path)
 try {
     m_fd.reset();
@@ -30,15 +19,15 @@ try {
         return error;
     UniqueFd fd(::open(bytes.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd)
-        return errno == ELOOP ? FsError::Other : LastError();
+        return errno == ELOOP ? FsError::Other : LastFsError();
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        return LastError();
+        return LastFsError();
     if (!S_ISREG(st.st_mode))
         return FsError::Other;
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return LastError();
+        return LastFsError();
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint: its result does not matter
     m_opened = IdentityOfStat(st);
     m_fd = std::move(fd);
@@ -62,7 +51,7 @@ FsError SequentialFile::Read(std::span<char> buffer, size_t& got) noexcept
             break;
         if (errno == EINTR)
             continue;
-        return LastError();
+        return LastFsError();
     }
     return FsError::Ok;
 }

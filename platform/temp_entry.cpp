@@ -18,13 +18,6 @@ namespace {
 
 constexpr int kTempAttempts = 64;
 
-// Never Ok: a call that failed without setting errno still failed.
-FsError LastError() noexcept
-{
-    const FsError error = FsErrorFromErrno(errno);
-    return error == FsError::Ok ? FsError::Other : error;
-}
-
 // Creates a new entry under a fresh temporary name in folder, exclusively: a file (mode 0600,
 // opened for writing into fd) or a folder (mode 0700). The modes are set explicitly so that the
 // umask cannot widen or narrow them.
@@ -44,11 +37,11 @@ FsError CreateExclusive(const std::string& folder, bool directory, std::string& 
             if (::mkdir(candidate.c_str(), 0700) != 0) {
                 if (errno == EEXIST)
                     continue;
-                return LastError();
+                return LastFsError();
             }
             UniqueFd dirFd(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!dirFd || ::fchmod(dirFd.get(), 0700) != 0) {
-                const FsError error = LastError();
+                const FsError error = LastFsError();
                 ::rmdir(candidate.c_str());
                 return error;
             }
@@ -57,10 +50,10 @@ FsError CreateExclusive(const std::string& folder, bool directory, std::string& 
             if (!created) {
                 if (errno == EEXIST)
                     continue;
-                return LastError();
+                return LastFsError();
             }
             if (::fchmod(created.get(), 0600) != 0) {
-                const FsError error = LastError();
+                const FsError error = LastFsError();
                 ::unlink(candidate.c_str());
                 return error;
             }
@@ -138,7 +131,7 @@ FsError TempFile::Create(std::u16string_view folder)
     return Create(bytes);
 }
 
-FsError TempFile::CloseDescriptor() noexcept { return m_fd.Close() ? FsError::Ok : LastError(); }
+FsError TempFile::CloseDescriptor() noexcept { return m_fd.Close() ? FsError::Ok : LastFsError(); }
 
 std::u16string TempFile::Path() const { return FromFsBytes(m_path); }
 
@@ -149,7 +142,7 @@ FsError TempFile::Commit(const std::string& target, mode_t mode, bool replace, c
     if (!m_fd) {
         m_fd.reset(::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!m_fd)
-            return LastError();
+            return LastFsError();
     }
     if (const FsError error = RenameIntoPlace(m_fd.get(), m_path, target, mode, replace, expected);
         error != FsError::Ok)

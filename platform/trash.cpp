@@ -26,7 +26,6 @@ struct FreeDeleter {
     void operator()(char* p) const noexcept { std::free(p); }
 };
 
-FsError LastError() noexcept { return FsErrorFromErrno(errno); }
 
 std::mutex g_lookupMutex;
 MountPointLookup g_lookup;  // set by tests only
@@ -137,14 +136,14 @@ FsError ResolveEntry(std::u16string_view path, Entry& entry)
         return FsError::Other;
     const std::unique_ptr<char, FreeDeleter> real(::realpath(FolderOf(bytes).c_str(), nullptr));
     if (!real)
-        return LastError();
+        return LastFsError();
     entry.folder = real.get();
     entry.absolute = JoinPath(entry.folder, entry.name);
     if (entry.absolute.size() >= PATH_MAX)
         return FsError::TooLong;
     struct stat st;
     if (::lstat(entry.absolute.c_str(), &st) != 0 || ::stat(entry.folder.c_str(), &st) != 0)
-        return LastError();
+        return LastFsError();
     entry.folderDevice = st.st_dev;
     return FsError::Ok;
 }
@@ -339,17 +338,17 @@ FsError PutIntoTrash(const Entry& entry, const TrashFolders& trash)
         if (::fstatat(trash.files.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;  // taken by an entry whose info is missing
         if (errno != ENOENT)
-            return LastError();
+            return LastFsError();
         const std::string infoName = name + ".trashinfo";
         UniqueFd infoFile(::openat(trash.info.get(), infoName.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFile) {
             if (errno == EEXIST)
                 continue;
-            return LastError();
+            return LastFsError();
         }
         if (!WriteAll(infoFile.get(), info) || !infoFile.Close()) {
-            const FsError error = LastError();
+            const FsError error = LastFsError();
             ::unlinkat(trash.info.get(), infoName.c_str(), 0);
             return error;
         }

@@ -13,17 +13,6 @@
 #include "platform/unique_fd.h"
 
 namespace plat {
-namespace {
-
-// Never Ok: a call that failed without setting errno still failed.
-FsError LastError() noexcept
-{
-    const FsError error = FsErrorFromErrno(errno);
-    return error == FsError::Ok ? FsError::Other : error;
-}
-
-}  // namespace
-
 FsError ReadWholeFile(std::u16string_view path, size_t limit, std::string& bytes)
 try {
     bytes.clear();
@@ -32,10 +21,10 @@ try {
         return error;
     UniqueFd fd(::open(fsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd)
-        return LastError();
+        return LastFsError();
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        return LastError();
+        return LastFsError();
     if (!S_ISREG(st.st_mode))
         return FsError::Other;
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit)
@@ -53,7 +42,7 @@ try {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return LastError();
+            return LastFsError();
         }
         if (n == 0)
             break;
@@ -81,11 +70,11 @@ try {
             return FsError::AccessDenied;
         mode = existing.st_mode & 07777;
     } else if (errno != ENOENT) {
-        return LastError();
+        return LastFsError();
     }
 
     return ReplaceAtomically(target, mode, true, nullptr, [&](int fd) {
-        return WriteAll(fd, bytes) ? FsError::Ok : LastError();
+        return WriteAll(fd, bytes) ? FsError::Ok : LastFsError();
     });
 } catch (...) {
     return FsError::Other;

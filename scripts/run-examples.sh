@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the release tree, runs the unit tests, generates
 # the example documents into build/examples and slims them with trimora into
-# build/examples-trimmed, printing trimora's report and a summary of the sizes. The originals are
-# never changed. Exits with trimora's status (0 when every file was slimmed or left as it was).
+# build/examples-trimmed, then packs them into build/examples.zip and slims that archive too,
+# printing trimora's reports and a summary of the sizes. The originals are never changed. Exits with trimora's status (0 when every file was slimmed or left as it was).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -57,6 +57,20 @@ done
 if [ "$total_before" -gt 0 ]; then
   printf '%-16s %12d %12d %8s\n' total "$total_before" "$total_after" "$(saved "$total_before" "$total_after")"
 fi
+
+# The same documents as one zip archive, packed with the engine's writer and slimmed as an
+# archive: every file inside is slimmed and the archive packed again.
+archive=build/examples.zip
+rm -f "$archive"
+build/tools/trimora-archive pack "$examples" "$archive" >/dev/null
 echo
-echo "Originals in $examples (unchanged), results in $trimmed."
+echo "trimora --output-dir $trimmed $archive"
+"$trimora" --output-dir "$trimmed" "$archive" || status=$?
+if [ -f "$trimmed/examples.zip" ]; then
+  before=$(stat -c %s "$archive")
+  after=$(stat -c %s "$trimmed/examples.zip")
+  printf '%-16s %12d %12d %8s\n' examples.zip "$before" "$after" "$(saved "$before" "$after")"
+fi
+echo
+echo "Originals in $examples and $archive (unchanged), results in $trimmed."
 exit "$status"

@@ -79,24 +79,10 @@ protected:
     }
 
     // The queue's file list with a record in front that gives folders a folder output.
-    void GiveFoldersFolderOutput()
-    {
-        ComPtr<ITrimoraParams> current;
-        queue_->GetFileParams(current.Put(), nullptr, nullptr);
-        TrimoraParam record{};
-        record.cbSize = sizeof record;
-        record.ClassName = TrimoraParam_ClassName;
-        record.TargetDataType = DataTypeFolder;
-        record.NewDataType = DataTypeFolder;
-        ComPtr<ITrimoraParams> list;
-        ASSERT_EQ(CreateTrimoraParams(list.Put(), nullptr), S_OK);
-        ASSERT_EQ(list->AddNew(&record, nullptr), S_OK);
-        for (int32_t i = 0; i < current->GetCount(); ++i)
-            ASSERT_EQ(list->Add(current->GetItem(i)), S_OK);
-        queue_->SetTrimoraParams(list.Get());
-    }
+    void GiveFoldersFolderOutput() { SetRecord(DataTypeFolder, 0, DataTypeFolder); }
 
-    // A record of type in the queue's list replaced by one with the minimum rate and new type.
+    // A record of type, with the minimum rate and new type, first in the queue's list in place of
+    // any other record of type.
     void SetRecord(TrimoraDataType type, int32_t minRate, TrimoraDataType newType)
     {
         ComPtr<ITrimoraParams> current;

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "engine/foundation/file_helpers.h"
-#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/memory_data.h"
 #include "engine/foundation/path_helpers.h"
 #include "engine/slimming/archives/archive_nesting.h"
 #include "engine/slimming/archives/archive_work.h"
 #include "engine/slimming/archives/folder_item.h"
 #include "engine/slimming/archives/zip/zip_check.h"
+#include "engine/slimming/items/guarded_run.h"
 #include "engine/slimming/items/run_sources.h"
 #include "engine/slimming/queue/queue.h"
 #include "platform/fs.h"
@@ -462,18 +462,5 @@ HRESULT CTrimoraFolder::ProcessFile(ITrimoraQueue* queue, QueueProgress* progres
     // The queue and the folder stay alive for the whole run, whoever drops them meanwhile.
     const ComPtr<ITrimoraQueue> queueHold(queue);
     const ComPtr<ITrimoraItem> selfHold(static_cast<ITrimoraFolder*>(this));
-    std::optional<FolderRun> run;
-    bool executed = false;
-    const HRESULT hr = GuardedCall([&] {
-        run.emplace(*this, queue, progress, viaQueue);
-        const HRESULT result = run->Execute();
-        executed = true;
-        return result;
-    });
-    if (executed)
-        return hr;
-    if (run)
-        return run->Abandon(hr);
-    m_state.Finish(StatusFailed, hr);
-    return hr;
+    return ExecuteGuarded<FolderRun>(m_state, *this, queue, progress, viaQueue);
 }

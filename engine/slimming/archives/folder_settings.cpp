@@ -13,7 +13,7 @@ void FillMissing(I** out, const ComPtr<I>& value)
 }
 
 template <class I>
-void Clear(I** out)
+void ClearOut(I** out)
 {
     if (out)
         *out = nullptr;
@@ -25,16 +25,49 @@ bool Missing(I** out)
     return out && !*out;
 }
 
+// The outs of a settings query, a list and two rule pairs, each optional.
+struct SettingOuts {
+    ITrimoraParams** params;
+    ITrimoraFileNameChanges** files;
+    ITrimoraFileNameChanges** folders;
+
+    void Clear() const
+    {
+        ClearOut(params);
+        ClearOut(files);
+        ClearOut(folders);
+    }
+    bool Complete() const { return !Missing(params) && !Missing(files) && !Missing(folders); }
+    // Each value whose out is given and still empty is handed out.
+    void Fill(const ComPtr<ITrimoraParams>& list, const ComPtr<ITrimoraFileNameChanges>& filePair,
+              const ComPtr<ITrimoraFileNameChanges>& folderPair) const
+    {
+        FillMissing(params, list);
+        FillMissing(files, filePair);
+        FillMissing(folders, folderPair);
+    }
+    // Fills what is missing from a query of the queue's form; the list only when it is asked for.
+    template <class Query>
+    void FillFrom(Query&& query) const
+    {
+        ComPtr<ITrimoraParams> list;
+        ComPtr<ITrimoraFileNameChanges> filePair;
+        ComPtr<ITrimoraFileNameChanges> folderPair;
+        query(params ? list.Put() : nullptr, filePair.Put(), folderPair.Put());
+        Fill(list, filePair, folderPair);
+    }
+};
+
 }  // namespace
 
 void CTrimoraFolder::GetFolderParams(ITrimoraParams** params, ITrimoraFileNameChanges** pair,
                                      ITrimoraFileNameChanges** files, ITrimoraFileNameChanges** folders,
                                      bool ownerOnly)
 {
-    Clear(params);
-    Clear(pair);
-    Clear(files);
-    Clear(folders);
+    ClearOut(params);
+    ClearOut(pair);
+    ClearOut(files);
+    ClearOut(folders);
     if (!ownerOnly) {
         FillMissing(params, GetTrimoraParams());
         FillMissing(pair, m_state.GetFileNameChanges());
@@ -58,61 +91,34 @@ void CTrimoraFolder::GetFolderParams(ITrimoraParams** params, ITrimoraFileNameCh
 void CTrimoraFolder::GetFolderFileParams(ITrimoraParams** params, ITrimoraFileNameChanges** files,
                                          ITrimoraFileNameChanges** subFolders, bool ownerOnly, bool /*createDefault*/)
 {
-    Clear(params);
-    Clear(files);
-    Clear(subFolders);
+    const SettingOuts outs{params, files, subFolders};
+    outs.Clear();
     if (!ownerOnly) {
         const FolderSettings own = GetSettings();
-        FillMissing(params, own.folderFileParams);
-        FillMissing(files, own.folderFileNameChanges);
-        FillMissing(subFolders, own.folderFolderNameChanges);
+        outs.Fill(own.folderFileParams, own.folderFileNameChanges, own.folderFolderNameChanges);
     }
-    if (!Missing(params) && !Missing(files) && !Missing(subFolders))
-        return;
     const ComPtr<ITrimoraQueue> owner = m_state.GetOwner();
-    if (!owner)
+    if (outs.Complete() || !owner)
         return;
-    ComPtr<ITrimoraParams> ownerParams;
-    ComPtr<ITrimoraFileNameChanges> ownerFiles;
-    ComPtr<ITrimoraFileNameChanges> ownerFolders;
-    owner->GetFolderFileParams(ownerParams.Put(), ownerFiles.Put(), ownerFolders.Put(), false);
-    FillMissing(params, ownerParams);
-    FillMissing(files, ownerFiles);
-    FillMissing(subFolders, ownerFolders);
-    if (!Missing(params) && !Missing(files) && !Missing(subFolders))
-        return;
+    outs.FillFrom([&](auto* p, auto* f, auto* d) { owner->GetFolderFileParams(p, f, d, false); });
     // The owner's settings for files and folders given directly stand in for the rest.
-    owner->GetFileParams(ownerParams.Put(), ownerFiles.Put(), ownerFolders.Put());
-    FillMissing(params, ownerParams);
-    FillMissing(files, ownerFiles);
-    FillMissing(subFolders, ownerFolders);
+    if (!outs.Complete())
+        outs.FillFrom([&](auto* p, auto* f, auto* d) { owner->GetFileParams(p, f, d); });
 }
 
 void CTrimoraFolder::GetArchiveParams(ITrimoraParams** params, ITrimoraFileNameChanges** files,
                                       ITrimoraFileNameChanges** folders, bool ownerOnly, bool createDefault)
 {
-    Clear(params);
-    Clear(files);
-    Clear(folders);
+    const SettingOuts outs{params, files, folders};
+    outs.Clear();
     if (!ownerOnly) {
         const FolderSettings own = GetSettings();
-        FillMissing(params, own.trimoraParams);
-        FillMissing(files, own.archivedFileNameChanges);
-        FillMissing(folders, own.archivedFolderNameChanges);
+        outs.Fill(own.trimoraParams, own.archivedFileNameChanges, own.archivedFolderNameChanges);
     }
-    if (!Missing(params) && !Missing(files) && !Missing(folders))
-        return;
     const ComPtr<ITrimoraQueue> owner = m_state.GetOwner();
-    if (!owner)
+    if (outs.Complete() || !owner)
         return;
-    ComPtr<ITrimoraParams> ownerParams;
-    ComPtr<ITrimoraFileNameChanges> ownerFiles;
-    ComPtr<ITrimoraFileNameChanges> ownerFolders;
-    owner->GetArchiveParams(params ? ownerParams.Put() : nullptr, ownerFiles.Put(), ownerFolders.Put(),
-                            createDefault);
-    FillMissing(params, ownerParams);
-    FillMissing(files, ownerFiles);
-    FillMissing(folders, ownerFolders);
+    outs.FillFrom([&](auto* p, auto* f, auto* d) { owner->GetArchiveParams(p, f, d, createDefault); });
 }
 
 TrimoraDataType CTrimoraFolder::OutputKind()

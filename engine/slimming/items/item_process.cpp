@@ -5,12 +5,11 @@
 // real output name and identity checks, reporting what it did. A source that is no longer the
 // file that was read (an editor saved over it meanwhile) is neither replaced nor touched by the
 // rule.
-#include <optional>
 #include <string>
 
 #include "engine/foundation/file_helpers.h"
-#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/path_helpers.h"
+#include "engine/slimming/items/guarded_run.h"
 #include "engine/slimming/items/result_check.h"
 #include "engine/slimming/items/item_template.h"
 #include "engine/slimming/items/run_sources.h"
@@ -284,19 +283,5 @@ HRESULT ProcessPlainFile(ITrimoraItem* self, ItemState& state, ITrimoraQueue* qu
     // The queue and the item stay alive for the whole run, whoever drops them meanwhile.
     const ComPtr<ITrimoraQueue> queueHold(queue);
     const ComPtr<ITrimoraItem> selfHold(self);
-    std::optional<PlainFileRun> run;
-    bool executed = false;
-    const HRESULT hr = GuardedCall([&] {
-        run.emplace(self, state, queue, progress, viaQueue);
-        const HRESULT result = run->Execute();
-        executed = true;
-        return result;
-    });
-    if (executed)
-        return hr;
-    // An exception ended the run: the item fails, and its end is still announced.
-    if (run)
-        return run->Abandon(hr);
-    state.Finish(StatusFailed, hr);
-    return hr;
+    return ExecuteGuarded<PlainFileRun>(state, self, state, queue, progress, viaQueue);
 }

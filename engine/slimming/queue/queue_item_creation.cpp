@@ -29,6 +29,23 @@ HRESULT CTrimoraQueue::CreateItemForPath(ITrimoraItem** out, const char16_t* pat
     return S_OK;
 }
 
+namespace {
+
+// A new item, ready and at the end of queue's list; out (optional) receives it.
+HRESULT AppendReady(CTrimoraQueue& queue, ComPtr<ITrimoraItem> item, ITrimoraItem** out)
+{
+    if (!item)
+        return E_OUTOFMEMORY;
+    item->SetStatus(StatusReady);
+    if (queue.Insert(item.Get(), -1, 0, nullptr) < 0)
+        return E_OUTOFMEMORY;
+    if (out)
+        *out = item.Detach();
+    return S_OK;
+}
+
+}  // namespace
+
 HRESULT CTrimoraQueue::AddFile(const char16_t* path, const char16_t* outputFileName, ITrimoraParam* param,
                                ITrimoraFileNameChanges* pair, INT64 originalSize, ITrimoraItem** out)
 {
@@ -36,15 +53,7 @@ HRESULT CTrimoraQueue::AddFile(const char16_t* path, const char16_t* outputFileN
         *out = nullptr;
     if (!path || !*path)
         return E_INVALIDARG;
-    ComPtr<ITrimoraItem> item = NewPlainItem(this, path, pair, originalSize, outputFileName, param);
-    if (!item)
-        return E_OUTOFMEMORY;
-    item->SetStatus(StatusReady);
-    if (Insert(item.Get(), -1, 0, nullptr) < 0)
-        return E_OUTOFMEMORY;
-    if (out)
-        *out = item.Detach();
-    return S_OK;
+    return AppendReady(*this, NewPlainItem(this, path, pair, originalSize, outputFileName, param), out);
 }
 
 HRESULT CTrimoraQueue::AddFolder(const char16_t* path, const char16_t* outputFileName, ITrimoraParams* params,
@@ -54,13 +63,5 @@ HRESULT CTrimoraQueue::AddFolder(const char16_t* path, const char16_t* outputFil
         *out = nullptr;
     if (!path || !*path)
         return E_INVALIDARG;
-    ComPtr<ITrimoraItem> item = NewFolderItem(this, path, outputFileName, params, pair);
-    if (!item)
-        return E_OUTOFMEMORY;
-    item->SetStatus(StatusReady);
-    if (Insert(item.Get(), -1, 0, nullptr) < 0)
-        return E_OUTOFMEMORY;
-    if (out)
-        *out = item.Detach();
-    return S_OK;
+    return AppendReady(*this, NewFolderItem(this, path, outputFileName, params, pair), out);
 }

@@ -1,5 +1,7 @@
 #include "engine/slimming/archives/zip/zip64_extra.h"
 
+#include "engine/slimming/archives/zip/zip_format.h"
+
 namespace {
 
 constexpr uint16_t kZip64HeaderId = 0x0001;
@@ -7,10 +9,7 @@ constexpr uint64_t kAllOnes32 = 0xFFFFFFFF;
 
 uint64_t Little(std::string_view bytes, size_t at, size_t width) noexcept
 {
-    uint64_t value = 0;
-    for (size_t i = width; i-- > 0;)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
+    return zipformat::ReadLittleEndian(bytes, at, width);
 }
 
 }  // namespace

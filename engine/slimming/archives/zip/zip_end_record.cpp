@@ -12,10 +12,7 @@ constexpr uint64_t kMostCommentBytes = 0xFFFF;
 
 uint32_t LittleEndian(std::string_view bytes, size_t at, size_t width) noexcept
 {
-    uint32_t value = 0;
-    for (size_t i = width; i-- > 0;)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
+    return static_cast<uint32_t>(zipformat::ReadLittleEndian(bytes, at, width));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zipformat {
 
@@ -33,6 +34,15 @@ inline constexpr uint32_t kExternalFolder = 0x10;
 inline constexpr uint32_t kMostEntries = 0xFFFE;
 inline constexpr uint64_t kMostField32 = 0xFFFFFFFE;
 inline constexpr size_t kMostNameBytes = 0xFFFF;
+
+// The little-endian number of width bytes at bytes[at] (the caller checks the bounds).
+inline uint64_t ReadLittleEndian(std::string_view bytes, size_t at, size_t width) noexcept
+{
+    uint64_t value = 0;
+    for (size_t i = width; i-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
 
 inline void PutU16(std::string& out, uint16_t value)
 {

@@ -218,6 +218,41 @@ TEST_F(ArchiveItemTest, CancelDuringAFileEndsTheRun)
     EXPECT_TRUE(TemporaryFolderEntries().empty());
 }
 
+// The cancel reaches an archive inside the archive too: its file stops, and its next file is
+// never started.
+TEST_F(ArchiveItemTest, CancelReachesAnArchiveInside)
+{
+    const std::string inner = BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "b.png", .data = PhotoPng()}});
+    WriteZip("outer.zip", {{.name = "inner.zip", .data = inner, .method = 0}});
+    std::atomic<bool> entered{false};
+    std::atomic<bool> sawCancel{false};
+    const SlimStep previous = SetSlimStepForTests([&](const char16_t*, const char16_t*, const TrimoraParam*,
+                                                      TrimoraDataType*, const CancelFlag* cancel) {
+        entered = true;
+        for (int i = 0; i < 5000 && !cancel->load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawCancel = cancel->load() != 0;
+        return sawCancel ? E_ABORT : S_OK;
+    });
+    const ComPtr<ITrimoraFolder> archive = Folder("outer.zip");
+    std::thread canceller([&] {
+        while (!entered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        archive->Cancel();
+    });
+
+    EXPECT_EQ(archive->Process(nullptr), E_ABORT);
+    canceller.join();
+    SetSlimStepForTests(previous);
+
+    EXPECT_TRUE(sawCancel);
+    ComPtr<ITrimoraFolder> nested;
+    ASSERT_EQ(ComPtr<ITrimoraItem>(Child(archive.Get(), "inner.zip")).As(nested), S_OK);
+    EXPECT_EQ(nested->GetStatus(), StatusFailed);
+    EXPECT_EQ(Child(nested.Get(), "b.png")->GetStatus(), StatusReady);
+    EXPECT_TRUE(TemporaryFolderEntries().empty());
+}
+
 TEST_F(ArchiveItemTest, CabAndLzhAreRecognisedAndFail)
 {
     WriteBytes(P("old.cab"), "MSCF");

@@ -54,9 +54,19 @@ std::span<const IID* const> CTrimoraFolder::AnsweredInterfaces() noexcept { retu
 HRESULT CTrimoraFolder::Cancel()
 {
     const HRESULT hr = m_state.Cancel();
-    // A run was interrupted: the running child and the children's run stop too.
-    if (hr == S_OK && m_innerQueue)
-        m_innerQueue->SetCancel(true);
+    if (hr != S_OK || !m_innerQueue)
+        return hr;
+    // A run was interrupted: the children's run stops, and so does the child running now (a
+    // folder inside stops its own children in turn). The inner queue is never started, so the
+    // only item processing in it is that child.
+    m_innerQueue->SetCancel(true);
+    m_innerQueue->Lock();
+    for (int32_t i = 0; i < m_innerQueue->GetCount(); ++i) {
+        ITrimoraItem* child = m_innerQueue->GetItem(i);
+        if (child && child->GetStatus() == StatusProcessing)
+            child->Cancel();
+    }
+    m_innerQueue->Unlock();
     return hr;
 }
 

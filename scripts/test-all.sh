@@ -22,6 +22,6 @@ ctest --preset sanitize --parallel "$jobs"
 # ThreadSanitizer, and only the queue and item tests run, to keep the time down.
 echo "== build (thread sanitizer: slimming tests)"
 scripts/build.sh tsan
-echo "== tests (thread sanitizer: queue and items)"
+echo "== tests (thread sanitizer: queue, items and folders)"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  build-tsan/tests/slimming_tests --gtest_filter='Queue*:*Item*'
+  build-tsan/tests/slimming_tests --gtest_filter='Queue*:*Item*:*Folder*'

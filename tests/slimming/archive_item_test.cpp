@@ -20,6 +20,33 @@ class ArchiveItemTest : public FolderTest {
 protected:
     void WriteZip(const std::string& name, const std::vector<Entry>& entries) { WriteBytes(P(name), BuildZip(entries)); }
 
+    // Processes archive while another thread cancels it as soon as its first file is being
+    // slimmed; the slimming of that file waits for the cancel (5 s at most). sawCancel tells
+    // whether the cancel reached it.
+    HRESULT ProcessCancelledAtTheFirstFile(ITrimoraFolder* archive, bool& sawCancel)
+    {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> saw{false};
+        const SlimStep previous = SetSlimStepForTests([&](const char16_t*, const char16_t*, const TrimoraParam*,
+                                                          TrimoraDataType*, const CancelFlag* cancel) {
+            entered = true;
+            for (int i = 0; i < 5000 && !cancel->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            saw = cancel->load() != 0;
+            return saw ? E_ABORT : S_OK;
+        });
+        std::thread canceller([&] {
+            while (!entered)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            archive->Cancel();
+        });
+        const HRESULT hr = archive->Process(nullptr);
+        canceller.join();
+        SetSlimStepForTests(previous);
+        sawCancel = saw;
+        return hr;
+    }
+
     // The archive as the user has it: a photo, texts, an empty folder.
     std::vector<Entry> Album()
     {
@@ -192,25 +219,12 @@ TEST_F(ArchiveItemTest, CancelDuringAFileEndsTheRun)
 {
     WriteZip("album.zip", {{.name = "a.png", .data = PhotoPng()}, {.name = "b.png", .data = PhotoPng()}});
     const std::string before = ReadBytes(P("album.zip"));
-    std::atomic<bool> entered{false};
-    const SlimStep previous = SetSlimStepForTests([&](const char16_t*, const char16_t*, const TrimoraParam*,
-                                                      TrimoraDataType*, const CancelFlag* cancel) {
-        entered = true;
-        while (!cancel->load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return E_ABORT;
-    });
     const ComPtr<ITrimoraFolder> archive = Folder("album.zip");
-    std::thread canceller([&] {
-        while (!entered)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        archive->Cancel();
-    });
+    bool sawCancel = false;
 
-    EXPECT_EQ(archive->Process(nullptr), E_ABORT);
-    canceller.join();
-    SetSlimStepForTests(previous);
+    EXPECT_EQ(ProcessCancelledAtTheFirstFile(archive.Get(), sawCancel), E_ABORT);
 
+    EXPECT_TRUE(sawCancel);
     EXPECT_EQ(archive->GetStatus(), StatusFailed);
     EXPECT_EQ(archive->GetResultCode(), E_ABORT);
     EXPECT_EQ(Child(archive.Get(), "b.png")->GetStatus(), StatusReady);
@@ -224,26 +238,10 @@ TEST_F(ArchiveItemTest, CancelReachesAnArchiveInside)
 {
     const std::string inner = BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "b.png", .data = PhotoPng()}});
     WriteZip("outer.zip", {{.name = "inner.zip", .data = inner, .method = 0}});
-    std::atomic<bool> entered{false};
-    std::atomic<bool> sawCancel{false};
-    const SlimStep previous = SetSlimStepForTests([&](const char16_t*, const char16_t*, const TrimoraParam*,
-                                                      TrimoraDataType*, const CancelFlag* cancel) {
-        entered = true;
-        for (int i = 0; i < 5000 && !cancel->load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        sawCancel = cancel->load() != 0;
-        return sawCancel ? E_ABORT : S_OK;
-    });
     const ComPtr<ITrimoraFolder> archive = Folder("outer.zip");
-    std::thread canceller([&] {
-        while (!entered)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        archive->Cancel();
-    });
+    bool sawCancel = false;
 
-    EXPECT_EQ(archive->Process(nullptr), E_ABORT);
-    canceller.join();
-    SetSlimStepForTests(previous);
+    EXPECT_EQ(ProcessCancelledAtTheFirstFile(archive.Get(), sawCancel), E_ABORT);
 
     EXPECT_TRUE(sawCancel);
     ComPtr<ITrimoraFolder> nested;

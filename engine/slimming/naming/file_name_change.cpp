@@ -7,6 +7,7 @@
 #include "engine/foundation/guarded_call.h"
 #include "engine/foundation/memory_data.h"
 #include "engine/foundation/path_core.h"
+#include "engine/slimming/data_type_table.h"
 #include "platform/utf.h"
 #include "trimora/collection_flags.h"
 #include "trimora/util.h"
@@ -45,10 +46,16 @@ bool EqualsIgnoringAsciiCase(u16string_view a, u16string_view b) noexcept
     return true;
 }
 
-u16string_view DefaultExtensionOf(TrimoraDataType type) noexcept
+// The extension a name takes for a new type: the source's own when it already is one of the
+// type's extensions (".jpeg" stays ".jpeg", ".docm" stays ".docm"), else the type's first.
+u16string_view NewTypeExtension(TrimoraDataType type, u16string_view sourceExtension) noexcept
 {
-    ITrimoraUtil* util = GetTrimoraUtil();
-    return util ? TextView(util->GetDefaultExtension(type)) : u16string_view();
+    if (const DataTypeEntry* entry = FindDataTypeEntry(type)) {
+        for (const char16_t* extension : entry->extensions)
+            if (extension && EqualsIgnoringAsciiCase(TextView(extension), sourceExtension))
+                return sourceExtension;
+    }
+    return TextView(DefaultExtensionOf(type));
 }
 
 // The parts of the source that a new name is made of.
@@ -140,8 +147,9 @@ int32_t CTrimoraFileNameChange::MakeNewName(const char16_t* source, DWORD, const
         return NameDispositionUnusable;
 
     return GuardedCall(NameDispositionUnusable, [&] {
-        const u16string_view newExtension =
-            m_fields.newExtNameType != 0 ? DefaultExtensionOf(dataType) : u16string_view();
+        const u16string_view newExtension = m_fields.newExtNameType == 1   ? NewTypeExtension(dataType, parts.extension)
+                                             : m_fields.newExtNameType != 0 ? TextView(DefaultExtensionOf(dataType))
+                                                                            : u16string_view();
         u16string_view location = parts.folder;
         if (!m_fields.path.empty() && !folder)
             location = m_fields.path;

@@ -16,6 +16,7 @@
 #include "engine/foundation/path_helpers.h"
 #include "engine/slimming/archives/archive_nesting.h"
 #include "engine/slimming/archives/archive_work.h"
+#include "engine/slimming/archives/container_output.h"
 #include "engine/slimming/archives/folder_item.h"
 #include "engine/slimming/archives/zip/zip_check.h"
 #include "engine/slimming/items/guarded_run.h"
@@ -93,8 +94,10 @@ public:
         if (!m_settings.trimoraParams || !m_originalRule || !m_outputRule)
             return Refuse(StatusFailed, E_FAIL);
         m_output = m_state.GetOutputFileName();
+        m_placing.emplace(m_source, m_output, m_param.Get(), m_originalRule, m_outputRule, m_read);
         m_kind = m_param ? m_param->GetNewDataType(m_state.GetDataType()) : DataTypeUnsupported;
-        if (m_outputRule->HasChange() && !m_outputRule->IsOverwrite() && Exists(m_output) && !IsOutputTheSource())
+        if (m_outputRule->HasChange() && !m_outputRule->IsOverwrite() && Exists(m_output) &&
+            !m_placing->IsOutputTheSource())
             return Refuse(StatusFailed, TRIMORA_E_NO_OVERWRITE);
         if (const HRESULT refused = RefuseKind(); refused != S_OK)
             return refused;
@@ -278,64 +281,30 @@ private:
         return done;
     }
 
-    // The new archive goes beside the output; it replaces the original only when it is small
-    // enough and the original is still the file that was read, and another file only as the
-    // output rule allows.
+    // The new archive goes beside the output and is checked whole before ContainerOutput puts
+    // it in place (or drops it).
     HRESULT PackAndPlace(HRESULT listed)
     {
         plat::TempFile packed;
         if (const HRESULT hr = PackIntoTemporary(m_root, m_output, m_queue->GetCancelFlagAddress(), packed);
             FAILED(hr))
             return Fail(hr);
-        const std::u16string packedPath = packed.Path();
-        if (const HRESULT hr = CheckZipArchive(packedPath); FAILED(hr))
+        if (const HRESULT hr = CheckZipArchive(packed.Path()); FAILED(hr))
             return Fail(hr);
-        const INT64 packedSize = GetFileSize64(packedPath.c_str());
-        m_state.SetOutputFileSize(packedSize);
-        const INT64 originalSize = m_state.GetOriginalFileSize();
-        const bool enough = !m_param || (originalSize > 0 && packedSize > 0 &&
-                                         m_param->IsEnoughReduction(static_cast<UINT64>(originalSize),
-                                                                    static_cast<UINT64>(packedSize), nullptr));
-        if (!enough)
-            return NotReduced(listed);
         if (Cancelled())
             return Fail(E_ABORT);
-        const bool inPlace = IsOutputTheSource();
-        if (!inPlace && RefusesOverwrite())
-            return Fail(TRIMORA_E_NO_OVERWRITE);
-        const plat::FsError placed = plat::PlaceResult(packedPath, m_output, inPlace || MayReplaceOther(), m_source,
-                                                       inPlace ? &m_read : nullptr);
-        if (placed != plat::FsError::Ok)
-            return Fail(ResultOfFsError(placed));
-        packed.Release();
-        plat::IdentityOf(m_output, m_placed);
-        m_status = StatusDone;
-        return listed;
+        const INT64 packedSize = GetFileSize64(packed.Path().c_str());
+        m_state.SetOutputFileSize(packedSize);
+        return Conclude(m_placing->PlacePacked(packed, packedSize, m_state.GetOriginalFileSize(), listed));
     }
 
-    // The new archive is dropped; with always-change the unchanged original becomes the output.
-    HRESULT NotReduced(HRESULT result)
+    HRESULT NotReduced(HRESULT result) { return Conclude(m_placing->NotReduced(result)); }
+
+    HRESULT Conclude(const ContainerOutput::Outcome& outcome)
     {
-        m_status = StatusAlreadySlimmed;
-        if (IsOutputTheSource() || !m_originalRule->IsAlwaysChange())
-            return result;
-        if (RefusesOverwrite())
-            return Fail(TRIMORA_E_NO_OVERWRITE);
-        const plat::FsError copied = plat::PublishFile(m_source, m_output, MayReplaceOther(), m_source);
-        if (copied != plat::FsError::Ok)
-            return Fail(ResultOfFsError(copied));
-        plat::IdentityOf(m_output, m_placed);
-        return result;
+        m_status = outcome.status;
+        return outcome.result;
     }
-
-    bool IsOutputTheSource() const
-    {
-        return plat::IsSameFile(m_source, m_output) || CompareNoCaseW(m_source.c_str(), m_output.c_str()) == 0;
-    }
-
-    bool MayReplaceOther() const { return m_outputRule->HasChange() && m_outputRule->IsOverwrite(); }
-
-    bool RefusesOverwrite() const { return Exists(m_output) && !IsOutputTheSource() && !MayReplaceOther(); }
 
     int32_t OriginalDisposition() const
     {
@@ -348,7 +317,7 @@ private:
     bool EveryFileHasOutput()
     {
         if (IsArchiveOutput())
-            return m_placed.inode != 0;
+            return m_placing->Placed();
         std::unordered_map<std::u16string, ITrimoraItem*> children;
         ForEachChild([&](ITrimoraItem* child) { children.emplace(child->GetOriginalFileName(), child); });
         const ComPtr<IMemoryDataCollection> all = NewMemoryDataCollection();
@@ -385,28 +354,9 @@ private:
     // The original's rule, once the output exists.
     HRESULT ApplyOriginalRule()
     {
-        if (IsOutputTheSource())
-            return S_OK;
-        if (!m_ruleAllowed)
+        if (!m_placing->IsOutputTheSource() && !m_ruleAllowed)
             return S_FALSE;
-        if (!m_isPlainFolder && OriginalDisposition() != NameDispositionSame && !SourceIsAsRead()) {
-            RemovePlacedOutput();
-            return TRIMORA_E_ORIGINAL_CHANGED;
-        }
-        return m_pair->ApplyWithOutput(m_source.c_str(), m_output.c_str(), m_isPlainFolder, nullptr, nullptr);
-    }
-
-    bool SourceIsAsRead() const
-    {
-        plat::FileIdentity now;
-        return plat::IdentityOf(m_source, now) == plat::FsError::Ok && now == m_read;
-    }
-
-    void RemovePlacedOutput()
-    {
-        plat::FileIdentity now;
-        if (m_placed.inode != 0 && plat::IdentityOf(m_output, now) == plat::FsError::Ok && now == m_placed)
-            plat::DeleteFile(m_output);
+        return m_placing->ApplyOriginalRule(m_pair.Get(), m_isPlainFolder);
     }
 
     // Refusals before the work: both item events plain and without progress.
@@ -445,8 +395,8 @@ private:
     ITrimoraFileNameChange* m_outputRule = nullptr;
     std::u16string m_output;
     TrimoraDataType m_kind = DataTypeUnsupported;
-    plat::FileIdentity m_read;    // the archive when it was measured
-    plat::FileIdentity m_placed;  // the output this run put in place
+    plat::FileIdentity m_read;  // the archive when it was measured
+    std::optional<ContainerOutput> m_placing;
     plat::TempFolder m_work;      // the unpacked archive, removed before the rule is applied
     std::u16string m_root;        // what was listed: the folder itself or the work folder
     DWORD m_status = StatusFailed;

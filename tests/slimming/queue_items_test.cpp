@@ -3,6 +3,7 @@
 #include "slimming/support/event_recorder.h"
 #include "support/temp_folder.h"
 #include "trimora/folder.h"
+#include "trimora/office_document.h"
 #include "trimora/queue.h"
 #include "trimora/util.h"
 
@@ -33,14 +34,23 @@ TEST_F(QueueItems, CreateItemForPathMakesAnOwnedPlainItemOutsideTheList)
     EXPECT_EQ(queue->CreateItemForPath(nullptr, W("a.pdf").c_str(), nullptr, -1), E_INVALIDARG);
 }
 
-// Unknown types, and the Office documents that need an item kind of their own.
-TEST_F(QueueItems, CreateItemForPathRefusesWhatNoItemKindTakes)
+TEST_F(QueueItems, CreateItemForPathRefusesUnknownTypes)
 {
-    for (const char* name : {"notes.txt", "report.docx", "sheet.xlsx"}) {
+    ComPtr<ITrimoraItem> item;
+    EXPECT_EQ(queue->CreateItemForPath(item.Put(), W("notes.txt").c_str(), nullptr, -1), TRIMORA_E_UNKNOWN_FORMAT);
+    EXPECT_FALSE(item);
+}
+
+TEST_F(QueueItems, CreateItemForPathMakesOfficeDocumentItems)
+{
+    for (const auto& [name, type] : {std::pair{"report.docx", DataTypeDocx}, std::pair{"sheet.xlsm", DataTypeXlsx},
+                                     std::pair{"deck.pptx", DataTypePptx}}) {
         ComPtr<ITrimoraItem> item;
-        EXPECT_EQ(queue->CreateItemForPath(item.Put(), W(name).c_str(), nullptr, -1), TRIMORA_E_UNKNOWN_FORMAT)
-            << name;
-        EXPECT_FALSE(item);
+        ASSERT_EQ(queue->CreateItemForPath(item.Put(), W(name).c_str(), nullptr, -1), S_OK) << name;
+        ComPtr<ITrimoraOfficeDocument> document;
+        EXPECT_EQ(item.As(document), S_OK) << name;
+        EXPECT_EQ(item->GetDataType(), type);
+        EXPECT_NE(document->GetInnerQueue(), nullptr);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "trimora/folder.h"
+#include "trimora/office_document.h"
 
 #include <initializer_list>
 #include <iterator>
@@ -149,7 +150,7 @@ TEST(QueueXml, AnEmptyQueueWritesOnlyItsClassAndAnEmptyItemList)
     EXPECT_EQ(WrittenForm(NewQueue().Get()), R"(<TrimoraQueue ClassName="TrimoraQueue"><QueueItems/></TrimoraQueue>)");
 }
 
-TEST(QueueXml, LoadTakesPlainAndFolderItemsAndPassesOverTheRest)
+TEST(QueueXml, LoadTakesEveryItemKindAndPassesOverTheRest)
 {
     const XmlDocPtr doc = Parse(R"(<TrimoraSettings><Environment IsAutoQueue="false"/>
       <TrimoraQueue ClassName="TrimoraQueue"><QueueItems>
@@ -165,7 +166,9 @@ TEST(QueueXml, LoadTakesPlainAndFolderItemsAndPassesOverTheRest)
     EventRecorder recorder;
     queue->SetNotifyWindow(recorder.Handle());
     ASSERT_EQ(XmlOf(queue.Get())->LoadFromChild(RootOf(doc), nullptr, 0), S_OK);
-    ASSERT_EQ(PathsOf(queue.Get()), (std::vector<std::u16string>{u"/folder", u"/ok.pdf"}));
+    ASSERT_EQ(PathsOf(queue.Get()), (std::vector<std::u16string>{u"/folder", u"/a.docx", u"/ok.pdf"}));
+    ComPtr<ITrimoraOfficeDocument> document;
+    EXPECT_EQ(ComPtr<ITrimoraItem>(queue->GetItem(1)).As(document), S_OK);
     // The element's name does not matter: "TrimoraFolder" makes a folder item, with the empty
     // folder item's values where the element says nothing.
     ComPtr<ITrimoraFolder> folder;
@@ -173,10 +176,11 @@ TEST(QueueXml, LoadTakesPlainAndFolderItemsAndPassesOverTheRest)
     EXPECT_EQ(folder->GetResultCode(), E_PENDING);
     EXPECT_EQ(folder->GetOriginalFileSize(), 0);
     // Loaded like an inserted item: owned, and a new item is ready.
-    EXPECT_EQ(queue->GetItem(1)->GetStatus(), StatusReady);
-    EXPECT_EQ(queue->GetItem(1)->GetOwner().Get(), queue.Get());
-    ASSERT_TRUE(recorder.WaitFor([](const EventRecorder::Events& e) { return e.size() >= 3; }));
-    EXPECT_EQ(recorder.Codes(), (std::vector<DWORD>{EventItemsCleared, EventItemAdded, EventItemAdded}));
+    EXPECT_EQ(queue->GetItem(2)->GetStatus(), StatusReady);
+    EXPECT_EQ(queue->GetItem(2)->GetOwner().Get(), queue.Get());
+    ASSERT_TRUE(recorder.WaitFor([](const EventRecorder::Events& e) { return e.size() >= 4; }));
+    EXPECT_EQ(recorder.Codes(),
+              (std::vector<DWORD>{EventItemsCleared, EventItemAdded, EventItemAdded, EventItemAdded}));
 }
 
 TEST(QueueXml, ClassNameAndSettingChildrenRules)

@@ -358,13 +358,11 @@ TEST_F(TrimoraCliTest, MissingPathFailsAndTheOthersAreStillDone)
 TEST_F(TrimoraCliTest, UnsupportedInputsAreRefusedByName)
 {
     Put("notes.txt", "plain text");
-    Put("letter.docx", "PK\x03\x04");
     Put("old.cab", "MSCF");
     const std::vector<std::string> before = WorkListing();
-    const clitest::RunResult run = Trimora({"notes.txt", "letter.docx", "old.cab"});
+    const clitest::RunResult run = Trimora({"notes.txt", "old.cab"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("notes.txt: unsupported file type"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("letter.docx: Office documents are not supported yet"), std::string::npos);
     EXPECT_NE(run.err.find("old.cab: CAB and LZH archives are not supported yet"), std::string::npos);
     EXPECT_EQ(WorkListing(), before);
     EXPECT_EQ(ReadBytes(Work("notes.txt")), "plain text");

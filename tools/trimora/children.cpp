@@ -6,6 +6,7 @@
 
 #include "tools/trimora/text.h"
 #include "trimora/folder.h"
+#include "trimora/office_document.h"
 #include "trimora/queue.h"
 
 namespace trimora_cli {
@@ -42,10 +43,7 @@ std::u16string EntryName(const std::u16string& path)
 
 void Collect(const std::u16string& containerPath, ITrimoraItem* container, std::vector<ChildItem>& out)
 {
-    ComPtr<ITrimoraFolder> folder;
-    if (!container || FAILED(ComPtr<ITrimoraItem>(container).As(folder)) || !folder)
-        return;
-    ITrimoraQueue* inner = folder->GetInnerQueue();
+    ITrimoraQueue* inner = InnerQueueOf(container);
     if (!inner)
         return;
     const int32_t count = inner->GetCount();
@@ -61,6 +59,20 @@ void Collect(const std::u16string& containerPath, ITrimoraItem* container, std::
 }
 
 }  // namespace
+
+ITrimoraQueue* InnerQueueOf(ITrimoraItem* item)
+{
+    if (!item)
+        return nullptr;
+    const ComPtr<ITrimoraItem> held(item);
+    ComPtr<ITrimoraFolder> folder;
+    if (SUCCEEDED(held.As(folder)) && folder)
+        return folder->GetInnerQueue();
+    ComPtr<ITrimoraOfficeDocument> document;
+    if (SUCCEEDED(held.As(document)) && document)
+        return document->GetInnerQueue();
+    return nullptr;
+}
 
 std::u16string ChildPath(const std::u16string& containerShown, ITrimoraItem* container, ITrimoraItem* child)
 {

@@ -1,6 +1,7 @@
-// The children of folder and archive items: what their last run slimmed, each with the path the
-// report and the progress lines show for it — the container's own path, then "/" and the file's
-// path inside a folder, or "!/" and the entry's name inside an archive.
+// The children of folder, archive and Office document items: what their last run slimmed, each
+// with the path the report and the progress lines show for it — the container's own path, then
+// "/" and the file's path inside a folder, or "!/" and the entry's name inside an archive or a
+// package.
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "trimora/com_ptr.h"
 #include "trimora/item.h"
+#include "trimora/queue.h"
 
 namespace trimora_cli {
 
@@ -20,6 +22,9 @@ struct ChildItem {
 // The children of container's last run, depth first: a nested folder or archive comes right
 // before its own children. Nothing for an item that is no folder item.
 std::vector<ChildItem> ChildrenOf(const std::u16string& containerPath, ITrimoraItem* container);
+
+// The queue that holds the children of a folder, archive or Office document; NULL for others.
+ITrimoraQueue* InnerQueueOf(ITrimoraItem* item);
 
 // The path shown for child, an item of container's inner queue.
 std::u16string ChildPath(const std::u16string& containerPath, ITrimoraItem* container, ITrimoraItem* child);

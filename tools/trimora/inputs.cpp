@@ -26,12 +26,21 @@ namespace {
 std::string TypeRefusal(TrimoraDataType type)
 {
     if (IsOfficeDataType(type))
-        return "Office documents are not supported yet";
+        return {};
     if (IsContainerDataType(type) && !IsZipDataType(type) && !IsFolderDataType(type))
         return "CAB and LZH archives are not supported yet";
     if (!IsPlainFileDataType(type) && !IsContainerDataType(type))
-        return "unsupported file type (PDF, JPEG, PNG, BMP, GIF and EMF files, folders and zip archives are slimmed)";
+        return "unsupported file type (PDF, JPEG, PNG, BMP, GIF and EMF files, Office documents, folders and zip "
+               "archives are slimmed)";
     return {};
+}
+
+// An Office document becomes an item of its own kind, ready at the end of the queue.
+HRESULT AddDocument(ITrimoraQueue* queue, const std::u16string& path, ComPtr<ITrimoraItem>& item)
+{
+    if (const HRESULT hr = queue->CreateItemForPath(item.Put(), path.c_str(), nullptr, -1); FAILED(hr))
+        return hr;
+    return queue->Insert(item.Get(), -1, 0, nullptr) >= 0 ? S_OK : E_OUTOFMEMORY;
 }
 
 // Folders and zip archives become folder items; a folder lists its own files, or with
@@ -164,7 +173,9 @@ InputEntry QueueInput(ITrimoraQueue* queue, const std::string& given, const Queu
             if (entry.refusal = ResultNameRefusal(queue, entry, rules); !entry.refusal.empty())
                 return entry;
         }
-        if (const HRESULT hr = AddContainer(queue, path, rules, entry.item); FAILED(hr)) {
+        const HRESULT hr = IsOfficeDataType(entry.type) ? AddDocument(queue, path, entry.item)
+                                                        : AddContainer(queue, path, rules, entry.item);
+        if (FAILED(hr)) {
             entry.item.Reset();
             entry.refusal = hr == E_OUTOFMEMORY ? "out of memory" : "the engine does not take it";
         }

@@ -8,7 +8,6 @@
 #include "tools/trimora/children.h"
 #include "tools/trimora/interrupt.h"
 #include "tools/trimora/text.h"
-#include "trimora/folder.h"
 #include "trimora/program_support.h"
 
 namespace trimora_cli {
@@ -40,8 +39,7 @@ public:
         case QueueEventKind::FolderBegin:
             if (const std::u16string path = PathOf(record); !path.empty())
                 m_progress.Started(++m_started, ToTerminalBytes(path));
-            if (record.kind == QueueEventKind::FolderBegin)
-                RememberContainer(record);
+            RememberContainer(record);
             break;
         case QueueEventKind::ItemDone:
         case QueueEventKind::FolderDone:
@@ -89,12 +87,13 @@ private:
         return ChildPath(found->second.path, found->second.item.Get(), item);
     }
 
+    // A folder, archive or Office document that begins: its files' events name its inner queue.
     void RememberContainer(const QueueEventRecord& record)
     {
-        ComPtr<ITrimoraFolder> folder;
-        if (!record.item || FAILED(record.item.As(folder)) || !folder || !folder->GetInnerQueue())
+        ITrimoraQueue* inner = InnerQueueOf(record.item.Get());
+        if (!inner || m_containers.contains(inner))
             return;
-        m_containers[folder->GetInnerQueue()] = Container{PathOf(record), record.item};
+        m_containers[inner] = Container{PathOf(record), record.item};
     }
 
     const std::vector<InputEntry>& m_entries;

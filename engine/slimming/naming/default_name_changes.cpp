@@ -33,3 +33,5 @@ ComPtr<ITrimoraFileNameChanges> MakeDefaultArchivedFileNameChanges() noexcept
 }
 
 ComPtr<ITrimoraFileNameChanges> MakeDefaultFolderNameChanges() noexcept { return NewFileNameChanges(nullptr, nullptr); }
+
+ComPtr<ITrimoraFileNameChanges> MakePackageImageNameChanges() noexcept { return NewFileNameChanges(nullptr, nullptr); }

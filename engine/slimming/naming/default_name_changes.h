@@ -12,3 +12,6 @@ ComPtr<ITrimoraFileNameChanges> MakeDefaultFolderFileNameChanges() noexcept;
 ComPtr<ITrimoraFileNameChanges> MakeDefaultArchivedFileNameChanges() noexcept;
 // Folders themselves: two default rules.
 ComPtr<ITrimoraFileNameChanges> MakeDefaultFolderNameChanges() noexcept;
+// Pictures inside an unpacked Office package: the output takes the new type's extension beside
+// the original, which stays for the document item to remove once nothing refers to it.
+ComPtr<ITrimoraFileNameChanges> MakePackageImageNameChanges() noexcept;

@@ -1,6 +1,7 @@
 // Making the queue's items.
 #include "engine/slimming/archives/folder_item_factory.h"
 #include "engine/slimming/items/plain_item_factory.h"
+#include "engine/slimming/office/office_document_factory.h"
 #include "engine/slimming/queue/queue.h"
 #include "trimora/util.h"
 
@@ -16,13 +17,9 @@ HRESULT CTrimoraQueue::CreateItemForPath(ITrimoraItem** out, const char16_t* pat
     const TrimoraDataType type = util ? util->GetFileType(path, true) : DataTypeUnsupported;
     if (type == DataTypeUnsupported)
         return TRIMORA_E_UNKNOWN_FORMAT;
-    // Office documents need an item kind of their own, which this engine does not have yet:
-    // until it does, they are refused like a format it does not know.
-    if (IsOfficeDataType(type))
-        return TRIMORA_E_UNKNOWN_FORMAT;
-    ComPtr<ITrimoraItem> item = IsContainerDataType(type)
-                                    ? NewFolderItem(this, path, outputFileName, nullptr, nullptr)
-                                    : NewPlainItem(this, path, nullptr, originalSize, outputFileName, nullptr);
+    ComPtr<ITrimoraItem> item = IsOfficeDataType(type)      ? NewOfficeDocumentItem(this, path, outputFileName)
+                                : IsContainerDataType(type) ? NewFolderItem(this, path, outputFileName, nullptr, nullptr)
+                                                            : NewPlainItem(this, path, nullptr, originalSize, outputFileName, nullptr);
     if (!item)
         return E_OUTOFMEMORY;
     *out = item.Detach();

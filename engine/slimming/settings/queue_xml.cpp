@@ -8,6 +8,7 @@
 
 #include "engine/foundation/debug_trace.h"
 #include "engine/slimming/archives/folder_item_factory.h"
+#include "engine/slimming/office/office_document_factory.h"
 #include "engine/slimming/naming/file_name_change_pair.h"
 #include "engine/slimming/items/plain_item_factory.h"
 #include "engine/slimming/params/param_list.h"
@@ -41,8 +42,8 @@ ComPtr<ITrimoraItem> NewEmptyItemOfClass(const xmlChar* className) noexcept
         return NewEmptyPlainItem();
     if (XmlNameIs(className, ElementName_TrimoraFolder))
         return NewEmptyFolderItem();
-    // The Office item ("TrimoraOfficeDocument") comes with its own kind; until then its
-    // entries are passed over.
+    if (XmlNameIs(className, ClassName_TrimoraOfficeDocument))
+        return NewEmptyOfficeDocumentItem();
     return nullptr;
 }
 

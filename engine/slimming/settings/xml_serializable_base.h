@@ -12,6 +12,8 @@ inline constexpr char ElementName_TrimoraFileNameChange[] = "TrimoraFileNameChan
 inline constexpr char ElementName_TrimoraFileNameChanges[] = "TrimoraFileNameChanges";
 inline constexpr char ElementName_TrimoraItem[] = "TrimoraItem";
 inline constexpr char ElementName_TrimoraFolder[] = "TrimoraFolder";
+// An Office document is saved as an element "TrimoraItem" with this "ClassName".
+inline constexpr char ClassName_TrimoraOfficeDocument[] = "TrimoraOfficeDocument";
 inline constexpr char ElementName_TrimoraQueue[] = "TrimoraQueue";
 
 // A new element named name (no namespace) filled by object.SaveToNode; appended as the last

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include "slimming/support/office_package.h"
 #include "tools/trimora_fixture.h"
 
 namespace {
@@ -168,6 +169,28 @@ TEST_F(TrimoraContainerTest, ZipIsPackedAgainBesideOrInPlace)
     ASSERT_EQ(inPlace.exitCode, 0) << inPlace.err;
     EXPECT_LT(ReadBytes(Work("album.zip")).size(), original.size());
     EXPECT_NE(ZipListing(Work("album.zip")).find("sub/c.jpg\t"), std::string::npos);
+    EXPECT_TRUE(TempListing().empty());
+}
+
+TEST_F(TrimoraContainerTest, OfficeDocumentSlimsItsPicturesAndReportsThem)
+{
+    img::JpegEncodeOptions best;
+    best.quality = 100;
+    const std::string photo = imagefiles::AsText(imagefiles::Jpeg(imagefiles::Photo({1200, 900}), best));
+    WriteBytes(Work("plan.docm"), officetest::Zip(officetest::WordPackage(
+                                      officetest::WordPicture("rId7", 2, 1.5),
+                                      {{"rId7", officetest::kImageType, "media/image1.jpeg"}},
+                                      {{"word/media/image1.jpeg", photo}})));
+    const clitest::RunResult run = Trimora({"--json", "plan.docm"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Exists(Work("plan.trimmed.docm")));
+    EXPECT_LT(ReadBytes(Work("plan.trimmed.docm")).size(), 20000u);
+    const std::optional<jsontest::Value> report = JsonRows(run);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->items[0].Member("type")->text, u"DOCX");
+    const jsontest::Value* picture = RowNamed(*report, u"plan.docm!/word/media/image1.jpeg");
+    ASSERT_NE(picture, nullptr) << run.out;
+    EXPECT_EQ(picture->Member("parent")->text, u"plan.docm");
     EXPECT_TRUE(TempListing().empty());
 }
 

@@ -1,0 +1,372 @@
+// Office documents as queue items: their pictures slim to the size they are shown at, every
+// reference to a picture that changed its name follows it (also from parts that are not visited),
+// and the package still opens; hostile, signed and encrypted packages leave everything as it was.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+#include "engine/slimming/slim_step.h"
+#include "slimming/folder_fixture.h"
+#include "slimming/support/office_package.h"
+#include "slimming/support/xml_support.h"
+#include "slimming/support/zip_validators.h"
+#include "trimora/office_document.h"
+
+namespace foldertest {
+namespace {
+
+using officetest::Part;
+using officetest::Rel;
+
+std::string PhotoJpeg(uint32_t width, uint32_t height)
+{
+    img::JpegEncodeOptions best;
+    best.quality = 100;
+    return imagefiles::AsText(imagefiles::Jpeg(imagefiles::Photo({width, height}), best));
+}
+
+img::Size SizeOf(const std::string& bytes)
+{
+    const img::DecodedImage image = imagefiles::Decoded(imagefiles::AsBytes(bytes));
+    return {image.raster.Width(), image.raster.Height()};
+}
+
+const std::string kImage = officetest::kImageType;
+
+class OfficeDocumentTest : public FolderTest {
+protected:
+    ComPtr<ITrimoraOfficeDocument> Document(const std::string& name)
+    {
+        ComPtr<ITrimoraItem> item;
+        EXPECT_EQ(queue_->CreateItemForPath(item.Put(), W(name).c_str(), nullptr, -1), S_OK);
+        EXPECT_GE(queue_->Insert(item.Get(), -1, 0, nullptr), 0);
+        ComPtr<ITrimoraOfficeDocument> document;
+        if (item) {
+            EXPECT_EQ(item.As(document), S_OK);
+        }
+        return document;
+    }
+
+    // Results beside the originals with "_s"; originals kept.
+    void OutputBeside(bool overwrite = false)
+    {
+        RuleFields output = RuleFields().Suffix(u"_s").Ext(1);
+        if (overwrite)
+            output.Overwrite();
+        queue_->SetFileNameChanges(MakePair({}, output).Get());
+    }
+
+    // The document list with one record: PNG pictures become JPEG.
+    void PngBecomesJpeg()
+    {
+        TrimoraParamForImage record;
+        InitImageParamRecord(&record);
+        record.TargetDataType = DataTypePng;
+        record.NewDataType = DataTypeJpeg;
+        ComPtr<ITrimoraParams> list;
+        ASSERT_EQ(CreateTrimoraParams(list.Put(), nullptr), S_OK);
+        ASSERT_EQ(list->AddNew(&record, nullptr), S_OK);
+        queue_->SetDocumentTrimoraParams(list.Get());
+    }
+
+    // The package is accepted by an independent check of its Targets and content types.
+    void ExpectValidPackage(const std::string& name)
+    {
+        if (ziptest::kPython.empty())
+            return;
+        const corpus::ToolRun run = corpus::RunTool(
+            {ziptest::kPython, std::string(TRIMORA_SOURCE_DIR) + "/tests/slimming/support/check_package.py", P(name)},
+            std::chrono::seconds(60));
+        EXPECT_TRUE(run.ExitedWith(0)) << name << ": " << run.out << run.Describe();
+    }
+};
+
+// word/document.xml shows word/media/image1.jpeg at 2 x 1.5 inches.
+std::vector<Part> WordWithPhoto(const std::string& jpeg)
+{
+    return officetest::WordPackage(officetest::WordPicture("rId7", 2, 1.5), {{"rId7", kImage, "media/image1.jpeg"}},
+                                   {{"word/media/image1.jpeg", jpeg}});
+}
+
+TEST_F(OfficeDocumentTest, PhotoShrinksToItsShownSizeAndKeepsItsName)
+{
+    const std::vector<Part> parts = WordWithPhoto(PhotoJpeg(1200, 900));
+    WriteBytes(P("report.docx"), officetest::Zip(parts));
+    const std::string original = ReadBytes(P("report.docx"));
+    OutputBeside();
+    const ComPtr<ITrimoraOfficeDocument> document = Document("report.docx");
+
+    ASSERT_EQ(document->Process(nullptr), S_FALSE);  // the original's rule keeps it
+
+    EXPECT_EQ(document->GetStatus(), StatusDone);
+    EXPECT_EQ(ReadBytes(P("report.docx")), original);
+    EXPECT_EQ(EntriesOf("report_s.docx"),
+              (std::vector<std::string>{"[Content_Types].xml", "_rels/", "_rels/.rels", "word/", "word/_rels/",
+                                        "word/_rels/document.xml.rels", "word/document.xml", "word/media/",
+                                        "word/media/image1.jpeg"}));
+    const img::Size shown = SizeOf(EntryBytes("word/media/image1.jpeg"));
+    EXPECT_EQ(shown.width, 192u);
+    EXPECT_EQ(shown.height, 144u);
+    EXPECT_EQ(EntryBytes("word/document.xml"), parts[2].data);
+    EXPECT_EQ(EntryBytes("word/_rels/document.xml.rels"), parts[3].data);
+    ExpectValidPackage("report_s.docx");
+    EXPECT_TRUE(TemporaryFolderEntries().empty());
+    ITrimoraQueue* inner = document->GetInnerQueue();
+    ASSERT_EQ(inner->GetCount(), 1);
+    EXPECT_EQ(inner->GetItem(0)->GetStatus(), StatusDone);
+}
+
+// ppt/media/image1.png: drawn on a slide at 4 x 3 inches, and on a layout, which is not visited.
+std::vector<Part> DeckWithSharedPicture(const std::string& png)
+{
+    const std::string pml = "http://schemas.openxmlformats.org/presentationml/2006/main";
+    const std::string slide =
+        "<p:sld xmlns:p=\"" + pml +
+        "\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><p:cSld><p:spTree>"
+        "<p:pic><p:blipFill><a:blip r:embed=\"rId2\"/></p:blipFill><p:spPr><a:xfrm><a:ext cx=\"3657600\" "
+        "cy=\"2743200\"/></a:xfrm></p:spPr></p:pic></p:spTree></p:cSld></p:sld>";
+    return {
+        {"[Content_Types].xml",
+         officetest::ContentTypes({{"ppt/presentation.xml", "application/vnd.openxmlformats-officedocument."
+                                                             "presentationml.presentation.main+xml"},
+                                   {"ppt/slides/slide1.xml", "application/vnd.openxmlformats-officedocument."
+                                                              "presentationml.slide+xml"}})},
+        {"_rels/.rels", officetest::Relationships(
+                            {{"rId1", std::string(officetest::kDocRelNs) + "/officeDocument", "ppt/presentation.xml"}})},
+        {"ppt/presentation.xml", "<p:presentation xmlns:p=\"" + pml + "\"/>"},
+        {"ppt/_rels/presentation.xml.rels", officetest::Relationships({{"rId2", officetest::kSlideType, "slides/slide1.xml"}})},
+        {"ppt/slides/slide1.xml", slide},
+        {"ppt/slides/_rels/slide1.xml.rels",
+         officetest::Relationships({{"rId1", officetest::kLayoutType, "../slideLayouts/slideLayout1.xml"},
+                                    {"rId2", kImage, "../media/image1.png"}})},
+        {"ppt/slideLayouts/slideLayout1.xml", "<p:sldLayout xmlns:p=\"" + pml + "\"/>"},
+        {"ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+         officetest::Relationships({{"rId9", kImage, "/ppt/media/image1.png"}})},
+        {"ppt/media/image1.png", png},
+    };
+}
+
+TEST_F(OfficeDocumentTest, RenamedPictureIsFollowedByEveryReference)
+{
+    WriteBytes(P("deck.pptx"), officetest::Zip(DeckWithSharedPicture(PhotoPng(800, 600))));
+    PngBecomesJpeg();
+    OutputBeside();
+    const ComPtr<ITrimoraOfficeDocument> document = Document("deck.pptx");
+
+    ASSERT_TRUE(SUCCEEDED(document->Process(nullptr)));
+
+    EXPECT_EQ(document->GetStatus(), StatusDone);
+    const std::vector<std::string> entries = EntriesOf("deck_s.pptx");
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "ppt/media/image1.jpg"), entries.end());
+    EXPECT_EQ(std::find(entries.begin(), entries.end(), "ppt/media/image1.png"), entries.end());
+    EXPECT_NE(EntryBytes("ppt/slides/_rels/slide1.xml.rels").find("Target=\"../media/image1.jpg\""), std::string::npos);
+    EXPECT_NE(EntryBytes("ppt/slideLayouts/_rels/slideLayout1.xml.rels").find("Target=\"/ppt/media/image1.jpg\""),
+              std::string::npos);
+    EXPECT_NE(EntryBytes("[Content_Types].xml").find("Extension=\"jpg\" ContentType=\"image/jpeg\""), std::string::npos);
+    // The layout shows it too, at a size nobody measured: it keeps its own.
+    EXPECT_EQ(SizeOf(EntryBytes("ppt/media/image1.jpg")).width, 800u);
+    ExpectValidPackage("deck_s.pptx");
+}
+
+TEST_F(OfficeDocumentTest, NewNameTakenByAnotherPartGetsAFreshOne)
+{
+    const std::string other = PhotoJpeg(300, 200);
+    WriteBytes(P("logo.docx"),
+               officetest::Zip(officetest::WordPackage(
+                   officetest::WordPicture("rId1", 4, 3) + officetest::WordPicture("rId2", 1, 1),
+                   {{"rId1", kImage, "media/logo.png"}, {"rId2", kImage, "media/logo.jpg"}},
+                   {{"word/media/logo.png", PhotoPng(800, 600)}, {"word/media/logo.jpg", other}})));
+    PngBecomesJpeg();
+    OutputBeside();
+    const ComPtr<ITrimoraOfficeDocument> document = Document("logo.docx");
+
+    ASSERT_TRUE(SUCCEEDED(document->Process(nullptr)));
+
+    EXPECT_EQ(document->GetStatus(), StatusDone);
+    EntriesOf("logo_s.docx");
+    EXPECT_EQ(EntryBytes("word/media/logo.jpg"), other);
+    EXPECT_TRUE(DecodesAsJpeg(EntryBytes("word/media/logo_1.jpg")));
+    EXPECT_NE(EntryBytes("word/_rels/document.xml.rels").find("Target=\"media/logo_1.jpg\""), std::string::npos);
+    ExpectValidPackage("logo_s.docx");
+}
+
+TEST_F(OfficeDocumentTest, MacroDocumentKeepsItsExtension)
+{
+    WriteBytes(P("plan.docm"), officetest::Zip(WordWithPhoto(PhotoJpeg(1200, 900))));
+    queue_->SetFileNameChanges(MakePair({}, RuleFields().Suffix(u".trimmed").Ext(1)).Get());
+    const ComPtr<ITrimoraOfficeDocument> document = Document("plan.docm");
+
+    EXPECT_EQ(document->GetOutputFileName(), W("plan.trimmed.docm"));
+    ASSERT_TRUE(SUCCEEDED(document->Process(nullptr)));
+    EXPECT_EQ(document->GetStatus(), StatusDone);
+    EXPECT_TRUE(Exists(P("plan.trimmed.docm")));
+}
+
+struct UntouchedCase {
+    const char* name;
+    std::vector<Part> parts;
+    DWORD status;
+    HRESULT result;
+};
+
+void PrintTo(const UntouchedCase& c, std::ostream* out) { *out << c.name; }
+
+class OfficeUntouchedTest : public OfficeDocumentTest, public ::testing::WithParamInterface<UntouchedCase> {};
+
+// Whatever happens to such a package, nothing is written and the original stays.
+TEST_P(OfficeUntouchedTest, LeavesEverythingAsItWas)
+{
+    const UntouchedCase& c = GetParam();
+    WriteBytes(P("doc.docx"), officetest::Zip(c.parts));
+    const std::string original = ReadBytes(P("doc.docx"));
+    OutputBeside();
+    const ComPtr<ITrimoraOfficeDocument> document = Document("doc.docx");
+
+    EXPECT_EQ(document->Process(nullptr), c.result);
+
+    EXPECT_EQ(document->GetStatus(), c.status);
+    EXPECT_EQ(ReadBytes(P("doc.docx")), original);
+    EXPECT_EQ(TreeOf(root_), (std::vector<std::string>{"doc.docx", "tmp/"}));
+}
+
+std::vector<Part> WithRels(const std::string& rels, std::vector<Part> extra = {})
+{
+    std::vector<Part> parts = officetest::WordPackage(officetest::WordPicture("rId7", 2, 1.5), {}, std::move(extra));
+    parts[3].data = rels;
+    return parts;
+}
+
+const std::string kDoctype = "<?xml version=\"1.0\"?><!DOCTYPE Relationships [<!ATTLIST Relationship Target CDATA "
+                             "\"media/evil.png\">]><Relationships xmlns=\"" +
+                             std::string(officetest::kRelsNs) + "\"/>";
+
+std::vector<Part> Signed()
+{
+    std::vector<Part> parts = WordWithPhoto(PhotoJpeg(1200, 900));
+    parts[1].data = officetest::Relationships(
+        {{"rId1", std::string(officetest::kDocRelNs) + "/officeDocument", "word/document.xml"},
+         {"rId2", "http://schemas.openxmlformats.org/package/2006/relationships/digital-signature/origin",
+          "_xmlsignatures/origin.sigs"}});
+    parts.push_back({"_xmlsignatures/origin.sigs", ""});
+    return parts;
+}
+
+std::vector<Part> CaseTwins()
+{
+    std::vector<Part> parts = WordWithPhoto(PhotoJpeg(1200, 900));
+    parts.push_back({"word/media/IMAGE1.JPEG", "a second name for the same part"});
+    return parts;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, OfficeUntouchedTest,
+    ::testing::Values(
+        UntouchedCase{"no_pictures", officetest::WordPackage("<w:p/>", {}), StatusAlreadySlimmed,
+                      TRIMORA_S_NOT_PROCESSED},
+        UntouchedCase{"target_above_the_package",
+                      WithRels(officetest::Relationships({{"rId7", kImage, "../../../../etc/x.png"}})),
+                      StatusAlreadySlimmed, TRIMORA_S_NOT_PROCESSED},
+        UntouchedCase{"external_target",
+                      WithRels(officetest::Relationships({{"rId7", kImage, "media/image1.jpeg", true}}),
+                               {{"word/media/image1.jpeg", PhotoJpeg(1200, 900)}}),
+                      StatusAlreadySlimmed, TRIMORA_S_NOT_PROCESSED},
+        UntouchedCase{"relationships_with_a_doctype", WithRels(kDoctype), StatusFailed, E_FAIL},
+        UntouchedCase{"part_names_differing_in_case", CaseTwins(), StatusFailed, E_FAIL},
+        UntouchedCase{"signed", Signed(), StatusExcluded, TRIMORA_S_EXCLUDED},
+        UntouchedCase{"no_main_part",
+                      {{"[Content_Types].xml", officetest::ContentTypes({})}, {"word/document.xml", "<x/>"}},
+                      StatusFailed, E_FAIL}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OfficeDocumentTest, NotSmallEnoughKeepsAnotherFileAtTheOutputName)
+{
+    WriteBytes(P("report.docx"), officetest::Zip(WordWithPhoto(PhotoJpeg(1200, 900))));
+    WriteBytes(P("report_s.docx"), "someone else's file");
+    OutputBeside(true);
+    SetRecord(DataTypeDocx, 101, 0);  // no package is ever small enough
+    const ComPtr<ITrimoraOfficeDocument> document = Document("report.docx");
+
+    EXPECT_TRUE(SUCCEEDED(document->Process(nullptr)));
+
+    EXPECT_EQ(document->GetStatus(), StatusAlreadySlimmed);
+    EXPECT_EQ(ReadBytes(P("report_s.docx")), "someone else's file");
+}
+
+TEST_F(OfficeDocumentTest, EncryptedDocumentIsPasswordProtected)
+{
+    std::string file(512 * 3, '\0');
+    const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::memcpy(file.data(), signature, 8);
+    file[0x1E] = 9;
+    file[0x30] = 1;  // the directory: sector 1; the FAT: sector 0 (DIFAT[0] = 0)
+    for (int i = 1; i < 109; ++i)
+        std::memset(file.data() + 0x4C + 4 * i, 0xFF, 4);
+    std::memset(file.data() + 512, 0xFD, 1);
+    std::memset(file.data() + 513, 0xFF, 3);
+    std::memset(file.data() + 516, 0xFE, 1);
+    std::memset(file.data() + 517, 0xFF, 3);
+    const std::u16string name = u"EncryptedPackage";
+    for (size_t i = 0; i < name.size(); ++i)
+        file[1024 + 2 * i] = static_cast<char>(name[i]);
+    file[1024 + 0x40] = static_cast<char>(2 * (name.size() + 1));
+    WriteBytes(P("locked.docx"), file);
+    const ComPtr<ITrimoraOfficeDocument> document = Document("locked.docx");
+
+    EXPECT_EQ(document->Process(nullptr), TRIMORA_E_PASSWORD_PROTECTED);
+    EXPECT_EQ(document->GetStatus(), StatusFailed);
+}
+
+TEST_F(OfficeDocumentTest, CancelDuringThePicturesEndsTheRun)
+{
+    WriteBytes(P("report.docx"), officetest::Zip(WordWithPhoto(PhotoJpeg(1200, 900))));
+    const std::string original = ReadBytes(P("report.docx"));
+    std::atomic<bool> entered{false};
+    const SlimStep previous = SetSlimStepForTests([&](const char16_t*, const char16_t*, const TrimoraParam*,
+                                                      TrimoraDataType*, const CancelFlag* cancel) {
+        entered = true;
+        for (int i = 0; i < 5000 && !cancel->load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return cancel->load() ? E_ABORT : S_OK;
+    });
+    const ComPtr<ITrimoraOfficeDocument> document = Document("report.docx");
+    std::thread canceller([&] {
+        while (!entered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        document->Cancel();
+    });
+
+    EXPECT_EQ(document->Process(nullptr), E_ABORT);
+    canceller.join();
+    SetSlimStepForTests(previous);
+
+    EXPECT_EQ(document->GetStatus(), StatusFailed);
+    EXPECT_EQ(ReadBytes(P("report.docx")), original);
+    EXPECT_TRUE(TemporaryFolderEntries().empty());
+}
+
+TEST_F(OfficeDocumentTest, EventsAndTheSavedForm)
+{
+    WriteBytes(P("report.docx"), officetest::Zip(WordWithPhoto(PhotoJpeg(1200, 900))));
+    OutputBeside();
+    const ComPtr<ITrimoraOfficeDocument> document = Document("report.docx");
+
+    ASSERT_TRUE(SUCCEEDED(document->Process(nullptr)));
+
+    EXPECT_EQ(Codes(), (std::vector<DWORD>{EventItemAdded, EventItemStatus, EventItemsCleared, EventItemAdded, 0x10A0,
+                                           0x10A1, EventItemDone}));
+    const testsupport::SavedDocument saved = testsupport::SaveAndReparse(queue_.Get());
+    ASSERT_EQ(saved.result, S_OK);
+    EXPECT_NE(saved.text.find("<TrimoraItem ClassName=\"TrimoraOfficeDocument\""), std::string::npos) << saved.text;
+    ComPtr<ITrimoraQueue> loaded;
+    ASSERT_EQ(CreateTrimoraQueue(loaded.Put()), S_OK);
+    ASSERT_EQ(testsupport::XmlOf(loaded.Get())->LoadFromNode(xmlFirstElementChild(saved.Root()), 0), S_OK);
+    ASSERT_EQ(loaded->GetCount(), 1);
+    ComPtr<ITrimoraOfficeDocument> back;
+    EXPECT_EQ(ComPtr<ITrimoraItem>(loaded->GetItem(0)).As(back), S_OK);
+    EXPECT_EQ(back->GetOriginalFileName(), W("report.docx"));
+}
+
+}  // namespace
+}  // namespace foldertest

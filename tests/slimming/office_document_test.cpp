@@ -11,6 +11,7 @@
 #include "slimming/support/office_package.h"
 #include "slimming/support/xml_support.h"
 #include "slimming/support/zip_validators.h"
+#include "platform/utf.h"
 #include "trimora/office_document.h"
 
 namespace foldertest {
@@ -202,6 +203,94 @@ TEST_F(OfficeDocumentTest, MacroDocumentKeepsItsExtension)
     ASSERT_TRUE(SUCCEEDED(document->Process(nullptr)));
     EXPECT_EQ(document->GetStatus(), StatusDone);
     EXPECT_TRUE(Exists(P("plan.trimmed.docm")));
+}
+
+// A workbook of two sheets whose drawings show xl/media/image1.png at 150 and 120 pixels square;
+// a third sheet's drawing part is missing, and a vector EMF is shown on the first.
+std::vector<Part> WorkbookSharingAPicture(const std::string& png)
+{
+    const std::string sml = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string xdr = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+    const std::string rel = officetest::kDocRelNs;
+    const auto drawing = [&](const std::string& body) {
+        return "<xdr:wsDr xmlns:xdr=\"" + xdr + "\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+               "xmlns:r=\"" + rel + "\">" + body + "</xdr:wsDr>";
+    };
+    const auto picture = [&](const std::string& id, int pixels) {
+        const std::string emu = std::to_string(pixels * 9525);
+        return "<xdr:pic><xdr:blipFill><a:blip r:embed=\"" + id + "\"/></xdr:blipFill><xdr:spPr><a:xfrm><a:ext cx=\"" +
+               emu + "\" cy=\"" + emu + "\"/></a:xfrm></xdr:spPr></xdr:pic>";
+    };
+    const std::string sheet = "<worksheet xmlns=\"" + sml + "\"/>";
+    const std::string drawingType = rel + "/drawing";
+    const std::string sheetType = rel + "/worksheet";
+    return {
+        {"[Content_Types].xml", officetest::ContentTypes({}, "<Default Extension=\"emf\" ContentType=\"image/x-emf\"/>")},
+        {"_rels/.rels", officetest::Relationships({{"rId1", rel + "/officeDocument", "xl/workbook.xml"}})},
+        {"xl/workbook.xml", "<workbook xmlns=\"" + sml + "\"/>"},
+        {"xl/_rels/workbook.xml.rels",
+         officetest::Relationships({{"rId1", sheetType, "worksheets/sheet1.xml"},
+                                    {"rId2", sheetType, "worksheets/sheet2.xml"},
+                                    {"rId3", sheetType, "worksheets/sheet3.xml"}})},
+        {"xl/worksheets/sheet1.xml", sheet},
+        {"xl/worksheets/sheet2.xml", sheet},
+        {"xl/worksheets/sheet3.xml", sheet},
+        {"xl/worksheets/_rels/sheet1.xml.rels", officetest::Relationships({{"rId1", drawingType, "../drawings/drawing1.xml"}})},
+        {"xl/worksheets/_rels/sheet2.xml.rels", officetest::Relationships({{"rId1", drawingType, "../drawings/drawing2.xml"}})},
+        {"xl/worksheets/_rels/sheet3.xml.rels", officetest::Relationships({{"rId1", drawingType, "../drawings/missing.xml"}})},
+        {"xl/drawings/drawing1.xml", drawing(picture("rId1", 150) + picture("rId2", 100))},
+        {"xl/drawings/drawing2.xml", drawing(picture("rId1", 120))},
+        {"xl/drawings/_rels/drawing1.xml.rels",
+         officetest::Relationships({{"rId1", kImage, "../media/image1.png"}, {"rId2", kImage, "../media/chart.emf"}})},
+        {"xl/drawings/_rels/drawing2.xml.rels", officetest::Relationships({{"rId1", kImage, "../media/image1.png"}})},
+        {"xl/media/image1.png", png},
+        {"xl/media/chart.emf", "a vector picture, left alone"},
+    };
+}
+
+TEST_F(OfficeDocumentTest, WorkbookPictureTakesItsLargestUse)
+{
+    WriteBytes(P("book.xlsx"), officetest::Zip(WorkbookSharingAPicture(PhotoPng(600, 600))));
+    PngBecomesJpeg();
+    OutputBeside();
+    const ComPtr<ITrimoraOfficeDocument> document = Document("book.xlsx");
+
+    ASSERT_TRUE(SUCCEEDED(document->Process(nullptr)));
+
+    EXPECT_EQ(document->GetStatus(), StatusDone);
+    EXPECT_EQ(document->GetInnerQueue()->GetCount(), 1);  // one item for the shared picture, none for the EMF
+    EntriesOf("book_s.xlsx");
+    const img::Size size = SizeOf(EntryBytes("xl/media/image1.jpg"));
+    EXPECT_EQ(size.width, 150u);
+    EXPECT_EQ(size.height, 150u);
+    EXPECT_EQ(EntryBytes("xl/media/chart.emf"), "a vector picture, left alone");
+    EXPECT_NE(EntryBytes("xl/drawings/_rels/drawing2.xml.rels").find("../media/image1.jpg"), std::string::npos);
+    // (The input itself names a drawing part it lacks, so no package check here.)
+}
+
+// A part may be stored in UTF-16; it is read, measured and kept as it is.
+TEST_F(OfficeDocumentTest, PartInUtf16IsReadToo)
+{
+    std::vector<Part> parts = WordWithPhoto(PhotoJpeg(1200, 900));
+    std::u16string text;
+    ASSERT_TRUE(plat::Utf8ToUtf16(parts[2].data, text));
+    const size_t declaration = text.find(u"?>");
+    text = u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\"?>" + text.substr(declaration + 2);
+    std::string utf16 = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        utf16.push_back(static_cast<char>(unit & 0xFF));
+        utf16.push_back(static_cast<char>(unit >> 8));
+    }
+    parts[2].data = utf16;
+    WriteBytes(P("report.docx"), officetest::Zip(parts));
+    OutputBeside();
+    const ComPtr<ITrimoraOfficeDocument> document = Document("report.docx");
+
+    ASSERT_TRUE(SUCCEEDED(document->Process(nullptr)));
+
+    EntriesOf("report_s.docx");
+    EXPECT_EQ(SizeOf(EntryBytes("word/media/image1.jpeg")).width, 192u);
+    EXPECT_EQ(EntryBytes("word/document.xml"), utf16);
 }
 
 struct UntouchedCase {

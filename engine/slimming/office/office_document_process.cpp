@@ -278,9 +278,8 @@ private:
             if (!mime)
                 return E_FAIL;  // a part without a content type would make the package invalid
             m_files.Add(newPart);
-            for (const PackageRelationships::Use& use : m_relationships.UsesOf(oldPart))
-                if (const HRESULT hr = use.owner->Retarget(use.index, newPart); FAILED(hr))
-                    return hr;
+            if (const HRESULT hr = m_relationships.RetargetAll(oldPart, newPart); FAILED(hr))
+                return hr;
             if (FAILED(m_contentTypes.Rename(oldPart, newPart, *mime)))
                 return E_FAIL;
             m_renamed.push_back(oldPart);

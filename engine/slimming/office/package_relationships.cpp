@@ -73,6 +73,10 @@ HRESULT PackageRelationships::Load(const PackageFiles& files)
         auto part = std::make_unique<RelationshipsPart>();
         if (const HRESULT hr = part->Load(files, name); FAILED(hr))
             return hr;
+        const std::vector<Relationship>& relationships = part->Relationships();
+        for (size_t i = 0; i < relationships.size(); ++i)
+            if (!relationships[i].part.empty())
+                m_usesByPart[FoldPartName(relationships[i].part)].push_back({part.get(), i});
         m_bySource.emplace(FoldPartName(part->SourcePart()), part.get());
         m_parts.push_back(std::move(part));
     }
@@ -85,17 +89,26 @@ RelationshipsPart* PackageRelationships::Of(std::string_view partName)
     return found == m_bySource.end() ? nullptr : found->second;
 }
 
-std::vector<PackageRelationships::Use> PackageRelationships::UsesOf(std::string_view partName)
+std::vector<PackageRelationships::Use> PackageRelationships::UsesOf(std::string_view partName) const
 {
-    std::vector<Use> uses;
-    const std::string folded = FoldPartName(partName);
-    for (const std::unique_ptr<RelationshipsPart>& part : m_parts) {
-        const std::vector<Relationship>& relationships = part->Relationships();
-        for (size_t i = 0; i < relationships.size(); ++i)
-            if (!relationships[i].part.empty() && FoldPartName(relationships[i].part) == folded)
-                uses.push_back({part.get(), i});
+    const auto found = m_usesByPart.find(FoldPartName(partName));
+    return found == m_usesByPart.end() ? std::vector<Use>() : found->second;
+}
+
+HRESULT PackageRelationships::RetargetAll(std::string_view oldPart, const std::string& newPart)
+{
+    const auto found = m_usesByPart.find(FoldPartName(oldPart));
+    if (found == m_usesByPart.end())
+        return S_FALSE;
+    std::vector<Use> uses = std::move(found->second);
+    m_usesByPart.erase(found);
+    std::vector<Use>& moved = m_usesByPart[FoldPartName(newPart)];
+    for (const Use& use : uses) {
+        if (const HRESULT hr = use.owner->Retarget(use.index, newPart); FAILED(hr))
+            return hr;
+        moved.push_back(use);
     }
-    return uses;
+    return S_OK;
 }
 
 HRESULT PackageRelationships::SaveModified(const PackageFiles& files)

@@ -59,12 +59,15 @@ public:
         RelationshipsPart* owner;
         size_t index;
     };
-    std::vector<Use> UsesOf(std::string_view partName);
+    std::vector<Use> UsesOf(std::string_view partName) const;
+    // Points every relationship that names oldPart at newPart.
+    HRESULT RetargetAll(std::string_view oldPart, const std::string& newPart);
     const std::vector<std::unique_ptr<RelationshipsPart>>& Parts() const noexcept { return m_parts; }
 
     HRESULT SaveModified(const PackageFiles& files);
 
 private:
     std::vector<std::unique_ptr<RelationshipsPart>> m_parts;
-    std::unordered_map<std::string, RelationshipsPart*> m_bySource;  // folded source part name
+    std::unordered_map<std::string, RelationshipsPart*> m_bySource;   // folded source part name
+    std::unordered_map<std::string, std::vector<Use>> m_usesByPart;  // folded target part name
 };

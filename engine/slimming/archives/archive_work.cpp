@@ -29,8 +29,8 @@ HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* 
     });
 }
 
-HRESULT PackIntoTemporary(std::u16string_view folder, std::u16string_view outputPath, const CancelFlag* cancel,
-                          plat::TempFile& packed) noexcept
+HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions& options,
+                          const std::function<HRESULT(ZipWriter&)>& addEntries, plat::TempFile& packed) noexcept
 {
     return GuardedCall([&] {
         plat::TempFile temp;
@@ -39,14 +39,10 @@ HRESULT PackIntoTemporary(std::u16string_view folder, std::u16string_view output
             error = temp.CloseDescriptor();
         if (error != plat::FsError::Ok)
             return ResultOfFsError(error);
-        ZipWriteOptions options;
-        options.folderEntries = true;
-        options.fileTimes = true;
-        options.cancel = cancel;
         ZipWriter writer(options);
         HRESULT hr = writer.Begin(temp.Path());
         if (SUCCEEDED(hr))
-            hr = writer.AddTree(folder);
+            hr = addEntries(writer);
         if (SUCCEEDED(hr))
             hr = writer.Finish();
         if (FAILED(hr))
@@ -54,4 +50,14 @@ HRESULT PackIntoTemporary(std::u16string_view folder, std::u16string_view output
         packed = std::move(temp);
         return S_OK;
     });
+}
+
+HRESULT PackIntoTemporary(std::u16string_view folder, std::u16string_view outputPath, const CancelFlag* cancel,
+                          plat::TempFile& packed) noexcept
+{
+    ZipWriteOptions options;
+    options.folderEntries = true;
+    options.fileTimes = true;
+    options.cancel = cancel;
+    return PackIntoTemporary(outputPath, options, [&](ZipWriter& writer) { return writer.AddTree(folder); }, packed);
 }

@@ -2,6 +2,7 @@
 // packing a folder again into a temporary archive that the caller checks and puts in place.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "platform/temp_entry.h"
@@ -13,6 +14,15 @@
 // archive without entries, folder holds it; on failure it is removed and folder stays empty.
 HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel,
                              plat::TempFolder& folder) noexcept;
+
+class ZipWriter;
+struct ZipWriteOptions;
+
+// Writes an archive into a new temporary file beside outputPath, its entries added by
+// addEntries; on success the temporary is the caller's to check and put in place, on failure it
+// is gone.
+HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions& options,
+                          const std::function<HRESULT(ZipWriter&)>& addEntries, plat::TempFile& packed) noexcept;
 
 // Packs folder's tree as a user's archive (empty folders and modification times kept) into a
 // new temporary file beside outputPath; on success the temporary is the caller's to check and

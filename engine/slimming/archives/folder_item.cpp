@@ -5,6 +5,7 @@
 
 #include "engine/foundation/file_helpers.h"
 #include "engine/slimming/archives/folder_item_factory.h"
+#include "engine/slimming/items/inner_queue.h"
 #include "engine/slimming/queue/queue.h"
 #include "trimora/util.h"
 
@@ -54,19 +55,9 @@ std::span<const IID* const> CTrimoraFolder::AnsweredInterfaces() noexcept { retu
 HRESULT CTrimoraFolder::Cancel()
 {
     const HRESULT hr = m_state.Cancel();
-    if (hr != S_OK || !m_innerQueue)
-        return hr;
-    // A run was interrupted: the children's run stops, and so does the child running now (a
-    // folder inside stops its own children in turn). The inner queue is never started, so the
-    // only item processing in it is that child.
-    m_innerQueue->SetCancel(true);
-    m_innerQueue->Lock();
-    for (int32_t i = 0; i < m_innerQueue->GetCount(); ++i) {
-        ITrimoraItem* child = m_innerQueue->GetItem(i);
-        if (child && child->GetStatus() == StatusProcessing)
-            child->Cancel();
-    }
-    m_innerQueue->Unlock();
+    // A run was interrupted: the children's run stops with it.
+    if (hr == S_OK && m_innerQueue)
+        CancelInnerRun(*m_innerQueue.Get());
     return hr;
 }
 

@@ -114,7 +114,6 @@ private:
 
     // The output kind the parameter gives the item's type; 0 without a parameter.
     TrimoraDataType OutputKind();
-    void CopyNotifyTargetTo(ITrimoraQueue* inner, ITrimoraQueue* owner);
 
     ComPtr<ITrimoraQueue> m_innerQueue;
     std::mutex m_mutex;  // the members below

@@ -2,6 +2,8 @@
 // queue's, and what the run hands on to the inner queue that holds the children.
 #include "engine/slimming/archives/folder_item.h"
 
+#include "engine/slimming/items/inner_queue.h"
+
 namespace {
 
 // Hands value out (one reference) into out when out is given and still empty.
@@ -177,18 +179,9 @@ try {
     inner->SetFileNameChanges(folderOutput ? own.folderFileNameChanges.Get() : own.archivedFileNameChanges.Get());
     inner->SetFolderNameChanges(folderOutput ? own.folderFolderNameChanges.Get()
                                              : own.archivedFolderNameChanges.Get());
-    CopyNotifyTargetTo(inner, m_state.GetOwner().Get());
+    if (const ComPtr<ITrimoraQueue> owner = m_state.GetOwner())
+        CopyNotifyTarget(*owner.Get(), *inner);
     return S_OK;
 } catch (...) {
     return E_OUTOFMEMORY;
-}
-
-void CTrimoraFolder::CopyNotifyTargetTo(ITrimoraQueue* inner, ITrimoraQueue* owner)
-{
-    if (!owner)
-        return;
-    inner->SetNotifyWindow(owner->GetNotifyWindow());
-    inner->SetNotifyMessage(owner->GetNotifyMessage());
-    inner->SetCallback(owner->GetCallback());
-    inner->SetUserValue(owner->GetUserValue());
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/foundation/file_helpers.h"
+#include "engine/slimming/items/inner_queue.h"
 #include "engine/slimming/naming/default_name_changes.h"
 #include "engine/slimming/office/office_document_factory.h"
 #include "engine/slimming/queue/queue.h"
@@ -37,17 +38,9 @@ std::span<const IID* const> CTrimoraOfficeDocument::AnsweredInterfaces() noexcep
 HRESULT CTrimoraOfficeDocument::Cancel()
 {
     const HRESULT hr = m_state.Cancel();
-    if (hr != S_OK || !m_innerQueue)
-        return hr;
-    // The image run stops, and so does the picture being slimmed now.
-    m_innerQueue->SetCancel(true);
-    m_innerQueue->Lock();
-    for (int32_t i = 0; i < m_innerQueue->GetCount(); ++i) {
-        ITrimoraItem* child = m_innerQueue->GetItem(i);
-        if (child && child->GetStatus() == StatusProcessing)
-            child->Cancel();
-    }
-    m_innerQueue->Unlock();
+    // The picture being slimmed now stops, and so does the run of the others.
+    if (hr == S_OK && m_innerQueue)
+        CancelInnerRun(*m_innerQueue.Get());
     return hr;
 }
 
@@ -141,12 +134,8 @@ try {
     inner->SetFileNameChanges(imagePair.Get());
     inner->SetFolderFileNameChanges(imagePair.Get());
     inner->SetFolderFolderNameChanges(nullptr);
-    if (const ComPtr<ITrimoraQueue> owner = m_state.GetOwner()) {
-        inner->SetNotifyWindow(owner->GetNotifyWindow());
-        inner->SetNotifyMessage(owner->GetNotifyMessage());
-        inner->SetCallback(owner->GetCallback());
-        inner->SetUserValue(owner->GetUserValue());
-    }
+    if (const ComPtr<ITrimoraQueue> owner = m_state.GetOwner())
+        CopyNotifyTarget(*owner.Get(), *inner);
     return S_OK;
 } catch (...) {
     return E_OUTOFMEMORY;

@@ -27,9 +27,12 @@ constexpr int64_t kBoxTop = kSlideHeight - kBoxHeight - ooxml::kEmuPerInch / 4;
 std::string SlideXml(const Slide& slide)
 {
     // The picture fitted into the box, centred across the slide.
-    const int64_t byWidth = kBoxWidth * slide.picture->height / slide.picture->width;
-    const int64_t cx = byWidth <= kBoxHeight ? kBoxWidth : kBoxHeight * slide.picture->width / slide.picture->height;
-    const int64_t cy = std::min(byWidth, kBoxHeight);
+    int64_t cx = kBoxWidth;
+    int64_t cy = kBoxWidth * slide.picture->height / slide.picture->width;
+    if (cy > kBoxHeight) {
+        cy = kBoxHeight;
+        cx = kBoxHeight * slide.picture->width / slide.picture->height;
+    }
     const int64_t x = (kSlideWidth - cx) / 2;
     const int64_t y = kBoxTop + (kBoxHeight - cy) / 2;
     const std::string title = TitlePlaceholder(
@@ -72,6 +75,7 @@ bool BuildPresentation(std::string_view title, std::span<const Slide> slides, st
          "application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml"},
         {"/ppt/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml"},
     };
+    // All named first: the content types refer to the names.
     for (size_t i = 0; i < slides.size(); ++i)
         slideNames.push_back("/ppt/slides/slide" + std::to_string(i + 1) + ".xml");
     std::string slideIds;

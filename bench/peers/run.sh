@@ -68,10 +68,15 @@ psnr() {
   esac
 }
 
-# quality ORIGINAL OUTPUT KIND: the mean PSNR of the rendered pages (PDF) or of the image itself.
-# Identical pages give "inf"; they are left out of the mean and counted beside it.
+# quality ORIGINAL OUTPUT KIND: the mean PSNR of the rendered pages (PDF) or of the image itself;
+# "n/a" for an Office document. Identical pages give "inf"; they are left out of the mean and
+# counted beside it.
 quality() {
   local original=$1 output=$2 kind=$3
+  if [ "$kind" = office ]; then
+    echo n/a
+    return
+  fi
   if [ "$kind" != pdf ]; then
     local value
     value=$(psnr "$original" "$output")
@@ -156,7 +161,7 @@ count=0
 for input in "${inputs[@]}"; do
   count=$((count + 1))
   name=$(basename "$input")
-  case ${name##*.} in pdf) kind=pdf ;; *) kind=image ;; esac
+  case ${name##*.} in pdf) kind=pdf ;; docx | pptx) kind=office ;; *) kind=image ;; esac
   row "$name" original "$(stat -c %s "$input")" 100% - - -
   out=$work/out/$count
   mkdir -p "$out"

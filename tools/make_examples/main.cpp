@@ -1,6 +1,7 @@
-// make-examples OUTDIR: writes the example documents photo.jpg, screenshot.png and report.pdf
-// into OUTDIR (made with its parents when missing). The output is the same on every run: every picture is drawn
-// from a fixed seed.
+// make-examples OUTDIR: writes the example documents photo.jpg, screenshot.png, report.pdf,
+// proposal.docx and slides.pptx into OUTDIR (made with its parents when missing).
+// make-examples --office-bench SLIDES PICTURES OUTDIR: the inputs of bench/office-bench.sh.
+// The output is the same on every run: every picture is drawn from a fixed seed.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,10 @@
 #include <sys/stat.h>
 
 #include "platform/imaging/encoders.h"
+#include "tools/make_examples/office_bench.h"
+#include "tools/make_examples/office_examples.h"
 #include "tools/make_examples/output_file.h"
+#include "tools/make_examples/picture.h"
 #include "tools/make_examples/report.h"
 #include "tools/make_examples/scenes.h"
 
@@ -19,8 +23,14 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: make-examples OUTDIR\n"
-    "Writes photo.jpg (4000x3000 photograph, JPEG quality 95), screenshot.png (1920x1080 screenshot)\n"
-    "and report.pdf (three A4 pages with large photographic and graphic images) into OUTDIR.\n";
+    "       make-examples --office-bench SLIDES PICTURES OUTDIR\n"
+    "Writes photo.jpg (4000x3000 photograph, JPEG quality 95), screenshot.png (1920x1080 screenshot),\n"
+    "report.pdf (three A4 pages with large photographic and graphic images), proposal.docx (a Word\n"
+    "document with three 3000x2000 photographs) and slides.pptx (four slides, a 3000x2000 photograph\n"
+    "each) into OUTDIR.\n"
+    "With --office-bench: bench.pptx with SLIDES slides and bench.docx with PICTURES pictures, one\n"
+    "3000x2000 photograph each, and the same photographs as OUTDIR/slides/slideNN.jpg and\n"
+    "OUTDIR/document/pictureNN.jpg (counts 1 to 999).\n";
 
 // mkdir -p: every missing folder of path, parents first.
 bool MakeFolders(const std::string& path)
@@ -36,18 +46,13 @@ bool MakeFolders(const std::string& path)
 
 bool MakePhoto(const std::string& folder, std::string& error)
 {
-    img::Raster raster;
-    std::vector<uint8_t> jpeg;
-    img::JpegEncodeOptions options;
-    options.quality = 95;
-    raster.SetResolution({300, 300});
-    if (examples::DrawPhoto(4000, 3000, 7, raster) != img::Status::Ok ||
-        img::EncodeJpeg(raster, options, jpeg) != img::Status::Ok) {
+    examples::Picture photo;
+    if (!examples::MakePhotoJpeg(4000, 3000, 7, 95, photo)) {
         error = "cannot make the photograph";
         return false;
     }
-    return examples::WriteOutputFile(folder + "/photo.jpg", {reinterpret_cast<const char*>(jpeg.data()), jpeg.size()},
-                                     error);
+    return examples::WriteOutputFile(folder + "/photo.jpg",
+                                     {reinterpret_cast<const char*>(photo.jpeg.data()), photo.jpeg.size()}, error);
 }
 
 bool MakeScreenshot(const std::string& folder, std::string& error)
@@ -69,29 +74,47 @@ bool MakeReport(const std::string& folder, std::string& error)
     return examples::BuildReport(pdf, error) && examples::WriteOutputFile(folder + "/report.pdf", pdf, error);
 }
 
+// A count of 1 to 999 in decimal; false for anything else.
+bool ParseCount(std::string_view text, size_t& count)
+{
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    count = std::stoul(std::string(text));
+    return count > 0;
+}
+
+int Fail(const char* what, const std::string& detail)
+{
+    std::fprintf(stderr, "make-examples: %s%s\n", what, detail.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kUsage.data(), stdout);
         return 0;
     }
-    if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
+    size_t slides = 0;
+    size_t pictures = 0;
+    const bool bench = args.size() == 4 && args[0] == "--office-bench";
+    const bool valid = bench ? ParseCount(args[1], slides) && ParseCount(args[2], pictures)
+                             : args.size() == 1 && !args[0].starts_with('-');
+    if (!valid || args.back().empty()) {
         std::fputs(kUsage.data(), stderr);
         return 2;
     }
-    const std::string folder = argv[1];
-    if (!MakeFolders(folder)) {
-        std::fprintf(stderr, "make-examples: cannot make %s: %s\n", folder.c_str(), std::strerror(errno));
-        return 1;
-    }
+    const std::string folder(args.back());
+    if (!MakeFolders(folder))
+        return Fail("cannot make ", folder + ": " + std::strerror(errno));
     std::string error;
-    for (auto* make : {MakePhoto, MakeScreenshot, MakeReport}) {
-        if (!make(folder, error)) {
-            std::fprintf(stderr, "make-examples: %s\n", error.c_str());
-            return 1;
-        }
-    }
+    if (bench)
+        return examples::MakeOfficeBench(slides, pictures, folder, error) ? 0 : Fail("", error);
+    for (auto* make : {MakePhoto, MakeScreenshot, MakeReport, examples::MakeOfficeExamples})
+        if (!make(folder, error))
+            return Fail("", error);
     return 0;
 }

@@ -1,10 +1,14 @@
 # The example documents:
-#   cmake -DGENERATE=... -DWORK=... -DQPDF=... -DDJPEG=... -DCONVERT=... -P make_examples_test.cmake
+#   cmake -DGENERATE=... -DWORK=... -DQPDF=... -DDJPEG=... -DCONVERT=... -DUNZIP=... -DPYTHON3=...
+#         -DCHECK_PACKAGE=.../check_package.py -P make_examples_test.cmake
 # Two runs write the same bytes; the PDF passes qpdf --check, the JPEG and the PNG decode at
-# their sizes, and every file is large enough for slimming to show yet bounded.
-foreach(var GENERATE WORK QPDF DJPEG CONVERT)
+# their sizes, the Word document and the presentation are whole zip archives (unzip -t) and
+# Office packages whose relationships and content types hold (check_package.py, over Python's
+# zipfile) with their photographs where Office puts them, and every file is large enough for
+# slimming to show yet bounded. The benchmark's inputs are checked in a small run of their own.
+foreach(var GENERATE WORK QPDF DJPEG CONVERT UNZIP PYTHON3 CHECK_PACKAGE)
   if(NOT DEFINED ${var} OR "${${var}}" MATCHES "NOTFOUND$" OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "make_examples_test.cmake needs -D${var}=... (qpdf, djpeg, convert: scripts/install-deps.sh)")
+    message(FATAL_ERROR "make_examples_test.cmake needs -D${var}=... (qpdf, djpeg, convert, unzip, python3: scripts/install-deps.sh)")
   endif()
 endforeach()
 
@@ -18,10 +22,12 @@ foreach(run first second)
   endif()
 endforeach()
 
-set(files photo.jpg screenshot.png report.pdf)
+set(files photo.jpg screenshot.png report.pdf proposal.docx slides.pptx)
 set(photo.jpg_range 2000000 20000000)
 set(screenshot.png_range 200000 6000000)
 set(report.pdf_range 2000000 20000000)
+set(proposal.docx_range 2000000 30000000)
+set(slides.pptx_range 2000000 40000000)
 foreach(name IN LISTS files)
   set(path ${WORK}/first/${name})
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${path} ${WORK}/second/${name} RESULT_VARIABLE same)
@@ -62,6 +68,65 @@ execute_process(COMMAND ${CONVERT} -regard-warnings ${WORK}/first/screenshot.png
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "^1920 1080 s?rgb")
   set(failures "${failures}\nscreenshot.png does not decode as a 1920x1080 RGB PNG: ${out}${err}")
+endif()
+
+# check_office PACKAGE MEDIA...: a whole zip, a sound package, and the named media among its
+# entries; the first media decodes as a 3000x2000 colour JPEG.
+function(check_office package)
+  set(path ${WORK}/first/${package})
+  set(found "")
+  execute_process(COMMAND ${UNZIP} -tq ${path} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    set(found "${found}\n${package}: unzip -t: status ${rc}\n${out}${err}")
+  endif()
+  execute_process(COMMAND ${PYTHON3} ${CHECK_PACKAGE} ${path} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    set(found "${found}\n${package}: check_package.py: status ${rc}\n${out}${err}")
+  endif()
+  execute_process(COMMAND ${UNZIP} -Z1 ${path} OUTPUT_VARIABLE entries)
+  foreach(media IN LISTS ARGN)
+    if(NOT entries MATCHES "(^|\n)${media}\n")
+      set(found "${found}\n${package}: no entry ${media}")
+    endif()
+  endforeach()
+  list(GET ARGN 0 first)
+  execute_process(COMMAND ${UNZIP} -p ${path} ${first} OUTPUT_FILE ${WORK}/media.jpeg)
+  execute_process(COMMAND ${DJPEG} -outfile ${WORK}/media.ppm ${WORK}/media.jpeg RESULT_VARIABLE rc ERROR_VARIABLE err)
+  set(header "")
+  if(rc EQUAL 0)
+    file(READ ${WORK}/media.ppm header LIMIT 16)
+  endif()
+  if(NOT rc EQUAL 0 OR NOT err STREQUAL "" OR NOT header MATCHES "^P6\n3000 2000\n")
+    set(found "${found}\n${package}: ${first} does not decode as a 3000x2000 colour JPEG: ${err}")
+  endif()
+  file(REMOVE ${WORK}/media.jpeg ${WORK}/media.ppm)
+  set(failures "${failures}${found}" PARENT_SCOPE)
+endfunction()
+check_office(proposal.docx word/media/image1.jpeg word/media/image2.jpeg word/media/image3.jpeg)
+check_office(slides.pptx ppt/media/image1.jpeg ppt/media/image2.jpeg ppt/media/image3.jpeg ppt/media/image4.jpeg)
+
+# The benchmark's inputs, small: packages as sound as the examples, holding the stand-alone
+# photographs byte for byte.
+execute_process(COMMAND ${GENERATE} --office-bench 2 1 ${WORK}/bench RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 90)
+if(NOT rc EQUAL 0)
+  set(failures "${failures}\nmake-examples --office-bench 2 1 failed (${rc}): ${err}")
+else()
+  foreach(package bench.pptx bench.docx)
+    execute_process(COMMAND ${PYTHON3} ${CHECK_PACKAGE} ${WORK}/bench/${package} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+    if(NOT rc EQUAL 0)
+      set(failures "${failures}\n${package}: check_package.py: ${out}")
+    endif()
+  endforeach()
+  foreach(pair "bench.pptx;ppt/media/image2.jpeg;slides/slide02.jpg" "bench.docx;word/media/image1.jpeg;document/picture01.jpg")
+    list(GET pair 0 package)
+    list(GET pair 1 media)
+    list(GET pair 2 photo)
+    execute_process(COMMAND ${UNZIP} -p ${WORK}/bench/${package} ${media} OUTPUT_FILE ${WORK}/media.jpeg)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/media.jpeg ${WORK}/bench/${photo} RESULT_VARIABLE same)
+    if(NOT same EQUAL 0)
+      set(failures "${failures}\n${package}: ${media} is not the bytes of ${photo}")
+    endif()
+  endforeach()
 endif()
 
 file(REMOVE_RECURSE ${WORK})

@@ -435,6 +435,25 @@ TEST_F(OfficeDocumentTest, CancelDuringThePicturesEndsTheRun)
     EXPECT_TRUE(TemporaryFolderEntries().empty());
 }
 
+// A document inside a folder takes its pictures' records from the folder's owner, quality
+// included.
+TEST_F(OfficeDocumentTest, DocumentInAFolderTakesTheOwnersDocumentList)
+{
+    ASSERT_EQ(::mkdir(P("in").c_str(), 0755), 0);
+    WriteBytes(P("in/report.docx"), officetest::Zip(WordWithPhoto(PhotoJpeg(1200, 900))));
+    ASSERT_EQ(ApplyTrimoraQuality(queue_.Get(), 5), S_OK);
+    ComPtr<ITrimoraParams> documents;
+    queue_->GetDocumentParams(documents.Put(), false);
+    ASSERT_TRUE(documents);
+    const ComPtr<ITrimoraFolder> folder = Folder("in");
+
+    ASSERT_TRUE(SUCCEEDED(folder->Process(nullptr)));
+
+    ComPtr<ITrimoraOfficeDocument> document;
+    ASSERT_EQ(ComPtr<ITrimoraItem>(Child(folder.Get(), "report.docx")).As(document), S_OK);
+    EXPECT_EQ(document->GetDocumentTrimoraParams().Get(), documents.Get());
+}
+
 TEST_F(OfficeDocumentTest, EventsAndTheSavedForm)
 {
     WriteBytes(P("report.docx"), officetest::Zip(WordWithPhoto(PhotoJpeg(1200, 900))));

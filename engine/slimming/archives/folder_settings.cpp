@@ -179,8 +179,13 @@ try {
     inner->SetFileNameChanges(folderOutput ? own.folderFileNameChanges.Get() : own.archivedFileNameChanges.Get());
     inner->SetFolderNameChanges(folderOutput ? own.folderFolderNameChanges.Get()
                                              : own.archivedFolderNameChanges.Get());
-    if (const ComPtr<ITrimoraQueue> owner = m_state.GetOwner())
+    // Documents inside take their pictures' records from where the folder's owner does.
+    if (const ComPtr<ITrimoraQueue> owner = m_state.GetOwner()) {
+        ComPtr<ITrimoraParams> documentParams;
+        owner->GetDocumentParams(documentParams.Put(), false);
+        inner->SetDocumentTrimoraParams(documentParams.Get());
         CopyNotifyTarget(*owner.Get(), *inner);
+    }
     return S_OK;
 } catch (...) {
     return E_OUTOFMEMORY;

@@ -3,10 +3,11 @@
 Usage: package_changes.py INPUT OUTPUT
 
 What may differ: a picture's bytes (re-encoded under its own name), a picture replaced by one
-under a new name in the same folder, the relationship parts and "[Content_Types].xml". Every
-other part keeps its bytes; every relationship keeps its Id, Type and TargetMode, and its Target
-changes only from a picture that is gone to the picture that replaced it; every part keeps its
-content type, and a re-encoded picture's type is the one its bytes are. Prints one line per fact
+under a new name in the same folder, a relationship part one of whose Targets had to follow such
+a picture, and "[Content_Types].xml" when a picture was replaced. Every other part keeps its
+bytes; every relationship keeps its Id, Type and TargetMode, and its Target changes only from a
+picture that is gone to the picture that replaced it; every part keeps its content type, and a
+re-encoded picture's type is the one its bytes are. Prints one line per fact
 and per problem, tab-separated:
 
   re-encoded  PART        a picture of the output whose bytes are new
@@ -106,15 +107,19 @@ def compare(before, after, problems, facts):
     removed = before.names - after.names
     added = after.names - before.names
     changed_pictures = set()
+    rewritten = set()  # relationship parts and the content types, whose bytes differ
     for name in sorted(before.names & after.names):
         if before.read(name) == after.read(name):
             continue
         if is_picture(name):
             changed_pictures.add(name)
-        elif not is_relationships(name) and name.lower() != CONTENT_TYPES:
+        elif is_relationships(name) or name.lower() == CONTENT_TYPES:
+            rewritten.add(name)
+        else:
             problems.append("changed: " + name)
 
     replaced = {}
+    retargeted = set()  # relationship parts with a Target that follows a replaced picture
     for name in sorted(n for n in before.names & after.names if is_relationships(n)):
         old_table = before.relationships(name)
         new_table = after.relationships(name)
@@ -131,6 +136,12 @@ def compare(before, after, problems, facts):
                 problems.append("%s: %s points at %s instead of %s" % (name, rel_id, new_target, old_target))
             elif replaced.setdefault(old_part, new_part) != new_part:
                 problems.append("%s replaced by both %s and %s" % (old_part, replaced[old_part], new_part))
+            else:
+                retargeted.add(name)
+    for name in sorted(rewritten):
+        if name in retargeted or (name.lower() == CONTENT_TYPES and replaced):
+            continue
+        problems.append("rewritten though nothing in it had to change: " + name)
     for name in sorted(removed):
         if is_relationships(name) or name not in replaced:
             problems.append("lost: " + name)

@@ -2,7 +2,7 @@
 // each, and which of them are password-protected packages.
 #pragma once
 
-#include <algorithm>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>

@@ -3,10 +3,11 @@
 // folder. Each item ends Done, AlreadySlimmed, Excluded, or Failed with a failure code (the files
 // no zip reader opens always fail, password-protected packages with their own code); the corpus
 // file keeps its bytes and the item leaves nothing in $TMPDIR. A package written passes
-// `unzip -t` and check_package.py (CRCs, relationship Targets, content types), and compared with
-// its input by package_changes.py (Python's zipfile) only its re-encoded pictures, relationship
-// parts and "[Content_Types].xml" differ; every re-encoded picture decodes, is no larger than
-// before and keeps its transparency.
+// `unzip -t` and check_package.py (CRCs, relationship Targets, content types), is alone in its
+// folder, and compared with its input by package_changes.py (Python's zipfile) differs only in its
+// re-encoded pictures, and in relationship parts and "[Content_Types].xml" only where a picture
+// was renamed; every re-encoded picture decodes, is no larger than before and keeps its
+// transparency.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 
 #include "corpus/office/office_corpus_files.h"
 #include "corpus/office/office_slim_run.h"
+#include "corpus/support/corpus_files.h"
 #include "corpus/support/tool_run.h"
 #include "platform/imaging/decoded_image.h"
 #include "support/saved_env.h"
@@ -135,6 +137,7 @@ TEST_P(OfficePackageCorpus, EndsWithACodeAndWritesOnlyAValidPackageThatKeepsEver
     const std::string& out = run.output;
     ASSERT_EQ(out, P("out/" + file.name));
     ASSERT_TRUE(testsupport::Exists(out));
+    EXPECT_EQ(corpus::SortedNamesIn(P("out")), std::vector<std::string>{file.name}) << "left beside the output";
     const INT64 outSize = static_cast<INT64>(fs::file_size(out));
     RecordProperty("output_size", std::to_string(outSize));
     EXPECT_EQ(run.outputSize, outSize);

@@ -9,6 +9,7 @@ packages=(
   binutils
   qpdf poppler-utils libjpeg-turbo-progs imagemagick emf2svg python3
   unzip zip p7zip-full libarchive-tools
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libbenchmark-dev
   time
 )

@@ -11,14 +11,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
-#include <limits>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "corpus/support/corpus_files.h"
+#include "corpus/support/low_psnr_list.h"
+#include "corpus/support/page_rendering.h"
 #include "corpus/support/tool_run.h"
 #include "engine/pdf/pdf_document.h"
 #include "engine/slimming/settings/default_settings.h"
@@ -36,6 +35,7 @@ const std::string kCorpusDir = TRIMORA_SOURCE_DIR "/../shared/corpus/pdf/qpdf-qt
 const std::string kQpdf = TRIMORA_QPDF_PATH;
 const std::string kPdftoppm = TRIMORA_PDFTOPPM_PATH;
 constexpr std::chrono::milliseconds kToolLimit = 30s;
+constexpr int kDpi = 50;
 constexpr int kQpdfClean = 0;
 constexpr int kQpdfWarnings = 3;
 const std::string kExpectedLowPsnr = TRIMORA_SOURCE_DIR "/tests/corpus/pdf_slimming_expected_low_psnr.txt";
@@ -44,39 +44,12 @@ constexpr double kUnlistedPsnr = 30.0;    // dB: a page below is listed
 constexpr double kListedTolerance = 0.1;  // dB between the listed and the measured PSNR
 const std::string kBelowBoundMark = "below 25";
 
-// "file<TAB>page<TAB>PSNR[<TAB>note]" per line; blank lines and lines starting with "#" are
-// skipped. A page below kLeastPsnr is accepted only when its note starts with kBelowBoundMark.
-struct LowPage {
-    double psnr = 0;
-    std::string note;
-};
-using LowPages = std::map<size_t, LowPage>;  // by page number, from 1
-
-std::map<std::string, LowPages> ReadExpectedLowPsnr()
-{
-    std::map<std::string, LowPages> listed;
-    std::ifstream in(kExpectedLowPsnr);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        std::string file, page, psnr, note;
-        std::getline(fields, file, '\t');
-        std::getline(fields, page, '\t');
-        std::getline(fields, psnr, '\t');
-        std::getline(fields, note);
-        EXPECT_FALSE(file.empty() || page.empty() || psnr.empty()) << "malformed line: " << line;
-        if (file.empty() || page.empty() || psnr.empty())
-            continue;
-        listed[file][std::stoul(page)] = {std::stod(psnr), note};
-    }
-    return listed;
-}
+// A page below kLeastPsnr is accepted only when its note in the list starts with kBelowBoundMark.
+using corpus::LowPages;
 
 const std::map<std::string, LowPages>& ExpectedLowPsnr()
 {
-    static const std::map<std::string, LowPages> listed = ReadExpectedLowPsnr();
+    static const std::map<std::string, LowPages> listed = corpus::ReadLowPsnrList(kExpectedLowPsnr);
     return listed;
 }
 
@@ -87,79 +60,11 @@ const LowPages& ListedLowPages(const std::string& file)
     return found == ExpectedLowPsnr().end() ? none : found->second;
 }
 
-std::string Describe(const LowPages& pages)
-{
-    std::ostringstream text;
-    text.precision(1);
-    for (const auto& [page, low] : pages)
-        text << " page " << page << " at " << std::fixed << low.psnr << " dB;";
-    return pages.empty() ? " none" : text.str();
-}
-
 corpus::ToolRun Qpdf(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv{kQpdf};
     argv.insert(argv.end(), args.begin(), args.end());
     return corpus::RunTool(argv, kToolLimit);
-}
-
-struct Ppm {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::string pixels;  // RGB
-};
-
-// A binary PPM as pdftoppm writes it: "P6", width, height, 255, one white-space byte, pixels.
-bool ParsePpm(const std::string& bytes, Ppm& out)
-{
-    size_t at = 0;
-    const auto field = [&](std::string& text) {
-        while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at])))
-            ++at;
-        const size_t start = at;
-        while (at < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[at])))
-            ++at;
-        text = bytes.substr(start, at - start);
-        return !text.empty();
-    };
-    std::string magic, width, height, most;
-    if (!field(magic) || magic != "P6" || !field(width) || !field(height) || !field(most) || most != "255")
-        return false;
-    out.width = static_cast<uint32_t>(std::stoul(width));
-    out.height = static_cast<uint32_t>(std::stoul(height));
-    ++at;
-    const size_t size = size_t{out.width} * out.height * 3;
-    if (bytes.size() < at + size)
-        return false;
-    out.pixels = bytes.substr(at, size);
-    return true;
-}
-
-double Psnr(const Ppm& a, const Ppm& b)
-{
-    double squares = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) {
-        const double d = double(static_cast<unsigned char>(a.pixels[i])) - static_cast<unsigned char>(b.pixels[i]);
-        squares += d * d;
-    }
-    if (squares == 0)
-        return std::numeric_limits<double>::infinity();
-    return 10 * std::log10(255.0 * 255.0 / (squares / double(a.pixels.size())));
-}
-
-struct Rendering {
-    corpus::ToolRun run;
-    std::vector<std::string> pages;  // PPM bytes in page order
-};
-
-Rendering Render(const std::string& pdf, const std::string& folder)
-{
-    Rendering result;
-    ::mkdir(folder.c_str(), 0700);
-    result.run = corpus::RunTool({kPdftoppm, "-r", "50", pdf, folder + "/page"}, kToolLimit);
-    for (const std::string& name : corpus::SortedNamesIn(folder))
-        result.pages.push_back(testsupport::ReadBytes(folder + "/" + name));
-    return result;
 }
 
 // The size and modification time, to show that the corpus file was left alone.
@@ -221,15 +126,15 @@ protected:
         }
 
         LowPages low;
-        const Rendering source = Render(in, P("source-pages"));
+        const corpus::Rendering source = corpus::RenderPages(kPdftoppm, in, P("source-pages"), kDpi, kToolLimit);
         if (!source.run.Exited())
             return low;  // what poppler cannot draw gives nothing to compare with
-        const Rendering slimmed = Render(out, P("output-pages"));
+        const corpus::Rendering slimmed = corpus::RenderPages(kPdftoppm, out, P("output-pages"), kDpi, kToolLimit);
         EXPECT_TRUE(slimmed.run.Exited()) << "pdftoppm of the output: " << slimmed.run.Describe();
         EXPECT_EQ(slimmed.pages.size(), source.pages.size()) << "pages rendered";
         for (size_t i = 0; i < std::min(source.pages.size(), slimmed.pages.size()); ++i) {
-            Ppm a, b;
-            if (!ParsePpm(source.pages[i], a) || !ParsePpm(slimmed.pages[i], b)) {
+            corpus::Ppm a, b;
+            if (!corpus::ParsePpm(source.pages[i], a) || !corpus::ParsePpm(slimmed.pages[i], b)) {
                 ADD_FAILURE() << "page " << i + 1 << " cannot be read";
                 continue;
             }
@@ -237,7 +142,7 @@ protected:
                 ADD_FAILURE() << "page " << i + 1 << " changed its size";
                 continue;
             }
-            const double psnr = Psnr(a, b);
+            const double psnr = corpus::Psnr(a, b);
             if (psnr < kUnlistedPsnr)
                 low[i + 1] = {psnr, {}};
         }
@@ -256,8 +161,8 @@ protected:
             const bool excused = entry != listed.end() && entry->second.note.rfind(kBelowBoundMark, 0) == 0;
             EXPECT_TRUE(low.psnr >= kLeastPsnr || excused) << "page " << page << " at " << low.psnr << " dB";
         }
-        EXPECT_TRUE(same) << "pages found below " << kUnlistedPsnr << " dB:" << Describe(found)
-                          << " pages listed in " << kExpectedLowPsnr << ":" << Describe(listed);
+        EXPECT_TRUE(same) << "pages found below " << kUnlistedPsnr << " dB:" << corpus::DescribeLowPages(found)
+                          << " pages listed in " << kExpectedLowPsnr << ":" << corpus::DescribeLowPages(listed);
     }
 };
 

@@ -58,16 +58,22 @@ protected:
         queue_->SetFileNameChanges(MakePair({}, output).Get());
     }
 
-    // The document list with one record: PNG pictures become JPEG.
-    void PngBecomesJpeg()
+    // The document list: PNG pictures become JPEG; with othersKeepTheirType every other picture
+    // keeps its type (as the default list's "any image" record says).
+    void PngBecomesJpeg(bool othersKeepTheirType = false)
     {
+        ComPtr<ITrimoraParams> list;
+        ASSERT_EQ(CreateTrimoraParams(list.Put(), nullptr), S_OK);
         TrimoraParamForImage record;
         InitImageParamRecord(&record);
         record.TargetDataType = DataTypePng;
         record.NewDataType = DataTypeJpeg;
-        ComPtr<ITrimoraParams> list;
-        ASSERT_EQ(CreateTrimoraParams(list.Put(), nullptr), S_OK);
         ASSERT_EQ(list->AddNew(&record, nullptr), S_OK);
+        if (othersKeepTheirType) {
+            record.TargetDataType = DataTypeImageCategory;
+            record.NewDataType = 0;
+            ASSERT_EQ(list->AddNew(&record, nullptr), S_OK);
+        }
         queue_->SetDocumentTrimoraParams(list.Get());
     }
 
@@ -206,7 +212,7 @@ TEST_F(OfficeDocumentTest, MacroDocumentKeepsItsExtension)
 }
 
 // A workbook of two sheets whose drawings show xl/media/image1.png at 150 and 120 pixels square;
-// a third sheet's drawing part is missing, and a vector EMF is shown on the first.
+// a third sheet's drawing part is missing, and a vector EMF and a GIF are shown on the first.
 std::vector<Part> WorkbookSharingAPicture(const std::string& png)
 {
     const std::string sml = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -238,32 +244,36 @@ std::vector<Part> WorkbookSharingAPicture(const std::string& png)
         {"xl/worksheets/_rels/sheet1.xml.rels", officetest::Relationships({{"rId1", drawingType, "../drawings/drawing1.xml"}})},
         {"xl/worksheets/_rels/sheet2.xml.rels", officetest::Relationships({{"rId1", drawingType, "../drawings/drawing2.xml"}})},
         {"xl/worksheets/_rels/sheet3.xml.rels", officetest::Relationships({{"rId1", drawingType, "../drawings/missing.xml"}})},
-        {"xl/drawings/drawing1.xml", drawing(picture("rId1", 150) + picture("rId2", 100))},
+        {"xl/drawings/drawing1.xml", drawing(picture("rId1", 150) + picture("rId2", 100) + picture("rId3", 40))},
         {"xl/drawings/drawing2.xml", drawing(picture("rId1", 120))},
         {"xl/drawings/_rels/drawing1.xml.rels",
-         officetest::Relationships({{"rId1", kImage, "../media/image1.png"}, {"rId2", kImage, "../media/chart.emf"}})},
+         officetest::Relationships({{"rId1", kImage, "../media/image1.png"}, {"rId2", kImage, "../media/chart.emf"},
+                                    {"rId3", kImage, "../media/anim.gif"}})},
         {"xl/drawings/_rels/drawing2.xml.rels", officetest::Relationships({{"rId1", kImage, "../media/image1.png"}})},
         {"xl/media/image1.png", png},
         {"xl/media/chart.emf", "a vector picture, left alone"},
+        {"xl/media/anim.gif", "kept as it is: no record here writes a GIF"},
     };
 }
 
 TEST_F(OfficeDocumentTest, WorkbookPictureTakesItsLargestUse)
 {
     WriteBytes(P("book.xlsx"), officetest::Zip(WorkbookSharingAPicture(PhotoPng(600, 600))));
-    PngBecomesJpeg();
+    PngBecomesJpeg(true);
     OutputBeside();
     const ComPtr<ITrimoraOfficeDocument> document = Document("book.xlsx");
 
     ASSERT_TRUE(SUCCEEDED(document->Process(nullptr)));
 
     EXPECT_EQ(document->GetStatus(), StatusDone);
-    EXPECT_EQ(document->GetInnerQueue()->GetCount(), 1);  // one item for the shared picture, none for the EMF
+    // One item for the shared picture; none for the EMF or the GIF, whose record keeps their type.
+    EXPECT_EQ(document->GetInnerQueue()->GetCount(), 1);
     EntriesOf("book_s.xlsx");
     const img::Size size = SizeOf(EntryBytes("xl/media/image1.jpg"));
     EXPECT_EQ(size.width, 150u);
     EXPECT_EQ(size.height, 150u);
     EXPECT_EQ(EntryBytes("xl/media/chart.emf"), "a vector picture, left alone");
+    EXPECT_EQ(EntryBytes("xl/media/anim.gif"), "kept as it is: no record here writes a GIF");
     EXPECT_NE(EntryBytes("xl/drawings/_rels/drawing2.xml.rels").find("../media/image1.jpg"), std::string::npos);
     // (The input itself names a drawing part it lacks, so no package check here.)
 }

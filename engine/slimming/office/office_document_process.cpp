@@ -70,6 +70,14 @@ ComPtr<ITrimoraParam> RecordFor(ITrimoraParam* listed, const DisplaySize& size)
     return sized ? sized : ComPtr<ITrimoraParam>(listed);
 }
 
+// A record that keeps a picture in a format the image pass never writes (a GIF under the "any
+// image, same type" record) would only fail it: such a picture is left as it is.
+bool SelectsWritableFormat(TrimoraDataType newType) noexcept
+{
+    constexpr TrimoraDataType kWritten = DataTypeJpeg | DataTypePng | DataTypeBmp | DataTypeEmf;
+    return IsImageDataType(newType) && (newType & kWritten & 0xFFFF) != 0;
+}
+
 // A package is signed when its own relationships name a digital-signature origin.
 bool IsSigned(PackageRelationships& relationships)
 {
@@ -199,7 +207,8 @@ private:
     }
 
     // One image item per picture, with the list's record for its type (vector EMF only under a
-    // record that names EMF itself); pictures whose type has no record are left as they are.
+    // record that names EMF itself); pictures whose type has no record, or whose record writes
+    // nothing, are left as they are.
     int32_t QueueImages(const std::vector<PackageImage>& images)
     {
         int32_t added = 0;
@@ -207,7 +216,7 @@ private:
             const std::u16string path = m_files.PathOf(image.part);
             const TrimoraDataType type = GetTrimoraUtil()->GetFileType(path.c_str(), false);
             ITrimoraParam* listed = type == DataTypeEmf ? m_list->FindByType(type, false) : m_list->FindByType(type, true);
-            if (!listed)
+            if (!listed || !SelectsWritableFormat(listed->GetNewDataType(type)))
                 continue;
             ComPtr<ITrimoraItem> child;
             if (FAILED(m_inner->CreateItemForPath(child.Put(), path.c_str(), nullptr, -1)) || !child)

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/path_helpers.h"
+#include "engine/slimming/archives/zip/zip_check.h"
 
 namespace {
 
@@ -35,9 +36,13 @@ bool ContainerOutput::RefusesOverwrite() const
     return Exists(m_output) && !IsOutputTheSource() && !MayReplaceOther();
 }
 
-ContainerOutput::Outcome ContainerOutput::PlacePacked(plat::TempFile& packed, INT64 packedSize, INT64 originalSize,
-                                                      HRESULT success)
+ContainerOutput::Outcome ContainerOutput::PlacePacked(plat::TempFile& packed, INT64 originalSize, HRESULT success,
+                                                      INT64& packedSize)
 {
+    packedSize = -1;
+    if (const HRESULT checked = CheckZipArchive(packed.Path()); FAILED(checked))
+        return {StatusFailed, checked};
+    packedSize = GetFileSize64(packed.Path().c_str());
     const bool enough = !m_param || (originalSize > 0 && packedSize > 0 &&
                                      m_param->IsEnoughReduction(static_cast<UINT64>(originalSize),
                                                                 static_cast<UINT64>(packedSize), nullptr));

@@ -31,9 +31,10 @@ public:
     // A file stands at the output name that the output rule may not replace.
     bool RefusesOverwrite() const;
 
-    // packed (a finished, checked temporary beside the output, of packedSize bytes) is put in
-    // place, or dropped as NotReduced says. success is the result a placed package finishes with.
-    Outcome PlacePacked(plat::TempFile& packed, INT64 packedSize, INT64 originalSize, HRESULT success);
+    // packed (a finished zip temporary beside the output) is read back whole, then put in place,
+    // or dropped as NotReduced says. success is the result a placed package finishes with;
+    // packedSize receives its size (-1 when it was not measured).
+    Outcome PlacePacked(plat::TempFile& packed, INT64 originalSize, HRESULT success, INT64& packedSize);
     // Nothing new is used: AlreadySlimmed with result, and with always-change the original
     // copied to the output name.
     Outcome NotReduced(HRESULT result);

@@ -18,7 +18,6 @@
 #include "engine/slimming/archives/archive_work.h"
 #include "engine/slimming/archives/container_output.h"
 #include "engine/slimming/archives/folder_item.h"
-#include "engine/slimming/archives/zip/zip_check.h"
 #include "engine/slimming/items/guarded_run.h"
 #include "engine/slimming/items/run_sources.h"
 #include "engine/slimming/queue/queue.h"
@@ -289,13 +288,13 @@ private:
         if (const HRESULT hr = PackIntoTemporary(m_root, m_output, m_queue->GetCancelFlagAddress(), packed);
             FAILED(hr))
             return Fail(hr);
-        if (const HRESULT hr = CheckZipArchive(packed.Path()); FAILED(hr))
-            return Fail(hr);
         if (Cancelled())
             return Fail(E_ABORT);
-        const INT64 packedSize = GetFileSize64(packed.Path().c_str());
+        INT64 packedSize = -1;
+        const ContainerOutput::Outcome outcome =
+            m_placing->PlacePacked(packed, m_state.GetOriginalFileSize(), listed, packedSize);
         m_state.SetOutputFileSize(packedSize);
-        return Conclude(m_placing->PlacePacked(packed, packedSize, m_state.GetOriginalFileSize(), listed));
+        return Conclude(outcome);
     }
 
     HRESULT NotReduced(HRESULT result) { return Conclude(m_placing->NotReduced(result)); }

@@ -12,7 +12,6 @@
 #include "engine/foundation/file_helpers.h"
 #include "engine/slimming/archives/archive_work.h"
 #include "engine/slimming/archives/container_output.h"
-#include "engine/slimming/archives/zip/zip_check.h"
 #include "engine/slimming/items/guarded_run.h"
 #include "engine/slimming/items/run_sources.h"
 #include "engine/slimming/office/compound_file.h"
@@ -313,13 +312,13 @@ private:
         if (const HRESULT hr = PackOfficeIntoTemporary(m_files, m_output, m_queue->GetCancelFlagAddress(), packed);
             FAILED(hr))
             return Fail(hr);
-        if (const HRESULT hr = CheckZipArchive(packed.Path()); FAILED(hr))
-            return Fail(hr);
         if (Cancelled())
             return Fail(E_ABORT);
-        const INT64 packedSize = GetFileSize64(packed.Path().c_str());
+        INT64 packedSize = -1;
+        const ContainerOutput::Outcome outcome =
+            m_placing->PlacePacked(packed, m_state.GetOriginalFileSize(), S_OK, packedSize);
         m_state.SetOutputFileSize(packedSize);
-        return Conclude(m_placing->PlacePacked(packed, packedSize, m_state.GetOriginalFileSize(), S_OK));
+        return Conclude(outcome);
     }
 
     HRESULT Conclude(const ContainerOutput::Outcome& outcome)

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "corpus/support/corpus_files.h"
 #include "support/temp_folder.h"
@@ -58,6 +61,26 @@ Rendering RenderPages(const std::string& pdftoppm, const std::string& pdf, const
     for (const std::string& name : SortedNamesIn(folder))
         result.pages.push_back(testsupport::ReadBytes(folder + "/" + name));
     return result;
+}
+
+std::vector<double> PagePsnrs(const Rendering& source, const Rendering& slimmed)
+{
+    EXPECT_EQ(slimmed.pages.size(), source.pages.size()) << "pages rendered";
+    std::vector<double> psnrs;
+    for (size_t i = 0; i < std::min(source.pages.size(), slimmed.pages.size()); ++i) {
+        Ppm a, b;
+        psnrs.push_back(std::numeric_limits<double>::quiet_NaN());
+        if (!ParsePpm(source.pages[i], a) || !ParsePpm(slimmed.pages[i], b)) {
+            ADD_FAILURE() << "page " << i + 1 << " cannot be read";
+            continue;
+        }
+        if (a.width != b.width || a.height != b.height) {
+            ADD_FAILURE() << "page " << i + 1 << " changed its size";
+            continue;
+        }
+        psnrs.back() = Psnr(a, b);
+    }
+    return psnrs;
 }
 
 }  // namespace corpus

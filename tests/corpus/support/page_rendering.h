@@ -31,4 +31,9 @@ struct Rendering {
 Rendering RenderPages(const std::string& pdftoppm, const std::string& pdf, const std::string& folder, int dpi,
                       std::chrono::milliseconds limit);
 
+// The PSNR of each page pair of two renderings of one document, in page order. A test failure is
+// added for a different page count, a page that cannot be read and one that changed its size;
+// such pages give NaN.
+std::vector<double> PagePsnrs(const Rendering& source, const Rendering& slimmed);
+
 }  // namespace corpus

@@ -164,8 +164,8 @@ TEST(FileNameChange, AnswersItsInterfacesOnly)
     ComPtr<ITrimoraSerializable> text;
     ASSERT_EQ(rule.As(text), S_OK);
     ComPtr<IMemoryData> form;
-    EXPECT_EQ(text->Serialize(form.Put(), 0), E_NOTIMPL);
-    EXPECT_FALSE(form);
+    EXPECT_EQ(text->Serialize(form.Put(), 0), S_OK);
+    EXPECT_TRUE(form);
 }
 
 TEST(FileNameChange, CompareIgnoresCaseOfTextsButNotFlags)

@@ -19,7 +19,7 @@ TEST_F(ItemTest, AnswersItsInterfacesAndNothingElse)
 
     ComPtr<ITrimoraSerializable> text;
     ASSERT_EQ(item->QueryInterface(IID_ITrimoraSerializable, text.PutVoid()), S_OK);
-    EXPECT_EQ(text->Deserialize("", 0, 0), E_NOTIMPL);  // not built yet: never a success
+    EXPECT_EQ(text->Deserialize("", 0, TextSerializeNarrow), S_OK);  // an item reads nothing
 }
 
 struct TextCase {

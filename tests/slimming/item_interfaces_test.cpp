@@ -69,13 +69,15 @@ struct IStandInFolder : ITrimoraItem {
 class CStandInFolder final : public CTrimoraItemT<CStandInFolder, IStandInFolder> {
 public:
     CStandInFolder() : CTrimoraItemT(nullptr, u"folder", 0, nullptr, nullptr) {}
+
+    static ComPtr<IUnknown> NewForText()
+    {
+        ComPtr<IStandInFolder> folder = ComPtr<IStandInFolder>::Adopt(NewObject<CStandInFolder>());
+        return ComPtr<IUnknown>(folder.Get());
+    }
 };
 
-ComPtr<IUnknown> NewStandInFolder()
-{
-    ComPtr<IStandInFolder> folder = ComPtr<IStandInFolder>::Adopt(NewObject<CStandInFolder>());
-    return ComPtr<IUnknown>(folder.Get());
-}
+ComPtr<IUnknown> NewStandInFolder() { return CStandInFolder::NewForText(); }
 
 struct ItemClass {
     const char* name;

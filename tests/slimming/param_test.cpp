@@ -185,16 +185,16 @@ TEST(TrimoraParamRecord, EnoughReduction)
     }
 }
 
-TEST(TrimoraParamObject, AnswersItsInterfacesAndPersistencePending)
+TEST(TrimoraParamObject, AnswersItsInterfacesAndBothPersistenceForms)
 {
     ComPtr<ITrimoraParam> param = MakeParam(PlainRecord(DataTypeJpeg));
     ComPtr<IUnknown> unknown;
     EXPECT_EQ(param->QueryInterface(IID_IUnknown, unknown.PutVoid()), S_OK);
     ComPtr<ITrimoraSerializable> text;
     ASSERT_EQ(param->QueryInterface(IID_ITrimoraSerializable, text.PutVoid()), S_OK);
-    IMemoryData* out = reinterpret_cast<IMemoryData*>(1);
-    EXPECT_EQ(text->Serialize(&out, 0), E_NOTIMPL);
-    EXPECT_EQ(out, nullptr);
+    ComPtr<IMemoryData> out;
+    EXPECT_EQ(text->Serialize(out.Put(), 0), S_OK);
+    EXPECT_TRUE(out);
     ComPtr<ITrimoraXmlSerializable> xml;
     ASSERT_EQ(param->QueryInterface(IID_ITrimoraXmlSerializable, xml.PutVoid()), S_OK);
     EXPECT_STREQ(xml->GetElementName(), "TrimoraParam");

@@ -306,13 +306,14 @@ TEST(QueueCollection, WeakRefGivesReferencesOnlyWhileTheQueueLives)
     EXPECT_EQ(link->Acquire(), nullptr);
 }
 
-TEST(QueueCollection, AnswersItsInterfacesAndPendingPersistence)
+TEST(QueueCollection, AnswersItsInterfacesAndBothPersistenceForms)
 {
     auto queue = NewQueue();
     ComPtr<ITrimoraSerializable> text;
     ASSERT_EQ(queue->QueryInterface(IID_ITrimoraSerializable, text.PutVoid()), S_OK);
     ComPtr<IMemoryData> data;
-    EXPECT_EQ(text->Serialize(data.Put(), 0), E_NOTIMPL);
+    EXPECT_EQ(text->Serialize(data.Put(), 0), S_OK);
+    EXPECT_TRUE(data);
     ComPtr<ITrimoraXmlSerializable> xml;
     ASSERT_EQ(queue->QueryInterface(IID_ITrimoraXmlSerializable, xml.PutVoid()), S_OK);
     EXPECT_STREQ(xml->GetElementName(), "TrimoraQueue");

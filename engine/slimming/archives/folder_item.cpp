@@ -270,3 +270,5 @@ try {
 } catch (...) {
     return nullptr;
 }
+
+ComPtr<IUnknown> CTrimoraFolder::NewForText() { return ComPtr<IUnknown>(NewEmptyFolderItem().Get()); }

@@ -33,6 +33,7 @@ public:
     ~CTrimoraFolder() override;
 
     static std::span<const IID* const> AnsweredInterfaces() noexcept;
+    static ComPtr<IUnknown> NewForText();
 
     // --- ITrimoraItem operations the folder replaces ---
     HRESULT Cancel() override;

@@ -21,11 +21,14 @@
 
 // The per-file processing of one PDF or image: the plain item's work, and the default of the
 // template. self is the item the events name.
+// The text form's lines of item.
+HRESULT WriteItemText(ITrimoraItem& item, KeyValueWriter& writer, DWORD flags);
+
 HRESULT ProcessPlainFile(ITrimoraItem* self, ItemState& state, ITrimoraQueue* queue, QueueProgress* progress,
                          bool viaQueue) noexcept;
 
 template <class Derived, class I>
-class CTrimoraItemT : public CUnknownT<I>, public CPersistencePending<ElementName_TrimoraItem> {
+class CTrimoraItemT : public CUnknownT<I>, public CPersistence<Derived, ElementName_TrimoraItem> {
     static_assert(std::is_base_of_v<ITrimoraItem, I>, "an item implements ITrimoraItem");
 
 public:
@@ -107,6 +110,14 @@ public:
             return E_FAIL;
         return LoadItemFromNode(m_state, element, flags);
     }
+
+    // The key=value text form, "TrimoraItem" for every kind: status, result, names, sizes and
+    // the item's own parameter and rule pair. It has no reader: reading changes nothing, so
+    // CreateFromSerialized gives the kind's empty item (Derived::NewForText).
+    static constexpr std::string_view kTextPrefix = "TrimoraItem";
+    static constexpr bool kCutsAtBracketLine = false;
+    HRESULT WriteText(KeyValueWriter& writer, DWORD flags) { return WriteItemText(*this, writer, flags); }
+    HRESULT ReadText(const KeyValueReader&) { return S_OK; }
 
     // S_OK for the "ClassName" this kind of item loads from, else E_FAIL (compared byte-exact).
     virtual HRESULT IsElementName(const char* name)

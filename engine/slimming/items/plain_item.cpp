@@ -29,3 +29,5 @@ try {
 } catch (...) {
     return nullptr;
 }
+
+ComPtr<IUnknown> CTrimoraItem::NewForText() { return ComPtr<IUnknown>(NewEmptyPlainItem().Get()); }

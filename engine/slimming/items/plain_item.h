@@ -10,4 +10,6 @@ public:
         : CTrimoraItemT(owner, path, originalSize, outputFileName, param)
     {
     }
+
+    static ComPtr<IUnknown> NewForText();
 };

@@ -1,6 +1,7 @@
 // One file-name rule: prefix, suffix, target folder or delete/recycle, extension handling and
-// the overwrite and always-change flags, fixed at construction; only a load from XML replaces
-// them, and the loaders load only into rules they have just made.
+// the overwrite and always-change flags, fixed at construction; only a load replaces them: the
+// XML loaders load only into rules they have just made, a rule pair's text reader changes its
+// own rules in place.
 #pragma once
 
 #include <string>
@@ -20,7 +21,7 @@ struct FileNameChangeFields {
 
 class CTrimoraFileNameChange final : public CUnknownT<ITrimoraFileNameChange>,
                                      public ICompareObject,
-                                     public CPersistencePending<ElementName_TrimoraFileNameChange> {
+                                     public CPersistence<CTrimoraFileNameChange, ElementName_TrimoraFileNameChange> {
 public:
     explicit CTrimoraFileNameChange(FileNameChangeFields fields) noexcept : m_fields(std::move(fields)) {}
 
@@ -49,8 +50,13 @@ public:
     // that is not UTF-8. A missing "NewExtNameType" reads as 0 (keep the extension).
     HRESULT LoadFromNode(_xmlNode* element, DWORD flags) override;
 
-    // The text form is read by the persistence layer, which is not built yet.
-    virtual HRESULT DeserializeFromData(IMemoryData*, DWORD) { return E_NOTIMPL; }
+    // The key=value text form; reading replaces every field, a missing key giving an empty
+    // text, 0 or false. E_INVALIDARG, the rule unchanged, for a narrow text that is not UTF-8.
+    static constexpr std::string_view kTextPrefix = "TrimoraFileNameChange";
+    static constexpr bool kCutsAtBracketLine = false;
+    HRESULT WriteText(KeyValueWriter& writer, DWORD flags);
+    HRESULT ReadText(const KeyValueReader& reader);
+    static ComPtr<IUnknown> NewForText();
 
 private:
     static const char16_t* TextOrNull(const std::u16string& text) noexcept

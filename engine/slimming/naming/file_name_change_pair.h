@@ -9,7 +9,7 @@
 
 class CTrimoraFileNameChanges final : public CUnknownT<ITrimoraFileNameChanges>,
                                       public ICompareObject,
-                                      public CPersistencePending<ElementName_TrimoraFileNameChanges> {
+                                      public CPersistence<CTrimoraFileNameChanges, ElementName_TrimoraFileNameChanges> {
 public:
     // Both rules are present: the creator fills a missing one with a default rule.
     CTrimoraFileNameChanges(ComPtr<ITrimoraFileNameChange> original, ComPtr<ITrimoraFileNameChange> output,
@@ -41,8 +41,13 @@ public:
     // replaced only by one that loads. Only the loaders call it, on pairs they have just made.
     HRESULT LoadFromNode(_xmlNode* element, DWORD flags) override;
 
-    // The text form is read by the persistence layer, which is not built yet.
-    virtual HRESULT DeserializeFromData(IMemoryData*, DWORD) { return E_NOTIMPL; }
+    // The key=value text form: the flag and both rules, each held on one line. Reading changes
+    // the pair's own rules in place, so every holder of them sees the change.
+    static constexpr std::string_view kTextPrefix = "TrimoraFileNameChanges";
+    static constexpr bool kCutsAtBracketLine = false;
+    HRESULT WriteText(KeyValueWriter& writer, DWORD flags);
+    HRESULT ReadText(const KeyValueReader& reader);
+    static ComPtr<IUnknown> NewForText();
 
     ~CTrimoraFileNameChanges() override
     {

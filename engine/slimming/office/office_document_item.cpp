@@ -184,3 +184,8 @@ try {
 } catch (...) {
     return nullptr;
 }
+
+ComPtr<IUnknown> CTrimoraOfficeDocument::NewForText()
+{
+    return ComPtr<IUnknown>(NewEmptyOfficeDocumentItem().Get());
+}

@@ -17,6 +17,7 @@ public:
     ~CTrimoraOfficeDocument() override;
 
     static std::span<const IID* const> AnsweredInterfaces() noexcept;
+    static ComPtr<IUnknown> NewForText();
 
     // --- ITrimoraItem operations the document replaces ---
     HRESULT Cancel() override;

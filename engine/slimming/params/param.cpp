@@ -46,6 +46,19 @@ constexpr bool IsCategoryCode(TrimoraDataType code) noexcept { return (code & 0x
 
 }  // namespace
 
+void InitTrimoraParamRecord(TrimoraParamRecordStorage& record, const char16_t* className) noexcept
+{
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    if (className == TrimoraParamForImage_ClassName) {
+        InitImageParamRecord(&record.image);
+    } else if (className == TrimoraParamForDocument_ClassName) {
+        InitDocumentParamRecord(&record.document);
+    } else {
+        record.base.cbSize = sizeof(TrimoraParam);
+        record.base.ClassName = TrimoraParam_ClassName;
+    }
+}
+
 const char16_t* CheckTrimoraParamRecord(const TrimoraParam* record) noexcept
 {
     if (!record)

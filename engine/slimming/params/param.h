@@ -1,5 +1,5 @@
-// One copy of a parameter record; only a load from XML replaces it, and the loaders load only
-// into parameters they have just made.
+// One copy of a parameter record; only a load (XML or text) replaces it, and the loaders load
+// only into parameters they have just made.
 #pragma once
 
 #include "engine/foundation/unknown_impl.h"
@@ -14,7 +14,8 @@ union TrimoraParamRecordStorage {
     TrimoraParamForDocument document;
 };
 
-class CTrimoraParam final : public CUnknownT<ITrimoraParam>, public CPersistencePending<ElementName_TrimoraParam> {
+class CTrimoraParam final : public CUnknownT<ITrimoraParam>,
+                            public CPersistence<CTrimoraParam, ElementName_TrimoraParam> {
 public:
     // record must be valid (CheckTrimoraParamRecord).
     explicit CTrimoraParam(const TrimoraParam& record) noexcept;
@@ -31,9 +32,20 @@ public:
     // Refused (E_FAIL, the record kept) without a "ClassName" naming one of the three kinds.
     HRESULT LoadFromNode(_xmlNode* element, DWORD flags) override;
 
+    // The key=value text form: the record's kind and every field of it.
+    static constexpr std::string_view kTextPrefix = "TrimoraParam";
+    static constexpr bool kCutsAtBracketLine = true;
+    HRESULT WriteText(KeyValueWriter& writer, DWORD flags);
+    HRESULT ReadText(const KeyValueReader& reader);
+    static ComPtr<IUnknown> NewForText();
+
 private:
     TrimoraParamRecordStorage m_record;
 };
+
+// A fresh record of the kind className names (one of the three class-name exports; any other
+// pointer gives the plain kind): its size, its name, its kind's initial values, the rest 0.
+void InitTrimoraParamRecord(TrimoraParamRecordStorage& record, const char16_t* className) noexcept;
 
 // The class-name export of the record's kind (the same pointer for an equal text), or NULL
 // when record is NULL, names no kind, or its cbSize is not that kind's size.

@@ -6,7 +6,7 @@
 #include "trimora/param.h"
 
 class CTrimoraParams final : public CCollectionImplBaseT<ITrimoraParams, ITrimoraParam>,
-                             public CPersistencePending<ElementName_TrimoraParams> {
+                             public CPersistence<CTrimoraParams, ElementName_TrimoraParams> {
     using Collection = CCollectionImplBaseT<ITrimoraParams, ITrimoraParam>;
 
 public:
@@ -33,6 +33,13 @@ public:
     HRESULT SaveToNode(_xmlNode* element, DWORD flags) override;
     // Empties the list first; E_FAIL (the list left empty) without "ClassName" "TrimoraParams".
     HRESULT LoadFromNode(_xmlNode* element, DWORD flags) override;
+
+    // The key=value text form: the read-only flag, then the entries; reading appends them.
+    static constexpr std::string_view kTextPrefix = "TrimoraParams";
+    static constexpr bool kCutsAtBracketLine = true;
+    HRESULT WriteText(KeyValueWriter& writer, DWORD flags);
+    HRESULT ReadText(const KeyValueReader& reader);
+    static ComPtr<IUnknown> NewForText();
 
 private:
     // The first element whose record's target type satisfies matches; no reference added.

@@ -20,7 +20,7 @@
 class QueueWeakLink;
 
 class CTrimoraQueue final : public CCollectionImplBaseT_WithColl<ITrimoraQueue, ITrimoraItem>,
-                            public CPersistencePending<ElementName_TrimoraQueue> {
+                            public CPersistence<CTrimoraQueue, ElementName_TrimoraQueue> {
     using Collection = CCollectionImplBaseT_WithColl<ITrimoraQueue, ITrimoraItem>;
 
 public:
@@ -110,6 +110,14 @@ public:
     // Clears the items first; E_FAIL without "ClassName" "TrimoraQueue". Each setting is
     // replaced only by one that loads; items are appended through Insert.
     HRESULT LoadFromNode(_xmlNode* element, DWORD flags) override;
+
+    // The key=value text form: the nine settings that are set (no items). Reading empties every
+    // slot and fills those with a non-empty value; the items are not touched.
+    static constexpr std::string_view kTextPrefix = "TrimoraQueue";
+    static constexpr bool kCutsAtBracketLine = false;
+    HRESULT WriteText(KeyValueWriter& writer, DWORD flags);
+    HRESULT ReadText(const KeyValueReader& reader);
+    static ComPtr<IUnknown> NewForText();
 
     // A new reference unless the last one is already gone.
     bool TryAddRef() noexcept;

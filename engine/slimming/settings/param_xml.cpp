@@ -35,20 +35,6 @@ const ExtraValues* ExtraOf(const char16_t* className) noexcept
     return nullptr;
 }
 
-// A fresh record of the kind named className: its size, its name, its default target type.
-void InitRecord(TrimoraParamRecordStorage& record, const char16_t* className) noexcept
-{
-    std::memset(static_cast<void*>(&record), 0, sizeof(record));
-    if (className == TrimoraParamForImage_ClassName) {
-        InitImageParamRecord(&record.image);
-    } else if (className == TrimoraParamForDocument_ClassName) {
-        InitDocumentParamRecord(&record.document);
-    } else {
-        record.base.cbSize = sizeof(TrimoraParam);
-        record.base.ClassName = TrimoraParam_ClassName;
-    }
-}
-
 // The class-name export whose UTF-8 text equals text, in the order plain, image, document.
 const char16_t* KindNamed(const xmlChar* text)
 {
@@ -66,7 +52,7 @@ const char16_t* KindNamed(const xmlChar* text)
 ComPtr<ITrimoraParam> NewEmptyTrimoraParam() noexcept
 {
     TrimoraParamRecordStorage record;
-    InitRecord(record, TrimoraParam_ClassName);
+    InitTrimoraParamRecord(record, TrimoraParam_ClassName);
     ComPtr<ITrimoraParam> param;
     NewTrimoraParam(&record.base, param);
     return param;
@@ -107,7 +93,7 @@ try {
     if (!className)
         return E_FAIL;
     TrimoraParamRecordStorage record;
-    InitRecord(record, className);
+    InitTrimoraParamRecord(record, className);
     if (const ExtraValues* extra = ExtraOf(className)) {
         xmlNode* child = FindChildNode(element, extra->element);
         DWORD* values = ExtraFields(record);

@@ -1,37 +1,16 @@
-// The two persistence interfaces of every settings object and work item: the XML form is built
-// (CTrimoraXmlSerializableBase; each class supplies SaveToNode and LoadFromNode), the key=value
-// text form is not yet and answers E_NOTIMPL, changing nothing, so no caller takes it for a
-// success.
+// The two persistence interfaces of every settings object and work item: the XML form
+// (CTrimoraXmlSerializableBase; each class supplies SaveToNode and LoadFromNode) and the
+// key=value text form (CTextSerializable; each class supplies its keys).
 //
-// A class lists CPersistencePending after its CUnknownT layer (and ICompareObject), answers the
-// two identifiers through AnswerPersistence and forwards AddRef and Release to its object base.
+// A class lists CPersistence after its CUnknownT layer (and ICompareObject), answers the two
+// identifiers through AnswerPersistence and forwards AddRef and Release to its object base.
 #pragma once
 
+#include "engine/slimming/settings/text/text_serializable.h"
 #include "engine/slimming/settings/xml_serializable_base.h"
-#include "trimora/serializable.h"
 
-class CTextSerializablePending : public ITrimoraSerializable {
-public:
-    HRESULT Serialize(IMemoryData** out, DWORD) override
-    {
-        if (out)
-            *out = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT Deserialize(const void*, int32_t, DWORD) override { return E_NOTIMPL; }
-    HRESULT CreateFromSerialized(IUnknown** out, const void*, int32_t, DWORD) override
-    {
-        if (out)
-            *out = nullptr;
-        return E_NOTIMPL;
-    }
-
-protected:
-    ~CTextSerializablePending() = default;
-};
-
-template <const char* ElementName>
-class CPersistencePending : public CTextSerializablePending, public CTrimoraXmlSerializableBase<ElementName> {
+template <class Derived, const char* ElementName>
+class CPersistence : public CTextSerializable<Derived>, public CTrimoraXmlSerializableBase<ElementName> {
 protected:
     // Stores the interface for the two persistence identifiers and adds a reference; false for
     // any other identifier.
@@ -47,5 +26,5 @@ protected:
         return true;
     }
 
-    ~CPersistencePending() = default;
+    ~CPersistence() = default;
 };

@@ -229,7 +229,7 @@ TEST_F(PlainFolderTest, SavedAndLoadedAsAFolderItem)
     ASSERT_NE(queueElement, nullptr);
     xmlNode* items = nullptr;
     for (xmlNode* child = queueElement->children; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST "QueueItems") == 0)
+        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, testsupport::XmlText("QueueItems")) == 0)
             items = child;
     ASSERT_NE(items, nullptr);
     xmlNode* element = xmlFirstElementChild(items);

@@ -113,10 +113,10 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegCorpus,
                          testing::Values(Case{"testorig.jpg", 8}, Case{"testimgint.jpg", 8},
                                          Case{"testimgari.jpg", 8}, Case{"testorig.jpg", 4},
                                          Case{"testimgint.jpg", 1}),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             std::string name = info.param.file;
+                         [](const testing::TestParamInfo<Case>& test) {
+                             std::string name = test.param.file;
                              name = name.substr(0, name.find('.'));
-                             return name + "_scale" + std::to_string(info.param.scale);
+                             return name + "_scale" + std::to_string(test.param.scale);
                          });
 
 TEST(JpegCorpusRefusals, TwelveBitIsRefused)

@@ -174,7 +174,7 @@ struct HostileCase {
 
 Bytes Patched(Bytes file, size_t offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i)
         file[offset + i] = static_cast<uint8_t>(value >> (8 * i));
     return file;
 }

@@ -61,7 +61,7 @@ int MostDifference(const img::Raster& ours, const Pixmap& theirs)
     for (uint32_t y = 0; y < ours.Height(); ++y) {
         const uint8_t* row = ours.Row(y);
         for (uint32_t x = 0; x < ours.Width(); ++x)
-            for (int c = 0; c < 3; ++c) {
+            for (size_t c = 0; c < 3; ++c) {
                 const auto reference = static_cast<uint8_t>(theirs.rgb[(size_t{y} * theirs.width + x) * 3 + 2 - c]);
                 most = std::max(most, std::abs(row[x * 3 + c] - reference));
             }

@@ -106,7 +106,7 @@ char32_t NextFromUtf16(const char16_t*& p, const char16_t* end) noexcept
 }
 
 template <class Ch>
-int UnitsOf(char32_t cp) noexcept
+size_t UnitsOf(char32_t cp) noexcept
 {
     if constexpr (std::is_same_v<Ch, char16_t>)
         return cp >= 0x10000 ? 2 : 1;
@@ -148,13 +148,13 @@ void PutCodePoint(Output<Ch>& out, char32_t cp) noexcept
 void PadBefore(const Spec& spec, size_t length, auto& out) noexcept
 {
     if (!spec.left && static_cast<size_t>(spec.width) > length)
-        out.Repeat(' ', spec.width - length);
+        out.Repeat(' ', static_cast<size_t>(spec.width) - length);
 }
 
 void PadAfter(const Spec& spec, size_t length, auto& out) noexcept
 {
     if (spec.left && static_cast<size_t>(spec.width) > length)
-        out.Repeat(' ', spec.width - length);
+        out.Repeat(' ', static_cast<size_t>(spec.width) - length);
 }
 
 // Units of a string argument: at most precision units when one is given, and then the text
@@ -175,7 +175,7 @@ void PutString(Output<Ch>& out, const Spec& spec, const Src* text) noexcept
 {
     if (!text) {
         static const char kNull[] = "(null)";
-        const size_t n = spec.precision >= 0 && spec.precision < 6 ? spec.precision : 6;
+        const size_t n = spec.precision >= 0 && spec.precision < 6 ? static_cast<size_t>(spec.precision) : 6;
         PadBefore(spec, n, out);
         out.PutAscii(kNull, n);
         PadAfter(spec, n, out);
@@ -255,7 +255,7 @@ void PutInteger(Output<Ch>& out, const Spec& spec, uint64_t magnitude, bool nega
     const size_t zeros = minimum > count ? minimum - count : 0;
     const size_t length = prefixLength + zeros + count;
     const bool zeroPad = spec.zero && !spec.left && spec.precision < 0;
-    const size_t fill = static_cast<size_t>(spec.width) > length ? spec.width - length : 0;
+    const size_t fill = static_cast<size_t>(spec.width) > length ? static_cast<size_t>(spec.width) - length : 0;
 
     if (!zeroPad && !spec.left)
         out.Repeat(' ', fill);
@@ -292,14 +292,15 @@ bool PutFloat(Output<Ch>& out, const Spec& spec, Value value, bool longDouble, c
     const int n = std::snprintf(local, sizeof local, format, spec.width, spec.precision, value);
     if (n < 0)
         return false;
-    if (static_cast<size_t>(n) < sizeof local) {
-        out.PutAscii(local, n);
+    const size_t length = static_cast<size_t>(n);
+    if (length < sizeof local) {
+        out.PutAscii(local, length);
         return true;
     }
     try {
-        std::string big(static_cast<size_t>(n) + 1, '\0');
+        std::string big(length + 1, '\0');
         std::snprintf(big.data(), big.size(), format, spec.width, spec.precision, value);
-        out.PutAscii(big.data(), n);
+        out.PutAscii(big.data(), length);
         return true;
     } catch (...) {
         return false;

@@ -147,10 +147,12 @@ try {
         if (now - st.st_mtime < kLeftoverAge)
             continue;
         if (S_ISREG(st.st_mode)) {
-            removed += ::unlinkat(dirFd.get(), name.c_str(), 0) == 0 ? 1 : 0;
+            if (::unlinkat(dirFd.get(), name.c_str(), 0) == 0)
+                ++removed;
         } else if (S_ISDIR(st.st_mode)) {
             // DeleteTree opens the folder without following a link and empties it the same way.
-            removed += DeleteTree(FromFsBytes(JoinPath(folder, name))) == FsError::Ok ? 1 : 0;
+            if (DeleteTree(FromFsBytes(JoinPath(folder, name))) == FsError::Ok)
+                ++removed;
         }
     }
     return removed;

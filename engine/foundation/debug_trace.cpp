@@ -56,7 +56,8 @@ void DebugPrintLongW(const char16_t* format, ...) noexcept
     const int n = FormatWideToDataV(&text, format, args);
     va_end(args);
     if (n >= 0 && text)
-        plat::DebugOutput(std::u16string_view(static_cast<const char16_t*>(text->GetConstData()), n));
+        plat::DebugOutput(
+            std::u16string_view(static_cast<const char16_t*>(text->GetConstData()), static_cast<size_t>(n)));
 }
 
 BlockTimer::~BlockTimer() { BlockTimerEnd(this); }

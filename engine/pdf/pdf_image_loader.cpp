@@ -302,7 +302,7 @@ void FillRow(const BYTE* samples, BYTE* row, UINT width, int bits, const Palette
     const unsigned perByte = 8u / static_cast<unsigned>(bits);
     for (UINT x = 0; x < width; ++x, row += 3) {
         const unsigned shift = 8u - static_cast<unsigned>(bits) * (x % perByte + 1);
-        unsigned index = (samples[x / perByte] >> shift) & mask;
+        unsigned index = (unsigned{samples[x / perByte]} >> shift) & mask;
         if (index > static_cast<unsigned>(palette->hival))
             index = static_cast<unsigned>(palette->hival);
         const BYTE* color = colors + 3 * index;
@@ -349,7 +349,7 @@ HRESULT LoadSamples(const BYTE* data, UINT size, std::unique_ptr<img::Image>* ou
     if (!DefaultDecode(dictionary, document, components, indexed, static_cast<int>(bits)))
         return TRIMORA_E_UNKNOWN_FORMAT;
 
-    const UINT64 rowBytes = (w * static_cast<UINT64>(bits) * components + 7) / 8;
+    const UINT64 rowBytes = (w * static_cast<UINT64>(bits) * static_cast<UINT64>(components) + 7) / 8;
     if (!data || size < rowBytes * h)
         return TRIMORA_E_UNKNOWN_FORMAT;
     const UINT64 stride = 12 * ((w + 3) / 4);

@@ -220,7 +220,7 @@ UINT HintOf(std::string_view dict)
     const UINT64 bits = positive("BitsPerComponent");
     if (components == 0 || bits == 0 || bits > 16)
         return 0;
-    const UINT64 rowBytes = (positive("Width") * components * bits + 7) / 8;
+    const UINT64 rowBytes = (positive("Width") * static_cast<UINT64>(components) * bits + 7) / 8;
     return ClampHint(rowBytes * positive("Height"));
 }
 

@@ -137,10 +137,10 @@ HRESULT PdfEncodeObjectStream(IMemoryData* data, IPdfDictionary* dictionary, IPd
             dictionary->RemoveKey(key, nullptr, -1, false);
             return;
         }
-        const HRESULT set = dictionary->SetValueText(key, text.data(), static_cast<int32_t>(text.size()),
-                                                     PDF_SEPARATOR_VALUE);
-        if (FAILED(set))
-            hr = set;
+        const HRESULT written = dictionary->SetValueText(key, text.data(), static_cast<int32_t>(text.size()),
+                                                         PDF_SEPARATOR_VALUE);
+        if (FAILED(written))
+            hr = written;
     };
     set("DecodeParms", encoding.decodeParmsText);
     set("Filter", encoding.filterText);

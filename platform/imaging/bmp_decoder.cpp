@@ -317,7 +317,7 @@ Status DecodeDibUnchecked(std::span<const uint8_t> info, std::span<const uint8_t
 
     Channel channels[4];
     if (h.hasMasks) {
-        for (int i = 0; i < 4; ++i)
+        for (size_t i = 0; i < 4; ++i)
             if (!MakeChannel(h.masks[i], channels[i]))
                 return Status::Corrupt;
     }

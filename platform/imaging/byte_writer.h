@@ -33,7 +33,7 @@ public:
     // Overwrites four bytes written earlier.
     void PatchU32(size_t position, uint32_t value) noexcept
     {
-        for (int i = 0; i < 4; ++i)
+        for (size_t i = 0; i < 4; ++i)
             m_bytes[position + i] = static_cast<uint8_t>(value >> (8 * i));
     }
 

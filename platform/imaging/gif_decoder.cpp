@@ -122,8 +122,8 @@ Status ReadFirstFrame(GifFileType* gif, Size screen, int transparentIndex, const
         if (y >= screen.height)
             return;
         uint8_t* target = raster.Row(static_cast<uint32_t>(y));
-        for (int x = 0; x < desc.Width; ++x) {
-            const uint64_t sx = uint64_t(desc.Left) + uint64_t(x);
+        for (size_t x = 0; x < line.size(); ++x) {
+            const uint64_t sx = uint64_t(desc.Left) + x;
             if (sx >= screen.width)
                 break;
             const uint32_t colour = line[x] < palette.size() ? palette[line[x]] : 0xFF000000u;

@@ -98,7 +98,7 @@ Comparison Compare(const img::Raster& ours, const Pixels& theirs)
     double squares = 0;
     for (uint32_t y = 0; y < theirs.height; ++y)
         for (uint32_t x = 0; x < theirs.width; ++x)
-            for (int c = 0; c < 3; ++c) {
+            for (size_t c = 0; c < 3; ++c) {
                 const int a = ours.Row(y)[3 * x + (2 - c)];  // BGR
                 const int b = theirs.rgb[(size_t{y} * theirs.width + x) * 3 + c];
                 result.largestDifference = std::max(result.largestDifference, std::abs(a - b));

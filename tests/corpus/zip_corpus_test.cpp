@@ -159,9 +159,9 @@ TEST_P(ZipCorpus, ExtractsEveryEntryExactlyOrRefuses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Zip2, ZipCorpus, ::testing::ValuesIn(Archives()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
+                         [](const ::testing::TestParamInfo<std::string>& test) {
                              std::string id;
-                             for (const char c : info.param)
+                             for (const char c : test.param)
                                  id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return id;
                          });

@@ -139,7 +139,7 @@ TEST_F(AttachedDocumentTest, OpenRefusals)
 
     const std::u16string refused[] = {W("missing.bin"), W("folder"), tooLong};
     for (const std::u16string& path : refused) {
-        const size_t which = &path - refused;
+        const auto which = static_cast<size_t>(&path - refused);
         ASSERT_EQ(reader->Open(good.c_str(), true), S_OK);
         EXPECT_EQ(reader->Open(path.c_str(), false), E_FAIL) << which;
         // The old file is closed; the last path, size and mode that were recorded stay.
@@ -240,7 +240,7 @@ TEST_F(AttachedDocumentTest, LoadWindowFreshReads)
         EXPECT_EQ(reader->GetWindowOffset(), c.wantStart);
         EXPECT_EQ(reader->GetWindowLength(), c.wantLength);
         EXPECT_EQ(reader->GetPosition(), c.wantPosition);
-        EXPECT_EQ(WindowText(reader.Get()), bytes.substr(c.wantStart, c.wantLength));
+        EXPECT_EQ(WindowText(reader.Get()), bytes.substr(static_cast<size_t>(c.wantStart), c.wantLength));
     }
 
     auto reader = OpenOn(Filler(100));
@@ -454,7 +454,7 @@ TEST_F(AttachedDocumentTest, BufferHeldByACallerStaysUnchanged)
         ComPtr<IMemoryPartData> held(reader->GetWindow());
 
         EXPECT_EQ(c.run(reader.Get()), S_OK) << c.what;
-        EXPECT_EQ(WindowText(reader.Get()), bytes.substr(c.wantStart, c.wantLength)) << c.what;
+        EXPECT_EQ(WindowText(reader.Get()), bytes.substr(static_cast<size_t>(c.wantStart), c.wantLength)) << c.what;
         EXPECT_EQ(held->GetOffset(), 0u) << c.what;
         EXPECT_EQ(PartText(held.Get()), bytes.substr(0, 100)) << c.what;
     }
@@ -471,7 +471,7 @@ TEST_F(AttachedDocumentTest, WindowsKeptWhileWalkingOneReadHoldTheirBytes)
     kept.emplace_back(reader->GetWindow());
     for (INT64 start = 7; start + 40 < 9000; start += 45) {
         ASSERT_EQ(reader->LoadWindow(start, 40, kOriginStart), S_OK) << start;
-        ASSERT_EQ(WindowText(reader.Get()), bytes.substr(start, 40)) << start;
+        ASSERT_EQ(WindowText(reader.Get()), bytes.substr(static_cast<size_t>(start), 40)) << start;
         EXPECT_EQ(reader->GetWindowOffset(), start);
         kept.emplace_back(reader->GetWindow());
     }
@@ -592,7 +592,7 @@ TEST_F(AttachedDocumentTest, MoveWindowStart)
         EXPECT_EQ(reader->GetWindowLength(), c.wantLength) << c.delta;
         if (c.wantLength != 0) {
             EXPECT_EQ(reader->GetWindowOffset(), c.wantStart) << c.delta;
-            EXPECT_EQ(WindowText(reader.Get()), bytes.substr(c.wantStart, c.wantLength)) << c.delta;
+            EXPECT_EQ(WindowText(reader.Get()), bytes.substr(static_cast<size_t>(c.wantStart), c.wantLength)) << c.delta;
         }
     }
 }

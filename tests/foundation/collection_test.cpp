@@ -41,7 +41,7 @@ ComPtr<IMemoryData> Keyed(int key)
     return ComPtr<IMemoryData>::Adopt(static_cast<CMemoryData*>(NewObjectWithTail<KeyedData>(0, key)));
 }
 
-ComPtr<IMemoryData> Plain() { return ComPtr<IMemoryData>::Adopt(NewObjectWithTail<CMemoryData>(1, 1)); }
+ComPtr<IMemoryData> Plain() { return ComPtr<IMemoryData>::Adopt(NewObjectWithTail<CMemoryData>(1, UINT{1})); }
 
 struct Collection : testing::Test {
     ComPtr<IMemoryDataCollection> list = NewMemoryDataCollection();

@@ -14,29 +14,31 @@
 #include "engine/foundation/xml_safe_text.h"
 #include "platform/debug_output.h"
 #include "support/temp_folder.h"
+#include "support/xml_text.h"
 #include "trimora/result_codes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::XmlText;
 
 // A small document to save: <TrimoraSettings><Queue Name="..."/></TrimoraSettings>.
 XmlDocPtr MakeDocument(const char* name, size_t padding = 0)
 {
-    XmlDocPtr doc(xmlNewDoc(BAD_CAST "1.0"));
-    xmlNodePtr root = xmlNewNode(nullptr, BAD_CAST "TrimoraSettings");
+    XmlDocPtr doc(xmlNewDoc(XmlText("1.0")));
+    xmlNodePtr root = xmlNewNode(nullptr, XmlText("TrimoraSettings"));
     xmlDocSetRootElement(doc.get(), root);
-    xmlNodePtr child = xmlNewChild(root, nullptr, BAD_CAST "Queue", nullptr);
-    xmlSetProp(child, BAD_CAST "Name", BAD_CAST name);
+    xmlNodePtr child = xmlNewChild(root, nullptr, XmlText("Queue"), nullptr);
+    xmlSetProp(child, XmlText("Name"), XmlText(name));
     if (padding > 0)
-        xmlSetProp(child, BAD_CAST "Padding", BAD_CAST std::string(padding, 'x').c_str());
+        xmlSetProp(child, XmlText("Padding"), XmlText(std::string(padding, 'x').c_str()));
     return doc;
 }
 
 std::string QueueName(const XmlDocPtr& doc)
 {
     xmlNodePtr queue = xmlDocGetRootElement(doc.get())->children;
-    xmlChar* name = queue != nullptr ? xmlGetProp(queue, BAD_CAST "Name") : nullptr;
+    xmlChar* name = queue != nullptr ? xmlGetProp(queue, XmlText("Name")) : nullptr;
     std::string out = name != nullptr ? reinterpret_cast<const char*>(name) : "";
     xmlFree(name);
     return out;

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .bits = {0, 0, 255, 128, 255, 0, 0, 255}, .v4 = true,
                    .v4Masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}}, .layout = img::Layout::Bgra32,
                    .pixels = {RED, 128, BLUE, 255}, .indexed = false}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DecodeCase>& test) { return std::string(test.param.name); });
 
 struct HostileCase {
     const char* name;
@@ -174,7 +174,7 @@ struct HostileCase {
 
 Bytes Patched(Bytes file, size_t offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i)
         file[offset + i] = static_cast<uint8_t>(value >> (8 * i));
     return file;
 }
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                     img::Status::Corrupt},
         HostileCase{"JpegInside", Patched(kValidFourBit, 30, 4), img::Status::Unsupported},
         HostileCase{"NotABmp", Bytes{'P', 'K', 3, 4}, img::Status::UnknownFormat}),
-    [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<HostileCase>& test) { return std::string(test.param.name); });
 
 TEST(ImagingBmp, EveryTruncationIsAnError)
 {

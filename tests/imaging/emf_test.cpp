@@ -17,7 +17,7 @@ uint32_t Read32(const Bytes& b, size_t offset)
 }
 void Write32(Bytes& b, size_t offset, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i)
         b[offset + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 void Put32(Bytes& b, uint32_t v)

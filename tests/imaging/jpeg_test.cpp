@@ -113,7 +113,7 @@ size_t PayloadOf(const Bytes& file, uint8_t marker)
             return 0;
         if (file[i + 1] == marker)
             return i + 4;
-        i += 2 + ((file[i + 2] << 8) | file[i + 3]);
+        i += 2 + (size_t{file[i + 2]} << 8 | file[i + 3]);
     }
     return 0;
 }
@@ -323,7 +323,7 @@ TEST(ImagingJpeg, DamagedDataIsAnError)
         Bytes data;
         img::Status expected;
     } cases[] = {
-        {"truncated in the scan", Bytes(file.begin(), file.begin() + file.size() * 6 / 10), img::Status::Corrupt},
+        {"truncated in the scan", Bytes(file.begin(), file.begin() + std::ssize(file) * 6 / 10), img::Status::Corrupt},
         {"truncated in the header", Bytes(file.begin(), file.begin() + 30), img::Status::Corrupt},
         {"scribbled scan", scribbled, img::Status::Corrupt},
         {"not a JPEG", Bytes{'%', 'P', 'D', 'F', '-', '1'}, img::Status::UnknownFormat},
@@ -343,7 +343,7 @@ TEST(ImagingJpeg, EveryProperPrefixIsAnError)
             if (progressive)
                 jpeg_simple_progression(&c);
         });
-        for (size_t length = 0; length < file.size(); ++length) {
+        for (std::ptrdiff_t length = 0; length < std::ssize(file); ++length) {
             img::DecodedImage decoded;
             const img::Status status = Decode(Bytes(file.begin(), file.begin() + length), decoded);
             EXPECT_NE(status, img::Status::Ok) << length << " of " << file.size();

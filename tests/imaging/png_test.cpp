@@ -72,7 +72,7 @@ size_t FindChunk(const Bytes& png, std::string_view type)
 
 void PutBigEndian32(Bytes& bytes, size_t at, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 

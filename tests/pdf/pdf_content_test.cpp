@@ -134,8 +134,8 @@ TEST_P(PdfPageContents, ContentsAndJoinedData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PdfPageContents, ::testing::ValuesIn(kContentsCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
+                         [](const auto& test) {
+                             std::string name = test.param.name;
                              for (char& ch : name)
                                  if (!isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';
@@ -296,8 +296,8 @@ TEST_P(PdfPageReferences, OwnResourcesOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PdfPageReferences, ::testing::ValuesIn(kPageRefsCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
+                         [](const auto& test) {
+                             std::string name = test.param.name;
                              for (char& ch : name)
                                  if (!isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';

@@ -193,7 +193,7 @@ TEST_F(PdfDocumentSaveTest, PositionsCrossingADigitBoundarySettle)
                        "/Size 4/Root 1 0 R");
         auto document = LoadText(pdf.text);
         ASSERT_TRUE(document);
-        const std::string value = "(" + std::string(60 + change, 'b') + ")";
+        const std::string value = "(" + std::string(static_cast<size_t>(60 + change), 'b') + ")";
         SetValue(document.Get(), 1, value);
         ASSERT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), S_OK);
         auto reread = Load("out.pdf");

@@ -325,7 +325,7 @@ TEST(PdfLoadImage, RgbRowsAreBgrWithTheStrideOfFourPixels)
 }
 
 // Indexed samples of bits each, packed with rows starting on a byte.
-std::string PackIndices(const std::vector<std::vector<int>>& rows, int bits)
+std::string PackIndices(const std::vector<std::vector<int>>& rows, size_t bits)
 {
     std::string packed;
     for (const auto& row : rows) {
@@ -343,15 +343,15 @@ TEST(PdfLoadImage, IndexedSamplesAtEachDepthMapThroughThePalette)
     const std::string space = "/ColorSpace [/Indexed /DeviceRGB 3 <FF000000FF000000FFFFFFFF>]";
     const std::vector<uint8_t> colors[] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}};
     struct DepthCase {
-        int bits;
+        size_t bits;
         int highest;  // the largest index the depth can hold
     };
     for (const DepthCase d : {DepthCase{2, 3}, DepthCase{4, 15}, DepthCase{8, 255}}) {
         constexpr int kWidth = 21, kHeight = 20;  // an odd width: rows end inside a byte
         std::vector<std::vector<int>> rows(kHeight, std::vector<int>(kWidth));
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                rows[y][x] = (x + y) % 4;
+        for (size_t y = 0; y < kHeight; ++y)
+            for (size_t x = 0; x < kWidth; ++x)
+                rows[y][x] = static_cast<int>((x + y) % 4);
         rows[3][20] = d.highest;
         const Loaded loaded = Load(ImageDict(kWidth, kHeight, "/BitsPerComponent " + std::to_string(d.bits) + " " + space),
                                    PackIndices(rows, d.bits));
@@ -419,11 +419,11 @@ std::string TestJpeg(int width, int height, int components, bool rgb = false)
     }
     jpeg_set_quality(&c, 95, TRUE);
     jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(width) * components);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * static_cast<size_t>(components));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
             for (int k = 0; k < components; ++k)
-                row[x * components + k] = static_cast<JSAMPLE>(40 + 60 * k + 2 * x + y);
+                row[static_cast<size_t>(x * components + k)] = static_cast<JSAMPLE>(40 + 60 * k + 2 * x + y);
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&c, rows, 1);
     }
@@ -484,7 +484,7 @@ int LargestDifference(const img::Raster& raster, int components)
         for (uint32_t x = 0; x < raster.Width(); ++x)
             for (int k = 0; k < 3; ++k) {
                 const int expected = 40 + 60 * (components == 1 ? 0 : k) + 2 * static_cast<int>(x) + static_cast<int>(y);
-                const int got = raster.Row(y)[3 * x + (2 - k)];  // BGR
+                const int got = raster.Row(y)[3 * x + static_cast<uint32_t>(2 - k)];  // BGR
                 largest = std::max(largest, std::abs(got - expected));
             }
     return largest;

@@ -578,7 +578,7 @@ TEST(PdfXRefStream, IndexRunsAndSizeAfterChanges)
 {
     auto document = NewDocument();
     std::string records;
-    for (int i = 0; i < 3; ++i)
+    for (uint64_t i = 0; i < 3; ++i)
         records += Be(1, 1) + Be(100 + i, 2) + Be(0, 1);
     const HeapText text(StreamSection("/Size 20/Index[0 3]/W[1 2 1]", records));
     auto section = SectionOver(text, document.Get());
@@ -649,7 +649,7 @@ TEST(PdfXRefStream, EveryPrefixEndsWithAResult)
 {
     auto document = NewDocument();
     std::string records;
-    for (int i = 0; i < 4; ++i)
+    for (uint64_t i = 0; i < 4; ++i)
         records += Be(1, 1) + Be(100 + i, 2) + Be(0, 1);
     const std::string source = StreamSection("/Size 4/W[1 2 1]/Filter/FlateDecode", Deflate(records));
     for (size_t n = 0; n <= source.size(); ++n) {

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KeptCase{"not_small_enough", {{.name = "a.png", .data = PhotoPng()}}, 99, S_OK},
                       KeptCase{"nothing_to_slim", {{.name = "notes.txt", .data = "text"}}, 5,
                                TRIMORA_S_NOT_PROCESSED}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ArchiveItemTest, OutputElsewhereThenTheOriginalsRule)
 {
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"nested_six_deep", Nested(6), TRIMORA_E_ARCHIVE_LIMIT},
         HostileCase{"overlapping_entries", zipfixture::BuildOverlapBomb(20, std::string(5000, 'k')),
                     TRIMORA_E_ARCHIVE_LIMIT}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ArchiveItemTest, NestedArchivesWithinTheLimitAreSlimmedToo)
 {

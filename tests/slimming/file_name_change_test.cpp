@@ -112,9 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                  .name = nullptr},
         NameCase{.what = "too long is never cut", .rule = {.path = kLongFolder}, .source = u"/in/a.pdf",
                  .disposition = NameDispositionUnusable, .name = nullptr}),
-    [](const ::testing::TestParamInfo<NameCase>& info) {
+    [](const ::testing::TestParamInfo<NameCase>& test) {
         std::string name;
-        for (const char* p = info.param.what; *p; ++p)
+        for (const char* p = test.param.what; *p; ++p)
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });

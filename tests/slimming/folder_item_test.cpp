@@ -127,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{"a file of no slimmed type", {"a.png", "notes.txt"}, false},
                       DeleteCase{"a file that failed", {"a.png", "broken.png"}, false},
                       DeleteCase{"a file below the listing depth", {"a.png", "sub/b.png"}, false}),
-    [](const auto& info) {
-        std::string name = info.param.name;
+    [](const auto& test) {
+        std::string name = test.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
@@ -213,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"packed into a zip", DataTypeZip, false, false, StatusFailed, E_FAIL},
                       RefusalCase{"output folder taken", DataTypeFolder, false, true, StatusFailed,
                                   TRIMORA_E_NO_OVERWRITE}),
-    [](const auto& info) {
-        std::string name = info.param.name;
+    [](const auto& test) {
+        std::string name = test.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
@@ -229,7 +229,7 @@ TEST_F(PlainFolderTest, SavedAndLoadedAsAFolderItem)
     ASSERT_NE(queueElement, nullptr);
     xmlNode* items = nullptr;
     for (xmlNode* child = queueElement->children; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST "QueueItems") == 0)
+        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, testsupport::XmlText("QueueItems")) == 0)
             items = child;
     ASSERT_NE(items, nullptr);
     xmlNode* element = xmlFirstElementChild(items);

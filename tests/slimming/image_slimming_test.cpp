@@ -102,12 +102,13 @@ Bytes VectorMetafile()
 {
     Bytes bitmap;
     EXPECT_EQ(img::EncodeEmf(Flat({4, 4}, 0, 0, 0), bitmap), img::Status::Ok);
-    const uint32_t headerSize = bitmap[4] | bitmap[5] << 8 | bitmap[6] << 16 | uint32_t{bitmap[7]} << 24;
+    const uint32_t headerSize =
+        uint32_t{bitmap[4]} | uint32_t{bitmap[5]} << 8 | uint32_t{bitmap[6]} << 16 | uint32_t{bitmap[7]} << 24;
     Bytes file(bitmap.begin(), bitmap.begin() + headerSize);
     const uint8_t endOfFile[20] = {14, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 20, 0, 0, 0};
     file.insert(file.end(), std::begin(endOfFile), std::end(endOfFile));
     const auto total = static_cast<uint32_t>(file.size());
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i)
         file[48 + i] = static_cast<uint8_t>(total >> (8 * i));
     return file;
 }

@@ -116,9 +116,9 @@ TEST_P(ItemOutcomeTest, StatusResultAndEvents)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ItemOutcomeTest, ::testing::Combine(::testing::ValuesIn(kOutcomes), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "ViaQueue" : "Direct");
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) +
+                                    (std::get<1>(test.param) ? "ViaQueue" : "Direct");
                          });
 
 // Under the queue's worker the item's events reach the queue's message target, flagged.

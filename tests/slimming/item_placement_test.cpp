@@ -119,7 +119,7 @@ const ChangedCase kChangedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ItemSourceChangedTest, ::testing::ValuesIn(kChangedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Not reduced enough under always-change: the unchanged source is copied to the output, and a
 // source saved anew meanwhile is neither copied nor deleted.
@@ -190,7 +190,7 @@ const BesideCase kBesideCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Outputs, ItemResultBesideTest, ::testing::ValuesIn(kBesideCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The first result in a folder clears what dead processes left there and in $TMPDIR; the
 // leftovers of a live process (this one) stay.

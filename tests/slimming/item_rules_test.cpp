@@ -88,7 +88,7 @@ const RuleCase kRuleCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ItemRulesTest, ::testing::ValuesIn(kRuleCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ItemTest, InPlaceResultKeepsTheOriginalsPermissionBits)
 {

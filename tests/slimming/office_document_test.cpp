@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
         UntouchedCase{"no_main_part",
                       {{"[Content_Types].xml", officetest::ContentTypes({})}, {"word/document.xml", "<x/>"}},
                       StatusFailed, E_FAIL}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(OfficeDocumentTest, NotSmallEnoughKeepsAnotherFileAtTheOutputName)
 {

@@ -179,14 +179,14 @@ std::string CompoundFile(const std::u16string& streamName)
     const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(file.data(), signature, 8);
     const auto put16 = [&](size_t at, uint16_t v) { file[at] = static_cast<char>(v); file[at + 1] = static_cast<char>(v >> 8); };
-    const auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+    const auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, static_cast<uint16_t>(v >> 16)); };
     put16(0x1A, 3);
     put16(0x1C, 0xFFFE);
     put16(0x1E, 9);
     put32(0x2C, 1);
     put32(0x30, 1);                      // the directory: sector 1
     put32(0x4C, 0);                      // the FAT: sector 0
-    for (int i = 1; i < 109; ++i)
+    for (size_t i = 1; i < 109; ++i)
         put32(0x4C + 4 * i, 0xFFFFFFFF);
     put32(512 + 0, 0xFFFFFFFD);          // sector 0 holds the FAT
     put32(512 + 4, 0xFFFFFFFE);          // the directory ends at sector 1

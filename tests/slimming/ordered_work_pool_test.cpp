@@ -41,15 +41,15 @@ const RunnerCase kRunners[] = {{.name = "shared threads", .run = RunOnSlimmingTh
 TEST(OrderedWorkPool, FinishesInSubmissionOrderWithinTheBudgetWhateverTheRunner)
 {
     for (const RunnerCase& c : kRunners) {
-        constexpr int kTasks = 40;
+        constexpr size_t kTasks = 40;
         constexpr uint64_t kCost = 3;
         constexpr uint64_t kBudget = 10;
-        std::vector<int> worked(kTasks, 0);
-        std::vector<int> finished;
-        int submitted = 0;
+        std::vector<size_t> worked(kTasks, 0);
+        std::vector<size_t> finished;
+        size_t submitted = 0;
         {
             OrderedWorkPool pool(4, kBudget, c.run);
-            for (int i = 0; i < kTasks; ++i) {
+            for (size_t i = 0; i < kTasks; ++i) {
                 pool.Submit(
                     kCost,
                     [&worked, i] {
@@ -62,12 +62,12 @@ TEST(OrderedWorkPool, FinishesInSubmissionOrderWithinTheBudgetWhateverTheRunner)
                         finished.push_back(i);
                     });
                 ++submitted;
-                EXPECT_LE((submitted - int(finished.size())) * kCost, kBudget) << c.name;
+                EXPECT_LE((submitted - finished.size()) * kCost, kBudget) << c.name;
             }
             pool.FinishAll();
         }
-        ASSERT_EQ(finished.size(), size_t(kTasks)) << c.name;
-        for (int i = 0; i < kTasks; ++i)
+        ASSERT_EQ(finished.size(), kTasks) << c.name;
+        for (size_t i = 0; i < kTasks; ++i)
             EXPECT_EQ(finished[i], i) << c.name;
         // Helpers that come after the pool is gone find nothing to do.
         for (std::function<void()>& helper : TakeHeld())

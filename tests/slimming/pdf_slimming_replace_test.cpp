@@ -67,8 +67,8 @@ TEST_F(PdfSlimmingTest, IndexedOverRgbBecomesAnRgbJpeg)
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             const auto index = static_cast<uint8_t>(samples[y * width + x]);
-            for (int c = 0; c < 3; ++c)
-                expected.Row(y)[3 * x + c] = static_cast<uint8_t>(palette[3 * index + 2 - c]);
+            for (uint32_t c = 0; c < 3; ++c)
+                expected.Row(y)[3 * x + c] = static_cast<uint8_t>(palette[3 * uint32_t{index} + 2 - c]);
         }
     EXPECT_LT(MeanDifference(decoded.raster, expected), 8.0);
 }

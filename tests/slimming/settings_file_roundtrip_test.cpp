@@ -8,6 +8,7 @@
 #include "engine/slimming/settings/settings_file.h"
 #include "environment_fixture.h"
 #include "slimming/support/rule_fields.h"
+#include "support/xml_text.h"
 #include "trimora/queue.h"
 #include "trimora/result_codes.h"
 
@@ -131,7 +132,7 @@ TEST_F(SettingsFileTest, QueueSettingsTakeTheSlotsButNotTheItems)
     WriteBytes(P("stored.jpg"), "jpeg bytes");
     ASSERT_EQ(source->AddFile(W("stored.jpg").c_str(), nullptr, nullptr, nullptr, 10, nullptr), S_OK);
     const auto environment = [](xmlNode* root) {
-        return xmlNewChild(root, nullptr, BAD_CAST "Environment", nullptr) ? S_OK : E_OUTOFMEMORY;
+        return xmlNewChild(root, nullptr, testsupport::XmlText("Environment"), nullptr) ? S_OK : E_OUTOFMEMORY;
     };
     ASSERT_EQ(SaveQueueToSettingsFile(W("desk/settings.xml"), source.Get(), 0x802, environment), S_OK);
     std::string text = ReadBytes(P("desk/settings.xml"));

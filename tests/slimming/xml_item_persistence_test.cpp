@@ -17,6 +17,7 @@ using testsupport::Parse;
 using testsupport::RootOf;
 using testsupport::SaveAndReparse;
 using testsupport::XmlOf;
+using testsupport::XmlText;
 using testsupport::XmlTree;
 
 ComPtr<ITrimoraParam> MakeParam(TrimoraDataType target, DWORD quality)
@@ -145,10 +146,10 @@ TEST(ItemXml, OnlyItsOwnClassNameIsAccepted)
 TEST(ItemXml, APathThatIsNotUtf8RefusesTheLoad)
 {
     XmlTree tree;
-    xmlNode* element = xmlNewChild(tree.root, nullptr, BAD_CAST "TrimoraItem", nullptr);
-    xmlSetProp(element, BAD_CAST "ClassName", BAD_CAST "TrimoraItem");
-    xmlSetProp(element, BAD_CAST "Status", BAD_CAST "2");
-    xmlSetProp(element, BAD_CAST "OriginalFileName", BAD_CAST "/a\xE9.pdf");
+    xmlNode* element = xmlNewChild(tree.root, nullptr, XmlText("TrimoraItem"), nullptr);
+    xmlSetProp(element, XmlText("ClassName"), XmlText("TrimoraItem"));
+    xmlSetProp(element, XmlText("Status"), XmlText("2"));
+    xmlSetProp(element, XmlText("OriginalFileName"), XmlText("/a\xE9.pdf"));
     const ComPtr<ITrimoraItem> item = LoadItem(tree.root, E_FAIL);
     EXPECT_EQ(item->GetStatus(), 0u);
     EXPECT_EQ(item->GetOriginalFileName(), u"");

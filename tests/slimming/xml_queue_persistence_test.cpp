@@ -25,6 +25,7 @@ using testsupport::Parse;
 using testsupport::RootOf;
 using testsupport::SaveAndReparse;
 using testsupport::XmlOf;
+using testsupport::XmlText;
 using testsupport::XmlTree;
 
 const char* const kSlotNames[] = {"TrimoraParams",         "FolderFileTrimoraParams", "DocumentTrimoraParams",
@@ -251,8 +252,8 @@ TEST_F(SettingsFileXml, AQueueSurvivesTheFile)
     const ComPtr<ITrimoraQueue> queue = NewQueue();
     SetAllSlots(queue.Get());
     AddWithStatus(queue.Get(), u"/docs/報告 \U0001D11E.pdf", StatusFailed);
-    XmlDocPtr doc(xmlNewDoc(BAD_CAST "1.0"));
-    xmlNode* root = xmlNewNode(nullptr, BAD_CAST "TrimoraSettings");
+    XmlDocPtr doc(xmlNewDoc(XmlText("1.0")));
+    xmlNode* root = xmlNewNode(nullptr, XmlText("TrimoraSettings"));
     xmlDocSetRootElement(doc.get(), root);
     ASSERT_EQ(XmlOf(queue.Get())->SaveAsChild(root, nullptr, nullptr, StatusMaskToDo), S_OK);
     ASSERT_EQ(SaveXmlFile(doc.get(), W("TrimoraSettings.xml")), S_OK);

@@ -17,6 +17,7 @@ using testsupport::Parse;
 using testsupport::RootOf;
 using testsupport::SaveAndReparse;
 using testsupport::XmlOf;
+using testsupport::XmlText;
 using testsupport::XmlTree;
 
 std::u16string TextOf(const char16_t* text) { return text ? text : u""; }
@@ -122,9 +123,9 @@ TEST(RuleXml, UnsafeTextsFailTheSaveAndWriteNothing)
 TEST(RuleXml, ATextThatIsNotUtf8RefusesTheLoad)
 {
     XmlTree tree;
-    xmlNode* element = xmlNewChild(tree.root, nullptr, BAD_CAST "TrimoraFileNameChange", nullptr);
-    xmlSetProp(element, BAD_CAST "ClassName", BAD_CAST "TrimoraFileNameChange");
-    xmlSetProp(element, BAD_CAST "Suffix", BAD_CAST "\xE9.p");
+    xmlNode* element = xmlNewChild(tree.root, nullptr, XmlText("TrimoraFileNameChange"), nullptr);
+    xmlSetProp(element, XmlText("ClassName"), XmlText("TrimoraFileNameChange"));
+    xmlSetProp(element, XmlText("Suffix"), XmlText("\xE9.p"));
     const ComPtr<ITrimoraFileNameChange> rule = MakeRule({.suffix = u"s", .extType = 1});
     EXPECT_EQ(XmlOf(rule.Get())->LoadFromNode(element, 0), E_FAIL);
     ExpectRule(rule.Get(), {.suffix = u"s", .extType = 1});

@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .lenient = TRIMORA_E_PASSWORD_PROTECTED},
         Method("Shrink", 1), Method("Implode", 6), Method("Deflate64", 9), Method("Bzip2", 12), Method("Lzma", 14),
         Method("Xz", 95), Method("Ppmd", 98), Method("AesWithoutTheFlag", 99)),
-    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HostileCase>& test) { return std::string(test.param.name); });
 
 // Every prefix of a good archive, and its entries cut at every offset with the central
 // directory kept behind them (pointing past the cut): a code or exactly what it declares,

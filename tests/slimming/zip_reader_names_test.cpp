@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{.name = "LongerThanAnyNameRead", .stored = "d/" + std::string(4998, 'n')},
         NameCase{.name = "FileWithNothingLeft", .stored = "./."},
         NameCase{.name = "TheArchivesOwnRoot", .stored = "./", .placed = ".", .folder = true}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<NameCase>& test) { return std::string(test.param.name); });
 
 TEST(ZipCp437, MatchesPythonsCodec)
 {

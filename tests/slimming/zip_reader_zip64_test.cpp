@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtraCase{"FieldMissing", kTimestamp, {kOnes, 3}, false, {}},
         ExtraCase{"FieldTooShort", Field(1, U64(7)), {kOnes, kOnes}, false, {}},
         ExtraCase{"SizeBeyondTheExtra", Field(1, U64(7)).substr(0, 8), {kOnes, 3}, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 class ZipReaderZip64Test : public testsupport::TempFolderTest {};
 

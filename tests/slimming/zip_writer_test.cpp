@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .files = {{"資料/報告書.txt", "日本語のテキスト"}, {"ｶﾀｶﾅ.txt", "half-width"}, {"表.txt", "0x5C trail byte"}}},
         TreeCase{.name = "Accents", .files = {{"café.txt", "au lait"}, {"crème brûlée/naïve.txt", "sucre"}}},
         TreeCase{.name = "Emoji", .files = {{"😀.txt", "smile"}, {"🎉/🚀 launch.txt", "lift-off"}}}),
-    [](const ::testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TreeCase>& test) { return std::string(test.param.name); });
 
 #ifndef TRIMORA_SANITIZED_TREE
 TEST_F(ZipWriterTest, A300MegabyteIncompressibleFileIsAcceptedByOtherReaders)

@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
                    "for n in ['ok.txt', '../up.txt', '/abs.txt', 'C:drive.txt']: z.writestr(n, 'x')\n",
                    "failed"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A big archive whose repack is cut short by the file-size limit (a full disk for the writer):
 // the original stays whole and nothing is left behind.

@@ -53,7 +53,7 @@ double FractalNoise(double x, double y, int octaves, double gain, uint64_t seed)
     double amplitude = 1;
     double total = 0;
     for (int octave = 0; octave < octaves; ++octave) {
-        sum += amplitude * ValueNoise(x, y, seed + static_cast<uint64_t>(octave) * 0x632BE59BD9B4E019ull);
+        sum += amplitude * ValueNoise(x, y, seed + static_cast<uint64_t>(octave) * uint64_t{0x632BE59BD9B4E019});
         total += amplitude;
         amplitude *= gain;
         x *= 2.0;

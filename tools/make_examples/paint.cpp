@@ -22,8 +22,8 @@ Rect Clip(const img::Raster& raster, Rect rect) noexcept
 {
     const int left = std::max(rect.x, 0);
     const int top = std::max(rect.y, 0);
-    const int right = std::min<int64_t>(int64_t{rect.x} + rect.width, raster.Width());
-    const int bottom = std::min<int64_t>(int64_t{rect.y} + rect.height, raster.Height());
+    const int right = static_cast<int>(std::min<int64_t>(int64_t{rect.x} + rect.width, raster.Width()));
+    const int bottom = static_cast<int>(std::min<int64_t>(int64_t{rect.y} + rect.height, raster.Height()));
     return {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
 }
 

@@ -132,7 +132,7 @@ size_t DisplayWidth(std::string_view utf8)
             ++i;
             continue;
         }
-        width += IsCombining(c) ? 0 : IsWide(c) ? 2 : 1;
+        width += IsCombining(c) ? 0u : IsWide(c) ? 2u : 1u;
         i += length;
     }
     return width;

@@ -113,7 +113,7 @@ bool CTrimoraParam::IsEnoughReduction(UINT64 originalSize, UINT64 newSize, int32
         // In 128 bits nothing wraps; a quotient beyond what a 32-bit rate can say gives the
         // lowest rate rather than a wrapped one.
         const unsigned __int128 quotient = static_cast<unsigned __int128>(newSize) * 100 / originalSize;
-        constexpr unsigned __int128 kLowestRateQuotient = static_cast<unsigned __int128>(100) - INT32_MIN;
+        constexpr unsigned __int128 kLowestRateQuotient = static_cast<unsigned __int128>(100 - int64_t{INT32_MIN});
         rate = quotient >= kLowestRateQuotient ? INT32_MIN : static_cast<int32_t>(100 - static_cast<int64_t>(quotient));
     }
     if (rateOut)

@@ -176,6 +176,6 @@ TEST_P(ArchiveCorpusTest, SlimsInPlaceKeepingEveryEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ArchiveCorpusTest, ::testing::ValuesIn(kWriters),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

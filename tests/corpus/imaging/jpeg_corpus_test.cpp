@@ -61,7 +61,7 @@ int MostDifference(const img::Raster& ours, const Pixmap& theirs)
     for (uint32_t y = 0; y < ours.Height(); ++y) {
         const uint8_t* row = ours.Row(y);
         for (uint32_t x = 0; x < ours.Width(); ++x)
-            for (int c = 0; c < 3; ++c) {
+            for (size_t c = 0; c < 3; ++c) {
                 const auto reference = static_cast<uint8_t>(theirs.rgb[(size_t{y} * theirs.width + x) * 3 + 2 - c]);
                 most = std::max(most, std::abs(row[x * 3 + c] - reference));
             }
@@ -113,10 +113,10 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegCorpus,
                          testing::Values(Case{"testorig.jpg", 8}, Case{"testimgint.jpg", 8},
                                          Case{"testimgari.jpg", 8}, Case{"testorig.jpg", 4},
                                          Case{"testimgint.jpg", 1}),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             std::string name = info.param.file;
+                         [](const testing::TestParamInfo<Case>& test) {
+                             std::string name = test.param.file;
                              name = name.substr(0, name.find('.'));
-                             return name + "_scale" + std::to_string(info.param.scale);
+                             return name + "_scale" + std::to_string(test.param.scale);
                          });
 
 TEST(JpegCorpusRefusals, TwelveBitIsRefused)

@@ -175,6 +175,6 @@ TEST(OfficePackageCorpusFiles, NotZipHoldsFivePasswordProtectedPackages)
 
 INSTANTIATE_TEST_SUITE_P(Poi, OfficePackageCorpus,
                          testing::ValuesIn(officecorpus::FilesIn({"with-images", "no-images", "not-zip"})),
-                         [](const auto& info) { return officecorpus::TestNameOf(info.param); });
+                         [](const auto& test) { return officecorpus::TestNameOf(test.param); });
 
 }  // namespace

@@ -158,6 +158,6 @@ TEST_P(OfficeRenderingCorpus, LibreOfficeDrawsTheOutputAsItDrawsTheInput)
 
 INSTANTIATE_TEST_SUITE_P(Poi, OfficeRenderingCorpus,
                          testing::ValuesIn(officecorpus::FilesIn({"with-images", "no-images"})),
-                         [](const auto& info) { return officecorpus::TestNameOf(info.param); });
+                         [](const auto& test) { return officecorpus::TestNameOf(test.param); });
 
 }  // namespace

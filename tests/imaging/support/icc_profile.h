@@ -14,7 +14,7 @@ namespace imagingtest {
 inline std::vector<uint8_t> IccProfile(std::string_view colourSpace = "RGB ")
 {
     const auto put32 = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i)
+        for (size_t i = 0; i < 4; ++i)
             bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
     };
     constexpr uint32_t kWhitePoint = 156;
@@ -28,7 +28,7 @@ inline std::vector<uint8_t> IccProfile(std::string_view colourSpace = "RGB ")
     std::memcpy(icc.data() + 20, "XYZ ", 4);
     std::memcpy(icc.data() + 36, "acsp", 4);
     const uint32_t d50[3] = {0xF6D6, 0x10000, 0xD32D};
-    for (int i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i)
         put32(icc, 68 + 4 * i, d50[i]);  // the illuminant
     put32(icc, 128, 2);
     std::memcpy(icc.data() + 132, "wtpt", 4);
@@ -38,7 +38,7 @@ inline std::vector<uint8_t> IccProfile(std::string_view colourSpace = "RGB ")
     put32(icc, 148, kNoise);
     put32(icc, 152, kNoiseBytes);
     std::memcpy(icc.data() + kWhitePoint, "XYZ ", 4);
-    for (int i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i)
         put32(icc, kWhitePoint + 8 + 4 * i, d50[i]);
     uint32_t seed = 12345;
     for (uint32_t i = 0; i < kNoiseBytes; ++i) {

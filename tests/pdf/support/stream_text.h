@@ -26,8 +26,10 @@ inline std::string Hex(std::string_view bytes)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string hex;
-    for (const unsigned char c : bytes)
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         hex.append(1, kDigits[c >> 4]).append(1, kDigits[c & 15]);
+    }
     return hex + ">";
 }
 

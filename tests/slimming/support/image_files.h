@@ -94,7 +94,7 @@ inline Bytes PixelBytes(const img::Raster& raster)
 
 inline void PutBigEndian32(Bytes& bytes, size_t at, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 

@@ -33,7 +33,7 @@ inline img::Raster Picture(uint32_t width, uint32_t height, uint32_t seed = 1)
             state = state * 1103515245u + 12345u;
             const int grain = static_cast<int>((state >> 16) % 7) - 3;
             const int base[3] = {int(x * 255 / width), int(y * 255 / height), int((x + y) * 200 / (width + height) + seed % 50)};
-            for (int c = 0; c < 3; ++c)
+            for (uint32_t c = 0; c < 3; ++c)
                 row[3 * x + c] = static_cast<uint8_t>(std::clamp(base[c] + grain, 0, 255));
         }
     }

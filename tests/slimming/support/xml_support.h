@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/foundation/xml_document.h"
+#include "support/xml_text.h"
 #include "trimora/com_ptr.h"
 #include "trimora/serializable.h"
 
@@ -24,9 +25,9 @@ inline ComPtr<ITrimoraXmlSerializable> XmlOf(IUnknown* object)
 
 // A document whose root element "Root" the tests save into.
 struct XmlTree {
-    XmlTree() : doc(xmlNewDoc(BAD_CAST "1.0"))
+    XmlTree() : doc(xmlNewDoc(XmlText("1.0")))
     {
-        root = xmlNewNode(nullptr, BAD_CAST "Root");
+        root = xmlNewNode(nullptr, XmlText("Root"));
         xmlDocSetRootElement(doc.get(), root);
     }
     XmlDocPtr doc;
@@ -38,7 +39,7 @@ inline std::string Dump(xmlDoc* doc)
     xmlChar* bytes = nullptr;
     int size = 0;
     xmlDocDumpMemory(doc, &bytes, &size);
-    std::string text(reinterpret_cast<const char*>(bytes), size > 0 ? size : 0);
+    std::string text(reinterpret_cast<const char*>(bytes), size > 0 ? static_cast<size_t>(size) : 0);
     xmlFree(bytes);
     return text;
 }
@@ -48,7 +49,8 @@ inline std::string DumpNode(xmlNode* node)
 {
     xmlBuffer* buffer = xmlBufferCreate();
     xmlNodeDump(buffer, node ? node->doc : nullptr, node, 0, 0);
-    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                     static_cast<size_t>(xmlBufferLength(buffer)));
     xmlBufferFree(buffer);
     return text;
 }
@@ -64,7 +66,7 @@ inline xmlNode* RootOf(const XmlDocPtr& doc) { return doc ? xmlDocGetRootElement
 
 inline std::string Attribute(xmlNode* element, const char* name)
 {
-    xmlChar* value = xmlGetProp(element, BAD_CAST name);
+    xmlChar* value = xmlGetProp(element, XmlText(name));
     std::string text = value ? reinterpret_cast<const char*>(value) : "<absent>";
     xmlFree(value);
     return text;

@@ -27,7 +27,7 @@ bool ApplyZip64Extra(std::string_view extra, Zip64Values& values) noexcept
         if (size > extra.size() - data)
             return false;
         if (id == kZip64HeaderId) {
-            const size_t needed = (wantUncompressed ? 8 : 0) + (wantCompressed ? 8 : 0);
+            const size_t needed = (wantUncompressed ? size_t{8} : 0) + (wantCompressed ? size_t{8} : 0);
             if (size < needed)
                 return false;
             size_t field = data;

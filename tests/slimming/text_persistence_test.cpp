@@ -412,7 +412,7 @@ std::u16string NestedPairText(int depth)
     std::u16string text;
     for (int i = 0; i < depth; ++i) {
         std::u16string next = u"TrimoraFileNameChanges.OriginalNameChange=";
-        next.reserve(next.size() + text.size() + 2 * depth);
+        next.reserve(next.size() + text.size() + 2 * static_cast<size_t>(depth));
         for (size_t from = 0; from < text.size();) {
             const size_t equals = std::min(text.find(u'=', from), text.size());
             next.append(text, from, equals - from);

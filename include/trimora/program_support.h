@@ -1,6 +1,6 @@
 // What a program driving the engine needs beside the interfaces: the lossless conversion
 // between the byte names of the file system and engine text, and an inbox that receives the
-// events a queue posts to its notify window.
+// events a queue posts to its notify window, and the desktop's trash.
 #pragma once
 
 #include <chrono>
@@ -36,6 +36,11 @@ public:
     // Refuses further posts and drops what is still waiting.
     virtual void Close() noexcept = 0;
 };
+
+// Moves a file, link or folder into the desktop's trash (the freedesktop.org Trash layout, the
+// trash of the path's own mount). When no trash can take it the entry stays where it is: S_OK,
+// E_INVALIDARG for an empty or relative path, E_FAIL otherwise; nothing is ever deleted.
+TRIMORA_CXX_API HRESULT MoveToTrash(std::u16string_view path) noexcept;
 
 // A registered inbox; null when it cannot be made.
 TRIMORA_CXX_API std::unique_ptr<IQueueEventInbox> CreateQueueEventInbox() noexcept;

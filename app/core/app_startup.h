@@ -1,0 +1,34 @@
+// The program's start-up in the order that loses no event: the context and its settings, then
+// the view's lists and its registration as the queue's event target, and only then the queue's
+// start when the settings ask for automatic processing.
+#pragma once
+
+#include <string>
+
+#include "app/core/app_context.h"
+#include "app/core/settings_file.h"
+#include "app/core/view_lists.h"
+
+namespace trimora_app {
+
+class AppStartup {
+public:
+    explicit AppStartup(AppContext& context) noexcept : m_context(context) {}
+
+    // Defaults, then the settings file; without a readable file the current quality is applied
+    // to the defaults. Fails only when the defaults cannot be built.
+    HRESULT OpenContext(const std::string& settingsPath);
+    // The lists of the view, and the view's event target registered on the application queue.
+    HRESULT AttachView(ViewLists& lists, HWND eventTarget);
+    // Starts the queue when the settings asked for it; refused (E_FAIL) before AttachView.
+    HRESULT StartQueueIfRequested();
+
+    const SettingsLoadResult& LoadResult() const noexcept { return m_load; }
+
+private:
+    AppContext& m_context;
+    SettingsLoadResult m_load;
+    bool m_viewAttached = false;
+};
+
+}  // namespace trimora_app

@@ -1,0 +1,231 @@
+#include "app/core/settings_file.h"
+
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "app/core/bool_text.h"
+#include "trimora/environment.h"
+#include "trimora/program_support.h"
+#include "trimora/serializable.h"
+
+namespace trimora_app {
+
+namespace {
+
+constexpr DWORD kSavedStatusMask = StatusReady | StatusFailed;
+constexpr DWORD kUnfinishedStatusMask = StatusProcessing | StatusStopping;
+// A settings file is small; anything larger is not one of ours.
+constexpr off_t kMaxSettingsFileSize = 64 * 1024 * 1024;
+
+struct DocFree {
+    void operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+struct XmlCharFree {
+    void operator()(xmlChar* text) const noexcept { xmlFree(text); }
+};
+using XmlText = std::unique_ptr<xmlChar, XmlCharFree>;
+
+class Fd {
+public:
+    explicit Fd(int fd) noexcept : m_fd(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { if (m_fd >= 0) ::close(m_fd); }
+    int Get() const noexcept { return m_fd; }
+    int Release() noexcept { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+const xmlChar* X(const char* text) noexcept { return reinterpret_cast<const xmlChar*>(text); }
+
+bool NameIs(const xmlNode* node, const char* name) noexcept
+{
+    return node && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, X(name)) == 0;
+}
+
+xmlNode* FirstChildNamed(xmlNode* parent, const char* name) noexcept
+{
+    for (xmlNode* child = parent ? parent->children : nullptr; child; child = child->next)
+        if (NameIs(child, name))
+            return child;
+    return nullptr;
+}
+
+bool GetBoolAttribute(xmlNode* element, const char* name)
+{
+    const XmlText text(xmlGetProp(element, X(name)));
+    return text && ParseBoolText(reinterpret_cast<const char*>(text.get()));
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSettingsFileSize)
+        return false;
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+ComPtr<ITrimoraXmlSerializable> XmlOf(ITrimoraQueue* queue)
+{
+    ComPtr<ITrimoraXmlSerializable> xml;
+    if (queue)
+        queue->QueryInterface(IidOf<ITrimoraXmlSerializable>(), xml.PutVoid());
+    return xml;
+}
+
+void SetHex(xmlNode* element, const char* name, DWORD value)
+{
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "%08x", static_cast<unsigned>(value));
+    xmlSetProp(element, X(name), X(text.data()));
+}
+
+// Items the worker had not finished are stored as waiting to be processed.
+void StoreUnfinishedAsReady(xmlNode* queueElement)
+{
+    xmlNode* list = FirstChildNamed(queueElement, "QueueItems");
+    for (xmlNode* item = list ? list->children : nullptr; item; item = item->next) {
+        if (item->type != XML_ELEMENT_NODE)
+            continue;
+        const XmlText status(xmlGetProp(item, X("Status")));
+        if (!status)
+            continue;
+        const unsigned long value = std::strtoul(reinterpret_cast<const char*>(status.get()), nullptr, 16);
+        if ((value & kUnfinishedStatusMask) == 0)
+            continue;
+        SetHex(item, "Status", StatusReady);
+        SetHex(item, "ResultCode", static_cast<DWORD>(ItemNotProcessedResult));
+    }
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// path.tmp written, flushed and renamed over path; on failure path is untouched.
+HRESULT ReplaceFileAtomically(const std::string& path, std::string_view bytes)
+{
+    const std::string temporary = path + ".tmp";
+    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.Get() < 0)
+        return TRIMORA_E_FILE_WRITE;
+    const bool written = WriteAll(fd.Get(), bytes.data(), bytes.size()) && ::fsync(fd.Get()) == 0;
+    const bool closed = ::close(fd.Release()) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return TRIMORA_E_FILE_WRITE;
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (const Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.Get() >= 0)
+        ::fsync(dir.Get());
+    return S_OK;
+}
+
+}  // namespace
+
+std::string DefaultSettingsFilePath()
+{
+    std::array<char16_t, SettingsPathLimit + 1> buffer{};
+    if (FAILED(GetTrimoraEnvironment()->GetSettingsFilePath(buffer.data(), static_cast<UINT>(buffer.size()), nullptr)))
+        return {};
+    std::string bytes;
+    if (!trimora::TextToFsBytes(buffer.data(), bytes))
+        return {};
+    return bytes;
+}
+
+SettingsLoadResult LoadSettings(AppContext& context, const std::string& path)
+{
+    SettingsLoadResult outcome;
+    std::string bytes;
+    if (path.empty() || !ReadWholeFile(path, bytes))
+        return outcome;
+    // No network, no DTD, no entity expansion: the file is read as plain data.
+    const DocPtr doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    const ComPtr<ITrimoraXmlSerializable> queue = XmlOf(context.Queue());
+    if (!root || !queue)
+        return outcome;
+    outcome.result = queue->LoadFromChild(root, nullptr, 0);
+    if (FAILED(outcome.result))
+        return outcome;
+    if (xmlNode* environment = FirstChildNamed(root, "Environment")) {
+        context.SetAutoProperty(GetBoolAttribute(environment, "IsAutoProperty"));
+        context.SetAutoQueue(GetBoolAttribute(environment, "IsAutoQueue"));
+    }
+    outcome.startQueue = context.IsAutoQueue();
+    outcome.result = S_OK;
+    return outcome;
+}
+
+HRESULT SaveSettings(const AppContext& context, const std::string& path)
+{
+    const ComPtr<ITrimoraXmlSerializable> queue = XmlOf(context.Queue());
+    if (path.empty() || !queue)
+        return E_INVALIDARG;
+    const DocPtr doc(xmlNewDoc(X("1.0")));
+    xmlNode* root = doc ? xmlNewNode(nullptr, X("TrimoraSettings")) : nullptr;
+    if (!root)
+        return E_OUTOFMEMORY;
+    xmlDocSetRootElement(doc.get(), root);
+    xmlNode* environment = xmlNewChild(root, nullptr, X("Environment"), nullptr);
+    if (!environment)
+        return E_OUTOFMEMORY;
+    xmlSetProp(environment, X("IsAutoQueue"), X(BoolText(context.IsAutoQueue()).data()));
+    xmlSetProp(environment, X("IsAutoProperty"), X(BoolText(context.IsAutoProperty()).data()));
+    xmlNode* queueElement = nullptr;
+    if (const HRESULT hr = queue->SaveAsChild(root, nullptr, &queueElement, kSavedStatusMask | kUnfinishedStatusMask);
+        FAILED(hr))
+        return hr;
+    StoreUnfinishedAsReady(queueElement ? queueElement : FirstChildNamed(root, "TrimoraQueue"));
+
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(doc.get(), &text, &size, "UTF-8", 1);
+    const XmlText held(text);
+    if (!text || size <= 0)
+        return E_OUTOFMEMORY;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    return ReplaceFileAtomically(path, std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(size)));
+}
+
+}  // namespace trimora_app

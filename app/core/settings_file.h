@@ -1,0 +1,30 @@
+// The program's settings file: its two switches and the application queue (settings and the
+// items still to do), read at start and written when the program closes.
+#pragma once
+
+#include <string>
+
+#include "app/core/app_context.h"
+
+namespace trimora_app {
+
+// Where the file lives: the engine environment's settings folder and "TrimoraSettings.xml",
+// as file-system bytes. Empty when the environment gives no path.
+std::string DefaultSettingsFilePath();
+
+struct SettingsLoadResult {
+    HRESULT result = E_FAIL;
+    // The file asks for automatic processing; the caller starts the queue once its view listens.
+    bool startQueue = false;
+};
+
+// Reads path into the context's queue and switches. On failure the defaults stay and the
+// switches are left as they were. The queue is never started here.
+SettingsLoadResult LoadSettings(AppContext& context, const std::string& path);
+
+// Writes the switches and the queue (ready and failed items, and items still processing or
+// stopping as ready) to path.tmp and renames it over path; the folder is made when missing.
+// Any failure leaves the previous file as it was.
+HRESULT SaveSettings(const AppContext& context, const std::string& path);
+
+}  // namespace trimora_app

@@ -35,7 +35,8 @@ FsError RenameIntoPlace(int fd, const std::string& from, const std::string& targ
         return LastFsError();
     if (!IsStillExpected(target, expected))
         return FsError::Changed;
-    const int renamed = replace ? ::rename(from.c_str(), target.c_str()) : RenameNoReplace(from.c_str(), target.c_str());
+    const int renamed =
+        replace ? ::rename(from.c_str(), target.c_str()) : RenameNoReplace(from.c_str(), target.c_str());
     if (renamed != 0)
         return LastFsError();
     SyncFolder(FolderOf(target));

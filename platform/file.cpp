@@ -35,8 +35,7 @@ File::File(File&& other) noexcept
       m_position(std::exchange(other.m_position, 0)),
       m_atEnd(std::exchange(other.m_atEnd, false)),
       m_error(std::exchange(other.m_error, false))
-{
-}
+{}
 
 File& File::operator=(File&& other) noexcept
 {

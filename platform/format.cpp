@@ -77,10 +77,20 @@ char32_t NextFromUtf8(const char*& p, const char* end) noexcept
     int extra;
     char32_t cp;
     char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) { extra = 1; cp = lead & 0x1F; minimum = 0x80; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; cp = lead & 0x0F; minimum = 0x800; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; cp = lead & 0x07; minimum = 0x10000; }
-    else return kReplacement;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1;
+        cp = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2;
+        cp = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3;
+        cp = lead & 0x07;
+        minimum = 0x10000;
+    } else
+        return kReplacement;
     if (end - p < extra)
         return kReplacement;
     for (int i = 0; i < extra; ++i) {
@@ -226,7 +236,8 @@ void PutCharacter(Output<Ch>& out, const Spec& spec, char32_t cp) noexcept
 }
 
 template <class Ch>
-void PutInteger(Output<Ch>& out, const Spec& spec, uint64_t magnitude, bool negative, bool isSigned, char conversion) noexcept
+void PutInteger(Output<Ch>& out, const Spec& spec, uint64_t magnitude, bool negative, bool isSigned,
+                char conversion) noexcept
 {
     const unsigned base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
     const char* digitSet = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -276,15 +287,21 @@ bool PutFloat(Output<Ch>& out, const Spec& spec, Value value, bool longDouble, c
     char format[32];
     char* f = format;
     *f++ = '%';
-    if (spec.left) *f++ = '-';
-    if (spec.zero) *f++ = '0';
-    if (spec.plus) *f++ = '+';
-    if (spec.space) *f++ = ' ';
-    if (spec.alternate) *f++ = '#';
+    if (spec.left)
+        *f++ = '-';
+    if (spec.zero)
+        *f++ = '0';
+    if (spec.plus)
+        *f++ = '+';
+    if (spec.space)
+        *f++ = ' ';
+    if (spec.alternate)
+        *f++ = '#';
     *f++ = '*';
     *f++ = '.';
     *f++ = '*';
-    if (longDouble) *f++ = 'L';
+    if (longDouble)
+        *f++ = 'L';
     *f++ = conversion;
     *f = 0;
 
@@ -326,11 +343,17 @@ Length ReadLength(const auto*& p) noexcept
     switch (*p) {
     case 'h':
         ++p;
-        if (*p == 'h') { ++p; return Length::Char; }
+        if (*p == 'h') {
+            ++p;
+            return Length::Char;
+        }
         return Length::Short;
     case 'l':
         ++p;
-        if (*p == 'l') { ++p; return Length::LongLong; }
+        if (*p == 'l') {
+            ++p;
+            return Length::LongLong;
+        }
         return Length::Long;
     case 'q': ++p; return Length::LongLong;
     case 'L': ++p; return Length::LongDouble;
@@ -340,11 +363,16 @@ Length ReadLength(const auto*& p) noexcept
     case 'w': ++p; return Length::Long;  // "%ws": always UTF-16
     case 'I':
         ++p;
-        if (p[0] == '6' && p[1] == '4') { p += 2; return Length::Int64; }
-        if (p[0] == '3' && p[1] == '2') { p += 2; return Length::Int32; }
+        if (p[0] == '6' && p[1] == '4') {
+            p += 2;
+            return Length::Int64;
+        }
+        if (p[0] == '3' && p[1] == '2') {
+            p += 2;
+            return Length::Int32;
+        }
         return Length::Size;
-    default:
-        return Length::None;
+    default: return Length::None;
     }
 }
 
@@ -530,12 +558,18 @@ bool FormatDirective(Output<Ch>& out, const Ch*& p, Source& args) noexcept
 {
     Spec spec;
     for (;; ++p) {
-        if (*p == '-') spec.left = true;
-        else if (*p == '0') spec.zero = true;
-        else if (*p == '+') spec.plus = true;
-        else if (*p == ' ') spec.space = true;
-        else if (*p == '#') spec.alternate = true;
-        else break;
+        if (*p == '-')
+            spec.left = true;
+        else if (*p == '0')
+            spec.zero = true;
+        else if (*p == '+')
+            spec.plus = true;
+        else if (*p == ' ')
+            spec.space = true;
+        else if (*p == '#')
+            spec.alternate = true;
+        else
+            break;
     }
     if (*p == '*') {
         ++p;
@@ -567,9 +601,7 @@ bool FormatDirective(Output<Ch>& out, const Ch*& p, Source& args) noexcept
 
     constexpr bool kWide = std::is_same_v<Ch, char16_t>;
     switch (conversion) {
-    case '%':
-        out.Put('%');
-        return true;
+    case '%': out.Put('%'); return true;
     case 'd':
     case 'i': {
         uint64_t magnitude;
@@ -612,9 +644,12 @@ bool FormatDirective(Output<Ch>& out, const Ch*& p, Source& args) noexcept
         if (!args.Character(value))
             return false;
         bool wideArgument = kWide;
-        if (conversion == 'C') wideArgument = !kWide;
-        if (length == Length::Short) wideArgument = false;
-        if (length == Length::Long) wideArgument = true;
+        if (conversion == 'C')
+            wideArgument = !kWide;
+        if (length == Length::Short)
+            wideArgument = false;
+        if (length == Length::Long)
+            wideArgument = true;
         if (wideArgument) {
             const char32_t unit = static_cast<char16_t>(value);
             PutCharacter(out, spec, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
@@ -634,9 +669,12 @@ bool FormatDirective(Output<Ch>& out, const Ch*& p, Source& args) noexcept
     case 's':
     case 'S': {
         bool wideArgument = kWide;
-        if (conversion == 'S') wideArgument = !kWide;
-        if (length == Length::Short) wideArgument = false;
-        if (length == Length::Long) wideArgument = true;
+        if (conversion == 'S')
+            wideArgument = !kWide;
+        if (length == Length::Short)
+            wideArgument = false;
+        if (length == Length::Long)
+            wideArgument = true;
         return args.String(out, spec, wideArgument);
     }
     case 'f':
@@ -646,10 +684,8 @@ bool FormatDirective(Output<Ch>& out, const Ch*& p, Source& args) noexcept
     case 'g':
     case 'G':
     case 'a':
-    case 'A':
-        return args.Float(out, spec, length == Length::LongDouble, static_cast<char>(conversion));
-    default:
-        return false;  // %n and unknown conversions
+    case 'A': return args.Float(out, spec, length == Length::LongDouble, static_cast<char>(conversion));
+    default: return false;  // %n and unknown conversions
     }
 }
 

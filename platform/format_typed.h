@@ -27,8 +27,8 @@ struct FormatArg {
     };
 
     template <class T>
-        requires std::is_integral_v<T> || std::is_enum_v<T>
-    FormatArg(T value) noexcept : size(sizeof(T))
+    requires std::is_integral_v<T> || std::is_enum_v<T> FormatArg(T value)
+    noexcept : size(sizeof(T))
     {
         using U = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
         if constexpr (std::is_signed_v<U> && !std::is_same_v<U, char>) {

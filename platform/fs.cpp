@@ -24,12 +24,10 @@
 namespace plat {
 namespace {
 
-
 struct DirCloser {
     void operator()(DIR* dir) const noexcept { ::closedir(dir); }
 };
 using UniqueDir = std::unique_ptr<DIR, DirCloser>;
-
 
 FileKind KindOfMode(mode_t mode) noexcept
 {
@@ -120,8 +118,8 @@ FsError CopyBytes(int in, int out, int64_t expected)
             return FsError::Ok;
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP
-            && errno != EBADF && errno != EPERM)
+        if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF &&
+            errno != EPERM)
             return LastFsError();
         inKernel = false;  // continue from the current offsets with plain reads and writes
     }
@@ -160,8 +158,8 @@ FsError ReplaceWithCopy(int in, const struct stat& source, const std::string& ta
 }
 
 // Completes a move between file systems: a finished, flushed copy first, then the source goes.
-FsError MoveAcrossDevices(const std::string& source, const struct stat& sourceInfo,
-                          const std::string& target, bool replace)
+FsError MoveAcrossDevices(const std::string& source, const struct stat& sourceInfo, const std::string& target,
+                          bool replace)
 {
     if (!S_ISREG(sourceInfo.st_mode))
         return FsError::CrossDevice;
@@ -442,8 +440,8 @@ try {
         return true;
     struct stat stFirst;
     struct stat stSecond;
-    return ::stat(first.c_str(), &stFirst) == 0 && ::stat(second.c_str(), &stSecond) == 0
-           && SameInode(stFirst, stSecond);
+    return ::stat(first.c_str(), &stFirst) == 0 && ::stat(second.c_str(), &stSecond) == 0 &&
+           SameInode(stFirst, stSecond);
 } catch (...) {
     return false;
 }
@@ -492,8 +490,8 @@ try {
     std::string folder = "/tmp";
     struct stat st;
     // Only an absolute folder: a relative one would depend on the working directory.
-    if (fromEnv && fromEnv[0] == '/' && std::strlen(fromEnv) < PATH_MAX - 1 && ::stat(fromEnv, &st) == 0
-        && S_ISDIR(st.st_mode))
+    if (fromEnv && fromEnv[0] == '/' && std::strlen(fromEnv) < PATH_MAX - 1 && ::stat(fromEnv, &st) == 0 &&
+        S_ISDIR(st.st_mode))
         folder = fromEnv;
     if (folder.back() != '/')
         folder += '/';

@@ -86,15 +86,9 @@ bool PostMessage(TargetHandle target, UINT message, uintptr_t wParam, std::share
     return receiver->Deliver(Message{message, wParam, std::move(payload)});
 }
 
-void SetThreadMessagePump(MessagePump* pump) noexcept
-{
-    t_pump = pump;
-}
+void SetThreadMessagePump(MessagePump* pump) noexcept { t_pump = pump; }
 
-MessagePump* CurrentThreadMessagePump() noexcept
-{
-    return t_pump;
-}
+MessagePump* CurrentThreadMessagePump() noexcept { return t_pump; }
 
 std::shared_ptr<MessageInbox> MessageInbox::Create(Handler handler)
 {
@@ -104,10 +98,7 @@ std::shared_ptr<MessageInbox> MessageInbox::Create(Handler handler)
     return inbox;
 }
 
-MessageInbox::~MessageInbox()
-{
-    UnregisterMessageTarget(m_handle);
-}
+MessageInbox::~MessageInbox() { UnregisterMessageTarget(m_handle); }
 
 bool MessageInbox::Deliver(Message message)
 {
@@ -155,10 +146,7 @@ size_t MessageInbox::Drain(const Handler& handler)
     }
 }
 
-void MessageInbox::Pump()
-{
-    Drain(m_handler);
-}
+void MessageInbox::Pump() { Drain(m_handler); }
 
 void MessageInbox::Close()
 {

@@ -23,10 +23,7 @@ constexpr std::string_view kMachineHive = "HKEY_LOCAL_MACHINE";
 // A hive is a handful of keys; anything near this size is not one of ours.
 constexpr size_t kMaxHiveFile = size_t{16} << 20;
 
-std::string_view HiveName(RegHive hive) noexcept
-{
-    return hive == RegHive::CurrentUser ? kUserHive : kMachineHive;
-}
+std::string_view HiveName(RegHive hive) noexcept { return hive == RegHive::CurrentUser ? kUserHive : kMachineHive; }
 
 // A missing file is an empty hive.
 RegResult LoadHive(const std::u16string& file, RegHive hive, RegDocument& document)
@@ -70,8 +67,7 @@ public:
     FileRegistry() = default;
     FileRegistry(std::u16string userFile, std::u16string machineFile)
         : fixed_(true), userFile_(std::move(userFile)), machineFile_(std::move(machineFile))
-    {
-    }
+    {}
 
     RegResult OpenKey(RegHive hive, std::u16string_view path) override
     {
@@ -143,7 +139,8 @@ private:
             return RegResult::ReadOnly;
         const std::u16string file = FileOf(hive, true);
         const size_t slash = file.rfind(u'/');
-        if (file.empty() || (slash != std::u16string::npos && slash > 0 && !CreatePrivateFolders(file.substr(0, slash))))
+        if (file.empty() ||
+            (slash != std::u16string::npos && slash > 0 && !CreatePrivateFolders(file.substr(0, slash))))
             return RegResult::IoError;
         HiveLock lock;
         if (const RegResult result = lock.Take(file); result != RegResult::Ok)
@@ -218,10 +215,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IRegistry> NewFileRegistry()
-{
-    return std::make_unique<FileRegistry>();
-}
+std::unique_ptr<IRegistry> NewFileRegistry() { return std::make_unique<FileRegistry>(); }
 
 std::unique_ptr<IRegistry> NewFileRegistry(std::u16string currentUserFile, std::u16string machineFile)
 {

@@ -31,13 +31,13 @@ enum class RegHive { CurrentUser, LocalMachine };
 
 enum class RegResult {
     Ok,
-    NotFound,         // no such key, or no such value under it
-    HasSubKeys,       // DeleteKey on a key that still has sub-keys
-    ReadOnly,         // a change asked of the machine's hive
+    NotFound,  // no such key, or no such value under it
+    HasSubKeys,  // DeleteKey on a key that still has sub-keys
+    ReadOnly,  // a change asked of the machine's hive
     InvalidArgument,  // an empty path component, a type not kept, a size that does not fit the type,
-                      // text that cannot be stored (ill-formed UTF-16, a line break)
-    Damaged,          // the hive's file cannot be taken as text (binary, UTF-16, too large): refused, never rewritten
-    IoError,          // the hive's file or its folder could not be read or written
+    // text that cannot be stored (ill-formed UTF-16, a line break)
+    Damaged,  // the hive's file cannot be taken as text (binary, UTF-16, too large): refused, never rewritten
+    IoError,  // the hive's file or its folder could not be read or written
     NoMemory,
 };
 
@@ -52,8 +52,7 @@ public:
 
     // Ok when the key exists.
     virtual RegResult OpenKey(RegHive hive, std::u16string_view path) = 0;
-    virtual RegResult QueryValue(RegHive hive, std::u16string_view path, std::u16string_view name,
-                                 RegValue& value) = 0;
+    virtual RegResult QueryValue(RegHive hive, std::u16string_view path, std::u16string_view name, RegValue& value) = 0;
     // Creates the key with its missing parents; Ok when it exists already.
     virtual RegResult CreateKey(RegHive hive, std::u16string_view path) = 0;
     // Creates or replaces one value ("" is the key's default value) of an existing key.
@@ -72,8 +71,7 @@ std::unique_ptr<IRegistry> NewFileRegistry();
 std::unique_ptr<IRegistry> NewFileRegistry(std::u16string currentUserFile, std::u16string machineFile);
 // Held in memory, for tests of the layers above; each hive starts from a file text. The
 // machine's hive refuses changes as the file-backed one does.
-std::unique_ptr<IRegistry> NewMemoryRegistry(std::string_view currentUserText = {},
-                                             std::string_view machineText = {});
+std::unique_ptr<IRegistry> NewMemoryRegistry(std::string_view currentUserText = {}, std::string_view machineText = {});
 
 // The bytes of the common value types, as SetValue takes them.
 std::vector<uint8_t> RegStringBytes(std::u16string_view text);

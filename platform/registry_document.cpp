@@ -32,8 +32,8 @@ std::string_view TrimStart(std::string_view text) noexcept
 bool EqualsAsciiIgnoringCase(std::string_view a, std::string_view b) noexcept
 {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool HasLineBreakOrZero(std::u16string_view text) noexcept
@@ -286,9 +286,9 @@ try {
             std::string_view inner = trimmed.substr(1, trimmed.size() - 2);
             const size_t slash = inner.find('\\');
             std::u16string path;
-            if (EqualsAsciiIgnoringCase(inner.substr(0, slash), hiveName)
-                && (slash == std::string_view::npos || Utf8ToUtf16(inner.substr(slash + 1), path))
-                && (slash == std::string_view::npos || !path.empty()) && CheckKeyPath(path)) {
+            if (EqualsAsciiIgnoringCase(inner.substr(0, slash), hiveName) &&
+                (slash == std::string_view::npos || Utf8ToUtf16(inner.substr(slash + 1), path)) &&
+                (slash == std::string_view::npos || !path.empty()) && CheckKeyPath(path)) {
                 block.ours = true;
                 block.foldedPath = FoldRegName(path);
                 block.path = std::move(path);
@@ -359,9 +359,9 @@ bool RegDocument::HasKey(std::u16string_view path) const
         if (!block.ours)
             continue;
         // A key also exists through a sub-key written without its parent.
-        if (block.foldedPath == folded
-            || (block.foldedPath.size() > folded.size() && block.foldedPath.starts_with(folded)
-                && block.foldedPath[folded.size()] == u'\\'))
+        if (block.foldedPath == folded ||
+            (block.foldedPath.size() > folded.size() && block.foldedPath.starts_with(folded) &&
+             block.foldedPath[folded.size()] == u'\\'))
             return true;
     }
     return false;
@@ -370,8 +370,8 @@ bool RegDocument::HasKey(std::u16string_view path) const
 bool RegDocument::HasSubKeys(const std::u16string& foldedPath) const
 {
     for (const Block& block : blocks_)
-        if (block.ours && block.foldedPath.size() > foldedPath.size() && block.foldedPath.starts_with(foldedPath)
-            && block.foldedPath[foldedPath.size()] == u'\\')
+        if (block.ours && block.foldedPath.size() > foldedPath.size() && block.foldedPath.starts_with(foldedPath) &&
+            block.foldedPath[foldedPath.size()] == u'\\')
             return true;
     return false;
 }
@@ -381,9 +381,9 @@ RegDocument::Block& RegDocument::AppendBlock(std::u16string_view path, const std
     // Keys are set apart by a blank line, as an export writes them.
     if (blocks_.empty() && prologue_.empty())
         prologue_.emplace_back(kFileHeader);
-    const bool needsGap = blocks_.empty() ? !TrimEnd(prologue_.back()).empty()
-                                          : (blocks_.back().entries.empty()
-                                             || !TrimEnd(blocks_.back().entries.back().text).empty());
+    const bool needsGap =
+        blocks_.empty() ? !TrimEnd(prologue_.back()).empty()
+                        : (blocks_.back().entries.empty() || !TrimEnd(blocks_.back().entries.back().text).empty());
     if (needsGap) {
         if (blocks_.empty())
             prologue_.emplace_back();

@@ -32,24 +32,23 @@ public:
     RegResult Query(std::u16string_view path, std::u16string_view name, RegValue& value) const;
     // changed tells whether the text now differs (a key that exists already changes nothing).
     RegResult CreateKey(std::u16string_view path, bool& changed);
-    RegResult SetValue(std::u16string_view path, std::u16string_view name, DWORD type,
-                       std::span<const uint8_t> bytes);
+    RegResult SetValue(std::u16string_view path, std::u16string_view name, DWORD type, std::span<const uint8_t> bytes);
     RegResult DeleteKey(std::u16string_view path);
     RegResult DeleteValue(std::u16string_view path, std::u16string_view name);
 
 private:
     struct Entry {
-        std::string text;          // the line(s) as written, without the final line end
+        std::string text;  // the line(s) as written, without the final line end
         bool isValue = false;
-        std::string name;           // UTF-8, as first written
+        std::string name;  // UTF-8, as first written
         std::u16string foldedName;
         DWORD type = 0;
         std::vector<uint8_t> data;  // REG_SZ: the UTF-8 text without terminator
     };
     struct Block {
-        std::string header;         // the "[...]" line as written
-        bool ours = false;          // a key of this hive (else kept, never matched)
-        std::u16string path;        // as first written
+        std::string header;  // the "[...]" line as written
+        bool ours = false;  // a key of this hive (else kept, never matched)
+        std::u16string path;  // as first written
         std::u16string foldedPath;
         std::vector<Entry> entries;
     };

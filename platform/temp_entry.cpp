@@ -91,8 +91,7 @@ FsError FolderBytes(std::u16string_view folder, std::string& bytes)
 
 TempFile::TempFile(TempFile&& other) noexcept
     : m_fd(std::move(other.m_fd)), m_path(std::exchange(other.m_path, std::string()))
-{
-}
+{}
 
 TempFile& TempFile::operator=(TempFile&& other) noexcept
 {

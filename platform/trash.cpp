@@ -21,11 +21,9 @@
 namespace plat {
 namespace {
 
-
 struct FreeDeleter {
     void operator()(char* p) const noexcept { std::free(p); }
 };
-
 
 std::mutex g_lookupMutex;
 MountPointLookup g_lookup;  // set by tests only
@@ -34,8 +32,8 @@ bool IsUnder(const std::string& path, const std::string& folder)
 {
     if (folder == "/")
         return true;
-    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0
-           && (path.size() == folder.size() || path[folder.size()] == '/');
+    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 // Mount points in /proc/self/mountinfo write space, tab, newline and backslash as \ooo.
@@ -46,7 +44,8 @@ std::string UnescapeMountField(std::string_view field)
         if (field[i] == '\\' && i + 3 < field.size()) {
             const auto digit = [](char c) { return c >= '0' && c <= '7'; };
             if (digit(field[i + 1]) && digit(field[i + 2]) && digit(field[i + 3])) {
-                out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+                out +=
+                    static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
                 i += 3;
                 continue;
             }
@@ -117,8 +116,8 @@ std::string MountTopOf(const std::string& path)
 // The entry to trash, with its folder resolved so that the recorded path is absolute and
 // the mount look-up sees real folders.
 struct Entry {
-    std::string folder;    // absolute, links resolved
-    std::string name;      // the last component, as given
+    std::string folder;  // absolute, links resolved
+    std::string name;  // the last component, as given
     std::string absolute;  // folder + "/" + name
     dev_t folderDevice = 0;
 };
@@ -158,8 +157,8 @@ std::string DataHome()
     std::vector<char> buffer(16384);
     struct passwd record;
     struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &record, buffer.data(), buffer.size(), &found) != 0 || !found
-        || !found->pw_dir || found->pw_dir[0] != '/')
+    if (::getpwuid_r(::getuid(), &record, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
+        found->pw_dir[0] != '/')
         return {};
     return JoinPath(found->pw_dir, ".local/share");
 }
@@ -232,10 +231,17 @@ bool KeptInUri(unsigned char c)
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
     switch (c) {
-    case '/': case '-': case '_': case '.': case '~': case '!': case '*': case '\'': case '(': case ')':
-        return true;
-    default:
-        return false;
+    case '/':
+    case '-':
+    case '_':
+    case '.':
+    case '~':
+    case '!':
+    case '*':
+    case '\'':
+    case '(':
+    case ')': return true;
+    default: return false;
     }
 }
 
@@ -340,8 +346,8 @@ FsError PutIntoTrash(const Entry& entry, const TrashFolders& trash)
         if (errno != ENOENT)
             return LastFsError();
         const std::string infoName = name + ".trashinfo";
-        UniqueFd infoFile(::openat(trash.info.get(), infoName.c_str(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd infoFile(
+            ::openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFile) {
             if (errno == EEXIST)
                 continue;

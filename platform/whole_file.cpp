@@ -73,9 +73,8 @@ try {
         return LastFsError();
     }
 
-    return ReplaceAtomically(target, mode, true, nullptr, [&](int fd) {
-        return WriteAll(fd, bytes) ? FsError::Ok : LastFsError();
-    });
+    return ReplaceAtomically(target, mode, true, nullptr,
+                             [&](int fd) { return WriteAll(fd, bytes) ? FsError::Ok : LastFsError(); });
 } catch (...) {
     return FsError::Other;
 }

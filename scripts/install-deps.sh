@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev
   zlib1g-dev libminizip-dev libjpeg62-turbo-dev libpng-dev libgif-dev libxml2-dev libglib2.0-dev
-  binutils
+  binutils clang-format
   qpdf poppler-utils libjpeg-turbo-progs imagemagick emf2svg python3
   unzip zip p7zip-full libarchive-tools
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui

@@ -20,9 +20,10 @@ constexpr int kExitUsage = 2;
 
 int Usage()
 {
-    std::fputs("usage: trimora-archive pack FOLDER ZIP\n"
-               "       trimora-archive unpack ZIP FOLDER\n",
-               stderr);
+    std::fputs(
+        "usage: trimora-archive pack FOLDER ZIP\n"
+        "       trimora-archive unpack ZIP FOLDER\n",
+        stderr);
     return kExitUsage;
 }
 

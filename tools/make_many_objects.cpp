@@ -77,8 +77,8 @@ std::string Build(long count)
         groupRefs += (g ? " " : "") + Ref(firstGroup + g);
     pdf.Object(3, "<< /Groups [" + groupRefs + "] >>");
     for (long p = 0; p < kPages; ++p)
-        pdf.Object(firstPage + p, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
-                                      Ref(firstContents + p) + " >>");
+        pdf.Object(firstPage + p,
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + Ref(firstContents + p) + " >>");
     for (long p = 0; p < kPages; ++p) {
         const std::string gray = p == 0 ? "0.2" : p == 1 ? "0.5" : "0.8";
         pdf.Stream(firstContents + p, gray + " g 20 20 160 " + std::to_string(40 + 50 * p) + " re f");

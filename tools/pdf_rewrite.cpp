@@ -86,13 +86,14 @@ int Report(const char* step, HRESULT code)
 
 void PrintUsage(std::FILE* to)
 {
-    std::fputs("usage: pdf-rewrite IN OUT\n"
-               "Loads the PDF file IN read-only with the PdfTrimora engine and writes it to OUT\n"
-               "(a full rewrite with every position and cross-reference section recomputed).\n"
-               "Prints the result code of the deciding step; exit status 0 on success, 1 on a\n"
-               "failure code, 2 on a usage error. OUT must not name IN; an existing OUT is\n"
-               "replaced only when the rewrite succeeded.\n",
-               to);
+    std::fputs(
+        "usage: pdf-rewrite IN OUT\n"
+        "Loads the PDF file IN read-only with the PdfTrimora engine and writes it to OUT\n"
+        "(a full rewrite with every position and cross-reference section recomputed).\n"
+        "Prints the result code of the deciding step; exit status 0 on success, 1 on a\n"
+        "failure code, 2 on a usage error. OUT must not name IN; an existing OUT is\n"
+        "replaced only when the rewrite succeeded.\n",
+        to);
 }
 
 int UsageError(const char* message)

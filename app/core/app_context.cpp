@@ -122,7 +122,9 @@ HRESULT AppContext::Initialize()
         ComPtr<ITrimoraParam> param;
         if (const HRESULT hr = all->AddNew(record.Get(), param.Put()); FAILED(hr))
             return hr;
-        ITrimoraParams* also = d.also == Also::FileList ? fileList.Get() : d.also == Also::DocumentList ? documentList.Get() : nullptr;
+        ITrimoraParams* also = d.also == Also::FileList       ? fileList.Get()
+                               : d.also == Also::DocumentList ? documentList.Get()
+                                                              : nullptr;
         if (also)
             if (const HRESULT hr = also->Add(param.Get()); FAILED(hr))
                 return hr;
@@ -198,7 +200,8 @@ HRESULT QueueEventTrace(DWORD code, HRESULT result, ITrimoraQueue*, ITrimoraItem
     const char* debug = std::getenv("TRIMORA_DEBUG");
     if (!debug || std::string_view(debug) != "1")
         return S_OK;
-    const std::string line = FormatQueueEventTrace(code, result, text ? std::u16string_view(text) : std::u16string_view());
+    const std::string line =
+        FormatQueueEventTrace(code, result, text ? std::u16string_view(text) : std::u16string_view());
     std::fwrite(line.data(), 1, line.size(), stderr);
     return S_OK;
 }

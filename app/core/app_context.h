@@ -59,7 +59,7 @@ int32_t RequalifyParams(ITrimoraParams* source, int32_t quality, ComPtr<ITrimora
 // The trace line of one queue event, as the trace callback writes it.
 std::string FormatQueueEventTrace(DWORD code, HRESULT result, std::u16string_view message);
 // The queue's callback: writes the trace line to standard error when TRIMORA_DEBUG=1.
-HRESULT QueueEventTrace(DWORD code, HRESULT result, ITrimoraQueue* queue, ITrimoraItem* item,
-                        QueueProgress* progress, const char16_t* text);
+HRESULT QueueEventTrace(DWORD code, HRESULT result, ITrimoraQueue* queue, ITrimoraItem* item, QueueProgress* progress,
+                        const char16_t* text);
 
 }  // namespace trimora_app

@@ -27,7 +27,7 @@ struct SelectedItemFacts {
     bool originalExists = false;
     bool outputExists = false;
     bool outputIsOriginal = false;  // the output path names the original itself
-    bool ownedByAppQueue = true;    // false for children of folders, archives and documents
+    bool ownedByAppQueue = true;  // false for children of folders, archives and documents
 };
 
 struct UiState {
@@ -38,8 +38,8 @@ struct UiState {
     bool autoProperty = false;
     ActiveTab activeTab = ActiveTab::Targets;
     int32_t activeRowCount = 0;
-    std::vector<SelectedItemFacts> selected;         // the active list's selected rows
-    std::optional<SelectedItemFacts> focusedItem;    // the item per-item settings act on
+    std::vector<SelectedItemFacts> selected;  // the active list's selected rows
+    std::optional<SelectedItemFacts> focusedItem;  // the item per-item settings act on
     bool clipboardHasPaths = false;
     bool logPaneShown = false;
     bool folderPaneShown = false;

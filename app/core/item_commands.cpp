@@ -144,7 +144,8 @@ bool ItemCommands::ClearLists()
 
 int32_t ItemCommands::ClearSettings(ActiveTab tab, std::span<const int32_t> rows)
 {
-    if (rows.empty() || !m_prompter.AskYesNo(WithNumber(texts::kAskClearSettings, static_cast<int64_t>(rows.size())), false))
+    if (rows.empty() ||
+        !m_prompter.AskYesNo(WithNumber(texts::kAskClearSettings, static_cast<int64_t>(rows.size())), false))
         return 0;
     int32_t cleared = 0;
     for (const ComPtr<ITrimoraItem>& item : ItemsAt(tab, rows)) {

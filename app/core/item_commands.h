@@ -20,8 +20,7 @@ class ItemCommands {
 public:
     ItemCommands(AppContext& context, ViewLists& lists, IPrompter& prompter, IShell& shell) noexcept
         : m_context(context), m_lists(lists), m_prompter(prompter), m_shell(shell)
-    {
-    }
+    {}
 
     // An absolute path not listed yet becomes an item of the application queue and the target
     // list; false when refused (empty, relative, listed, no item for it).

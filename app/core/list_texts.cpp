@@ -28,7 +28,8 @@ std::string NameColumn(ITrimoraItem& item, const std::u16string& path)
 std::string Int128Text(__int128 value)
 {
     const bool negative = value < 0;
-    unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(-(value + 1)) + 1 : static_cast<unsigned __int128>(value);
+    unsigned __int128 magnitude =
+        negative ? static_cast<unsigned __int128>(-(value + 1)) + 1 : static_cast<unsigned __int128>(value);
     std::string digits;
     do {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));

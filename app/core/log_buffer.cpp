@@ -4,10 +4,7 @@
 
 namespace trimora_app {
 
-LogBuffer::LogBuffer(size_t lineCap) : m_cap(lineCap == 0 ? 1 : lineCap)
-{
-    AppendLine(texts::kLogFirstLine);
-}
+LogBuffer::LogBuffer(size_t lineCap) : m_cap(lineCap == 0 ? 1 : lineCap) { AppendLine(texts::kLogFirstLine); }
 
 void LogBuffer::AppendLine(std::string_view line)
 {

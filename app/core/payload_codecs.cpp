@@ -156,7 +156,8 @@ std::optional<std::u16string> DecodePlainPath(std::string_view text)
         text.remove_suffix(1);
     if (!text.empty() && text.back() == '\r')
         text.remove_suffix(1);
-    if (text.empty() || text.front() != '/' || text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    if (text.empty() || text.front() != '/' ||
+        text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
         return std::nullopt;
     std::u16string path;
     if (!trimora::TextFromFsBytes(text, path))

@@ -27,9 +27,7 @@ void QueueEventRouter::Handle(QueueEventPtr& record)
         m_sink.SetStatus(ComposeStatus({}, code > 0x80 ? &progress : nullptr, *app));
     }
     switch (code) {
-    case EventItemStatus:
-        m_sink.RedrawItem(item);
-        break;
+    case EventItemStatus: m_sink.RedrawItem(item); break;
     case EventItemDone:
         m_sink.WriteLog(FileLine(texts::kLogFileDone, item));
         AppendToReport(item);
@@ -47,10 +45,10 @@ void QueueEventRouter::Handle(QueueEventPtr& record)
             m_sink.StopQueue(event.queue.Get());
         m_sink.WriteLog(texts::kLogAllDone);
         if (event.queue && event.queue->GetCount() != 0)
-            m_sink.ShowCaption(texts::kCaptionAllDone, texts::kCaptionAllDoneDescription, texts::kCaptionInformationTitle);
+            m_sink.ShowCaption(texts::kCaptionAllDone, texts::kCaptionAllDoneDescription,
+                               texts::kCaptionInformationTitle);
         break;
-    default:
-        break;
+    default: break;
     }
     if (event.code == EventWorkerRunning)
         m_sink.WriteLog(texts::kLogWorkerRunning);

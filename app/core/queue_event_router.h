@@ -15,8 +15,7 @@ class QueueEventRouter {
 public:
     QueueEventRouter(const AppContext& context, ViewLists& lists, IViewSink& sink) noexcept
         : m_context(context), m_lists(lists), m_sink(sink)
-    {
-    }
+    {}
 
     // Handles record and frees it through its queue; record is empty afterwards.
     void Handle(QueueEventPtr& record);

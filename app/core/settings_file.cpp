@@ -43,7 +43,11 @@ public:
     explicit Fd(int fd) noexcept : m_fd(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
-    ~Fd() { if (m_fd >= 0) ::close(m_fd); }
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     int Get() const noexcept { return m_fd; }
     int Release() noexcept { return std::exchange(m_fd, -1); }
 
@@ -225,7 +229,8 @@ HRESULT SaveSettings(const AppContext& context, const std::string& path)
         return E_OUTOFMEMORY;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    return ReplaceFileAtomically(path, std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(size)));
+    return ReplaceFileAtomically(path,
+                                 std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(size)));
 }
 
 }  // namespace trimora_app

@@ -17,7 +17,7 @@ std::string StateTextOf(ITrimoraQueue& queue);
 struct StatusLine {
     std::string text;
     bool showProgress = false;  // the progress bar and the stop button
-    int32_t current = 0;        // progress position, 0..total
+    int32_t current = 0;  // progress position, 0..total
     int32_t total = 0;
 };
 

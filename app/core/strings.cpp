@@ -9,7 +9,10 @@ namespace {
 
 constexpr StringEntry E(int32_t id, std::string_view key, std::string_view text) { return {id, key, text, false}; }
 // A text the resources do not give, written in the program's voice.
-constexpr StringEntry Invented(int32_t id, std::string_view key, std::string_view text) { return {id, key, text, true}; }
+constexpr StringEntry Invented(int32_t id, std::string_view key, std::string_view text)
+{
+    return {id, key, text, true};
+}
 
 constexpr auto kTable = std::to_array<StringEntry>({
     // Application and frame
@@ -22,7 +25,9 @@ constexpr auto kTable = std::to_array<StringEntry>({
     E(233, "caption_text", "これは、メッセージをユーザーに表示するキャプション バーです。"),
     E(234, "caption_image_tip", "重要"),
     E(235, "caption_image_description", "ここには、ユーザー宛ての情報メッセージが表示されます。"),
-    E(313, "document_template", "PDFトリモラ\nTrimoraForm_2\nTrimoraForm_3\nTrimoraForm Files (*.trz)\n.trz\nTrimoraForm.Document\nTrimoraForm Document"),
+    E(313, "document_template",
+      "PDFトリモラ\nTrimoraForm_2\nTrimoraForm_3\nTrimoraForm Files (*.trz)\n.trz\nTrimoraForm.Document\nTrimoraForm "
+      "Document"),
     E(1025, "drop_hint", "ファイルやフォルダをドロップするか、追加してください"),
     E(57344, "application_name", "PdfTrimora"),
     E(0, "title", texts::kProductTitle),
@@ -79,16 +84,19 @@ constexpr auto kTable = std::to_array<StringEntry>({
     E(0, "sheet_item", "項目の個別設定"),
     // Status prompts and tooltips ("prompt\ntooltip")
     E(0, "prompt_queue_start", "指定されているファイル、フォルダを直ちにトリモラ処理します。\nトリモラ処理開始"),
-    E(0, "prompt_queue_auto", "追加されたファイル、フォルダに対するトリモラ処理を自動的に順次実行します。\n自動トリモラ切り替え"),
+    E(0, "prompt_queue_auto",
+      "追加されたファイル、フォルダに対するトリモラ処理を自動的に順次実行します。\n自動トリモラ切り替え"),
     E(0, "prompt_quality", "共通の画質の指定を行います。個別に設定が指定されている項目は変更されません。\n画質の指定"),
     Invented(0, "prompt_queue_stop", "実行中のトリモラ処理を停止します。\nトリモラ処理停止"),
     Invented(0, "prompt_file_add", "トリモラ対象のファイルを追加します。\nファイルの追加"),
     Invented(0, "prompt_folder_add", "トリモラ対象のフォルダを追加します。\nフォルダの追加"),
     Invented(0, "prompt_item_delete", "選択されている項目をリストから消去します。\n項目の削除"),
-    Invented(0, "prompt_clear_all", "トリモラ対象ファイルリスト、トリモラレポートを全てクリアします。\nファイルリストを全てクリア"),
+    Invented(0, "prompt_clear_all",
+             "トリモラ対象ファイルリスト、トリモラレポートを全てクリアします。\nファイルリストを全てクリア"),
     Invented(0, "prompt_common_settings", "システム共通の環境設定を行います。\n共通設定"),
     Invented(0, "prompt_addin_settings", "Outlookアドインの設定を行います。\nOutlookアドインの設定"),
-    Invented(0, "prompt_property_autoshow", "項目を選択したときにプロパティを自動的に表示します。\nプロパティを自動的に表示"),
+    Invented(0, "prompt_property_autoshow",
+             "項目を選択したときにプロパティを自動的に表示します。\nプロパティを自動的に表示"),
     Invented(0, "prompt_log_window", "処理ログを表示します。\nログウインドウ"),
     Invented(0, "prompt_folder_pane", "フォルダ指定パネルを表示します。\nフォルダ指定パネル"),
     Invented(0, "prompt_paste", "クリップボードのファイル、フォルダを追加します。\n貼り付け"),
@@ -159,8 +167,8 @@ std::string_view TextOfResource(int32_t resourceId) noexcept
 {
     if (resourceId == 0)
         return {};
-    const auto found =
-        std::find_if(kTable.begin(), kTable.end(), [resourceId](const StringEntry& e) { return e.resourceId == resourceId; });
+    const auto found = std::find_if(kTable.begin(), kTable.end(),
+                                    [resourceId](const StringEntry& e) { return e.resourceId == resourceId; });
     return found == kTable.end() ? std::string_view{} : found->text;
 }
 

@@ -41,14 +41,16 @@ inline constexpr std::string_view kCaptionAllDone = "すべてのファイルの
 inline constexpr std::string_view kCaptionAllDoneDescription = "トリモラ結果を確認してください。";
 inline constexpr std::string_view kCaptionInformationTitle = "情報";
 inline constexpr std::string_view kAskRemove = "選択されている %d 件の項目をリストから消去します。\r\nよろしいですか？";
-inline constexpr std::string_view kAskClearSettings = "選択されている %d 件の項目の設定を全てクリアします。\r\nよろしいですか？";
+inline constexpr std::string_view kAskClearSettings =
+    "選択されている %d 件の項目の設定を全てクリアします。\r\nよろしいですか？";
 inline constexpr std::string_view kAskClearLists =
     "トリモラ対象ファイルリスト、トリモラレポートを全てクリアします。\r\nよろしいですか？";
 inline constexpr std::string_view kNoOriginalToDelete = "オリジナルファイルを削除可能な項目がありません";
 inline constexpr std::string_view kAskRecycleOriginals =
     "選択されている %d 件の項目のオリジナルファイルをゴミ箱に移動します。\r\nよろしいですか？";
 inline constexpr std::string_view kNoOutputToDelete = "出力ファイルを削除可能な項目がありません";
-inline constexpr std::string_view kAskDeleteOutputs = "選択されている %d 件の項目の出力ファイルを削除します。\r\nよろしいですか？";
+inline constexpr std::string_view kAskDeleteOutputs =
+    "選択されている %d 件の項目の出力ファイルを削除します。\r\nよろしいですか？";
 inline constexpr std::string_view kQueueEventTrace = "キューイベント[%x] code:%x msg:%s\n";
 }  // namespace texts
 

@@ -27,8 +27,8 @@ struct Inputs {
 
 void CountPixels(benchmark::State& state, img::Size size)
 {
-    state.counters["Mpix/s"] = benchmark::Counter(double(state.iterations()) * size.width * size.height / 1e6,
-                                                  benchmark::Counter::kIsRate);
+    state.counters["Mpix/s"] =
+        benchmark::Counter(double(state.iterations()) * size.width * size.height / 1e6, benchmark::Counter::kIsRate);
 }
 
 void DecodeJpeg(benchmark::State& state, const Inputs& in, img::Size minimum)
@@ -169,7 +169,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("resample/threads:1", Resample, std::cref(in), 1u)->UseRealTime();
     benchmark::RegisterBenchmark(("resample/threads:" + std::to_string(cores)).c_str(), Resample, std::cref(in), cores)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("jpeg_scaled_decode_and_resample/threads:1", DecodeScaledAndResample, std::cref(in), 1u)
+    benchmark::RegisterBenchmark("jpeg_scaled_decode_and_resample/threads:1", DecodeScaledAndResample, std::cref(in),
+                                 1u)
         ->UseRealTime();
     benchmark::RegisterBenchmark("jpeg_encode/q85", EncodeJpeg, std::cref(in))->UseRealTime();
     benchmark::RegisterBenchmark("png_encode", EncodePng, std::cref(in))->UseRealTime();

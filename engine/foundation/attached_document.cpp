@@ -87,8 +87,7 @@ INT64 CAttachedDocument::ResolvePosition(INT64 offset, int32_t origin, bool* use
         if (usedPosition)
             *usedPosition = true;
         return m_position;
-    case kOriginPosition:
-        return SaturatingAdd(m_position, offset);
+    case kOriginPosition: return SaturatingAdd(m_position, offset);
     case kOriginEnd: {
         const INT64 position = SaturatingAdd(m_fileSize, offset);
         if (position >= 0)
@@ -97,8 +96,7 @@ INT64 CAttachedDocument::ResolvePosition(INT64 offset, int32_t origin, bool* use
             *clampedToStart = true;
         return 0;
     }
-    default:
-        return offset;
+    default: return offset;
     }
 }
 

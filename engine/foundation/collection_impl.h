@@ -225,5 +225,4 @@ public:
 };
 
 template <class ICollection, class IItem>
-using CCollectionImplBaseT_WithColl =
-    CCollectionImplBaseT_WithColl_<CUnknownT<ICollection>, ICollection, IItem>;
+using CCollectionImplBaseT_WithColl = CCollectionImplBaseT_WithColl_<CUnknownT<ICollection>, ICollection, IItem>;

@@ -63,7 +63,8 @@ class FolderWalk {
 public:
     FolderWalk(const char16_t* pattern, IMemoryDataCollection* files, IMemoryDataCollection* folders,
                const std::atomic<uint8_t>* cancel) noexcept
-        : m_pattern(pattern), m_files(files), m_folders(folders), m_cancel(cancel) {}
+        : m_pattern(pattern), m_files(files), m_folders(folders), m_cancel(cancel)
+    {}
 
     HRESULT Walk(std::u16string_view folder, int depth)
     {
@@ -86,7 +87,8 @@ public:
                 continue;
             if (!JoinPath(folder, entry.name, path))
                 return E_FAIL;
-            const HRESULT hr = entry.kind == plat::FileKind::Directory ? EnterFolder(path, depth) : AddFile(entry, path);
+            const HRESULT hr =
+                entry.kind == plat::FileKind::Directory ? EnterFolder(path, depth) : AddFile(entry, path);
             if (FAILED(hr))
                 return hr;
         }

@@ -1,6 +1,3 @@
 #include "engine/foundation/library_entry_point.h"
 
-BOOL LibraryEntryPoint(LibraryEntryReason /*reason*/) noexcept
-{
-    return TRUE;
-}
+BOOL LibraryEntryPoint(LibraryEntryReason /*reason*/) noexcept { return TRUE; }

@@ -31,14 +31,12 @@ using CMemoryData = CMemoryDataT<IMemoryData>;
 // Refers to bytes that its caller owns and keeps alive.
 class CMemoryDataByRef : public CMemoryData {
 public:
-    CMemoryDataByRef(BYTE* /*tail*/, void* data, UINT size) noexcept
-        : CMemoryData(static_cast<BYTE*>(data), size) {}
+    CMemoryDataByRef(BYTE* /*tail*/, void* data, UINT size) noexcept : CMemoryData(static_cast<BYTE*>(data), size) {}
 };
 
 class CMemoryPartData : public CUnknownT<IMemoryPartData>, public TailAllocated {
 public:
-    CMemoryPartData(BYTE* block, UINT capacity) noexcept
-        : m_block(block), m_capacity(capacity), m_size(capacity) {}
+    CMemoryPartData(BYTE* block, UINT capacity) noexcept : m_block(block), m_capacity(capacity), m_size(capacity) {}
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
 

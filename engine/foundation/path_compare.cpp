@@ -8,7 +8,6 @@ using namespace pathcore;
 
 namespace {
 
-
 template <class C>
 int Sign(C a, C b) noexcept
 {

@@ -219,7 +219,7 @@ size_t NormalizeInPlace(C* text, size_t length, const BasicPathRules<C>& rules) 
 // One step of a component walk: the component starting at from (with the root in front of
 // the first one) and where the next step starts.
 struct ComponentStep {
-    size_t end;   // end of the component
+    size_t end;  // end of the component
     size_t next;  // after the separators that follow it
 };
 

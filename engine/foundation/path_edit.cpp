@@ -149,8 +149,7 @@ UINT NormalizePathA(const PathRulesA& rules, char* text, UINT length) noexcept
     return NormalizeAndTerminate(rules, text, length);
 }
 
-UINT AppendRelativePathW(const PathRules& rules, char16_t* dest, const char16_t* relative,
-                         UINT relativeLength) noexcept
+UINT AppendRelativePathW(const PathRules& rules, char16_t* dest, const char16_t* relative, UINT relativeLength) noexcept
 {
     const View<char16_t> rel = MakeView(relative, relativeLength);
     size_t n = TerminatedLength(dest);

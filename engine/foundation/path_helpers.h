@@ -21,7 +21,7 @@
 template <class C>
 struct BasicPathRules {
     const C* separators;  // a non-empty set; the first is the one inserted
-    uint32_t maxLength;   // a joined path keeps at most maxLength - 1 units, or the join fails
+    uint32_t maxLength;  // a joined path keeps at most maxLength - 1 units, or the join fails
     // true: a root is only the leading separators (no "C:" drive, no "\\server" UNC root), and a
     // colon or backslash is an ordinary name character.
     bool noDriveOrUncRoots = false;

@@ -14,15 +14,9 @@ void IconvHandle::Close() noexcept
         iconv_close(std::exchange(m_descriptor, None()));
 }
 
-IconvHandle OpenIconv(const char* to, const char* from) noexcept
-{
-    return IconvHandle(iconv_open(to, from));
-}
+IconvHandle OpenIconv(const char* to, const char* from) noexcept { return IconvHandle(iconv_open(to, from)); }
 
-void CloseIconvHandle(IconvHandle& handle) noexcept
-{
-    handle.Close();
-}
+void CloseIconvHandle(IconvHandle& handle) noexcept { handle.Close(); }
 
 namespace {
 
@@ -69,8 +63,8 @@ private:
         if (room > kMaxCapacity - m_zeroTail || (m_data && room <= m_room))
             return false;
         const void* kept = m_data ? m_data->GetConstBuffer() : nullptr;
-        ComPtr<IMemoryPartData> next = NewMemoryPartData(static_cast<UINT>(room), kept,
-                                                         static_cast<UINT>(m_produced), m_zeroTail, true);
+        ComPtr<IMemoryPartData> next =
+            NewMemoryPartData(static_cast<UINT>(room), kept, static_cast<UINT>(m_produced), m_zeroTail, true);
         if (!next)
             return false;
         m_data = std::move(next);
@@ -238,10 +232,7 @@ ComPtr<IMemoryPartData> Utf8ToWideDataN(const char* text, UINT length) noexcept
     return ConvertOnce(kWideEncoding, kUtf8Encoding, text, count, 2);
 }
 
-ComPtr<IMemoryPartData> Utf8ToWideData(const char* text) noexcept
-{
-    return Utf8ToWideDataN(text, kWholeText);
-}
+ComPtr<IMemoryPartData> Utf8ToWideData(const char* text) noexcept { return Utf8ToWideDataN(text, kWholeText); }
 
 ComPtr<IMemoryPartData> Cp932ToUtf8Data(const char* text) noexcept
 {

@@ -17,8 +17,7 @@
 // The iconv names of the encodings. Wide text is char16_t in host byte order.
 inline constexpr const char* kUtf8Encoding = "UTF-8";
 inline constexpr const char* kCp932Encoding = "CP932";
-inline constexpr const char* kWideEncoding =
-    std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+inline constexpr const char* kWideEncoding = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
 // Owns one iconv descriptor; an empty handle holds none.
 class IconvHandle {

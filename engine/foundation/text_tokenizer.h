@@ -8,7 +8,7 @@
 
 struct TextTokenizer {
     const char* text;
-    UINT length;                      // bytes of text to consider
+    UINT length;  // bytes of text to consider
     const char* delimiterCharacters;  // single-byte delimiters, zero-terminated; NULL for none
     const char* const* delimiterStrings;  // multi-byte delimiters; NULL for none
     int32_t delimiterStringCount;

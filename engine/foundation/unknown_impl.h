@@ -79,9 +79,9 @@ T* NewObjectWithTail(size_t tailBytes, Args&&... args) noexcept
     constexpr size_t header = TailOffset<T>();
     if (tailBytes > SIZE_MAX - header)
         return nullptr;
-    void* block = std::aligned_alloc(TailAllocated::kTailAlignment,
-                                     (header + tailBytes + TailAllocated::kTailAlignment - 1) &
-                                         ~(TailAllocated::kTailAlignment - 1));
+    void* block =
+        std::aligned_alloc(TailAllocated::kTailAlignment, (header + tailBytes + TailAllocated::kTailAlignment - 1) &
+                                                              ~(TailAllocated::kTailAlignment - 1));
     if (!block)
         return nullptr;
     return ::new (block) T(static_cast<BYTE*>(block) + header, std::forward<Args>(args)...);

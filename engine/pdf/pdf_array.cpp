@@ -57,12 +57,8 @@ public:
             item = {token.begin, token.end, kPdfItemValue};
             m_p = token.end;
             return true;
-        case PdfTokenKind::ArrayClose:
-            m_close = token.begin;
-            [[fallthrough]];
-        default:
-            m_p = nullptr;
-            return false;
+        case PdfTokenKind::ArrayClose: m_close = token.begin; [[fallthrough]];
+        default: m_p = nullptr; return false;
         }
     }
 
@@ -346,8 +342,8 @@ HRESULT CPdfArray::GetItemObjects(IPdfPartCollection** out, IPdfDocument* docume
         return E_OUTOFMEMORY;
     for (const Reference& reference : references) {
         ComPtr<IPdfObject> object;
-        if (FAILED(document->GetObjectByReference(reference.start, static_cast<int32_t>(reference.length),
-                                                  object.Put())))
+        if (FAILED(
+                document->GetObjectByReference(reference.start, static_cast<int32_t>(reference.length), object.Put())))
             object = nullptr;
         if (objects->Insert(object.Get(), -1, 0, nullptr) < 0)
             return E_OUTOFMEMORY;

@@ -33,6 +33,5 @@ public:
     int32_t ReservedE() override { return -1; }
 
 private:
-    HRESULT ResolveItem(const char* reference, UINT length, int32_t mode, IPdfDocument* document,
-                        IPdfPartBase** out);
+    HRESULT ResolveItem(const char* reference, UINT length, int32_t mode, IPdfDocument* document, IPdfPartBase** out);
 };

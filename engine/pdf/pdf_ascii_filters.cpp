@@ -84,8 +84,8 @@ HRESULT PdfAsciiHexDecode(std::span<const BYTE> text, ComPtr<IMemoryPartData>& o
     out.Reset();
     const auto end = std::find(text.begin(), text.end(), BYTE{'>'});
     const std::span<const BYTE> body(text.begin(), end);
-    const UINT64 digits = static_cast<UINT64>(
-        std::count_if(body.begin(), body.end(), [](BYTE c) { return PdfHexDigitValue(c) >= 0; }));
+    const UINT64 digits =
+        static_cast<UINT64>(std::count_if(body.begin(), body.end(), [](BYTE c) { return PdfHexDigitValue(c) >= 0; }));
     ComPtr<IMemoryPartData> buffer;
     if (const HRESULT hr = MakeOutput((digits + 1) / 2, maxOutput, buffer); FAILED(hr))
         return hr;

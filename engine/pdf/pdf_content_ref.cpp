@@ -7,10 +7,7 @@
 
 namespace {
 
-int32_t Sign(int value) noexcept
-{
-    return value < 0 ? -1 : (value > 0 ? 1 : 0);
-}
+int32_t Sign(int value) noexcept { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
 // -1 when the two differ and other is set, 1 when they differ and other is null, else 0.
 template <class T>
@@ -109,8 +106,7 @@ void CPdfContentRefInfoCollection::Clear()
     Base::Clear();
 }
 
-int32_t CPdfContentRefInfoCollection::Insert(IPdfContentRefInfo* item, int32_t index, DWORD flags,
-                                             int32_t* outIndex)
+int32_t CPdfContentRefInfoCollection::Insert(IPdfContentRefInfo* item, int32_t index, DWORD flags, int32_t* outIndex)
 {
     DropIndex();
     return Base::Insert(item, index, flags, outIndex);
@@ -176,8 +172,7 @@ HRESULT CPdfContentRefInfoCollection::SelectByPage(IPdfContentRefInfoCollection*
     return S_OK;
 }
 
-HRESULT CPdfContentRefInfoCollection::SelectByName(IPdfContentRefInfoCollection** out, const char* name,
-                                                   DWORD flags)
+HRESULT CPdfContentRefInfoCollection::SelectByName(IPdfContentRefInfoCollection** out, const char* name, DWORD flags)
 {
     if (out)
         *out = nullptr;
@@ -267,7 +262,8 @@ void CPdfContentRefInfoCollection::Sort(DWORD flags)
 ComPtr<IPdfContentRefInfo> NewPdfContentRefInfo(IPdfPageObject* page, const char* name, IPdfXRefEntry* target) noexcept
 {
     return GuardedCall(nullptr, [&]() -> ComPtr<IPdfContentRefInfo> {
-        return ComPtr<IPdfContentRefInfo>::Adopt(NewObject<CPdfContentRefInfo>(page, std::string(name ? name : ""), target));
+        return ComPtr<IPdfContentRefInfo>::Adopt(
+            NewObject<CPdfContentRefInfo>(page, std::string(name ? name : ""), target));
     });
 }
 

@@ -24,8 +24,7 @@ class CPdfContentRefInfo final : public CUnknownT<IPdfContentRefInfo>, public IC
 public:
     CPdfContentRefInfo(IPdfPageObject* page, std::string name, IPdfXRefEntry* target) noexcept
         : m_page(page), m_name(std::move(name)), m_target(target)
-    {
-    }
+    {}
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
     ULONG AddRef() override { return CUnknownT<IPdfContentRefInfo>::AddRef(); }
@@ -58,8 +57,7 @@ class CPdfContentRefInfoCollection final
 public:
     CPdfContentRefInfoCollection(IPdfPageObject* page, std::string name) noexcept
         : m_page(page), m_name(std::move(name))
-    {
-    }
+    {}
 
     void Clear() override;
     int32_t Insert(IPdfContentRefInfo* item, int32_t index, DWORD flags, int32_t* outIndex) override;

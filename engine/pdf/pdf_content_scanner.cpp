@@ -6,10 +6,7 @@
 
 namespace {
 
-bool IsOperandKeyword(std::string_view word) noexcept
-{
-    return word == "true" || word == "false" || word == "null";
-}
+bool IsOperandKeyword(std::string_view word) noexcept { return word == "true" || word == "false" || word == "null"; }
 
 // The extent of the array or dictionary that opens at token, never empty.
 const char* CompoundEnd(const PdfToken& token, const char* end) noexcept
@@ -97,9 +94,7 @@ bool PdfContentScanner::Next(PdfContentOperator& op) noexcept
     while (m_p < m_end) {
         const PdfToken t = PdfNextToken(m_p, m_end);
         switch (t.kind) {
-        case PdfTokenKind::End:
-            m_p = m_end;
-            return false;
+        case PdfTokenKind::End: m_p = m_end; return false;
         case PdfTokenKind::Name:
         case PdfTokenKind::LiteralString:
         case PdfTokenKind::HexString:
@@ -111,8 +106,7 @@ bool PdfContentScanner::Next(PdfContentOperator& op) noexcept
             m_p = CompoundEnd(t, m_end);
             Push(t.kind, t.begin, m_p);
             continue;
-        case PdfTokenKind::Regular:
-            break;
+        case PdfTokenKind::Regular: break;
         default:  // comments, and closing brackets that open nothing
             m_p = t.end;
             continue;

@@ -17,7 +17,7 @@
 
 struct PdfContentOperand {
     PdfTokenKind kind = PdfTokenKind::End;  // Regular for numbers and keywords; ArrayOpen, DictOpen for those
-    std::string_view text;                  // the whole operand, "/" of a name included
+    std::string_view text;  // the whole operand, "/" of a name included
 };
 
 struct PdfContentOperator {
@@ -32,8 +32,7 @@ class PdfContentScanner {
 public:
     explicit PdfContentScanner(std::string_view program) noexcept
         : m_p(program.data()), m_end(program.data() + program.size())
-    {
-    }
+    {}
 
     // The next operator; false at the end of the program.
     bool Next(PdfContentOperator& op) noexcept;

@@ -13,13 +13,13 @@
 
 // One key/value pair of a dictionary text.
 struct PdfDictEntry {
-    const char* keySlash = nullptr;    // the key's "/"
-    const char* keyEnd = nullptr;      // just after the key's name
+    const char* keySlash = nullptr;  // the key's "/"
+    const char* keyEnd = nullptr;  // just after the key's name
     const char* valueBegin = nullptr;  // the value's first byte (a name's "/")
-    const char* textBegin = nullptr;   // the value's text (after a name's "/")
-    const char* textEnd = nullptr;     // its end (trailing white space and comments excluded)
-    const char* runEnd = nullptr;      // end of what a new value replaces (white space after a bare value too)
-    int kind = kPdfValueBare;          // dictionary, array, string or bare
+    const char* textBegin = nullptr;  // the value's text (after a name's "/")
+    const char* textEnd = nullptr;  // its end (trailing white space and comments excluded)
+    const char* runEnd = nullptr;  // end of what a new value replaces (white space after a bare value too)
+    int kind = kPdfValueBare;  // dictionary, array, string or bare
     bool isName = false;
 
     std::string_view Key() const noexcept { return {keySlash + 1, static_cast<size_t>(keyEnd - keySlash - 1)}; }
@@ -53,20 +53,14 @@ public:
             const PdfToken token = PdfNextToken(m_p, m_end);
             switch (token.kind) {
             case PdfTokenKind::End:
-            case PdfTokenKind::DictClose:
-                m_p = nullptr;
-                return false;
+            case PdfTokenKind::DictClose: m_p = nullptr; return false;
             case PdfTokenKind::Name:
                 ReadEntry(token, entry);
                 m_p = entry.runEnd;
                 return true;
             case PdfTokenKind::DictOpen:
-            case PdfTokenKind::ArrayOpen:
-                m_p = PdfScanValue(token.begin, m_end).end;
-                break;
-            default:
-                m_p = token.end;
-                break;
+            case PdfTokenKind::ArrayOpen: m_p = PdfScanValue(token.begin, m_end).end; break;
+            default: m_p = token.end; break;
             }
         }
         return false;
@@ -199,8 +193,8 @@ HRESULT CPdfDictionary::GetValue(const char* key, IPdfPartBase** out, IPdfDocume
     }
     const std::string_view reference = entry.Text();
     ComPtr<IPdfObject> object;
-    if (FAILED(document->GetObjectByReference(reference.data(), static_cast<int32_t>(reference.size()),
-                                              object.Put()))) {
+    if (FAILED(
+            document->GetObjectByReference(reference.data(), static_cast<int32_t>(reference.size()), object.Put()))) {
         if (out)
             *out = part.Detach();
         return S_FALSE;
@@ -449,9 +443,9 @@ HRESULT CPdfDictionary::SetValueText(const char* key, const char* text, int32_t 
     PdfDictEntry entry;
     if (!walk.NextWithKey(key, entry))
         return AddValueText(key, text, length, separator);
-    const HRESULT hr = Splice(entry.keyEnd, entry.runEnd,
-                              {separator ? std::string_view(separator) : std::string_view(),
-                               std::string_view(text, LengthOf(text, length))});
+    const HRESULT hr = Splice(
+        entry.keyEnd, entry.runEnd,
+        {separator ? std::string_view(separator) : std::string_view(), std::string_view(text, LengthOf(text, length))});
     return FAILED(hr) ? hr : S_FALSE;
 }
 
@@ -463,7 +457,7 @@ HRESULT CPdfDictionary::SetInteger(const char* key, INT64 value, const char* sep
 }
 
 HRESULT CPdfDictionary::PutFetchedText(const char* key, HRESULT fetched, IMemoryData* text, const char* separator,
-                                      PutText put)
+                                       PutText put)
 {
     if (FAILED(fetched))
         return fetched;

@@ -27,10 +27,7 @@ ComPtr<IPdfObject> ObjectOf(IPdfPartBase* part) noexcept
     return object;
 }
 
-bool IsObjectEntry(IPdfXRefEntry* entry) noexcept
-{
-    return entry && entry->IsInUse() && !entry->IsSectionEntry();
-}
+bool IsObjectEntry(IPdfXRefEntry* entry) noexcept { return entry && entry->IsInUse() && !entry->IsSectionEntry(); }
 
 }  // namespace
 
@@ -340,16 +337,15 @@ HRESULT CPdfDocument::LoadDirect(IPdfXRefEntry* entry, ComPtr<IPdfObject>& out)
     const INT64 offset = entry->GetOffset();
     if (!m_reader || position <= 0 || offset <= 0 || entry->GetSize() <= 0 || entry->GetSize() > kMostObjectSize)
         return E_FAIL;
-    if (const HRESULT hr = m_reader->LoadWindow(offset, static_cast<UINT>(entry->GetSize()), kOriginStart);
-        FAILED(hr))
+    if (const HRESULT hr = m_reader->LoadWindow(offset, static_cast<UINT>(entry->GetSize()), kOriginStart); FAILED(hr))
         return hr;
     const ComPtr<IMemoryPartData> window(m_reader->GetWindow());
     const char* text = reinterpret_cast<const char*>(m_reader->GetWindowData());
     const UINT length = m_reader->GetWindowLength();
     if (!window || !text || length == 0)
         return E_FAIL;
-    if (const HRESULT hr = CreateObjectFromText(out.Put(), this, position, text, static_cast<int32_t>(length),
-                                                window.Get(), 1);
+    if (const HRESULT hr =
+            CreateObjectFromText(out.Put(), this, position, text, static_cast<int32_t>(length), window.Get(), 1);
         FAILED(hr))
         return hr;
     if (m_caching)
@@ -460,7 +456,6 @@ IPdfObject* CPdfDocument::GetEncrypt()
 }
 
 const char16_t* CPdfDocument::GetPath() { return m_reader ? m_reader->GetPath() : nullptr; }
-
 
 TRIMORA_API HRESULT CreatePdfDocument(IPdfDocument** out)
 {

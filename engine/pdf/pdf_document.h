@@ -157,8 +157,8 @@ private:
 
     struct LoadRefusal {
         const char* step = nullptr;  // a literal
-        int32_t number = -1;         // -1: no object
-        INT64 offset = -1;           // -1: no place in the file
+        int32_t number = -1;  // -1: no object
+        INT64 offset = -1;  // -1: no place in the file
     };
     LoadRefusal m_loadRefusal;
 

@@ -216,7 +216,8 @@ HRESULT CPdfDocument::ReadFirstXRef()
         if (const HRESULT hr = NewPdfTrailer(this, trailer); FAILED(hr))
             return Refuse(hr, "last trailer", -1, trailerOffset);
         // The copied tail bounds the text: it is never read past its end.
-        if (const HRESULT hr = trailer->SetTextInWindow(trailerOffset, tail.data() + trailerAt, tailEnd, nullptr, false);
+        if (const HRESULT hr =
+                trailer->SetTextInWindow(trailerOffset, tail.data() + trailerAt, tailEnd, nullptr, false);
             FAILED(hr))
             return Refuse(section || IsFinal(hr) ? hr : RecoverByScan(*this, hr), "last trailer", -1, trailerOffset);
         if (!section)
@@ -264,7 +265,8 @@ HRESULT CPdfDocument::ReadChain(ComPtr<IPdfXRef> section)
         if (streamExpected && !section->IsXRefStream())
             return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "stream named by /XRefStm", -1, section->GetOffset());
         if (const HRESULT hr = AddSection(section.Get()); FAILED(hr))
-            return Refuse(hr, "section chain (a section met twice)", SectionNumber(section.Get()), section->GetOffset());
+            return Refuse(hr, "section chain (a section met twice)", SectionNumber(section.Get()),
+                          section->GetOffset());
         const INT64 prev = PdfStoredPosition(section->GetDictionary(), "Prev");
         streamExpected = false;
         if (!section->IsXRefStream()) {
@@ -409,15 +411,16 @@ HRESULT CPdfDocument::ValidateEntries()
         // No piece may reach into the next one (a section over an object, two at one place).
         IPdfXRefEntry* next = i + 1 < count ? m_entries->GetItem(i + 1) : nullptr;
         if (next && next->GetStreamNumber() < 0 && position + entry->GetSize() > next->GetPosition())
-            return Refuse(TRIMORA_E_UNKNOWN_FORMAT, entry->IsSectionEntry() ? "section overlapping the next piece"
-                                                                              : "object overlapping the next piece",
-                          entry->IsSectionEntry() ? -1 : number, position);
+            return Refuse(
+                TRIMORA_E_UNKNOWN_FORMAT,
+                entry->IsSectionEntry() ? "section overlapping the next piece" : "object overlapping the next piece",
+                entry->IsSectionEntry() ? -1 : number, position);
         if (!entry->IsInUse() || entry->IsSectionEntry())
             continue;
         if (position < 5 || position >= fileSize || entry->GetSize() <= 0)
             return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "object offset outside the file", number, position);
-        const UINT length = static_cast<UINT>(std::min<INT64>({kHeaderCheckLength, fileSize - position,
-                                                                entry->GetSize()}));
+        const UINT length =
+            static_cast<UINT>(std::min<INT64>({kHeaderCheckLength, fileSize - position, entry->GetSize()}));
         // Entries come in file order: one read fills the window for the headers that follow.
         if (!m_reader->IsInWindow(position, length) &&
             FAILED(m_reader->LoadWindow(position, static_cast<UINT>(std::min<INT64>(kCheckWindow, fileSize - position)),

@@ -60,8 +60,8 @@ private:
     struct Piece {
         IPdfXRefEntry* entry = nullptr;
         IPdfPartBase* part = nullptr;  // the listed part at the piece, if any
-        CPdfXRef* section = nullptr;   // the piece is this section
-        bool serialised = false;       // written from text, not copied from the source
+        CPdfXRef* section = nullptr;  // the piece is this section
+        bool serialised = false;  // written from text, not copied from the source
         INT64 oldPosition = 0;
         INT64 oldSize = 0;
         INT64 sourceOffset = 0;
@@ -451,8 +451,8 @@ HRESULT CPdfDocumentSaver::Verify(const char16_t* path) const
         if (piece.section && !piece.section->IsXRefStream())
             good = std::string_view(PdfSkipWhiteSpaceBytes(text, end), end).starts_with("xref");
         else if (piece.section)
-            good = PdfStartsWithObjectHeader(text, end, piece.section->GetObjectNumber(),
-                                             piece.section->GetGeneration());
+            good =
+                PdfStartsWithObjectHeader(text, end, piece.section->GetObjectNumber(), piece.section->GetGeneration());
         else
             good = PdfHasObjectHeaderAfterComments(text, end, piece.entry->GetObjectNumber(),
                                                    piece.entry->GetGeneration());

@@ -71,8 +71,8 @@ void ReadAhead(IAttachedDocument* reader, INT64 position, UINT length) noexcept
 // The end of the first pattern within most bytes from offset; S_OK only when it was found.
 HRESULT FindEnd(IAttachedDocument* reader, INT64 offset, std::string_view pattern, UINT most, INT64& end) noexcept
 {
-    const HRESULT hr = reader->FindNested(offset, pattern.data(), static_cast<UINT>(pattern.size()), most,
-                                          kOriginStart, kNoSearchStart, nullptr, 0, 1);
+    const HRESULT hr = reader->FindNested(offset, pattern.data(), static_cast<UINT>(pattern.size()), most, kOriginStart,
+                                          kNoSearchStart, nullptr, 0, 1);
     if (FAILED(hr))
         return hr;
     if (hr != S_OK)
@@ -169,7 +169,8 @@ HRESULT CPdfDocument::ReadObjectAt(INT64 position, ScannedPiece& out)
         // The header "n g obj".
         const PdfToken second = PdfNextToken(first.end ? first.end : end, end);
         const PdfToken keyword = PdfNextToken(second.end ? second.end : end, end);
-        const auto number = first.kind == PdfTokenKind::Regular ? PdfDecimalWord(first.Text(), INT32_MAX) : std::nullopt;
+        const auto number =
+            first.kind == PdfTokenKind::Regular ? PdfDecimalWord(first.Text(), INT32_MAX) : std::nullopt;
         const auto generation =
             second.kind == PdfTokenKind::Regular ? PdfDecimalWord(second.Text(), kMostGeneration) : std::nullopt;
         if (!number || *number == 0 || !generation || !IsWord(keyword, "obj"))
@@ -199,8 +200,7 @@ HRESULT CPdfDocument::ReadObjectAt(INT64 position, ScannedPiece& out)
                 out.isObjectStream = NamesType(valueStart, valueEnd, "/ObjStm");
                 // The data begins after the keyword's line end; a direct /Length steps over it
                 // (binary data may hold anything), else "endobj" must follow it closely.
-                const INT64 dataStart =
-                    at(next.end) + static_cast<INT64>(PdfLineEndLengthAt(next.end, end));
+                const INT64 dataStart = at(next.end) + static_cast<INT64>(PdfLineEndLengthAt(next.end, end));
                 searchFrom = dataStart;
                 if (const auto length = DirectLength(valueStart, valueEnd)) {
                     if (*length > static_cast<uint64_t>(fileSize - dataStart))

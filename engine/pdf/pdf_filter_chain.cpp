@@ -49,10 +49,7 @@ bool IsRefused(PdfFilter filter) noexcept
 
 // Filters that turn any bytes into other bytes; the rest (image codecs, unknown names) say
 // what the data is.
-bool IsGeneral(PdfFilter filter) noexcept
-{
-    return filter != PdfFilter::CcittFax && filter != PdfFilter::Other;
-}
+bool IsGeneral(PdfFilter filter) noexcept { return filter != PdfFilter::CcittFax && filter != PdfFilter::Other; }
 
 std::span<const BYTE> BytesOf(IMemoryData* data) noexcept
 {
@@ -95,8 +92,7 @@ HRESULT DecodeStep(PdfFilter filter, const FilterStep& step, IMemoryData* input,
         hr = PdfAsciiHexDecode(BytesOf(input), decoded, cap);
         report.overCap |= hr == E_FAIL;
         break;
-    default:
-        return E_FAIL;
+    default: return E_FAIL;
     }
     if (FAILED(hr))
         return hr;
@@ -206,9 +202,8 @@ HRESULT EncodeFilterChain(IMemoryData* plain, std::span<const FilterStep> reques
     const auto kept = std::find_if_not(requested.begin(), requested.end(), general);
     if (std::any_of(kept, requested.end(), general))
         return E_INVALIDARG;
-    const bool wantsFlate = std::any_of(requested.begin(), kept, [](const FilterStep& step) {
-        return FilterOfName(step.name) == PdfFilter::Flate;
-    });
+    const bool wantsFlate = std::any_of(
+        requested.begin(), kept, [](const FilterStep& step) { return FilterOfName(step.name) == PdfFilter::Flate; });
     report.keptFrom = static_cast<size_t>(kept - requested.begin());
     if (!wantsFlate) {
         out = plain;

@@ -37,10 +37,10 @@ struct DecodeOptions {
 
 // What a decode did, beside its result code.
 struct DecodeReport {
-    bool complete = false;      // every filter of the chain was decoded
-    int firstUndecoded = -1;    // index of the first filter left undecoded; the data is still in it
+    bool complete = false;  // every filter of the chain was decoded
+    int firstUndecoded = -1;  // index of the first filter left undecoded; the data is still in it
     std::string undecodedName;  // that filter's full name
-    bool truncated = false;     // Flate data ended early; the bytes decoded so far were kept
+    bool truncated = false;  // Flate data ended early; the bytes decoded so far were kept
     bool checksumOnly = false;  // Flate data came out whole but failed its checksum
     // On failure: the step that failed, and whether it was refused (LZW, RunLength, CCITTFax)
     // or its output would have passed the decode cap.

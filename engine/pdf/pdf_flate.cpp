@@ -22,7 +22,11 @@ public:
     {
         m_live = init(m_zs) == Z_OK;
     }
-    ~ZStream() { if (m_live) End(&m_zs); }
+    ~ZStream()
+    {
+        if (m_live)
+            End(&m_zs);
+    }
     ZStream(const ZStream&) = delete;
     ZStream& operator=(const ZStream&) = delete;
     bool Live() const noexcept { return m_live; }
@@ -36,10 +40,7 @@ private:
 using InflateStream = ZStream<inflateEnd>;
 using DeflateStream = ZStream<deflateEnd>;
 
-bool MessageIs(const z_stream& zs, const char* text) noexcept
-{
-    return zs.msg && std::strcmp(zs.msg, text) == 0;
-}
+bool MessageIs(const z_stream& zs, const char* text) noexcept { return zs.msg && std::strcmp(zs.msg, text) == 0; }
 
 // The trailer's Adler-32 (zlib) or CRC-32 / length (gzip) differs; everything before it is out.
 bool IsChecksumFailure(const z_stream& zs) noexcept
@@ -131,8 +132,8 @@ HRESULT PdfFlateDecode(std::span<const BYTE> source, ComPtr<IMemoryPartData>& ou
     zs.next_in = source.data();
     zs.avail_in = sourceSize;
 
-    ComPtr<IMemoryPartData> buffer = NewMemoryPartData(FirstCapacity(sourceSize, options.sizeHint, limit),
-                                                       nullptr, 0, 0, false);
+    ComPtr<IMemoryPartData> buffer =
+        NewMemoryPartData(FirstCapacity(sourceSize, options.sizeHint, limit), nullptr, 0, 0, false);
     if (!buffer)
         return E_OUTOFMEMORY;
 
@@ -166,8 +167,7 @@ HRESULT PdfFlateDecode(std::span<const BYTE> source, ComPtr<IMemoryPartData>& ou
             st.checksumOnly = true;
             break;
         }
-        if (rc == Z_DATA_ERROR && options.rawDeflateRetry && !st.rawDeflate && total == 0 &&
-            IsHeaderFailure(zs)) {
+        if (rc == Z_DATA_ERROR && options.rawDeflateRetry && !st.rawDeflate && total == 0 && IsHeaderFailure(zs)) {
             if (inflateReset2(&zs, -15) != Z_OK)
                 return E_FAIL;
             zs.next_in = source.data();
@@ -191,9 +191,8 @@ HRESULT PdfFlateEncode(std::span<const BYTE> source, ComPtr<IMemoryPartData>& ou
         return E_FAIL;
     const UINT sourceSize = static_cast<UINT>(source.size());
 
-    DeflateStream stream([](z_stream& z) {
-        return deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
-    });
+    DeflateStream stream(
+        [](z_stream& z) { return deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY); });
     if (!stream.Live())
         return E_OUTOFMEMORY;
     z_stream& zs = stream.Get();

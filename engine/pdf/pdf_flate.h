@@ -17,18 +17,18 @@ struct FlateDecodeOptions {
 };
 
 struct FlateDecodeStatus {
-    bool truncated = false;     // the input ended before the deflate stream did
+    bool truncated = false;  // the input ended before the deflate stream did
     bool checksumOnly = false;  // all data came out, but the trailer's check value differs
-    bool rawDeflate = false;    // decoded as raw deflate after the header check failed
-    bool overCap = false;       // the output would pass maxOutput (the decode failed)
+    bool rawDeflate = false;  // decoded as raw deflate after the header check failed
+    bool overCap = false;  // the output would pass maxOutput (the decode failed)
 };
 
 // Inflates a zlib or gzip stream (detected from its header). S_OK: the whole stream was read.
 // S_FALSE: the bytes are delivered but the data was truncated or failed only its checksum
 // (status says which). E_FAIL with a null out: corrupt data, an empty result from truncated
 // data, a preset dictionary or output beyond the cap; E_OUTOFMEMORY. The source is not changed.
-HRESULT PdfFlateDecode(std::span<const BYTE> source, ComPtr<IMemoryPartData>& out,
-                       FlateDecodeStatus* status = nullptr, const FlateDecodeOptions& options = {}) noexcept;
+HRESULT PdfFlateDecode(std::span<const BYTE> source, ComPtr<IMemoryPartData>& out, FlateDecodeStatus* status = nullptr,
+                       const FlateDecodeOptions& options = {}) noexcept;
 
 // Deflates into a complete zlib stream (default level, 32 KiB window, checksum trailer).
 // S_OK, or E_FAIL / E_OUTOFMEMORY with a null out.

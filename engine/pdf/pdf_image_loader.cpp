@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kMostReferenceHops = 8;
 constexpr size_t kMostArrayItems = 32;  // colour spaces have four, filter chains a few
-constexpr int kMostSpaceDepth = 2;      // Indexed over ICCBased over its alternate
+constexpr int kMostSpaceDepth = 2;  // Indexed over ICCBased over its alternate
 constexpr std::string_view kUnsupportedBaseMessage = "CPdfUtil::LoadImage - NotSupport ColorSpace.\n";
 
 // A value with any reference in its place followed to what it names; object is the object a
@@ -244,7 +244,8 @@ HRESULT PaletteOf(const Space& space, IPdfDocument* document, Palette& palette)
     }
     const ComPtr<IPdfValue> hival = PartAs<IPdfValue>(space.items[2].value.Get());
     bool usedDefault = true;
-    const INT64 value = hival && hival->GetValueKind() == PDF_VALUE_INTEGER ? hival->GetInteger64(-1, &usedDefault) : -1;
+    const INT64 value =
+        hival && hival->GetValueKind() == PDF_VALUE_INTEGER ? hival->GetInteger64(-1, &usedDefault) : -1;
     if (usedDefault || value < 0 || value > 255)
         return TRIMORA_E_UNKNOWN_FORMAT;
     palette.hival = static_cast<int>(value);
@@ -413,8 +414,8 @@ HRESULT LoadJpeg(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, 
 
 }  // namespace
 
-HRESULT PdfImageLoader::LoadImage(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out,
-                                  IPdfDocument* document, IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept
+HRESULT PdfImageLoader::LoadImage(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
+                                  IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept
 {
     if (out)
         out->reset();
@@ -426,12 +427,9 @@ HRESULT PdfImageLoader::LoadImage(const BYTE* data, UINT size, std::unique_ptr<i
     const HRESULT result = GuardedCall([&] {
         size_t dctIndex = 0;
         switch (PathOfFilters(dictionary, document, dctIndex)) {
-        case DataPath::Jpeg:
-            return LoadJpeg(data, size, out, document, dictionary, dctIndex);
-        case DataPath::Samples:
-            return LoadSamples(data, size, out, document, dictionary, keepAlive);
-        case DataPath::Refused:
-            break;
+        case DataPath::Jpeg: return LoadJpeg(data, size, out, document, dictionary, dctIndex);
+        case DataPath::Samples: return LoadSamples(data, size, out, document, dictionary, keepAlive);
+        case DataPath::Refused: break;
         }
         return TRIMORA_E_UNKNOWN_FORMAT;
     });

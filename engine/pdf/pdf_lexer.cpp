@@ -302,8 +302,8 @@ int PdfLexer::PdfParseInteger(const char* p, const char* end) noexcept
             return -1;
     }
     UINT consumed = 0;
-    const double value = ParseDouble(p, static_cast<UINT>(std::min<ptrdiff_t>(end - p, kWholeText - 1)),
-                                     &consumed, -1.0);
+    const double value =
+        ParseDouble(p, static_cast<UINT>(std::min<ptrdiff_t>(end - p, kWholeText - 1)), &consumed, -1.0);
     if (consumed == 0)
         return -1;
     // Outside int32 the truncation would be undefined: no number.

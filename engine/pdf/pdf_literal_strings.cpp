@@ -11,7 +11,7 @@
 namespace {
 
 struct DecodedByte {
-    int value = -1;    // -1: nothing produced
+    int value = -1;  // -1: nothing produced
     int consumed = 0;
 };
 
@@ -109,8 +109,8 @@ int PdfLiteralStrings::PdfDecodeStringChar(const char* p, const char* end, int* 
     return value;
 }
 
-IMemoryPartData* PdfLiteralStrings::PdfDecodeString(ComPtr<IMemoryPartData>& out, const char* p,
-                                                    const char* end, bool* twoByte) noexcept
+IMemoryPartData* PdfLiteralStrings::PdfDecodeString(ComPtr<IMemoryPartData>& out, const char* p, const char* end,
+                                                    bool* twoByte) noexcept
 {
     out = nullptr;
     if (twoByte)

@@ -12,8 +12,7 @@ public:
     // unit, two decoded bytes in two-byte mode) and consumed bytes. A line continuation
     // (backslash + CR, LF or CR LF) produces nothing: value 0, produced 0, consumed 2 or 3. A
     // raw CR or CR LF reads as LF.
-    static int PdfDecodeStringChar(const char* p, const char* end, int* produced, int* consumed,
-                                   bool twoByte) noexcept;
+    static int PdfDecodeStringChar(const char* p, const char* end, int* produced, int* consumed, bool twoByte) noexcept;
     // The decoded body in a new buffer: bytes, or, when the decoded bytes begin FE FF, the
     // UTF-16BE code units after them in native order (an odd last byte is padded with a zero
     // low byte). One zero unit follows; the size counts the data bytes. Null on failure.

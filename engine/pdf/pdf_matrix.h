@@ -16,8 +16,8 @@ struct PdfMatrix {
     // current matrix m x current, and a form's /Matrix enters the same way.
     constexpr PdfMatrix Then(const PdfMatrix& o) const noexcept
     {
-        return {a * o.a + b * o.c,       a * o.b + b * o.d,       c * o.a + d * o.c,
-                c * o.b + d * o.d,       e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
+        return {a * o.a + b * o.c, a * o.b + b * o.d,       c * o.a + d * o.c,
+                c * o.b + d * o.d, e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
     }
 
     // Lengths of the images of the unit vectors along x and y: how long the sides of the unit

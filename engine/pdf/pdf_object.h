@@ -171,8 +171,8 @@ public:
 
     // --- IPdfObject ---
 
-    HRESULT SetObjectText(int32_t objectStreamNumber, int32_t objectStreamIndex, int32_t objectNumber,
-                          const char* text, int32_t length, IMemoryData* owner, bool byReference) override
+    HRESULT SetObjectText(int32_t objectStreamNumber, int32_t objectStreamIndex, int32_t objectNumber, const char* text,
+                          int32_t length, IMemoryData* owner, bool byReference) override
     {
         const HRESULT hr = Base::SetText(0, text, length, owner, byReference);
         m_modified = false;
@@ -342,9 +342,17 @@ public:
 
     int32_t GetIndex() override { return m_index; }
     int32_t GetObjectNumber() override { return m_objectNumber; }
-    void SetObjectNumber(int32_t number) override { m_objectNumber = number; m_piecesChanged = true; }
+    void SetObjectNumber(int32_t number) override
+    {
+        m_objectNumber = number;
+        m_piecesChanged = true;
+    }
     int32_t GetGeneration() override { return m_generation; }
-    void SetGeneration(int32_t generation) override { m_generation = generation; m_piecesChanged = true; }
+    void SetGeneration(int32_t generation) override
+    {
+        m_generation = generation;
+        m_piecesChanged = true;
+    }
     int32_t GetObjectStreamNumber() override { return m_objectStreamNumber; }
     int32_t GetObjectStreamIndex() override { return m_objectStreamIndex; }
     bool IsInObjectStream() override { return m_objectStreamNumber >= 0; }
@@ -566,7 +574,8 @@ private:
                 return E_OUTOFMEMORY;
         }
         if (cut.hasValue)
-            if (const HRESULT hr = MakeValuePart(text + cut.value.begin, text + cut.value.end, cut.valueKind); FAILED(hr))
+            if (const HRESULT hr = MakeValuePart(text + cut.value.begin, text + cut.value.end, cut.valueKind);
+                FAILED(hr))
                 return hr;
         m_piecesChanged = false;
         return S_OK;
@@ -588,7 +597,7 @@ private:
     ComPtr<IMemoryData> m_trailing;
     int32_t m_objectStreamNumber = -1;
     int32_t m_objectStreamIndex = -1;
-    bool m_modified = false;       // the object's own flag (the value part keeps its own)
+    bool m_modified = false;  // the object's own flag (the value part keeps its own)
     bool m_piecesChanged = false;  // a piece was replaced since the text was set
 };
 

@@ -74,14 +74,10 @@ std::optional<Reference> ReferenceAt(const char* p, const char* end) noexcept
 const char* ValueEnd(const PdfToken& token, const char* end) noexcept
 {
     switch (token.kind) {
-    case PdfTokenKind::DictOpen:
-        return PdfFindClosingToken(token.end, end, "<<", ">>", nullptr);
-    case PdfTokenKind::ArrayOpen:
-        return PdfFindClosingToken(token.end, end, "[", "]", nullptr);
-    case PdfTokenKind::BraceOpen:
-        return PdfFindClosingToken(token.end, end, "{", "}", nullptr);
-    default:
-        return token.end;
+    case PdfTokenKind::DictOpen: return PdfFindClosingToken(token.end, end, "<<", ">>", nullptr);
+    case PdfTokenKind::ArrayOpen: return PdfFindClosingToken(token.end, end, "[", "]", nullptr);
+    case PdfTokenKind::BraceOpen: return PdfFindClosingToken(token.end, end, "{", "}", nullptr);
+    default: return token.end;
     }
 }
 
@@ -114,8 +110,7 @@ bool EndStreamAt(const char* p, const char* end) noexcept
 const char* FindEndStream(const char* dataStart, const char* end) noexcept
 {
     const std::string_view haystack(dataStart, static_cast<size_t>(end - dataStart));
-    for (size_t at = haystack.find(kEndStream); at != std::string_view::npos;
-         at = haystack.find(kEndStream, at + 1)) {
+    for (size_t at = haystack.find(kEndStream); at != std::string_view::npos; at = haystack.find(kEndStream, at + 1)) {
         const char* p = dataStart + at;
         const bool lineStart = p == dataStart || IsPdfLineEndByte(static_cast<unsigned char>(p[-1]));
         const char* after = p + kEndStream.size();
@@ -124,8 +119,7 @@ const char* FindEndStream(const char* dataStart, const char* end) noexcept
             return p;
     }
     // Some writers put blanks before it: any whole word will do.
-    for (size_t at = haystack.find(kEndStream); at != std::string_view::npos;
-         at = haystack.find(kEndStream, at + 1)) {
+    for (size_t at = haystack.find(kEndStream); at != std::string_view::npos; at = haystack.find(kEndStream, at + 1)) {
         const char* p = dataStart + at;
         const char* after = p + kEndStream.size();
         if (after >= end || !IsPdfRegular(static_cast<unsigned char>(*after)))

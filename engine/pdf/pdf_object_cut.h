@@ -37,30 +37,30 @@ protected:
 };
 
 enum class PdfStreamLengthSource : uint8_t {
-    None,       // no stream data
-    Length,     // /Length (direct or resolved) matched the data: an EOL and "endstream" follow it
-    Searched,   // found by searching: "endstream" (objects) or "%%EOF" (trailers), else to the end
+    None,  // no stream data
+    Length,  // /Length (direct or resolved) matched the data: an EOL and "endstream" follow it
+    Searched,  // found by searching: "endstream" (objects) or "%%EOF" (trailers), else to the end
 };
 
 struct PdfObjectCut {
-    PdfByteRange header;         // "12 0 obj", "12 0" or "trailer"; empty when there is none
-    int objectNumber = -1;       // -1: no object number
+    PdfByteRange header;  // "12 0 obj", "12 0" or "trailer"; empty when there is none
+    int objectNumber = -1;  // -1: no object number
     int generation = 0;
     PdfByteRange headerKeyword;  // "obj"; empty when the header has none
 
     bool hasValue = false;
-    PdfByteRange value;          // the value's bytes, without surrounding white space
-    int valueKind = 0;           // kPdfValueDictionary, kPdfValueArray, kPdfValueString, kPdfValueBare
+    PdfByteRange value;  // the value's bytes, without surrounding white space
+    int valueKind = 0;  // kPdfValueDictionary, kPdfValueArray, kPdfValueString, kPdfValueBare
 
-    PdfByteRange keyword;        // "stream" or "startxref"; empty without stream data
-    bool hasStream = false;      // true also for empty stream data
-    PdfByteRange stream;         // the raw (still encoded) stream bytes
+    PdfByteRange keyword;  // "stream" or "startxref"; empty without stream data
+    bool hasStream = false;  // true also for empty stream data
+    PdfByteRange stream;  // the raw (still encoded) stream bytes
     PdfStreamLengthSource lengthSource = PdfStreamLengthSource::None;
 
     // With stream data: from "endstream" (or "%%EOF") through the closing line; without:
     // "endobj" with the rest of its line. Empty when no closing keyword was found.
     PdfByteRange tail;
-    PdfByteRange trailing;       // everything after the tail, up to the end of the text
+    PdfByteRange trailing;  // everything after the tail, up to the end of the text
 };
 
 // The value that starts at text after white space and comments: a compound value to its

@@ -46,16 +46,11 @@ HRESULT Make(IPdfDocument* document, ComPtr<IPdfObject>& out) noexcept
 HRESULT MakeOfClass(ObjectClass objectClass, IPdfDocument* document, ComPtr<IPdfObject>& out) noexcept
 {
     switch (objectClass) {
-    case ObjectClass::XRef:
-        return Make<CPdfXRef>(document, out);
-    case ObjectClass::Page:
-        return Make<CPdfPageObject>(document, out);
-    case ObjectClass::Pages:
-        return Make<CPdfPagesObject>(document, out);
-    case ObjectClass::ObjectStream:
-        return Make<CPdfStreamObject>(document, out);
-    case ObjectClass::Plain:
-        break;
+    case ObjectClass::XRef: return Make<CPdfXRef>(document, out);
+    case ObjectClass::Page: return Make<CPdfPageObject>(document, out);
+    case ObjectClass::Pages: return Make<CPdfPagesObject>(document, out);
+    case ObjectClass::ObjectStream: return Make<CPdfStreamObject>(document, out);
+    case ObjectClass::Plain: break;
     }
     const HRESULT hr = Make<CPdfObject>(document, out);
     return FAILED(hr) ? hr : S_FALSE;
@@ -119,8 +114,8 @@ HRESULT CreateObjectByType(IPdfObject** out, IPdfDictionary* dictionary, IPdfDoc
     return hr;
 }
 
-HRESULT CreateObjectFromText(IPdfObject** out, IPdfDocument* document, INT64 position, const char* text,
-                             int32_t length, IMemoryData* owner, DWORD flags) noexcept
+HRESULT CreateObjectFromText(IPdfObject** out, IPdfDocument* document, INT64 position, const char* text, int32_t length,
+                             IMemoryData* owner, DWORD flags) noexcept
 {
     if (out)
         *out = nullptr;

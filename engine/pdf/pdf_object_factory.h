@@ -23,8 +23,8 @@
 // An object from its whole text ("n g obj" value [stream] "endobj"). length -1: up to the NUL
 // (C literals only). flags bit 0: take the text by reference to owner (else it is copied).
 // S_OK, or the failure of the text parse (E_INVALIDARG, E_OUTOFMEMORY).
-HRESULT CreateObjectFromText(IPdfObject** out, IPdfDocument* document, INT64 position, const char* text,
-                             int32_t length, IMemoryData* owner, DWORD flags) noexcept;
+HRESULT CreateObjectFromText(IPdfObject** out, IPdfDocument* document, INT64 position, const char* text, int32_t length,
+                             IMemoryData* owner, DWORD flags) noexcept;
 
 // An object-stream member from its bare value text, taken by reference to owner.
 HRESULT CreateContainedObject(IPdfObject** out, IPdfDocument* document, int32_t streamNumber, int32_t index,

@@ -142,7 +142,10 @@ struct CPdfStreamObject::Layout {
     std::vector<PdfObjectStreamMember> members;
     bool damaged = false;
 
-    std::string_view TextOf(const PdfObjectStreamMember& m) const noexcept { return data.substr(m.begin, m.end - m.begin); }
+    std::string_view TextOf(const PdfObjectStreamMember& m) const noexcept
+    {
+        return data.substr(m.begin, m.end - m.begin);
+    }
 };
 
 HRESULT CPdfStreamObject::ReadLayout(Layout& layout) noexcept
@@ -249,9 +252,9 @@ HRESULT CPdfStreamObject::GetMember(int32_t index, int32_t objectNumber, IPdfObj
     if (at == layout.members.size())
         return TRIMORA_E_NOT_FOUND;
     const std::string_view text = layout.TextOf(layout.members[at]);
-    const HRESULT made = CreateContainedObject(out, GetDocument(), self, static_cast<int32_t>(at),
-                                               layout.members[at].number, text.data(),
-                                               static_cast<int32_t>(text.size()), layout.owner.Get());
+    const HRESULT made =
+        CreateContainedObject(out, GetDocument(), self, static_cast<int32_t>(at), layout.members[at].number,
+                              text.data(), static_cast<int32_t>(text.size()), layout.owner.Get());
     return FAILED(made) ? made : hr;
 }
 
@@ -394,7 +397,8 @@ HRESULT CPdfStreamObject::RebuildFrom(IPdfPartCollection* objects) noexcept
         // The data is stored under exactly the filter applied to it: Flate when the stream had
         // any /Filter (a chain of other filters would no longer describe it), none otherwise.
         if (dictionary->HasKey("Filter") == S_OK) {
-            if (const HRESULT hr = dictionary->SetValueText("Filter", "/FlateDecode", -1, PDF_SEPARATOR_VALUE); FAILED(hr))
+            if (const HRESULT hr = dictionary->SetValueText("Filter", "/FlateDecode", -1, PDF_SEPARATOR_VALUE);
+                FAILED(hr))
                 return hr;
             dictionary->RemoveKey("DecodeParms", nullptr, -1, false);
         }

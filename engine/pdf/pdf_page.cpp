@@ -158,15 +158,14 @@ Kid ReadKid(IPdfDocument* document, IPdfPartBase* item) noexcept
     ComPtr<IUnknown> typed;
     switch (kid.object->GetPartType()) {
     case PDF_PART_PAGE:
-        kid.kind = SUCCEEDED(kid.object->QueryInterface(IID_IPdfPageObject, typed.PutVoid())) ? KidKind::Page
-                                                                                               : KidKind::Other;
+        kid.kind =
+            SUCCEEDED(kid.object->QueryInterface(IID_IPdfPageObject, typed.PutVoid())) ? KidKind::Page : KidKind::Other;
         break;
     case PDF_PART_PAGES:
         kid.kind = SUCCEEDED(kid.object->QueryInterface(IID_IPdfPagesObject, typed.PutVoid())) ? KidKind::Node
-                                                                                                : KidKind::Other;
+                                                                                               : KidKind::Other;
         break;
-    default:
-        kid.kind = KidKind::Other;
+    default: kid.kind = KidKind::Other;
     }
     return kid;
 }
@@ -198,8 +197,7 @@ HRESULT CollectPages(IPdfObject* node, bool first, IPdfPartCollection* pages, UI
     for (int32_t i = 0; i < n; ++i) {
         const Kid kid = ReadKid(document, items->GetItem(i));
         switch (kid.kind) {
-        case KidKind::NotValue:
-            continue;
+        case KidKind::NotValue: continue;
         case KidKind::Page:
             if (pages && pages->Insert(kid.object.Get(), -1, 0, nullptr) < 0)
                 return E_OUTOFMEMORY;
@@ -210,8 +208,7 @@ HRESULT CollectPages(IPdfObject* node, bool first, IPdfPartCollection* pages, UI
                 return hr;
             continue;
         case KidKind::Missing:
-        case KidKind::Other:
-            return TRIMORA_E_UNKNOWN_FORMAT;
+        case KidKind::Other: return TRIMORA_E_UNKNOWN_FORMAT;
         }
     }
     return S_OK;
@@ -219,8 +216,7 @@ HRESULT CollectPages(IPdfObject* node, bool first, IPdfPartCollection* pages, UI
 
 // Appends the entries of node's kids, then those of each kid node's subtree down to depth
 // more levels. A node without a /Kids array adds nothing unless the walk started at it.
-HRESULT CollectEntries(IPdfObject* node, bool first, int32_t depth, IPdfXRefEntryCollection* result,
-                       PageTreeWalk& walk)
+HRESULT CollectEntries(IPdfObject* node, bool first, int32_t depth, IPdfXRefEntryCollection* result, PageTreeWalk& walk)
 {
     PathStep step(walk, node);
     if (!step.Entered())
@@ -303,14 +299,12 @@ HRESULT ContentOfItem(IPdfDocument* document, IPdfPartBase* item, ComPtr<IPdfCon
         return TRIMORA_E_UNKNOWN_FORMAT;
     ComPtr<IPdfObject> object;
     if (document && item->GetConstText())
-        document->GetObjectByReference(item->GetConstText(), static_cast<int32_t>(item->GetDataLength()),
-                                       object.Put());
+        document->GetObjectByReference(item->GetConstText(), static_cast<int32_t>(item->GetDataLength()), object.Put());
     if (object && object->GetPartType() == PDF_PART_PAGE)
         object.Reset();
     content = NewPdfContent(object.Get());
     return content ? S_OK : E_OUTOFMEMORY;
 }
-
 
 }  // namespace
 
@@ -481,17 +475,11 @@ HRESULT CPdfPageObject::GetXObjectRefInfos(IPdfContentRefInfoCollection** out, U
     return S_OK;
 }
 
-IPdfXRefEntry* CPdfPageObject::GetParent()
-{
-    return ParentEntry(this);
-}
+IPdfXRefEntry* CPdfPageObject::GetParent() { return ParentEntry(this); }
 
 // ---- CPdfPagesObject ----
 
-int32_t CPdfPagesObject::GetPageCount()
-{
-    return NodeCount(this);
-}
+int32_t CPdfPagesObject::GetPageCount() { return NodeCount(this); }
 
 // Goes down one node at a time: at each node either the kid at the index itself (when the
 // node has as many kids as its /Count says), or the kid whose count range holds the index.
@@ -517,15 +505,10 @@ HRESULT CPdfPagesObject::GetPageAt(int32_t index, IPdfPageObject** out)
             Kid kid = ReadKid(document, items->GetItem(index));
             switch (kid.kind) {
             case KidKind::NotValue:
-            case KidKind::Other:
-                return TRIMORA_E_UNKNOWN_FORMAT;
-            case KidKind::Page:
-                return HandOutPage(kid.object.Get(), out);
-            case KidKind::Node:
-                next = std::move(kid.object);
-                break;
-            case KidKind::Missing:
-                break;  // the walk below decides
+            case KidKind::Other: return TRIMORA_E_UNKNOWN_FORMAT;
+            case KidKind::Page: return HandOutPage(kid.object.Get(), out);
+            case KidKind::Node: next = std::move(kid.object); break;
+            case KidKind::Missing: break;  // the walk below decides
             }
         }
 
@@ -533,11 +516,9 @@ HRESULT CPdfPagesObject::GetPageAt(int32_t index, IPdfPageObject** out)
         for (int32_t i = 0, seen = 0; !next && i < n; ++i) {
             Kid kid = ReadKid(document, items->GetItem(i));
             switch (kid.kind) {
-            case KidKind::NotValue:
-                continue;
+            case KidKind::NotValue: continue;
             case KidKind::Missing:
-            case KidKind::Other:
-                return TRIMORA_E_UNKNOWN_FORMAT;
+            case KidKind::Other: return TRIMORA_E_UNKNOWN_FORMAT;
             case KidKind::Page:
                 if (seen == index)
                     return HandOutPage(kid.object.Get(), out);
@@ -607,8 +588,7 @@ HRESULT CPdfPagesObject::GetPageEntries(IPdfXRefEntryCollection** out, int32_t d
     return S_OK;
 }
 
-HRESULT CPdfPagesObject::GetXObjectRefInfos(IPdfContentRefInfoCollection** out, IPdfPartCollection* pages,
-                                            UINT* count)
+HRESULT CPdfPagesObject::GetXObjectRefInfos(IPdfContentRefInfoCollection** out, IPdfPartCollection* pages, UINT* count)
 {
     if (out)
         *out = nullptr;
@@ -641,10 +621,7 @@ HRESULT CPdfPagesObject::GetXObjectRefInfos(IPdfContentRefInfoCollection** out, 
     return S_OK;
 }
 
-IPdfXRefEntry* CPdfPagesObject::GetParent()
-{
-    return ParentEntry(this);
-}
+IPdfXRefEntry* CPdfPagesObject::GetParent() { return ParentEntry(this); }
 
 HRESULT NewPdfPageObject(IPdfDocument* document, ComPtr<IPdfPageObject>& out) noexcept
 {

@@ -137,7 +137,10 @@ public:
     }
 
 protected:
-    std::string_view TextView() const noexcept { return m_text ? std::string_view(m_text, m_length) : std::string_view(); }
+    std::string_view TextView() const noexcept
+    {
+        return m_text ? std::string_view(m_text, m_length) : std::string_view();
+    }
     const char* TextEnd() const noexcept { return m_text ? m_text + m_length : nullptr; }
 
     // The template's SetText without the Clear through the interface (classes that check the

@@ -71,10 +71,7 @@ int32_t CPdfPartCollection::SelectByObjectStream(IPdfPartCollection** out, int32
     });
 }
 
-IPdfObject* CPdfPartCollection::GetObjectAt(int32_t index)
-{
-    return AsObject(GetItem(index));
-}
+IPdfObject* CPdfPartCollection::GetObjectAt(int32_t index) { return AsObject(GetItem(index)); }
 
 ComPtr<IPdfPartCollection> NewPdfPartCollection() noexcept
 {

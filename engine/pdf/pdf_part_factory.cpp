@@ -15,8 +15,7 @@ HRESULT MakeOver(const char* text, const char* textEnd, IMemoryData* owner, INT6
     auto part = ComPtr<T>::Adopt(NewObject<T>());
     if (!part)
         return E_OUTOFMEMORY;
-    const HRESULT hr =
-        part->SetText(offset, text, static_cast<int32_t>(textEnd - text), owner, true);
+    const HRESULT hr = part->SetText(offset, text, static_cast<int32_t>(textEnd - text), owner, true);
     if (FAILED(hr))
         return hr;
     *out = static_cast<IPdfPartBase*>(part.Detach());
@@ -29,12 +28,9 @@ HRESULT MakePart(int kind, const char* text, const char* textEnd, IMemoryData* o
     if (textEnd - text > INT32_MAX)
         return E_INVALIDARG;
     switch (kind) {
-    case kPdfValueDictionary:
-        return MakeOver<CPdfDictionary>(text, textEnd, owner, offset, out);
-    case kPdfValueArray:
-        return MakeOver<CPdfArray>(text, textEnd, owner, offset, out);
-    default:
-        return MakeOver<CPdfValue>(text, textEnd, owner, offset, out);
+    case kPdfValueDictionary: return MakeOver<CPdfDictionary>(text, textEnd, owner, offset, out);
+    case kPdfValueArray: return MakeOver<CPdfArray>(text, textEnd, owner, offset, out);
+    default: return MakeOver<CPdfValue>(text, textEnd, owner, offset, out);
     }
 }
 
@@ -74,8 +70,8 @@ const char* LineValueEnd(const char* text, const char* end, const char** textEnd
 
 enum class BareRule { Line, Run };
 
-HRESULT NewPart(const char* text, const char* end, IMemoryData* owner, INT64 offset, BareRule rule,
-                IPdfPartBase** out, int32_t* kind, const char** next) noexcept
+HRESULT NewPart(const char* text, const char* end, IMemoryData* owner, INT64 offset, BareRule rule, IPdfPartBase** out,
+                int32_t* kind, const char** next) noexcept
 {
     if (out)
         *out = nullptr;
@@ -142,8 +138,8 @@ HRESULT NewPdfSubPart(const char* text, IPdfPartBase* parent, const char* end, I
     return NewPart(text, end, parent->GetOwner(), OffsetInParent(parent, text), BareRule::Line, out, nullptr, next);
 }
 
-HRESULT NewPdfItemPart(const char* text, IPdfPartBase* parent, const char* end, IPdfPartBase** out,
-                       int32_t* kind, const char** next) noexcept
+HRESULT NewPdfItemPart(const char* text, IPdfPartBase* parent, const char* end, IPdfPartBase** out, int32_t* kind,
+                       const char** next) noexcept
 {
     if (!parent)
         return E_INVALIDARG;

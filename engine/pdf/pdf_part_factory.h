@@ -31,8 +31,8 @@ HRESULT NewPdfSubPart(const char* text, IPdfPartBase* parent, const char* end, I
                       const char** next) noexcept;
 // A bare value (after one leading "/") runs to the next delimiter, so a reference's three
 // tokens are one value; next is where that run stopped. kind: 5, 4 or 3.
-HRESULT NewPdfItemPart(const char* text, IPdfPartBase* parent, const char* end, IPdfPartBase** out,
-                       int32_t* kind, const char** next) noexcept;
+HRESULT NewPdfItemPart(const char* text, IPdfPartBase* parent, const char* end, IPdfPartBase** out, int32_t* kind,
+                       const char** next) noexcept;
 HRESULT NewPdfValuePart(const char* text, IPdfPartBase* parent, const char* end, IPdfPartBase** out,
                         const char** next) noexcept;
 // A scalar value over exactly [text, textEnd), sharing the parent's owner.

@@ -10,10 +10,7 @@ namespace {
 
 constexpr UINT64 kMaxBufferSize = 0xFFFFFFFE;
 
-bool ValidDepth(INT64 bits) noexcept
-{
-    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
-}
+bool ValidDepth(INT64 bits) noexcept { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16; }
 
 // (factors multiplied + 7) ÷ 8, or false when the parameters are out of range.
 bool PackedBytes(const PredictorParams& params, INT64 columns, UINT& bytes) noexcept
@@ -22,8 +19,7 @@ bool PackedBytes(const PredictorParams& params, INT64 columns, UINT& bytes) noex
         return false;
     UINT64 bits;
     if (__builtin_mul_overflow(static_cast<UINT64>(columns), static_cast<UINT64>(params.colors), &bits) ||
-        __builtin_mul_overflow(bits, static_cast<UINT64>(params.bitsPerComponent), &bits) ||
-        bits > kMaxBufferSize * 8)
+        __builtin_mul_overflow(bits, static_cast<UINT64>(params.bitsPerComponent), &bits) || bits > kMaxBufferSize * 8)
         return false;
     bytes = static_cast<UINT>((bits + 7) / 8);
     return true;
@@ -74,10 +70,7 @@ PredictorKind KindOfPredictor(const PredictorParams& params) noexcept
     return PredictorKind::Unsupported;
 }
 
-bool BytesPerPixel(const PredictorParams& params, UINT& bytes) noexcept
-{
-    return PackedBytes(params, 1, bytes);
-}
+bool BytesPerPixel(const PredictorParams& params, UINT& bytes) noexcept { return PackedBytes(params, 1, bytes); }
 
 bool BytesPerRow(const PredictorParams& params, UINT& bytes) noexcept
 {
@@ -141,17 +134,10 @@ HRESULT PdfUnpredict(IMemoryData* predicted, const PredictorParams& params, ComP
     ComPtr<IMemoryPartData> result;
     HRESULT hr;
     switch (KindOfPredictor(params)) {
-    case PredictorKind::None:
-        out = predicted;
-        return S_OK;
-    case PredictorKind::Png:
-        hr = PdfPngUnpredict(bytes, params, result);
-        break;
-    case PredictorKind::Tiff:
-        hr = PdfTiffUnpredict(bytes, params, result);
-        break;
-    default:
-        return E_FAIL;
+    case PredictorKind::None: out = predicted; return S_OK;
+    case PredictorKind::Png: hr = PdfPngUnpredict(bytes, params, result); break;
+    case PredictorKind::Tiff: hr = PdfTiffUnpredict(bytes, params, result); break;
+    default: return E_FAIL;
     }
     if (SUCCEEDED(hr))
         out = result.Get();

@@ -11,10 +11,7 @@ constexpr int kMostFieldDepth = 32;
 constexpr size_t kMostFields = 100000;
 constexpr size_t kMostKidsPerNode = 100000;
 
-bool IsSignatureDictionary(IPdfDictionary* dictionary)
-{
-    return dictionary && dictionary->HasKey("ByteRange") == S_OK;
-}
+bool IsSignatureDictionary(IPdfDictionary* dictionary) { return dictionary && dictionary->HasKey("ByteRange") == S_OK; }
 
 class FieldWalk {
 public:

@@ -152,8 +152,8 @@ HRESULT FiltersOf(std::string_view dict, std::vector<PdfStreamFilter>& filters, 
         for (size_t i = 0; i < items.size() && i < parms.size(); ++i) {
             std::string item(items[i]);
             if (const auto reference = WholeReference(item)) {
-                const auto resolved = resolver ? resolver->ResolveValueText(reference->first, reference->second)
-                                               : std::nullopt;
+                const auto resolved =
+                    resolver ? resolver->ResolveValueText(reference->first, reference->second) : std::nullopt;
                 item = resolved ? std::string(Trimmed(*resolved)) : "null";
             }
             if (item == "null")
@@ -270,8 +270,8 @@ UINT PdfDecodedSizeHint(std::string_view dictText) noexcept
     return GuardedCall(0, [&] { return HintOf(dictText); });
 }
 
-HRESULT PdfDecodeStream(IMemoryData* stored, std::string_view dictText, DecodeReport& report,
-                        ComPtr<IMemoryData>& out, PdfValueTextResolver* resolver, const DecodeOptions& options) noexcept
+HRESULT PdfDecodeStream(IMemoryData* stored, std::string_view dictText, DecodeReport& report, ComPtr<IMemoryData>& out,
+                        PdfValueTextResolver* resolver, const DecodeOptions& options) noexcept
 {
     out.Reset();
     report = DecodeReport{};

@@ -39,15 +39,14 @@ UINT PdfDecodedSizeHint(std::string_view dictText) noexcept;
 
 // Decodes stored by the dictionary's filters (DecodeFilterChain). A dictionary without
 // /Filter gives stored itself with S_OK. options.sizeHint 0 takes PdfDecodedSizeHint.
-HRESULT PdfDecodeStream(IMemoryData* stored, std::string_view dictText, DecodeReport& report,
-                        ComPtr<IMemoryData>& out, PdfValueTextResolver* resolver = nullptr,
-                        const DecodeOptions& options = {}) noexcept;
+HRESULT PdfDecodeStream(IMemoryData* stored, std::string_view dictText, DecodeReport& report, ComPtr<IMemoryData>& out,
+                        PdfValueTextResolver* resolver = nullptr, const DecodeOptions& options = {}) noexcept;
 
 // New data for a stream: the bytes to store, and what /Filter and /DecodeParms must say about
 // them (empty text: remove the key).
 struct PdfStreamEncoding {
     ComPtr<IMemoryData> data;
-    std::string filterText;       // "/FlateDecode", "[/FlateDecode /DCTDecode]", ...
+    std::string filterText;  // "/FlateDecode", "[/FlateDecode /DCTDecode]", ...
     std::string decodeParmsText;  // only for kept filters that have parameters
 };
 

@@ -46,7 +46,8 @@ std::optional<std::string> DirectValueText(IPdfDocument* document, int self, int
         return std::nullopt;
     const std::string reference = std::to_string(number) + " " + std::to_string(generation) + " R";
     ComPtr<IPdfObject> object;
-    if (FAILED(document->GetObjectByReference(reference.data(), static_cast<int32_t>(reference.size()), object.Put())) ||
+    if (FAILED(
+            document->GetObjectByReference(reference.data(), static_cast<int32_t>(reference.size()), object.Put())) ||
         !object)
         return std::nullopt;
     const char* keyword = object->GetKeyword();
@@ -137,8 +138,8 @@ HRESULT PdfEncodeObjectStream(IMemoryData* data, IPdfDictionary* dictionary, IPd
             dictionary->RemoveKey(key, nullptr, -1, false);
             return;
         }
-        const HRESULT written = dictionary->SetValueText(key, text.data(), static_cast<int32_t>(text.size()),
-                                                         PDF_SEPARATOR_VALUE);
+        const HRESULT written =
+            dictionary->SetValueText(key, text.data(), static_cast<int32_t>(text.size()), PDF_SEPARATOR_VALUE);
         if (FAILED(written))
             hr = written;
     };

@@ -54,8 +54,7 @@ IMemoryPartData* PdfTextServices::PdfNewDocumentId(ComPtr<IMemoryPartData>& out)
 }
 
 IMemoryData* PdfTextServices::PdfInsertText(ComPtr<IMemoryData>& out, const char* source, UINT sourceLength,
-                                            UINT position, const char* insert, UINT insertLength,
-                                            UINT room) noexcept
+                                            UINT position, const char* insert, UINT insertLength, UINT room) noexcept
 {
     out = nullptr;
     if (sourceLength == kWholeText)

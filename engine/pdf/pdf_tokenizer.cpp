@@ -36,17 +36,14 @@ const char* PdfLiteralStringEnd(const char* body, const char* end, bool* closed)
             if (p + 1 < end)
                 ++p;
             break;
-        case '(':
-            ++depth;
-            break;
+        case '(': ++depth; break;
         case ')':
             if (--depth == 0) {
                 SetClosed(closed, true);
                 return p + 1;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     SetClosed(closed, false);
@@ -142,24 +139,15 @@ PdfToken PdfNextToken(const char* p, const char* end) noexcept
         token.end = PdfHexStringEnd(p + 1, end, &token.closed);
         token.kind = PdfTokenKind::HexString;
         return token;
-    case '>':
-        return twice ? single(PdfTokenKind::DictClose, p + 2) : single(PdfTokenKind::Stray, p + 1);
-    case ')':
-        return single(PdfTokenKind::Stray, p + 1);
-    case '[':
-        return single(PdfTokenKind::ArrayOpen, p + 1);
-    case ']':
-        return single(PdfTokenKind::ArrayClose, p + 1);
-    case '{':
-        return single(PdfTokenKind::BraceOpen, p + 1);
-    case '}':
-        return single(PdfTokenKind::BraceClose, p + 1);
-    case '/':
-        return single(PdfTokenKind::Name, PdfRegularEnd(p + 1, end));
-    case '%':
-        return single(PdfTokenKind::Comment, PdfCommentEnd(p, end));
-    default:
-        return single(PdfTokenKind::Regular, PdfRegularEnd(p, end));
+    case '>': return twice ? single(PdfTokenKind::DictClose, p + 2) : single(PdfTokenKind::Stray, p + 1);
+    case ')': return single(PdfTokenKind::Stray, p + 1);
+    case '[': return single(PdfTokenKind::ArrayOpen, p + 1);
+    case ']': return single(PdfTokenKind::ArrayClose, p + 1);
+    case '{': return single(PdfTokenKind::BraceOpen, p + 1);
+    case '}': return single(PdfTokenKind::BraceClose, p + 1);
+    case '/': return single(PdfTokenKind::Name, PdfRegularEnd(p + 1, end));
+    case '%': return single(PdfTokenKind::Comment, PdfCommentEnd(p, end));
+    default: return single(PdfTokenKind::Regular, PdfRegularEnd(p, end));
     }
 }
 
@@ -219,8 +207,7 @@ PdfValueExtent PdfScanValue(const char* p, const char* end) noexcept
         value.end = token.end;
         value.closed = token.closed;
         break;
-    default:
-        break;
+    default: break;
     }
     return value;
 }

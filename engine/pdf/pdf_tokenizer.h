@@ -21,19 +21,19 @@
 #include <string_view>
 
 enum class PdfTokenKind : uint8_t {
-    End,            // no token before the end of the range
-    Regular,        // a number, keyword or any other bare word
-    Name,           // "/" and the regular bytes after it
+    End,  // no token before the end of the range
+    Regular,  // a number, keyword or any other bare word
+    Name,  // "/" and the regular bytes after it
     LiteralString,  // "(" ... ")"
-    HexString,      // "<" ... ">"
-    DictOpen,       // "<<"
-    DictClose,      // ">>"
-    ArrayOpen,      // "["
-    ArrayClose,     // "]"
-    BraceOpen,      // "{"
-    BraceClose,     // "}"
-    Comment,        // "%" up to, not including, the line end
-    Stray,          // a ")" or ">" that closes nothing
+    HexString,  // "<" ... ">"
+    DictOpen,  // "<<"
+    DictClose,  // ">>"
+    ArrayOpen,  // "["
+    ArrayClose,  // "]"
+    BraceOpen,  // "{"
+    BraceClose,  // "}"
+    Comment,  // "%" up to, not including, the line end
+    Stray,  // a ")" or ">" that closes nothing
 };
 
 struct PdfToken {
@@ -54,9 +54,9 @@ inline constexpr int kPdfValueDictionary = 5;
 
 struct PdfValueExtent {
     const char* begin = nullptr;  // the value's first byte (after white space and comments)
-    const char* end = nullptr;    // just after a compound value; for a bare token its first byte
+    const char* end = nullptr;  // just after a compound value; for a bare token its first byte
     int kind = kPdfValueBare;
-    bool closed = true;           // false when the range ends before the closing delimiter
+    bool closed = true;  // false when the range ends before the closing delimiter
 };
 
 constexpr bool IsPdfWhiteSpace(unsigned char c) noexcept
@@ -67,10 +67,17 @@ constexpr bool IsPdfWhiteSpace(unsigned char c) noexcept
 constexpr bool IsPdfDelimiter(unsigned char c) noexcept
 {
     switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
-        return true;
-    default:
-        return false;
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '/':
+    case '%': return true;
+    default: return false;
     }
 }
 

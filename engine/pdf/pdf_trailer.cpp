@@ -36,8 +36,8 @@ size_t PdfLengthThroughEof(const char* text, const char* end) noexcept
     return length + PdfLineEndLengthAt(text + length, end);
 }
 
-HRESULT PdfRelocateDictionaryPosition(IPdfDictionary* dictionary, const char* key, INT64 oldPosition,
-                                      INT64 newPosition, bool& done) noexcept
+HRESULT PdfRelocateDictionaryPosition(IPdfDictionary* dictionary, const char* key, INT64 oldPosition, INT64 newPosition,
+                                      bool& done) noexcept
 {
     if (done || !dictionary)
         return S_OK;

@@ -56,8 +56,8 @@ bool PdfHasEncryptKey(IPdfObject* trailerOrSection) noexcept;
 // Rewrites the dictionary's position under key (/Prev, /XRefStm) from oldPosition to
 // newPosition once: done is set when it does, and a set done leaves the key alone. S_OK when
 // there is nothing to rewrite.
-HRESULT PdfRelocateDictionaryPosition(IPdfDictionary* dictionary, const char* key, INT64 oldPosition,
-                                      INT64 newPosition, bool& done) noexcept;
+HRESULT PdfRelocateDictionaryPosition(IPdfDictionary* dictionary, const char* key, INT64 oldPosition, INT64 newPosition,
+                                      bool& done) noexcept;
 
 // The position a section's dictionary stores under key (/Prev, /XRefStm); 0 when the key is
 // absent, and for a null dictionary.

@@ -75,12 +75,9 @@ int32_t PdfValueKindOf(std::string_view text) noexcept
         return end - p >= 3 && static_cast<unsigned char>(p[1]) == 0xFE && static_cast<unsigned char>(p[2]) == 0xFF
                    ? PDF_VALUE_STRINGW
                    : PDF_VALUE_STRING;
-    case '<':
-        return end - p >= 3 && p[1] == '<' ? PDF_VALUE_DICTIONARY : PDF_VALUE_HEXSTRING;
-    case '[':
-        return PDF_VALUE_ARRAY;
-    default:
-        break;
+    case '<': return end - p >= 3 && p[1] == '<' ? PDF_VALUE_DICTIONARY : PDF_VALUE_HEXSTRING;
+    case '[': return PDF_VALUE_ARRAY;
+    default: break;
     }
     // PDF numbers: an optional sign, digits, at most one ".", at least one digit.
     if (*p == '-' || *p == '+')
@@ -305,10 +302,7 @@ int32_t CPdfValue::GetStringBytes(IMemoryData** out)
     return HandOutPart(std::move(bytes), out, static_cast<int32_t>(count));
 }
 
-int32_t CPdfValue::GetValueKind()
-{
-    return PdfValueKindOf(TextView());
-}
+int32_t CPdfValue::GetValueKind() { return PdfValueKindOf(TextView()); }
 
 CPdfKeyValue::CPdfKeyValue(BYTE* tail, std::string_view key, IPdfPartBase* value) noexcept
     : m_key(reinterpret_cast<const char*>(tail)), m_value(value)

@@ -54,8 +54,7 @@ int32_t CPdfXRefEntry::Compare(IPdfXRefEntry* other, DWORD flags)
             if (const int32_t r = Order(m_streamIndex, other->GetStreamIndex()))
                 return r;
         }
-        if (const int32_t r =
-                Order(static_cast<uint64_t>(m_position), static_cast<uint64_t>(other->GetPosition())))
+        if (const int32_t r = Order(static_cast<uint64_t>(m_position), static_cast<uint64_t>(other->GetPosition())))
             return r;
     }
     return 0;
@@ -88,10 +87,7 @@ void CPdfXRefEntry::SetPosition(INT64 position) { ChangeKey(m_position, position
 void CPdfXRefEntry::SetGeneration(int32_t generation) { ChangeKey(m_generation, generation); }
 void CPdfXRefEntry::SetInUse(bool inUse) { ChangeKey(m_inUse, inUse); }
 
-ComPtr<IPdfXRefEntry> NewPdfXRefEntry() noexcept
-{
-    return ComPtr<IPdfXRefEntry>::Adopt(NewObject<CPdfXRefEntry>());
-}
+ComPtr<IPdfXRefEntry> NewPdfXRefEntry() noexcept { return ComPtr<IPdfXRefEntry>::Adopt(NewObject<CPdfXRefEntry>()); }
 
 ComPtr<IPdfXRefEntry> NewPdfXRefEntry(INT64 offset, INT64 size, bool sectionEntry) noexcept
 {
@@ -146,9 +142,9 @@ std::string_view PdfFormatClassicXRefLine(IPdfXRefEntry* entry, char (&buffer)[4
 {
     if (!entry)
         return {};
-    const int n = std::snprintf(buffer, sizeof buffer, "%010lld %05d %c\r\n",
-                                static_cast<long long>(entry->GetPosition()), entry->GetGeneration(),
-                                entry->IsInUse() ? 'n' : 'f');
+    const int n =
+        std::snprintf(buffer, sizeof buffer, "%010lld %05d %c\r\n", static_cast<long long>(entry->GetPosition()),
+                      entry->GetGeneration(), entry->IsInUse() ? 'n' : 'f');
     if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer)
         return {};
     return {buffer, static_cast<size_t>(n)};

@@ -23,8 +23,7 @@ public:
     // An entry for a known range of the file (both offset and position take offset).
     CPdfXRefEntry(INT64 offset, INT64 size, bool sectionEntry) noexcept
         : m_offset(offset), m_position(offset), m_size(size), m_sectionEntry(sectionEntry)
-    {
-    }
+    {}
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
     ULONG AddRef() override { return CUnknownT<IPdfXRefEntry>::AddRef(); }
@@ -107,8 +106,7 @@ private:
     std::vector<uint64_t> m_many;  // every number when there are two or more
 };
 
-class CPdfXRefEntryCollection final
-    : public CCollectionImplBaseT<IPdfXRefEntryCollection, IPdfXRefEntry> {
+class CPdfXRefEntryCollection final : public CCollectionImplBaseT<IPdfXRefEntryCollection, IPdfXRefEntry> {
     using Base = CCollectionImplBaseT<IPdfXRefEntryCollection, IPdfXRefEntry>;
 
 public:
@@ -174,8 +172,8 @@ private:
     int32_t FindLinear(IPdfXRefEntry* entry, DWORD flags);
 
     bool m_indexed = false;  // m_seq and the maps below describe m_items
-    bool m_broken = false;   // an entry's key change could not be indexed
-    size_t m_foreign = 0;    // entries of other classes, which the index cannot follow
+    bool m_broken = false;  // an entry's key change could not be indexed
+    size_t m_foreign = 0;  // entries of other classes, which the index cannot follow
     std::vector<uint64_t> m_seq;
     std::unordered_map<uint64_t, NumberGenerationSlots> m_byNumberGeneration;
     std::unordered_map<int32_t, XRefSeqList> m_inUseByNumber;

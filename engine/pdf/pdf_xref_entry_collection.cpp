@@ -124,7 +124,8 @@ void CPdfXRefEntryCollection::DropIndex() noexcept
 
 void CPdfXRefEntryCollection::IndexSlot(CPdfXRefEntry* entry, uint64_t seq)
 {
-    NumberGenerationSlots& slots = m_byNumberGeneration[NumberGenerationKey(entry->m_objectNumber, entry->m_generation)];
+    NumberGenerationSlots& slots =
+        m_byNumberGeneration[NumberGenerationKey(entry->m_objectNumber, entry->m_generation)];
     slots.all.Add(seq);
     if (!entry->m_inUse)
         return;
@@ -557,8 +558,7 @@ int32_t CPdfXRefEntryCollection::SelectByReferences(IPdfXRefEntryCollection** ou
             }
             if (items < 3)
                 break;  // a short last group holds no reference
-            if (IPdfXRefEntry* entry =
-                    FindByReference(groupStart, static_cast<int32_t>(groupEnd - groupStart))) {
+            if (IPdfXRefEntry* entry = FindByReference(groupStart, static_cast<int32_t>(groupEnd - groupStart))) {
                 if (selection->InsertEntry(entry, -1, 0, nullptr) >= 0)
                     ++found;
             }
@@ -571,8 +571,7 @@ int32_t CPdfXRefEntryCollection::SelectByReferences(IPdfXRefEntryCollection** ou
 
 bool CPdfXRefEntryCollection::HasUnpackedEntries()
 {
-    return std::any_of(m_items.begin(), m_items.end(),
-                       [](IPdfXRefEntry* e) { return e && e->GetStreamIndex() < 0; });
+    return std::any_of(m_items.begin(), m_items.end(), [](IPdfXRefEntry* e) { return e && e->GetStreamIndex() < 0; });
 }
 
 // ---- order ----
@@ -585,9 +584,7 @@ void CPdfXRefEntryCollection::Sort(DWORD compareFlags)
     BlockTimerStart(&timer, u"CPdfXRefEntryCollection::Sort");
     if (m_items.empty())
         return;
-    const auto before = [compareFlags](IPdfXRefEntry* a, IPdfXRefEntry* b) {
-        return a->Compare(b, compareFlags) < 0;
-    };
+    const auto before = [compareFlags](IPdfXRefEntry* a, IPdfXRefEntry* b) { return a->Compare(b, compareFlags) < 0; };
     const bool hasNull = std::find(m_items.begin(), m_items.end(), nullptr) != m_items.end();
     if (!hasNull) {
         if (std::is_sorted(m_items.begin(), m_items.end(), before))

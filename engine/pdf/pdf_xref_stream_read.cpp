@@ -32,8 +32,8 @@ const char* PastLineEnd(const char* p, const char* end) noexcept
 
 // Item integers of an array value of the dictionary, read in one walk; usedDefault entries
 // are marked by the flags.
-bool ArrayIntegers(IPdfDictionary* dictionary, const char* key, std::vector<INT64>& values,
-                   std::vector<bool>& present, bool& found) noexcept
+bool ArrayIntegers(IPdfDictionary* dictionary, const char* key, std::vector<INT64>& values, std::vector<bool>& present,
+                   bool& found) noexcept
 {
     values.clear();
     present.clear();
@@ -162,15 +162,16 @@ HRESULT CPdfXRef::ReadRecords() noexcept
     }
 
     // The records; data that cannot be decoded fails the section.
-    ComPtr<IMemoryData> stored = NewMemoryDataByRef(const_cast<char*>(GetStreamPointer() ? GetStreamPointer() : ""),
-                                                    Base::GetStreamLength());
+    ComPtr<IMemoryData> stored =
+        NewMemoryDataByRef(const_cast<char*>(GetStreamPointer() ? GetStreamPointer() : ""), Base::GetStreamLength());
     if (!stored)
         return E_OUTOFMEMORY;
     PdfDocumentResolver resolver(GetDocument(), GetObjectNumber());
     DecodeReport report;
     ComPtr<IMemoryData> decoded;
-    const HRESULT decodeResult = PdfDecodeStream(stored.Get(), std::string_view(dictionary->GetConstText(), dictionary->GetDataLength()),
-                                                 report, decoded, &resolver);
+    const HRESULT decodeResult =
+        PdfDecodeStream(stored.Get(), std::string_view(dictionary->GetConstText(), dictionary->GetDataLength()), report,
+                        decoded, &resolver);
     if (decodeResult == E_OUTOFMEMORY)
         return decodeResult;
     if (FAILED(decodeResult) || !decoded || !report.complete) {

@@ -143,7 +143,8 @@ HRESULT CPdfXRef::PrepareStream(IMemoryData** encoded) noexcept
         return E_OUTOFMEMORY;
     try {
         const std::string w = NumberArrayText({widths[0], widths[1], widths[2]});
-        if (const HRESULT hr = dictionary->SetValueText("W", w.data(), static_cast<int32_t>(w.size()), nullptr); FAILED(hr))
+        if (const HRESULT hr = dictionary->SetValueText("W", w.data(), static_cast<int32_t>(w.size()), nullptr);
+            FAILED(hr))
             return hr;
         if (runs.empty()) {
             if (const HRESULT hr = dictionary->RemoveKey("Index", nullptr, 0, false); FAILED(hr))
@@ -156,7 +157,8 @@ HRESULT CPdfXRef::PrepareStream(IMemoryData** encoded) noexcept
                 index += std::to_string(run.first) + " " + std::to_string(run.count);
             }
             index += "]";
-            if (const HRESULT hr = dictionary->SetValueText("Index", index.data(), static_cast<int32_t>(index.size()), nullptr);
+            if (const HRESULT hr =
+                    dictionary->SetValueText("Index", index.data(), static_cast<int32_t>(index.size()), nullptr);
                 FAILED(hr))
                 return hr;
         }

@@ -70,8 +70,8 @@ HRESULT CPdfXRef::ReadTable(INT64 offset, const char* source, int32_t length, IM
     if (const HRESULT hr = NewPdfTrailer(GetDocument(), trailer); FAILED(hr))
         return hr;
     const auto at = static_cast<size_t>(p - text);
-    const HRESULT hr = trailer->SetText(offset + static_cast<INT64>(at), p, static_cast<int32_t>(end - p),
-                                        GetOwner(), true);
+    const HRESULT hr =
+        trailer->SetText(offset + static_cast<INT64>(at), p, static_cast<int32_t>(end - p), GetOwner(), true);
     if (FAILED(hr))
         return hr;
     m_trailer = std::move(trailer);

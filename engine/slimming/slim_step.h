@@ -7,9 +7,8 @@
 #include "trimora/data_types.h"
 #include "trimora/param.h"
 
-using SlimStep = std::function<HRESULT(const char16_t* source, const char16_t* destination,
-                                       const TrimoraParam* record, TrimoraDataType* newType,
-                                       const CancelFlag* cancel)>;
+using SlimStep = std::function<HRESULT(const char16_t* source, const char16_t* destination, const TrimoraParam* record,
+                                       TrimoraDataType* newType, const CancelFlag* cancel)>;
 
 // Installs a step used by ITrimoraUtil::SlimFile in place of the image and PDF passes; an empty
 // function restores them. Returns the one it replaces. Not for production code.

@@ -19,11 +19,10 @@ struct IAttachedDocument : IUnknown {
     virtual HRESULT Close() = 0;
     virtual HRESULT LoadWindow(INT64 offset, UINT size, int32_t origin) = 0;
     virtual HRESULT ExtendWindow(UINT length) = 0;
-    virtual HRESULT Find(const char* pattern, UINT patternLength, UINT maxLength, INT64 start,
-                         const char* openPattern, UINT openLength, int32_t nesting) = 0;
-    virtual HRESULT FindNested(INT64 offset, const char* pattern, UINT patternLength, UINT maxLength,
-                               int32_t origin, INT64 start, const char* openPattern, UINT openLength,
-                               int32_t nesting) = 0;
+    virtual HRESULT Find(const char* pattern, UINT patternLength, UINT maxLength, INT64 start, const char* openPattern,
+                         UINT openLength, int32_t nesting) = 0;
+    virtual HRESULT FindNested(INT64 offset, const char* pattern, UINT patternLength, UINT maxLength, int32_t origin,
+                               INT64 start, const char* openPattern, UINT openLength, int32_t nesting) = 0;
     virtual HRESULT MoveWindowStart(INT64 delta, bool flag) = 0;
     virtual bool IsInWindow(INT64 position, UINT length) = 0;
     virtual HRESULT DetachWindow(IMemoryPartData** out) = 0;

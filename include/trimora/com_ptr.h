@@ -25,31 +25,66 @@ class ComPtr {
 public:
     ComPtr() noexcept = default;
     ComPtr(std::nullptr_t) noexcept {}
-    explicit ComPtr(I* p) noexcept : m_p(p) { if (m_p) m_p->AddRef(); }
+    explicit ComPtr(I* p) noexcept : m_p(p)
+    {
+        if (m_p)
+            m_p->AddRef();
+    }
     ComPtr(const ComPtr& other) noexcept : ComPtr(other.m_p) {}
     ComPtr(ComPtr&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
-    ~ComPtr() { if (m_p) m_p->Release(); }
+    ~ComPtr()
+    {
+        if (m_p)
+            m_p->Release();
+    }
 
-    ComPtr& operator=(const ComPtr& other) noexcept { Assign(other.m_p); return *this; }
+    ComPtr& operator=(const ComPtr& other) noexcept
+    {
+        Assign(other.m_p);
+        return *this;
+    }
     ComPtr& operator=(ComPtr&& other) noexcept
     {
         if (this != &other) {
             I* old = std::exchange(m_p, std::exchange(other.m_p, nullptr));
-            if (old) old->Release();
+            if (old)
+                old->Release();
         }
         return *this;
     }
-    ComPtr& operator=(I* p) noexcept { Assign(p); return *this; }
-    ComPtr& operator=(std::nullptr_t) noexcept { Reset(); return *this; }
+    ComPtr& operator=(I* p) noexcept
+    {
+        Assign(p);
+        return *this;
+    }
+    ComPtr& operator=(std::nullptr_t) noexcept
+    {
+        Reset();
+        return *this;
+    }
 
     // Takes over a reference that the caller already owns.
-    static ComPtr Adopt(I* p) noexcept { ComPtr h; h.m_p = p; return h; }
-    void Attach(I* p) noexcept { I* old = std::exchange(m_p, p); if (old) old->Release(); }
+    static ComPtr Adopt(I* p) noexcept
+    {
+        ComPtr h;
+        h.m_p = p;
+        return h;
+    }
+    void Attach(I* p) noexcept
+    {
+        I* old = std::exchange(m_p, p);
+        if (old)
+            old->Release();
+    }
     [[nodiscard]] I* Detach() noexcept { return std::exchange(m_p, nullptr); }
     void Reset() noexcept { Attach(nullptr); }
 
     // For out-pointers: drops the held reference and hands out the slot.
-    I** Put() noexcept { Reset(); return &m_p; }
+    I** Put() noexcept
+    {
+        Reset();
+        return &m_p;
+    }
     void** PutVoid() noexcept { return reinterpret_cast<void**>(Put()); }
 
     I* Get() const noexcept { return m_p; }
@@ -62,17 +97,23 @@ public:
     template <class J>
     HRESULT As(ComPtr<J>& other) const noexcept
     {
-        if (!m_p) { other.Reset(); return E_INVALIDARG; }
+        if (!m_p) {
+            other.Reset();
+            return E_INVALIDARG;
+        }
         return m_p->QueryInterface(IidOf<J>(), other.PutVoid());
     }
 
 private:
     void Assign(I* p) noexcept
     {
-        if (p == m_p) return;
-        if (p) p->AddRef();
+        if (p == m_p)
+            return;
+        if (p)
+            p->AddRef();
         I* old = std::exchange(m_p, p);
-        if (old) old->Release();
+        if (old)
+            old->Release();
     }
 
     I* m_p = nullptr;

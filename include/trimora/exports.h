@@ -26,4 +26,3 @@ TRIMORA_API HRESULT CreateMemoryDataCollection(IMemoryDataCollection** out);
 TRIMORA_API HRESULT CreateAttachedDocument(IAttachedDocument** out);
 // A new empty PDF document, ready for Load.
 TRIMORA_API HRESULT CreatePdfDocument(IPdfDocument** out);
-

@@ -31,8 +31,7 @@ struct ITrimoraFolder : ITrimoraItem {
     // Gives the item forFolder when it is a plain folder, else forArchive; with onlyIfGiven a
     // missing pair changes nothing. Returns the pair chosen (no reference).
     virtual ITrimoraFileNameChanges* SetFileNameChangesByKind(ITrimoraFileNameChanges* forArchive,
-                                                              ITrimoraFileNameChanges* forFolder,
-                                                              bool onlyIfGiven) = 0;
+                                                              ITrimoraFileNameChanges* forFolder, bool onlyIfGiven) = 0;
 
     // --- Archive operations (E_FAIL unless the item is a zip archive) ---
     // Packs folder's tree into zipPath (written beside it, renamed into place when complete).

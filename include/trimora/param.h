@@ -21,10 +21,10 @@ struct TrimoraParam {
     const char16_t* ClassName;  // one of the three class-name exports
     DWORD Flags;
     TrimoraDataType TargetDataType;  // a full code, a category (low word 0), DataTypeAny, or 0
-    TrimoraDataType NewDataType;     // 0 or DataTypeAny: the caller decides
-    DWORD TargetMinSize;             // carried, never consulted
-    int32_t TrimoraMinRate;          // minimum reduction in percent
-    DWORD NewQuality;                // JPEG quality 1..100; 0: the encoder's choice
+    TrimoraDataType NewDataType;  // 0 or DataTypeAny: the caller decides
+    DWORD TargetMinSize;  // carried, never consulted
+    int32_t TrimoraMinRate;  // minimum reduction in percent
+    DWORD NewQuality;  // JPEG quality 1..100; 0: the encoder's choice
 };
 
 struct TrimoraParamForImage : TrimoraParam {
@@ -117,4 +117,3 @@ TRIMORA_API HRESULT CreateTrimoraParams(ITrimoraParams** out, ITrimoraParam* fir
 // same objects. Returns how many records were copied (-1 for a NULL source); *out receives the new
 // list only when that count is above 0, else NULL.
 TRIMORA_API int32_t RequalifyTrimoraParams(ITrimoraParams* source, int32_t quality, ITrimoraParams** out);
-

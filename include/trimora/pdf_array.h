@@ -6,7 +6,7 @@
 struct IPdfDocument;
 
 // Modes of GetItemPartOfType, one for each item position up to the index.
-inline constexpr int32_t PDF_ITEM_AS_IS = 0;           // the item as it stands
+inline constexpr int32_t PDF_ITEM_AS_IS = 0;  // the item as it stands
 inline constexpr int32_t PDF_ITEM_SCALAR_OR_DATA = 1;  // a name, or a reference to a scalar or stream
 inline constexpr int32_t PDF_ITEM_PART_OR_OBJECT = 2;  // a dictionary, an array, or a reference
 
@@ -32,8 +32,8 @@ struct IPdfArray : IPdfPartBase {
     virtual int32_t FindItemName(const char* name, int32_t length, int32_t* kind, int32_t step) = 0;
     // The first item compared as in FindItemName whose first length bytes equal text (ASCII
     // case folded; a name item starts with its "/"); foundLength spans it and the s-1 items after it.
-    virtual const char* FindItemText(const char* text, int32_t length, UINT* foundLength, int32_t unused,
-                                     int32_t* kind, int32_t step) = 0;
+    virtual const char* FindItemText(const char* text, int32_t length, UINT* foundLength, int32_t unused, int32_t* kind,
+                                     int32_t step) = 0;
     // Start of group index (length: up to the end of its last item), or null.
     virtual const char* GetItemText(int32_t index, UINT* length, int32_t* kind, int32_t step) = 0;
     // A new part over group index: S_OK, or TRIMORA_E_NO_MORE_ITEMS.
@@ -56,7 +56,7 @@ struct IPdfArray : IPdfPartBase {
                                       const int32_t* modes, int32_t modeCount) = 0;
     virtual HRESULT ReservedD(int32_t unused1, int32_t unused2, int32_t unused3, int32_t unused4,
                               int32_t unused5) = 0;  // E_FAIL
-    virtual int32_t ReservedE() = 0;                 // -1
+    virtual int32_t ReservedE() = 0;  // -1
 
 protected:
     ~IPdfArray() = default;

@@ -41,8 +41,8 @@ protected:
 };
 
 // Comparison bits of CompareTo (they share the word with the collection flags).
-inline constexpr DWORD PDF_CONTENT_REF_COMPARE_NAME = 0x1;    // byte order of the names
-inline constexpr DWORD PDF_CONTENT_REF_COMPARE_PAGE = 0x2;    // same page or not
+inline constexpr DWORD PDF_CONTENT_REF_COMPARE_NAME = 0x1;  // byte order of the names
+inline constexpr DWORD PDF_CONTENT_REF_COMPARE_PAGE = 0x2;  // same page or not
 inline constexpr DWORD PDF_CONTENT_REF_COMPARE_TARGET = 0x4;  // same target or not
 
 // One use of an object by a page under a resource name. The reference keeps its page and

@@ -28,8 +28,7 @@ struct IPdfDictionary : IPdfPartBase {
     // usedDefault true, never its object number.
     virtual INT64 GetInteger(const char* key, INT64 defaultValue, bool* usedDefault, IPdfDocument* document,
                              int32_t occurrence) = 0;
-    virtual HRESULT GetValues(const char* key, IPdfPartCollection** out, IPdfDocument* document,
-                              int32_t* count) = 0;
+    virtual HRESULT GetValues(const char* key, IPdfPartCollection** out, IPdfDocument* document, int32_t* count) = 0;
     // E_FAIL for a dictionary without text.
     virtual HRESULT GetKeyValues(IPdfKeyValueCollection** out, IPdfDocument* document, int32_t* count) = 0;
     virtual HRESULT HasKey(const char* key) = 0;

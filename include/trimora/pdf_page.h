@@ -43,8 +43,7 @@ struct IPdfPagesObject : IPdfObject {
     // Entries of the kids, then, down to depth more levels (negative: all), of the kids' kids.
     virtual HRESULT GetPageEntries(IPdfXRefEntryCollection** out, int32_t depth) = 0;
     // The references of the given pages, or of every page below the node when pages is null.
-    virtual HRESULT GetXObjectRefInfos(IPdfContentRefInfoCollection** out, IPdfPartCollection* pages,
-                                       UINT* count) = 0;
+    virtual HRESULT GetXObjectRefInfos(IPdfContentRefInfoCollection** out, IPdfPartCollection* pages, UINT* count) = 0;
     // As for a page.
     virtual IPdfXRefEntry* GetParent() = 0;
     // The node's own /Count as stored (not followed when indirect), clamped to 32 bits.

@@ -39,7 +39,7 @@ struct IPdfPartBase : IUnknown {
     virtual UINT GetDataLength() = 0;
     virtual bool IsModified() = 0;
     virtual void SetModified(bool modified) = 0;
-    virtual int32_t GetReservedValue() = 0;          // always -1
+    virtual int32_t GetReservedValue() = 0;  // always -1
     virtual void SetReservedValue(int32_t value) = 0;  // ignored
     // The buffer that holds the text (borrowed, may be null): parts made over a piece of this
     // part's text share it.

@@ -4,14 +4,14 @@
 #include "trimora/pdf_part.h"
 
 // Kinds answered by IPdfValue::GetValueKind; there is no kind 7.
-inline constexpr int32_t PDF_VALUE_OTHER = 0;       // a name, true, false, null, anything else
-inline constexpr int32_t PDF_VALUE_EMPTY = 1;       // nothing but white space
-inline constexpr int32_t PDF_VALUE_INTEGER = 2;     // [+-]digits not followed by "." (a reference too)
-inline constexpr int32_t PDF_VALUE_HEXSTRING = 3;   // "<..."
-inline constexpr int32_t PDF_VALUE_REAL = 4;        // [+-]digits with a ".", or [+-]"." digits
-inline constexpr int32_t PDF_VALUE_STRING = 5;      // "(..."
-inline constexpr int32_t PDF_VALUE_STRINGW = 6;     // "(" followed by the bytes FE FF
-inline constexpr int32_t PDF_VALUE_ARRAY = 8;       // "[..."
+inline constexpr int32_t PDF_VALUE_OTHER = 0;  // a name, true, false, null, anything else
+inline constexpr int32_t PDF_VALUE_EMPTY = 1;  // nothing but white space
+inline constexpr int32_t PDF_VALUE_INTEGER = 2;  // [+-]digits not followed by "." (a reference too)
+inline constexpr int32_t PDF_VALUE_HEXSTRING = 3;  // "<..."
+inline constexpr int32_t PDF_VALUE_REAL = 4;  // [+-]digits with a ".", or [+-]"." digits
+inline constexpr int32_t PDF_VALUE_STRING = 5;  // "(..."
+inline constexpr int32_t PDF_VALUE_STRINGW = 6;  // "(" followed by the bytes FE FF
+inline constexpr int32_t PDF_VALUE_ARRAY = 8;  // "[..."
 inline constexpr int32_t PDF_VALUE_DICTIONARY = 9;  // "<<" with at least one byte after it
 
 // A read-only value over its source text; every getter reads the text again. The value's text

@@ -7,8 +7,8 @@
 struct IPdfXRefEntryCollection;
 
 // Comparison bits of IPdfXRefEntry::Compare (they share the word with the collection flags).
-inline constexpr DWORD PDF_XREF_COMPARE_INDEX = 0x1;     // index, signed
-inline constexpr DWORD PDF_XREF_COMPARE_NUMBER = 0x2;    // object number, then generation
+inline constexpr DWORD PDF_XREF_COMPARE_INDEX = 0x1;  // index, signed
+inline constexpr DWORD PDF_XREF_COMPARE_NUMBER = 0x2;  // object number, then generation
 inline constexpr DWORD PDF_XREF_COMPARE_LOCATION = 0x4;  // object-stream membership, then position
 
 struct IPdfXRefEntry : IUnknown {

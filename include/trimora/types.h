@@ -40,10 +40,7 @@ using IID = GUID;
 using REFIID = const IID&;
 
 // Identifiers compare as their 16 bytes.
-inline bool operator==(const GUID& a, const GUID& b) noexcept
-{
-    return __builtin_memcmp(&a, &b, sizeof(GUID)) == 0;
-}
+inline bool operator==(const GUID& a, const GUID& b) noexcept { return __builtin_memcmp(&a, &b, sizeof(GUID)) == 0; }
 
 constexpr bool SUCCEEDED(HRESULT hr) noexcept { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) noexcept { return hr < 0; }

@@ -163,8 +163,7 @@ Status ParseHeader(std::span<const uint8_t> info, const Limits& limits, DibHeade
         h.alphaCandidate = withAlpha && h.masks[3] != 0;
         break;
     }
-    default:
-        return Status::Unsupported;  // embedded JPEG or PNG, or an unknown scheme
+    default: return Status::Unsupported;  // embedded JPEG or PNG, or an unknown scheme
     }
     if (h.hasMasks) {
         const uint32_t reach = h.bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;

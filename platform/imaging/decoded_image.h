@@ -15,14 +15,14 @@ enum class Codec : uint8_t { None, Jpeg, Png, Bmp, Gif, Emf };
 Codec Sniff(std::span<const uint8_t> file) noexcept;
 
 struct DecodedImage {
-    Raster raster;             // Bgr24, Bgra32 (any alpha below 255, or an alpha channel) or Cmyk32
+    Raster raster;  // Bgr24, Bgra32 (any alpha below 255, or an alpha channel) or Cmyk32
     Codec codec = Codec::None;
-    bool indexed = false;      // the file stores palette indices; the raster holds them expanded
+    bool indexed = false;  // the file stores palette indices; the raster holds them expanded
     bool lowBitDepth = false;  // the file stores fewer than 8 bits per sample (also expanded)
     std::vector<uint32_t> palette;  // 0xAARRGGBB entries of an indexed file, as stored
     bool transparent = false;  // some pixel has alpha below 255
-    uint32_t frames = 1;       // frames of an animated GIF; 1 otherwise
-    uint8_t orientation = 1;   // EXIF orientation 1 to 8 (1: as stored); the pixels are as stored
+    uint32_t frames = 1;  // frames of an animated GIF; 1 otherwise
+    uint8_t orientation = 1;  // EXIF orientation 1 to 8 (1: as stored); the pixels are as stored
     std::vector<uint8_t> icc;  // the embedded colour profile, empty when none
     bool vectorMetafile = false;  // an EMF that is more than one bitmap: raster stays empty
 };
@@ -46,7 +46,7 @@ Status DecodeEmf(std::span<const uint8_t> file, const DecodeOptions& options, De
 struct JpegInfo {
     Size size;
     int components = 0;  // 1, 3 or 4
-    bool cmyk = false;   // CMYK or YCCK
+    bool cmyk = false;  // CMYK or YCCK
     bool adobe = false;  // carries an Adobe marker
     bool progressive = false;
     Resolution resolution;

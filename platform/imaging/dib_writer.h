@@ -12,7 +12,7 @@ namespace img {
 
 enum class DibHeaderKind : uint8_t {
     Info,  // 40-byte info header: 24-bit, or 32-bit with the alpha in the fourth byte
-    V4,    // 108-byte header: 32-bit with bit-field masks naming the alpha, sRGB
+    V4,  // 108-byte header: 32-bit with bit-field masks naming the alpha, sRGB
 };
 
 struct DibLayout {

@@ -16,21 +16,62 @@ namespace {
 bool IsStateRecord(uint32_t type) noexcept
 {
     switch (type) {
-    case 9: case 10: case 11: case 12: case 13:              // window and viewport, brush origin
-    case 16: case 17: case 18: case 19: case 20: case 21:    // mapper flags, map, background, fill, ROP2, stretch
-    case 22: case 23: case 24: case 25: case 26: case 27:    // text align, colour adjustment, colours, clip offset, move
-    case 28: case 29: case 30: case 31: case 32:             // meta region, clip rectangles, scaling
-    case 33: case 34: case 35: case 36: case 37: case 38:    // save, restore, transforms, select, pen
-    case 39: case 40:                                        // brush, delete
-    case 48: case 49: case 50: case 51: case 52: case 58:    // palettes, miter limit
-    case emf::kComment: case 75: case 82:                    // comments, clip region, font
-    case 93: case 94: case 95:                               // brushes and pens
-    case 98: case 99: case 100: case 101:                    // colour management
-    case 109: case 111: case 112: case 113: case 115:
-    case 119: case 120: case 121: case 122:
-        return true;
-    default:
-        return false;
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:  // window and viewport, brush origin
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:  // mapper flags, map, background, fill, ROP2, stretch
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:  // text align, colour adjustment, colours, clip offset, move
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 32:  // meta region, clip rectangles, scaling
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 38:  // save, restore, transforms, select, pen
+    case 39:
+    case 40:  // brush, delete
+    case 48:
+    case 49:
+    case 50:
+    case 51:
+    case 52:
+    case 58:  // palettes, miter limit
+    case emf::kComment:
+    case 75:
+    case 82:  // comments, clip region, font
+    case 93:
+    case 94:
+    case 95:  // brushes and pens
+    case 98:
+    case 99:
+    case 100:
+    case 101:  // colour management
+    case 109:
+    case 111:
+    case 112:
+    case 113:
+    case 115:
+    case 119:
+    case 120:
+    case 121:
+    case 122: return true;
+    default: return false;
     }
 }
 
@@ -83,8 +124,7 @@ bool ParseBitmapRecord(std::span<const uint8_t> record, uint32_t type, BitmapRec
         else
             r.partialScans = at(68) != 0 || static_cast<int64_t>(at(72)) != r.sourceHeight;
         break;
-    default:
-        return false;
+    default: return false;
     }
     if (uint64_t{r.infoOffset} + r.infoSize > record.size() || uint64_t{r.bitsOffset} + r.bitsSize > record.size())
         return false;
@@ -144,8 +184,7 @@ Status DecodeEmfUnchecked(std::span<const uint8_t> file, const DecodeOptions& op
     if (totalSize < headerSize || totalSize > file.size())
         return Status::Corrupt;
     Walk walk;
-    if (const Status status = WalkRecords(file.subspan(headerSize, totalSize - headerSize), walk);
-        status != Status::Ok)
+    if (const Status status = WalkRecords(file.subspan(headerSize, totalSize - headerSize), walk); status != Status::Ok)
         return status;
     BitmapRecord bitmap;
     if (walk.vector || walk.bitmapRecord.empty()) {

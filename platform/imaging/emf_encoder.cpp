@@ -31,10 +31,7 @@ struct Placement {
     int32_t frameHeight = 1;
 };
 
-double UsableDpi(double dpi) noexcept
-{
-    return dpi >= 1 && dpi <= 1e5 ? dpi : kReferenceDpi;
-}
+double UsableDpi(double dpi) noexcept { return dpi >= 1 && dpi <= 1e5 ? dpi : kReferenceDpi; }
 
 Placement Place(const Raster& raster)
 {
@@ -68,7 +65,7 @@ void WriteHeader(ByteWriter& w, const Placement& p)
     w.U32(emf::kHeader);
     w.U32(kHeaderSize);
     WriteRect(w, 0, 0, p.deviceWidth - 1, p.deviceHeight - 1);  // bounds, inclusive
-    WriteRect(w, 0, 0, p.frameWidth - 1, p.frameHeight - 1);    // frame, inclusive
+    WriteRect(w, 0, 0, p.frameWidth - 1, p.frameHeight - 1);  // frame, inclusive
     w.U32(emf::kSignature);
     w.U32(emf::kFormatVersion);
     w.U32(0);  // total size, patched at the end
@@ -134,7 +131,7 @@ void WritePlusImage(ByteWriter& w, const Raster& raster, const Placement& p)
     }
 
     WritePlusRecordHeader(w, emf::kPlusDrawImage, 0, kDrawImageData);  // object 0, float rectangles
-    w.U32(0);                                                          // no image attributes
+    w.U32(0);  // no image attributes
     w.U32(emf::kPlusUnitPixel);
     w.F32(0);
     w.F32(0);
@@ -203,7 +200,7 @@ Status EncodeEmf(const Raster& raster, std::vector<uint8_t>& out)
 
         w.U32(emf::kEndOfFile);
         w.U32(kEndOfFileSize);
-        w.U32(0);   // no palette entries
+        w.U32(0);  // no palette entries
         w.U32(16);  // their offset
         w.U32(kEndOfFileSize);
 

@@ -13,10 +13,10 @@ constexpr uint32_t kStretchBlt = 77;
 constexpr uint32_t kSetDiBitsToDevice = 80;
 constexpr uint32_t kStretchDiBits = 81;
 
-constexpr uint32_t kSignature = 0x464D4520;         // " EMF"
+constexpr uint32_t kSignature = 0x464D4520;  // " EMF"
 constexpr uint32_t kFormatVersion = 0x00010000;
 constexpr uint32_t kEmfPlusCommentId = 0x2B464D45;  // "EMF+"
-constexpr uint32_t kSourceCopy = 0x00CC0020;        // the raster operation that copies the source
+constexpr uint32_t kSourceCopy = 0x00CC0020;  // the raster operation that copies the source
 constexpr uint32_t kDibRgbColours = 0;
 
 constexpr uint32_t kMinimumHeaderSize = 88;

@@ -11,9 +11,9 @@
 namespace img {
 
 struct JpegEncodeOptions {
-    int quality = 75;                // 1 to 100
-    std::span<const uint8_t> icc;    // written as APP2 markers when not empty
-    uint8_t orientation = 1;         // written as an EXIF orientation tag when not 1
+    int quality = 75;  // 1 to 100
+    std::span<const uint8_t> icc;  // written as APP2 markers when not empty
+    uint8_t orientation = 1;  // written as an EXIF orientation tag when not 1
 };
 // Bgr24 and Cmyk32 rasters (CMYK with an Adobe marker); baseline, 4:2:0 for colour, optimised
 // Huffman tables, the raster's resolution as the JFIF density. Bgra32 is InvalidArgument.
@@ -21,7 +21,7 @@ Status EncodeJpeg(const Raster& raster, const JpegEncodeOptions& options, std::v
 
 struct PngEncodeOptions {
     std::span<const uint32_t> palette;  // 0xAARRGGBB: written as an indexed PNG when every pixel is in it
-    std::span<const uint8_t> icc;       // written as iCCP when not empty
+    std::span<const uint8_t> icc;  // written as iCCP when not empty
 };
 // Bgr24 and Bgra32 rasters; the raster's resolution as pHYs.
 Status EncodePng(const Raster& raster, const PngEncodeOptions& options, std::vector<uint8_t>& out);

@@ -86,7 +86,8 @@ Status ReadFirstFrame(GifFileType* gif, Size screen, int transparentIndex, const
     const GifImageDesc& desc = gif->Image;
     if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
         return Status::Corrupt;
-    if (const Status status = CheckDimensions(uint64_t(desc.Width), uint64_t(desc.Height), limits); status != Status::Ok)
+    if (const Status status = CheckDimensions(uint64_t(desc.Width), uint64_t(desc.Height), limits);
+        status != Status::Ok)
         return status;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (map == nullptr || map->Colors == nullptr || map->ColorCount <= 0)

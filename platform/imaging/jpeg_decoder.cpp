@@ -197,8 +197,8 @@ Status DecodeInto(std::span<const uint8_t> file, const DecodeOptions& options, c
 
     // A scaled decode keeps the physical size, so its resolution scales with it.
     const Resolution density = DensityOf(cinfo);
-    image.raster.SetResolution({density.x * outSize.width / cinfo.image_width,
-                                density.y * outSize.height / cinfo.image_height});
+    image.raster.SetResolution(
+        {density.x * outSize.width / cinfo.image_width, density.y * outSize.height / cinfo.image_height});
     image.codec = Codec::Jpeg;
     image.orientation = d.orientation;
     if (d.iccLength > 0)

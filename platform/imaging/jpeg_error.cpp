@@ -40,18 +40,13 @@ Status StatusOfError(const ErrorManager& manager) noexcept
     switch (manager.base.msg_code) {
     case JERR_BAD_PRECISION:
     case JERR_SOF_UNSUPPORTED:
-    case JERR_NOT_COMPILED:
-        return Status::Unsupported;
+    case JERR_NOT_COMPILED: return Status::Unsupported;
     case JERR_OUT_OF_MEMORY:
-    case JERR_NO_BACKING_STORE:
-        return Status::OutOfMemory;
-    case JERR_IMAGE_TOO_BIG:
-        return Status::TooLarge;
+    case JERR_NO_BACKING_STORE: return Status::OutOfMemory;
+    case JERR_IMAGE_TOO_BIG: return Status::TooLarge;
     case JERR_NO_SOI:
-    case JERR_INPUT_EMPTY:
-        return Status::UnknownFormat;
-    default:
-        return Status::Corrupt;
+    case JERR_INPUT_EMPTY: return Status::UnknownFormat;
+    default: return Status::Corrupt;
     }
 }
 

@@ -81,12 +81,11 @@ uint8_t OrientationOfMarkers(jpeg_saved_marker_ptr markers) noexcept
 
 ExifOrientationPayload MakeExifOrientation(uint8_t orientation) noexcept
 {
-    return {'E', 'x', 'i', 'f', 0, 0,
-            'M', 'M', 0, 42, 0, 0, 0, 8,           // TIFF header, IFD0 at 8
-            0, 1,                                  // one entry
-            0x01, 0x12, 0, kTypeShort, 0, 0, 0, 1,  // orientation, SHORT, count 1
-            0, orientation, 0, 0,                  // the value, left-justified
-            0, 0, 0, 0};                           // no next IFD
+    return {'E',  'x',         'i', 'f',        0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,  // TIFF header, IFD0 at 8
+            0,    1,  // one entry
+            0x01, 0x12,        0,   kTypeShort, 0, 0, 0,   1,  // orientation, SHORT, count 1
+            0,    orientation, 0,   0,  // the value, left-justified
+            0,    0,           0,   0};  // no next IFD
 }
 
 }  // namespace img::jpeg

@@ -12,19 +12,19 @@ namespace {
 struct SourceMap {
     bool transposed;
     int cxx, cxy, cyx, cyy;  // each -1, 0 or 1
-    bool mirrorX, mirrorY;   // cx0 / cy0 is the last column / row
+    bool mirrorX, mirrorY;  // cx0 / cy0 is the last column / row
 };
 
 constexpr SourceMap kMaps[9] = {
     {},
-    {false, 1, 0, 0, 1, false, false},   // 1 as stored
-    {false, -1, 0, 0, 1, true, false},   // 2 mirrored left to right
-    {false, -1, 0, 0, -1, true, true},   // 3 turned half round
-    {false, 1, 0, 0, -1, false, true},   // 4 mirrored top to bottom
-    {true, 0, 1, 1, 0, false, false},    // 5 transposed
-    {true, 0, 1, -1, 0, false, true},    // 6 stored a quarter turn anticlockwise: turned clockwise
-    {true, 0, -1, -1, 0, true, true},    // 7 transversed
-    {true, 0, -1, 1, 0, true, false},    // 8 stored a quarter turn clockwise: turned anticlockwise
+    {false, 1, 0, 0, 1, false, false},  // 1 as stored
+    {false, -1, 0, 0, 1, true, false},  // 2 mirrored left to right
+    {false, -1, 0, 0, -1, true, true},  // 3 turned half round
+    {false, 1, 0, 0, -1, false, true},  // 4 mirrored top to bottom
+    {true, 0, 1, 1, 0, false, false},  // 5 transposed
+    {true, 0, 1, -1, 0, false, true},  // 6 stored a quarter turn anticlockwise: turned clockwise
+    {true, 0, -1, -1, 0, true, true},  // 7 transversed
+    {true, 0, -1, 1, 0, true, false},  // 8 stored a quarter turn clockwise: turned anticlockwise
 };
 
 }  // namespace

@@ -163,15 +163,9 @@ Status PrecheckDimensions(std::span<const uint8_t> file, const Limits& limits) n
     return status == Status::InvalidArgument ? Status::Corrupt : status;
 }
 
-double DotsPerInch(png_uint_32 pixelsPerMetre) noexcept
-{
-    return pixelsPerMetre * 0.0254;
-}
+double DotsPerInch(png_uint_32 pixelsPerMetre) noexcept { return pixelsPerMetre * 0.0254; }
 
-Status Failure(const PngReadState& state) noexcept
-{
-    return state.outOfMemory ? Status::OutOfMemory : Status::Corrupt;
-}
+Status Failure(const PngReadState& state) noexcept { return state.outOfMemory ? Status::OutOfMemory : Status::Corrupt; }
 
 bool AnyAlphaBelowOpaque(const Raster& raster) noexcept
 {
@@ -217,8 +211,8 @@ Status DecodePngChecked(std::span<const uint8_t> file, const DecodeOptions& opti
     if (!state.info)
         return Status::OutOfMemory;
 
-    const png_uint_32 mostSide = static_cast<png_uint_32>(
-        std::min<uint64_t>(options.limits.maxPixels, PNG_UINT_31_MAX));
+    const png_uint_32 mostSide =
+        static_cast<png_uint_32>(std::min<uint64_t>(options.limits.maxPixels, PNG_UINT_31_MAX));
     PngHeader header;
     if (!ReadHeader(&state, mostSide, &header))
         return Failure(state);

@@ -208,8 +208,8 @@ Status EncodePngChecked(const Raster& raster, const PngEncodeOptions& options, s
     std::vector<png_bytep> rows(size.height);
     if (!indices.empty()) {
         for (const uint32_t entry : options.palette) {
-            palette.push_back({static_cast<png_byte>(entry >> 16), static_cast<png_byte>(entry >> 8),
-                               static_cast<png_byte>(entry)});
+            palette.push_back(
+                {static_cast<png_byte>(entry >> 16), static_cast<png_byte>(entry >> 8), static_cast<png_byte>(entry)});
             paletteAlpha.push_back(static_cast<png_byte>(entry >> 24));
         }
         // tRNS lists alphas up to the last entry that is not opaque.

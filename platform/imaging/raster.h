@@ -13,19 +13,19 @@ namespace img {
 enum class Status : uint8_t {
     Ok,
     InvalidArgument,  // a caller's mistake: no data, a zero size, an unsuited layout
-    UnknownFormat,    // not a file of the format asked for, or a variant the layer does not read
-    Corrupt,          // damaged or truncated data, including data that decoded only with warnings
-    TooLarge,         // beyond the pixel cap or another limit, refused before any allocation
-    Unsupported,      // a valid file the layer does not handle (12-bit JPEG, vector metafile pixels)
+    UnknownFormat,  // not a file of the format asked for, or a variant the layer does not read
+    Corrupt,  // damaged or truncated data, including data that decoded only with warnings
+    TooLarge,  // beyond the pixel cap or another limit, refused before any allocation
+    Unsupported,  // a valid file the layer does not handle (12-bit JPEG, vector metafile pixels)
     OutOfMemory,
     Cancelled,
-    Failed,           // any other failure of a library below
+    Failed,  // any other failure of a library below
 };
 
 std::string_view StatusText(Status status) noexcept;
 
 enum class Layout : uint8_t {
-    Bgr24,   // blue, green, red
+    Bgr24,  // blue, green, red
     Bgra32,  // blue, green, red, alpha; alpha not premultiplied
     Cmyk32,  // cyan, magenta, yellow, black; 0 is no ink (Adobe-inverted data is normalised)
 };

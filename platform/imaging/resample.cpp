@@ -29,10 +29,7 @@ Size FitTarget(Size source, Size box, bool exact) noexcept
 
 namespace {
 
-bool CancelSet(const std::atomic<uint8_t>* cancel)
-{
-    return cancel && cancel->load(std::memory_order_relaxed) != 0;
-}
+bool CancelSet(const std::atomic<uint8_t>* cancel) { return cancel && cancel->load(std::memory_order_relaxed) != 0; }
 
 }  // namespace
 

@@ -15,8 +15,8 @@ namespace img {
 Size FitTarget(Size source, Size box, bool exact) noexcept;
 
 struct ResampleOptions {
-    unsigned threads = 1;                    // output bands computed in parallel; same bytes for any count
-    TaskRunner* run = nullptr;               // runs the other bands' helpers; null: threads of its own
+    unsigned threads = 1;  // output bands computed in parallel; same bytes for any count
+    TaskRunner* run = nullptr;  // runs the other bands' helpers; null: threads of its own
     const std::atomic<uint8_t>* cancel = nullptr;  // a byte that another thread may set
 };
 

@@ -122,8 +122,7 @@ Status RunBand(const BandInput& input, uint32_t firstRow, uint32_t endRow, Raste
         std::fill(sums.begin(), sums.end(), Sum{0});
         const int32_t* weights = vertical.WeightsOf(y);
         for (uint32_t k = 0; k < window.count; ++k)
-            Accumulate(ring.data() + ((window.first + k) % ringRows) * rowLength, weights[k], rowLength,
-                       sums.data());
+            Accumulate(ring.data() + ((window.first + k) % ringRows) * rowLength, weights[k], rowLength, sums.data());
         if constexpr (kind == Kind::Premultiplied)
             StoreUnpremultiplied(sums.data(), out.Width(), out.Row(y));
         else

@@ -13,9 +13,9 @@ namespace img::resample {
 struct BandInput {
     const Raster& source;
     const ContributorTable& horizontal;  // source width onto output width
-    const ContributorTable& vertical;    // source height onto output height
+    const ContributorTable& vertical;  // source height onto output height
     const std::atomic<uint8_t>* cancel;  // the caller's cancel byte, or null
-    std::atomic<bool>& stop;             // set by a band that failed, read by all
+    std::atomic<bool>& stop;  // set by a band that failed, read by all
 };
 
 // Fills output rows [firstRow, endRow) of out (same layout as the source, already allocated).

@@ -20,9 +20,9 @@ struct Contributors {
 
 struct ContributorTable {
     std::vector<Contributors> windows;  // one per output pixel, first never decreasing
-    std::vector<int32_t> weights;       // stride per output pixel, unused tail entries 0
+    std::vector<int32_t> weights;  // stride per output pixel, unused tail entries 0
     uint32_t stride = 0;
-    uint32_t maxCount = 0;              // the longest window
+    uint32_t maxCount = 0;  // the longest window
 
     const int32_t* WeightsOf(uint32_t output) const noexcept { return weights.data() + size_t{output} * stride; }
 };

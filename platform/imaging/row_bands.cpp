@@ -18,7 +18,9 @@ using BandFunction = std::function<Status(uint32_t first, uint32_t end)>;
 // Shared with the helpers, which may outlive the call: a helper that comes late finds every band
 // taken and touches nothing but this.
 struct Bands {
-    Bands(uint32_t rows, uint32_t count, const BandFunction& band) : rows(rows), count(count), band(&band), results(count, Status::Ok) {}
+    Bands(uint32_t rows, uint32_t count, const BandFunction& band)
+        : rows(rows), count(count), band(&band), results(count, Status::Ok)
+    {}
 
     // Computes bands until none is left to take.
     void Take() noexcept

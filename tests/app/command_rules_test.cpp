@@ -62,12 +62,26 @@ TEST(CommandRules, EveryRuleOfTheFrameAndTheView)
     child.ownedByAppQueue = false;
 
     const RuleCase cases[] = {
-        {"start: stopped with a ready item", ID_QUEUE_START, With([](UiState& s) { s.counts = Counts({StatusReady}); }), kOn},
-        {"start: stopped with a failed item", ID_QUEUE_START, With([](UiState& s) { s.counts = Counts({StatusFailed}); }), kOn},
+        {"start: stopped with a ready item", ID_QUEUE_START, With([](UiState& s) { s.counts = Counts({StatusReady}); }),
+         kOn},
+        {"start: stopped with a failed item", ID_QUEUE_START,
+         With([](UiState& s) { s.counts = Counts({StatusFailed}); }), kOn},
         {"start: nothing to do", ID_QUEUE_START, With([](UiState& s) { s.counts = Counts({StatusDone}); }), kOff},
-        {"start: while running", ID_QUEUE_START, With([](UiState& s) { s.queueRunning = true; s.counts = Counts({StatusReady}); }), kOff},
-        {"stop: running with a processing item", ID_QUEUE_STOP, With([](UiState& s) { s.queueRunning = true; s.counts = Counts({StatusProcessing}); }), kOn},
-        {"stop: running, only failed items", ID_QUEUE_STOP, With([](UiState& s) { s.queueRunning = true; s.counts = Counts({StatusFailed}); }), kOff},
+        {"start: while running", ID_QUEUE_START, With([](UiState& s) {
+             s.queueRunning = true;
+             s.counts = Counts({StatusReady});
+         }),
+         kOff},
+        {"stop: running with a processing item", ID_QUEUE_STOP, With([](UiState& s) {
+             s.queueRunning = true;
+             s.counts = Counts({StatusProcessing});
+         }),
+         kOn},
+        {"stop: running, only failed items", ID_QUEUE_STOP, With([](UiState& s) {
+             s.queueRunning = true;
+             s.counts = Counts({StatusFailed});
+         }),
+         kOff},
         {"stop: not running", ID_QUEUE_STOP, With([](UiState& s) { s.counts = Counts({StatusReady}); }), kOff},
         {"auto: checked when on", ID_QUEUE_AUTO, With([](UiState& s) { s.autoQueue = true; }), kChecked},
         {"auto: unchecked when off", ID_QUEUE_AUTO, UiState{}, kOn},
@@ -88,32 +102,48 @@ TEST(CommandRules, EveryRuleOfTheFrameAndTheView)
         {"cut never", ID_EDIT_CUT, With([](UiState& s) { s.selected = {Item(StatusReady)}; }), kOff},
         {"paste: clipboard has paths", ID_EDIT_PASTE, With([](UiState& s) { s.clipboardHasPaths = true; }), kOn},
         {"paste: clipboard without paths", ID_EDIT_PASTE, UiState{}, kOff},
-        {"copy: a selection in the report", ID_EDIT_COPY, With([&](UiState& s) { s.activeTab = ActiveTab::Report; s.selected = {done}; }), kOn},
+        {"copy: a selection in the report", ID_EDIT_COPY, With([&](UiState& s) {
+             s.activeTab = ActiveTab::Report;
+             s.selected = {done};
+         }),
+         kOn},
         {"copy: no selection", ID_EDIT_COPY, UiState{}, kOff},
         {"select all: rows", ID_EDIT_SELECT_ALL, With([](UiState& s) { s.activeRowCount = 2; }), kOn},
         {"select all: empty list", ID_EDIT_SELECT_ALL, UiState{}, kOff},
         {"delete rows: a selection", ID_ITEM_DELETE, With([&](UiState& s) { s.selected = {processing}; }), kOn},
         {"properties: a selection", ID_ITEM_PROPERTIES, With([&](UiState& s) { s.selected = {done}; }), kOn},
         {"properties: none", ID_ITEM_PROPERTIES, UiState{}, kOff},
-        {"open original: exists", ID_ITEM_OPEN_ORIGINAL, With([&](UiState& s) { s.selected = {done, original}; }), kOn},
+        {"open original: exists", ID_ITEM_OPEN_ORIGINAL, With([&](UiState& s) {
+             s.selected = {done, original};
+         }),
+         kOn},
         {"open original: gone", ID_ITEM_OPEN_ORIGINAL, With([&](UiState& s) { s.selected = {done}; }), kOff},
         {"open output: exists", ID_ITEM_OPEN_OUTPUT, With([&](UiState& s) { s.selected = {output}; }), kOn},
         {"item settings: idle item", ID_ITEM_SETTINGS, With([&](UiState& s) { s.focusedItem = done; }), kOn},
-        {"item settings: item being processed", ID_ITEM_SETTINGS, With([&](UiState& s) { s.focusedItem = processing; }), kOff},
-        {"item settings: stopping item", ID_ITEM_SETTINGS, With([](UiState& s) { s.focusedItem = Item(StatusStopping); }), kOff},
+        {"item settings: item being processed", ID_ITEM_SETTINGS, With([&](UiState& s) { s.focusedItem = processing; }),
+         kOff},
+        {"item settings: stopping item", ID_ITEM_SETTINGS,
+         With([](UiState& s) { s.focusedItem = Item(StatusStopping); }), kOff},
         {"item settings: nothing focused", ID_ITEM_SETTINGS, UiState{}, kOff},
-        {"clear settings: own settings", ID_ITEM_CLEAR_SETTINGS, With([&](UiState& s) { s.selected = {withSettings}; }), kOn},
-        {"clear settings: only on a processing item", ID_ITEM_CLEAR_SETTINGS, With([&](UiState& s) { s.selected = {busyWithSettings}; }), kOff},
-        {"clear settings: none of its own", ID_ITEM_CLEAR_SETTINGS, With([&](UiState& s) { s.selected = {done}; }), kOff},
-        {"reprocess: finished item of the queue", ID_ITEM_REPROCESS, With([&](UiState& s) { s.selected = {done}; }), kOn},
+        {"clear settings: own settings", ID_ITEM_CLEAR_SETTINGS, With([&](UiState& s) { s.selected = {withSettings}; }),
+         kOn},
+        {"clear settings: only on a processing item", ID_ITEM_CLEAR_SETTINGS,
+         With([&](UiState& s) { s.selected = {busyWithSettings}; }), kOff},
+        {"clear settings: none of its own", ID_ITEM_CLEAR_SETTINGS, With([&](UiState& s) { s.selected = {done}; }),
+         kOff},
+        {"reprocess: finished item of the queue", ID_ITEM_REPROCESS, With([&](UiState& s) { s.selected = {done}; }),
+         kOn},
         {"reprocess: child of a folder", ID_ITEM_REPROCESS, With([&](UiState& s) { s.selected = {child}; }), kOff},
-        {"reprocess: not finished", ID_ITEM_REPROCESS, With([](UiState& s) { s.selected = {Item(StatusReady)}; }), kOff},
+        {"reprocess: not finished", ID_ITEM_REPROCESS, With([](UiState& s) { s.selected = {Item(StatusReady)}; }),
+         kOff},
         {"clear lists: no busy worker", ID_ALLITEM_CLEAR, With([](UiState& s) { s.queueRunning = true; }), kOn},
-        {"clear lists: worker busy after a stop", ID_ALLITEM_CLEAR, With([](UiState& s) { s.workerBusy = true; }), kOff},
+        {"clear lists: worker busy after a stop", ID_ALLITEM_CLEAR, With([](UiState& s) { s.workerBusy = true; }),
+         kOff},
         {"recycle original: exists", ID_ITEM_RECYCLE_ORIGINAL, With([&](UiState& s) { s.selected = {original}; }), kOn},
         {"recycle original: gone", ID_ITEM_RECYCLE_ORIGINAL, With([&](UiState& s) { s.selected = {output}; }), kOff},
         {"delete output: exists", ID_ITEM_DELETE_OUTPUT, With([&](UiState& s) { s.selected = {output}; }), kOn},
-        {"delete output: the output is the original", ID_ITEM_DELETE_OUTPUT, With([&](UiState& s) { s.selected = {outputInPlace}; }), kOff},
+        {"delete output: the output is the original", ID_ITEM_DELETE_OUTPUT,
+         With([&](UiState& s) { s.selected = {outputInPlace}; }), kOff},
         {"unknown command", 12345, UiState{}, kOff},
     };
     for (const RuleCase& c : cases)

@@ -78,11 +78,14 @@ TEST_F(SettingsFileTest, ReadyAndFailedItemsAndUnfinishedOnesComeBackAsSaved)
     AppContext context;
     ASSERT_EQ(context.Initialize(), S_OK);
     context.SetAutoQueue(true);
-    const DWORD statuses[] = {StatusReady, StatusDone, StatusFailed, StatusProcessing, StatusAlreadySlimmed, StatusStopping};
+    const DWORD statuses[] = {StatusReady,      StatusDone,           StatusFailed,
+                              StatusProcessing, StatusAlreadySlimmed, StatusStopping};
     int n = 0;
     for (DWORD status : statuses) {
         ComPtr<ITrimoraItem> item;
-        ASSERT_EQ(context.Queue()->CreateItemForPath(item.Put(), Text(File("f" + std::to_string(n++) + ".jpg")).c_str(), nullptr, -1), S_OK);
+        ASSERT_EQ(context.Queue()->CreateItemForPath(item.Put(), Text(File("f" + std::to_string(n++) + ".jpg")).c_str(),
+                                                     nullptr, -1),
+                  S_OK);
         item->SetStatus(status);
         context.Queue()->Insert(item.Get(), -1, 0, nullptr);
     }
@@ -106,13 +109,26 @@ TEST_F(SettingsFileTest, ReadyAndFailedItemsAndUnfinishedOnesComeBackAsSaved)
 
 TEST_F(SettingsFileTest, FilesThatDoNotLoadLeaveTheDefaultsAndTheSwitches)
 {
-    struct Case { const char* what; std::string text; HRESULT expected; bool autoQueue; };
+    struct Case {
+        const char* what;
+        std::string text;
+        HRESULT expected;
+        bool autoQueue;
+    };
     const Case cases[] = {
         {"broken XML", "<TrimoraSettings><Environment IsAutoQueue=\"true\"", E_FAIL, false},
-        {"no queue element", "<TrimoraSettings><Environment IsAutoQueue=\"true\"/></TrimoraSettings>", TRIMORA_E_NOT_FOUND, false},
-        {"other root name", "<Other><Environment IsAutoQueue=\"Yes\" IsAutoProperty=\"t\"/><TrimoraQueue ClassName=\"TrimoraQueue\"/></Other>", S_OK, true},
-        {"queue without Environment", "<TrimoraSettings><TrimoraQueue ClassName=\"TrimoraQueue\"/></TrimoraSettings>", S_OK, false},
-        {"external entity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><TrimoraSettings><Environment IsAutoQueue=\"&x;\"/><TrimoraQueue ClassName=\"TrimoraQueue\"/></TrimoraSettings>", E_FAIL, false},
+        {"no queue element", "<TrimoraSettings><Environment IsAutoQueue=\"true\"/></TrimoraSettings>",
+         TRIMORA_E_NOT_FOUND, false},
+        {"other root name",
+         "<Other><Environment IsAutoQueue=\"Yes\" IsAutoProperty=\"t\"/><TrimoraQueue "
+         "ClassName=\"TrimoraQueue\"/></Other>",
+         S_OK, true},
+        {"queue without Environment", "<TrimoraSettings><TrimoraQueue ClassName=\"TrimoraQueue\"/></TrimoraSettings>",
+         S_OK, false},
+        {"external entity",
+         "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><TrimoraSettings><Environment "
+         "IsAutoQueue=\"&x;\"/><TrimoraQueue ClassName=\"TrimoraQueue\"/></TrimoraSettings>",
+         E_FAIL, false},
     };
     for (const Case& c : cases) {
         WriteSettings(c.text);
@@ -139,7 +155,9 @@ TEST_F(SettingsFileTest, AFailedSaveKeepsThePreviousFile)
 
 TEST_F(SettingsFileTest, TheQueueStartsOnlyAfterTheViewIsAttached)
 {
-    WriteSettings("<TrimoraSettings><Environment IsAutoQueue=\"1\"/><TrimoraQueue ClassName=\"TrimoraQueue\"/></TrimoraSettings>");
+    WriteSettings(
+        "<TrimoraSettings><Environment IsAutoQueue=\"1\"/><TrimoraQueue "
+        "ClassName=\"TrimoraQueue\"/></TrimoraSettings>");
     AppContext context;
     AppStartup startup(context);
     ASSERT_EQ(startup.OpenContext(SettingsPath()), S_OK);

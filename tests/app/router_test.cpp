@@ -16,7 +16,10 @@ public:
     void AppendReport(ITrimoraItem*) override { ++appended; }
     void SetRowCount(ListId, int32_t count) override { reportRows = count; }
     void RedrawItem(ITrimoraItem*) override { ++redraws; }
-    void ShowCaption(std::string_view text, std::string_view, std::string_view) override { captions.emplace_back(text); }
+    void ShowCaption(std::string_view text, std::string_view, std::string_view) override
+    {
+        captions.emplace_back(text);
+    }
     void StopQueue(ITrimoraQueue*) override { ++stops; }
 
     std::vector<StatusLine> statuses;

@@ -13,17 +13,24 @@ using namespace trimora_app;
 
 TEST(ListTexts, SizesStepBy1024WithStrictComparisons)
 {
-    struct Case { int64_t size; const char* text; };
-    for (const Case& c : {Case{0, "0 Bytes"}, Case{1024, "1024 Bytes"}, Case{1025, "1.00 KB"},
-                          Case{1572864, "1.50 MB"}, Case{1LL << 30, "1024.00 MB"}, Case{(1LL << 30) + 1, "1.00 GB"},
-                          Case{2LL << 40, "2.00 TB"}, Case{-1, "---"}})
+    struct Case {
+        int64_t size;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{0, "0 Bytes"}, Case{1024, "1024 Bytes"}, Case{1025, "1.00 KB"}, Case{1572864, "1.50 MB"},
+          Case{1LL << 30, "1024.00 MB"}, Case{(1LL << 30) + 1, "1.00 GB"}, Case{2LL << 40, "2.00 TB"}, Case{-1, "---"}})
         EXPECT_EQ(FormatFileSizeText(c.size), c.text) << c.size;
     EXPECT_EQ(FormatFileSizeText(-1, "none"), "none");
 }
 
 TEST(ListTexts, RateIsSignedAndUnknownForEmptyOriginalsOrMissingSizes)
 {
-    struct Case { int64_t original, output; DWORD status; const char* text; };
+    struct Case {
+        int64_t original, output;
+        DWORD status;
+        const char* text;
+    };
     for (const Case& c : {Case{1000, 250, StatusDone, "75%"}, Case{1000, 1200, StatusDone, "-20%"},
                           Case{1000, 999, StatusDone, "1%"}, Case{1000, 900, StatusAlreadySlimmed, "---"},
                           Case{-1, 10, StatusDone, "---"}, Case{10, -1, StatusDone, "---"},
@@ -68,7 +75,8 @@ TEST(StringTable, KeysAreUniqueTextsPresentAndInventedOnesMarked)
     EXPECT_EQ(TextOf("button_yes"), "はい");
     EXPECT_EQ(TextOfResource(32796), "再処理を行う");
     for (std::string_view key : {"button_yes", "button_no", "message_caption", "prompt_queue_stop"}) {
-        const auto found = std::find_if(StringTable().begin(), StringTable().end(), [key](const StringEntry& e) { return e.key == key; });
+        const auto found = std::find_if(StringTable().begin(), StringTable().end(),
+                                        [key](const StringEntry& e) { return e.key == key; });
         ASSERT_NE(found, StringTable().end());
         EXPECT_TRUE(found->invented) << key;
     }

@@ -83,7 +83,8 @@ bool ParsePpm(const std::string& ppm, Pixels& out)
     const size_t size = size_t{out.width} * out.height * 3;
     if (ppm.size() < start + size)
         return false;
-    out.rgb.assign(ppm.begin() + static_cast<std::ptrdiff_t>(start), ppm.begin() + static_cast<std::ptrdiff_t>(start + size));
+    out.rgb.assign(ppm.begin() + static_cast<std::ptrdiff_t>(start),
+                   ppm.begin() + static_cast<std::ptrdiff_t>(start + size));
     return true;
 }
 
@@ -133,10 +134,14 @@ struct Expected {
 
 // The file's images: CMYK, RGB and gray, each as samples, DCT data and RunLength data.
 const std::map<int, Expected> kExpected = {
-    {14, {TRIMORA_E_UNKNOWN_FORMAT, false}}, {16, {TRIMORA_E_UNKNOWN_FORMAT, true}},
-    {18, {TRIMORA_E_UNKNOWN_FORMAT, false}}, {20, {S_OK, false}},
-    {22, {S_OK, true}},                      {24, {TRIMORA_E_UNKNOWN_FORMAT, false}},
-    {26, {TRIMORA_E_UNKNOWN_FORMAT, false}}, {28, {TRIMORA_E_UNKNOWN_FORMAT, true}},
+    {14, {TRIMORA_E_UNKNOWN_FORMAT, false}},
+    {16, {TRIMORA_E_UNKNOWN_FORMAT, true}},
+    {18, {TRIMORA_E_UNKNOWN_FORMAT, false}},
+    {20, {S_OK, false}},
+    {22, {S_OK, true}},
+    {24, {TRIMORA_E_UNKNOWN_FORMAT, false}},
+    {26, {TRIMORA_E_UNKNOWN_FORMAT, false}},
+    {28, {TRIMORA_E_UNKNOWN_FORMAT, true}},
     {30, {TRIMORA_E_UNKNOWN_FORMAT, false}},
 };
 
@@ -204,7 +209,7 @@ TEST(PdfImageCorpus, ImageStreamsMatchPdfimages)
         ASSERT_EQ(ours.GetSize(), (img::Size{theirs.width, theirs.height}));
         const Comparison comparison = Compare(ours, theirs);
         RecordProperty("object" + std::to_string(number), std::to_string(comparison.psnr) + " dB, largest difference " +
-                                                            std::to_string(comparison.largestDifference));
+                                                              std::to_string(comparison.largestDifference));
         if (expected.jpeg)
             EXPECT_GE(comparison.psnr, 40.0) << "largest difference " << comparison.largestDifference;
         else

@@ -73,9 +73,10 @@ std::string WithoutLength(const std::string& value)
     ComPtr<IMemoryData> owner;
     NewMemoryData(owner, value.data(), static_cast<UINT>(value.size()), static_cast<UINT>(value.size()));
     ComPtr<IPdfPartBase> part;
-    if (!owner || FAILED(NewPdfPart(static_cast<const char*>(owner->GetConstData()),
-                                    static_cast<const char*>(owner->GetConstData()) + value.size(), owner.Get(), 0,
-                                    part.Put(), nullptr)) ||
+    if (!owner ||
+        FAILED(NewPdfPart(static_cast<const char*>(owner->GetConstData()),
+                          static_cast<const char*>(owner->GetConstData()) + value.size(), owner.Get(), 0, part.Put(),
+                          nullptr)) ||
         !part)
         return value;
     ComPtr<IPdfDictionary> dictionary;
@@ -113,7 +114,8 @@ bool HasComparableFilters(IPdfObject* object, IPdfDocument* document)
     if (PdfStreamFiltersOf(TextOf(dictionary), filters, &resolver) != S_OK || filters.empty())
         return false;
     static const std::set<std::string> ours{"FlateDecode", "ASCII85Decode", "ASCIIHexDecode"};
-    return std::all_of(filters.begin(), filters.end(), [](const PdfStreamFilter& f) { return ours.count(f.step.name); });
+    return std::all_of(filters.begin(), filters.end(),
+                       [](const PdfStreamFilter& f) { return ours.count(f.step.name); });
 }
 
 struct Loaded {
@@ -154,8 +156,8 @@ bool CheckCut(corpus::CorpusDocument* document, Loaded& item, FileReport& report
     }
     IPdfObject* object = item.object.Get();
     if (object->GetObjectNumber() != e.number || (e.streamNumber < 0 && object->GetGeneration() != e.generation)) {
-        report.Fault(e, "cut as " + std::to_string(object->GetObjectNumber()) + " " +
-                            std::to_string(object->GetGeneration()));
+        report.Fault(
+            e, "cut as " + std::to_string(object->GetObjectNumber()) + " " + std::to_string(object->GetGeneration()));
         return false;
     }
     if (!object->GetValuePart()) {
@@ -217,8 +219,8 @@ void CheckRewrite(corpus::CorpusDocument* document, Loaded& item, FileReport& re
         if (!HasMatchingDirectLength(again.Get()))
             report.Fault(e, "rewritten /Length does not match the data");
     } else if (value != item.value) {
-        report.Fault(e, "rewritten value differs: \"" + value.substr(0, 80) + "\" was \"" + item.value.substr(0, 80) +
-                            "\"");
+        report.Fault(
+            e, "rewritten value differs: \"" + value.substr(0, 80) + "\" was \"" + item.value.substr(0, 80) + "\"");
     }
     if (IsStream(again.Get()) != item.stream) {
         report.Fault(e, "stream keyword lost or gained");
@@ -304,10 +306,11 @@ TEST_P(PdfObjectsCorpus, ObjectsCutRewriteAndDecodeAsQpdfDoes)
 {
     const std::string& name = GetParam();
     const FileReport report = CheckFile(kCorpusDir + "/" + name);
-    std::printf("[corpus] %s: %zu objects, %zu streams, %zu /Length rewritten, %zu of %zu comparable streams "
-                "compared with qpdf (%zu declined by qpdf), %zu faults\n",
-                name.c_str(), report.objects, report.streams, report.lengthsRewritten, report.compared,
-                report.comparable, report.qpdfDeclined, report.faults.size());
+    std::printf(
+        "[corpus] %s: %zu objects, %zu streams, %zu /Length rewritten, %zu of %zu comparable streams "
+        "compared with qpdf (%zu declined by qpdf), %zu faults\n",
+        name.c_str(), report.objects, report.streams, report.lengthsRewritten, report.compared, report.comparable,
+        report.qpdfDeclined, report.faults.size());
     const auto listed = ExpectedFailures();
     const auto found = listed.find(name);
     if (found != listed.end()) {

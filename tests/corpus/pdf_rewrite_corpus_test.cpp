@@ -77,7 +77,10 @@ ResultLine ResultOf(const std::string& out)
 }
 
 // qpdf --check reports the encryption of the file before anything else.
-bool Unencrypted(const corpus::ToolRun& check) { return check.out.find("\nFile is not encrypted\n") != std::string::npos; }
+bool Unencrypted(const corpus::ToolRun& check)
+{
+    return check.out.find("\nFile is not encrypted\n") != std::string::npos;
+}
 
 corpus::ToolRun Qpdf(std::vector<std::string> args)
 {
@@ -108,11 +111,13 @@ protected:
     {
         const corpus::ToolRun outputCheck = Qpdf({"--check", out});
         if (inputCheck == kQpdfClean)
-            EXPECT_TRUE(outputCheck.ExitedWith(kQpdfClean)) << "qpdf --check of the output: " << outputCheck.Describe()
-                                                            << "\n" << outputCheck.out.substr(0, 2000);
+            EXPECT_TRUE(outputCheck.ExitedWith(kQpdfClean))
+                << "qpdf --check of the output: " << outputCheck.Describe() << "\n"
+                << outputCheck.out.substr(0, 2000);
         else
             EXPECT_TRUE(outputCheck.ExitedWith(kQpdfClean) || outputCheck.ExitedWith(kQpdfWarnings))
-                << "qpdf --check of the output: " << outputCheck.Describe() << "\n" << outputCheck.out.substr(0, 2000);
+                << "qpdf --check of the output: " << outputCheck.Describe() << "\n"
+                << outputCheck.out.substr(0, 2000);
 
         const corpus::ToolRun inPages = Qpdf({"--show-npages", in});
         const corpus::ToolRun outPages = Qpdf({"--show-npages", out});
@@ -122,8 +127,8 @@ protected:
             return run.ExitedWith(kQpdfClean) || run.ExitedWith(kQpdfWarnings);
         };
         EXPECT_TRUE(counted(inPages) && counted(outPages) && inPages.out == outPages.out)
-            << "pages of the input: " << inPages.out << " (" << inPages.Describe() << "), of the output: "
-            << outPages.out << " (" << outPages.Describe() << ")";
+            << "pages of the input: " << inPages.out << " (" << inPages.Describe()
+            << "), of the output: " << outPages.out << " (" << outPages.Describe() << ")";
 
         if (!unencrypted)
             return;
@@ -131,8 +136,7 @@ protected:
         const Rendering rewritten = Render(out, P("output-pages"));
         if (source.run.timedOut && rewritten.run.timedOut)
             return;
-        EXPECT_TRUE(source.run.Exited() && rewritten.run.Exited() &&
-                    source.run.exitCode == rewritten.run.exitCode)
+        EXPECT_TRUE(source.run.Exited() && rewritten.run.Exited() && source.run.exitCode == rewritten.run.exitCode)
             << "pdftoppm of the input: " << source.run.Describe() << ", of the output: " << rewritten.run.Describe();
         ASSERT_EQ(source.pages.size(), rewritten.pages.size()) << "pages rendered";
         for (size_t i = 0; i < source.pages.size(); ++i) {
@@ -156,7 +160,8 @@ TEST_P(PdfRewriteCorpus, RewritesWhatQpdfAcceptsIntoAnEquallyValidFile)
     ASSERT_TRUE(rewrite.Exited()) << "pdf-rewrite: " << rewrite.Describe();
     const ResultLine result = ResultOf(rewrite.out);
     ASSERT_TRUE(result.found && (rewrite.exitCode == 0 || rewrite.exitCode == 1))
-        << "pdf-rewrite ended without a result line: " << rewrite.Describe() << "\n" << rewrite.out;
+        << "pdf-rewrite ended without a result line: " << rewrite.Describe() << "\n"
+        << rewrite.out;
 
     const auto listed = Refusals().find(name);
     if (rewrite.exitCode == 1) {

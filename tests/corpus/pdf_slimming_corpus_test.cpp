@@ -39,8 +39,8 @@ constexpr int kDpi = 50;
 constexpr int kQpdfClean = 0;
 constexpr int kQpdfWarnings = 3;
 const std::string kExpectedLowPsnr = TRIMORA_SOURCE_DIR "/tests/corpus/pdf_slimming_expected_low_psnr.txt";
-constexpr double kLeastPsnr = 25.0;       // dB, every page
-constexpr double kUnlistedPsnr = 30.0;    // dB: a page below is listed
+constexpr double kLeastPsnr = 25.0;  // dB, every page
+constexpr double kUnlistedPsnr = 30.0;  // dB: a page below is listed
 constexpr double kListedTolerance = 0.1;  // dB between the listed and the measured PSNR
 const std::string kBelowBoundMark = "below 25";
 
@@ -97,7 +97,8 @@ protected:
         ::mkdir(P("out").c_str(), 0700);
         queue->SetFileNameChanges(ruletest::MakePair({}, {.path = W("out")}).Get());
 
-        ComPtr<ITrimoraItem> item = NewPlainItem(queue.Get(), plat::FromFsBytes(in).c_str(), nullptr, -1, nullptr, nullptr);
+        ComPtr<ITrimoraItem> item =
+            NewPlainItem(queue.Get(), plat::FromFsBytes(in).c_str(), nullptr, -1, nullptr, nullptr);
         EXPECT_TRUE(item);
         if (item) {
             QueueProgress progress{0, 1};
@@ -112,11 +113,13 @@ protected:
         const corpus::ToolRun inputCheck = Qpdf({"--check", in});
         const corpus::ToolRun outputCheck = Qpdf({"--check", out});
         if (inputCheck.ExitedWith(kQpdfClean)) {
-            EXPECT_TRUE(outputCheck.ExitedWith(kQpdfClean)) << "qpdf --check of the output: " << outputCheck.Describe()
-                                                            << "\n" << outputCheck.out.substr(0, 2000);
+            EXPECT_TRUE(outputCheck.ExitedWith(kQpdfClean))
+                << "qpdf --check of the output: " << outputCheck.Describe() << "\n"
+                << outputCheck.out.substr(0, 2000);
         } else if (inputCheck.ExitedWith(kQpdfWarnings)) {
             EXPECT_TRUE(outputCheck.ExitedWith(kQpdfClean) || outputCheck.ExitedWith(kQpdfWarnings))
-                << "qpdf --check of the output: " << outputCheck.Describe() << "\n" << outputCheck.out.substr(0, 2000);
+                << "qpdf --check of the output: " << outputCheck.Describe() << "\n"
+                << outputCheck.out.substr(0, 2000);
         }
 
         const corpus::ToolRun inPages = Qpdf({"--show-npages", in});

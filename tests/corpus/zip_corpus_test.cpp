@@ -32,8 +32,14 @@ const std::string kCorpus = TRIMORA_ZIP_CORPUS;
 // Archives of the folder whose entries use shrink, reduce, implode, Deflate64, PPMd, XZ or AES,
 // named here because some of them are too damaged for the directory parser below to list.
 const std::set<std::string> kUnsupportedMethods = {
-    "aes_archive.zip",   "deflate64_issue_25.zip", "legacy-implode.zip", "legacy-reduce.zip",
-    "legacy-shrink.zip", "ppmd.zip",               "raw_deflate64_index_out_of_bounds.zip", "xz.zip",
+    "aes_archive.zip",
+    "deflate64_issue_25.zip",
+    "legacy-implode.zip",
+    "legacy-reduce.zip",
+    "legacy-shrink.zip",
+    "ppmd.zip",
+    "raw_deflate64_index_out_of_bounds.zip",
+    "xz.zip",
 };
 
 struct DirectoryEntry {
@@ -98,7 +104,8 @@ std::optional<std::vector<DirectoryEntry>> ParseDirectory(const std::string& zip
 
 uint32_t Crc32(const std::string& bytes)
 {
-    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 std::vector<std::string> Archives()

@@ -222,16 +222,46 @@ TEST_F(AttachedDocumentTest, LoadWindowFreshReads)
         INT64 wantPosition;
     };
     const Case cases[] = {
-        {.fileSize = 1000, .offset = -4096, .size = 4096, .origin = kOriginEnd, .want = TRIMORA_S_END_OF_FILE,
-         .wantStart = 0, .wantLength = 1000, .wantPosition = 1000},
-        {.fileSize = 10, .offset = 0, .size = 16, .origin = kOriginStart, .want = TRIMORA_S_END_OF_FILE, .wantStart = 0,
-         .wantLength = 10, .wantPosition = 10},
-        {.fileSize = 100, .offset = 0, .size = 16, .origin = kOriginStart, .want = S_OK, .wantStart = 0,
-         .wantLength = 16, .wantPosition = 16},
-        {.fileSize = 100, .offset = -16, .size = 16, .origin = kOriginEnd, .want = S_OK, .wantStart = 84,
-         .wantLength = 16, .wantPosition = 100},  // up to the last byte, not past it
-        {.fileSize = 100, .offset = 30, .size = 20, .origin = kOriginStart, .want = S_OK, .wantStart = 30,
-         .wantLength = 20, .wantPosition = 50},
+        {.fileSize = 1000,
+         .offset = -4096,
+         .size = 4096,
+         .origin = kOriginEnd,
+         .want = TRIMORA_S_END_OF_FILE,
+         .wantStart = 0,
+         .wantLength = 1000,
+         .wantPosition = 1000},
+        {.fileSize = 10,
+         .offset = 0,
+         .size = 16,
+         .origin = kOriginStart,
+         .want = TRIMORA_S_END_OF_FILE,
+         .wantStart = 0,
+         .wantLength = 10,
+         .wantPosition = 10},
+        {.fileSize = 100,
+         .offset = 0,
+         .size = 16,
+         .origin = kOriginStart,
+         .want = S_OK,
+         .wantStart = 0,
+         .wantLength = 16,
+         .wantPosition = 16},
+        {.fileSize = 100,
+         .offset = -16,
+         .size = 16,
+         .origin = kOriginEnd,
+         .want = S_OK,
+         .wantStart = 84,
+         .wantLength = 16,
+         .wantPosition = 100},  // up to the last byte, not past it
+        {.fileSize = 100,
+         .offset = 30,
+         .size = 20,
+         .origin = kOriginStart,
+         .want = S_OK,
+         .wantStart = 30,
+         .wantLength = 20,
+         .wantPosition = 50},
     };
     for (const Case& c : cases) {
         const std::string bytes = Filler(c.fileSize);
@@ -580,9 +610,8 @@ TEST_F(AttachedDocumentTest, MoveWindowStart)
         UINT wantLength;
     };
     const Case cases[] = {
-        {-20, false, 80, 70}, {-20, true, 80, 70},  // the flag changes nothing
-        {30, false, 130, 20}, {-1000, false, 0, 150},
-        {80, false, 180, 0},  // past the old end: an empty window
+        {-20, false, 80, 70},       {-20, true, 80, 70},  // the flag changes nothing
+        {30, false, 130, 20},       {-1000, false, 0, 150}, {80, false, 180, 0},  // past the old end: an empty window
         {INT64_MIN, false, 0, 150},
     };
     for (const Case& c : cases) {
@@ -592,7 +621,8 @@ TEST_F(AttachedDocumentTest, MoveWindowStart)
         EXPECT_EQ(reader->GetWindowLength(), c.wantLength) << c.delta;
         if (c.wantLength != 0) {
             EXPECT_EQ(reader->GetWindowOffset(), c.wantStart) << c.delta;
-            EXPECT_EQ(WindowText(reader.Get()), bytes.substr(static_cast<size_t>(c.wantStart), c.wantLength)) << c.delta;
+            EXPECT_EQ(WindowText(reader.Get()), bytes.substr(static_cast<size_t>(c.wantStart), c.wantLength))
+                << c.delta;
         }
     }
 }

@@ -92,8 +92,9 @@ TEST_F(DebugTrace, LeavingTheScopeEndsTheBlockOnce)
         BlockTimer neverStarted;
     }
     const std::vector<std::string> expected = {
-        "BlockStart [a] {\n", "} BlockEnd [a - End] 0.00 sec\n", "BlockStart [b] {\n",
-        "} BlockEnd [b - End] 2.00 sec\n", "BlockStart [c] {\n", "} BlockEnd [c - End] 0.00 sec\n",
+        "BlockStart [a] {\n", "} BlockEnd [a - End] 0.00 sec\n",
+        "BlockStart [b] {\n", "} BlockEnd [b - End] 2.00 sec\n",
+        "BlockStart [c] {\n", "} BlockEnd [c - End] 0.00 sec\n",
     };
     EXPECT_EQ(lines, expected);
 }
@@ -113,7 +114,8 @@ TEST_F(DebugTrace, FixedPrintsCutToTheirBufferAndTheLongPrintDoesNot)
 
 TEST_F(DebugTrace, WideTextReachesTheSinkAsUtf8)
 {
-    DebugPrintW(u"Event:%x %d/%d msg:%s file:%s\n", 0x1Fu, 1, 2, u"r\u00e9sum\u00e9", static_cast<const char16_t*>(nullptr));
+    DebugPrintW(u"Event:%x %d/%d msg:%s file:%s\n", 0x1Fu, 1, 2, u"r\u00e9sum\u00e9",
+                static_cast<const char16_t*>(nullptr));
     const char16_t lone[] = {u'a', 0xDC00, 0};
     plat::DebugOutput(std::u16string_view(lone));
     DebugPrintW(u"%n", nullptr);  // a format that cannot be applied prints nothing

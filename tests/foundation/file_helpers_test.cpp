@@ -256,7 +256,9 @@ TEST_F(WalkFolderTreeTest, DepthsPatternsAndOrder)
     const Case cases[] = {
         {0, nullptr, {u"A.txt", u"b.pdf", u"c.PDF"}, {}},
         {1, nullptr, {u"A.txt", u"b.pdf", u"c.PDF", u"sub1/x.pdf"}, {u"sub1", u"sub2"}},
-        {-1, nullptr, {u"A.txt", u"b.pdf", u"c.PDF", u"sub1/deeper/y.pdf", u"sub1/x.pdf"},
+        {-1,
+         nullptr,
+         {u"A.txt", u"b.pdf", u"c.PDF", u"sub1/deeper/y.pdf", u"sub1/x.pdf"},
          {u"sub1", u"sub1/deeper", u"sub2"}},
         {-1, u"*.pdf", {u"b.pdf", u"sub1/deeper/y.pdf", u"sub1/x.pdf"}, {u"sub1", u"sub1/deeper", u"sub2"}},
         {0, u"*.pdf", {u"b.pdf"}, {}},
@@ -336,8 +338,8 @@ TEST_F(WalkFolderTreeTest, SymbolicLinks)
     fs::create_symlink(BytesAt(u"b.pdf"), BytesAt(u"sub2/file-link.pdf"));
     fs::create_symlink(BytesAt(u"gone"), BytesAt(u"sub2/dangling.pdf"));
     EXPECT_EQ(Walk(m_root, nullptr, -1), S_OK);
-    EXPECT_EQ(Paths(m_files.Get()), Under({u"A.txt", u"b.pdf", u"c.PDF", u"sub1/deeper/y.pdf", u"sub1/x.pdf",
-                                           u"sub2/file-link.pdf"}));
+    EXPECT_EQ(Paths(m_files.Get()),
+              Under({u"A.txt", u"b.pdf", u"c.PDF", u"sub1/deeper/y.pdf", u"sub1/x.pdf", u"sub2/file-link.pdf"}));
     EXPECT_EQ(Paths(m_folders.Get()), Under({u"sub1", u"sub1/deeper", u"sub2"}));
 }
 

@@ -32,9 +32,18 @@ struct HresultRow {
     HRESULT expected;
 };
 
-HRESULT Plain(Outcome outcome) { return GuardedCall([&] { return Finish(outcome, S_FALSE); }); }
-HRESULT Creator(Outcome outcome) { return GuardedCall(E_OUTOFMEMORY, [&] { return Finish(outcome, S_FALSE); }); }
-HRESULT Writer(Outcome outcome) { return GuardedCall(TRIMORA_E_FILE_WRITE, [&] { return Finish(outcome, S_FALSE); }); }
+HRESULT Plain(Outcome outcome)
+{
+    return GuardedCall([&] { return Finish(outcome, S_FALSE); });
+}
+HRESULT Creator(Outcome outcome)
+{
+    return GuardedCall(E_OUTOFMEMORY, [&] { return Finish(outcome, S_FALSE); });
+}
+HRESULT Writer(Outcome outcome)
+{
+    return GuardedCall(TRIMORA_E_FILE_WRITE, [&] { return Finish(outcome, S_FALSE); });
+}
 
 TEST(GuardedCall, HresultFormsMapEveryExceptionToTheirCode)
 {
@@ -47,9 +56,13 @@ TEST(GuardedCall, HresultFormsMapEveryExceptionToTheirCode)
         {.name = "creator, out of memory", .call = Creator, .outcome = Outcome::OutOfMemory, .expected = E_OUTOFMEMORY},
         {.name = "creator, other exception", .call = Creator, .outcome = Outcome::Throws, .expected = E_OUTOFMEMORY},
         {.name = "writer, returns", .call = Writer, .outcome = Outcome::Returns, .expected = S_FALSE},
-        {.name = "writer, out of memory", .call = Writer, .outcome = Outcome::OutOfMemory,
+        {.name = "writer, out of memory",
+         .call = Writer,
+         .outcome = Outcome::OutOfMemory,
          .expected = TRIMORA_E_FILE_WRITE},
-        {.name = "writer, thrown int", .call = Writer, .outcome = Outcome::ThrowsNonException,
+        {.name = "writer, thrown int",
+         .call = Writer,
+         .outcome = Outcome::ThrowsNonException,
          .expected = TRIMORA_E_FILE_WRITE},
     };
     for (const HresultRow& row : rows)

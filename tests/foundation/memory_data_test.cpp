@@ -79,7 +79,11 @@ TEST(MemoryData, PartAnswersBothInterfacesWithOnePointer)
 
 TEST(MemoryData, SetOffsetKeepsThePartEnd)
 {
-    struct Case { UINT offset; UINT wantOffset; UINT wantSize; };
+    struct Case {
+        UINT offset;
+        UINT wantOffset;
+        UINT wantSize;
+    };
     for (const Case c : {Case{4, 4, 3}, Case{1, 1, 6}, Case{9, 9, 0}, Case{20, 10, 0}}) {
         auto data = MakePart(10, nullptr, 0, 0, FALSE);
         data->SetOffset(2);
@@ -162,7 +166,11 @@ TEST(MemoryData, Overlap)
 {
     BYTE bytes[32] = {};
     const BYTE* D = bytes + 8;
-    struct Case { const BYTE* p; UINT length; UINT want; };
+    struct Case {
+        const BYTE* p;
+        UINT length;
+        UINT want;
+    };
     for (const Case c : {Case{D + 2, 1, 6}, Case{D + 5, 1, 0xFFFFFFFF}, Case{D - 3, 5, 1}, Case{D - 3, 4, 0},
                          Case{D + 11, 1, 0}, Case{D + 10, 0, 0xFFFFFFFF}})
         EXPECT_EQ(OverlapOfRange(D, 10, c.p, c.length), c.want) << (c.p - D) << "," << c.length;

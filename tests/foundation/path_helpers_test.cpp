@@ -436,9 +436,13 @@ TEST(PathNarrow, TwinsOnUtf8)
     EXPECT_STREQ(FindParentSeparatorA("C:\\dir\\sub\\", kWholeText, win), "\\sub\\");
     EXPECT_FALSE(FindParentSeparatorA("C:\\file", kWholeText, win));
     // Multi-byte UTF-8 is stepped byte by byte; no continuation byte is a separator.
-    const char* accented = "/donn\xC3\xA9" "es/\xE3\x81\x82.pdf";
+    const char* accented =
+        "/donn\xC3\xA9"
+        "es/\xE3\x81\x82.pdf";
     EXPECT_STREQ(FindParentSeparatorA(accented, kWholeText, fs), "/\xE3\x81\x82.pdf");
-    EXPECT_STREQ(SkipRootA(accented, kWholeText, fs), "donn\xC3\xA9" "es/\xE3\x81\x82.pdf");
+    EXPECT_STREQ(SkipRootA(accented, kWholeText, fs),
+                 "donn\xC3\xA9"
+                 "es/\xE3\x81\x82.pdf");
 
     char text[] = "C:/a/./b/../c";
     NormalizeSeparatorsA(text, 2, win);

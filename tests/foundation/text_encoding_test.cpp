@@ -188,8 +188,12 @@ TEST(TextEncoding, AnsiTextToWideFallsBackToReplacementCharacters)
         std::u16string_view wide;
     };
     const Case cases[] = {
-        {"a\xFF" "b", u"a\uFFFDb"},
-        {"\xE3\x81" "a", u"\uFFFD\uFFFDa"},  // a cut sequence: one U+FFFD per byte
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"},
+        {"\xE3\x81"
+         "a",
+         u"\uFFFD\uFFFDa"},  // a cut sequence: one U+FFFD per byte
         {"\xC0\x80\xE3\x81\x82", u"\uFFFD\uFFFDあ"},
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
     };
@@ -281,12 +285,11 @@ TEST(TextEncoding, Cp932Table)
 TEST(TextEncoding, Cp932RefusesWhatDoesNotRoundTrip)
 {
     const char16_t lone[] = {u'a', 0xD800, 0};
-    for (std::u16string_view text : {std::u16string_view(u"\u00A5"), std::u16string_view(u"\u203E"),
-                                     std::u16string_view(u"C:\u00A5dir"), std::u16string_view(u"\u00E9"),
-                                     std::u16string_view(u"\u301C"), std::u16string_view(u"\u2016"),
-                                     std::u16string_view(u"\u2212"), std::u16string_view(u"\u00A2"),
-                                     std::u16string_view(u"\u00A3"), std::u16string_view(u"\u00AC"),
-                                     std::u16string_view(lone)}) {
+    for (std::u16string_view text :
+         {std::u16string_view(u"\u00A5"), std::u16string_view(u"\u203E"), std::u16string_view(u"C:\u00A5dir"),
+          std::u16string_view(u"\u00E9"), std::u16string_view(u"\u301C"), std::u16string_view(u"\u2016"),
+          std::u16string_view(u"\u2212"), std::u16string_view(u"\u00A2"), std::u16string_view(u"\u00A3"),
+          std::u16string_view(u"\u00AC"), std::u16string_view(lone)}) {
         std::string out = "stale";
         EXPECT_FALSE(WideToCp932(text, out)) << testing::PrintToString(std::u16string(text));
         EXPECT_TRUE(out.empty());

@@ -112,8 +112,8 @@ TEST(TextFormat, DataFormsMakeTheTextShape)
     ExpectWideShape(wide.Get(), u"Object[1] (2/3)");
 
     ExpectNarrowShape(FormatAnsiToData("%d %d R", 12, 0).Get(), "12 0 R");
-    ExpectWideShape(FormatWideToData(u"%08x%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x", 0xBEC47C68u, 0xB891, 0x4557,
-                                     0xBF, 0xC1, 0xFC, 0x4A, 0x94, 0x7C, 0x91, 0x7F)
+    ExpectWideShape(FormatWideToData(u"%08x%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x", 0xBEC47C68u, 0xB891, 0x4557, 0xBF,
+                                     0xC1, 0xFC, 0x4A, 0x94, 0x7C, 0x91, 0x7F)
                         .Get(),
                     u"bec47c68b8914557bfc1fc4a947c917f");
 }

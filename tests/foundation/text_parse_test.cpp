@@ -39,9 +39,14 @@ std::string TokenAt(const TextTokenizer& tokenizer, UINT index)
 TEST(TextNumbers, ParseInt64)
 {
     const IntCase cases[] = {
-        {"-12x", kWholeText, -12, 3}, {"x", kWholeText, kDefault, 0}, {"-", kWholeText, 0, 1},
-        {"", kWholeText, kDefault, 0}, {"+5", kWholeText, kDefault, 0}, {" 5", kWholeText, kDefault, 0},
-        {"12345", 3, 123, 3},          {"9223372036854775807", kWholeText, INT64_MAX, 19},
+        {"-12x", kWholeText, -12, 3},
+        {"x", kWholeText, kDefault, 0},
+        {"-", kWholeText, 0, 1},
+        {"", kWholeText, kDefault, 0},
+        {"+5", kWholeText, kDefault, 0},
+        {" 5", kWholeText, kDefault, 0},
+        {"12345", 3, 123, 3},
+        {"9223372036854775807", kWholeText, INT64_MAX, 19},
         {"18446744073709551617", kWholeText, 1, 20},  // overflow wraps
     };
     for (const IntCase& c : cases) {
@@ -61,8 +66,8 @@ TEST(TextNumbers, ParseInt64)
 TEST(TextNumbers, ParseHex)
 {
     const IntCase cases[] = {
-        {"0x1F", kWholeText, 31, 4}, {"0X1F", kWholeText, 0, 1}, {"1g", kWholeText, 1, 1},
-        {"0x", kWholeText, 0, 2},    {"g", kWholeText, kDefault, 0}, {"0x1F", 2, 0, 1},  // no prefix within 2
+        {"0x1F", kWholeText, 31, 4}, {"0X1F", kWholeText, 0, 1},          {"1g", kWholeText, 1, 1},
+        {"0x", kWholeText, 0, 2},    {"g", kWholeText, kDefault, 0},      {"0x1F", 2, 0, 1},  // no prefix within 2
         {"0xff", 3, 15, 3},          {"aBcDeF", kWholeText, 0xABCDEF, 6},
     };
     for (const IntCase& c : cases) {
@@ -82,9 +87,9 @@ TEST(TextNumbers, ParseInt64A)
     };
     // The "-7" case reads from a range that the next byte would turn into another number.
     const Case cases[] = {
-        {"ff", kWholeText, 16, 255}, {"fg", kWholeText, 16, 15}, {"-79", 2, 10, -7},
-        {"", kWholeText, 10, kDefault}, {"-", kWholeText, 10, kDefault}, {"-x", kWholeText, 10, 0},
-        {"x", kWholeText, 10, kDefault}, {"12ab", kWholeText, 10, 12}, {"zZ", kWholeText, 36, 35 * 36 + 35},
+        {"ff", kWholeText, 16, 255},     {"fg", kWholeText, 16, 15},      {"-79", 2, 10, -7},
+        {"", kWholeText, 10, kDefault},  {"-", kWholeText, 10, kDefault}, {"-x", kWholeText, 10, 0},
+        {"x", kWholeText, 10, kDefault}, {"12ab", kWholeText, 10, 12},    {"zZ", kWholeText, 36, 35 * 36 + 35},
         {"19", kWholeText, 8, 1},
     };
     for (const Case& c : cases)
@@ -99,8 +104,8 @@ TEST(TextNumbers, ParseDouble)
         UINT consumed;
     };
     const Case cases[] = {
-        {"1.5in", 1.5, 3}, {"1.2.3", 1.2, 3}, {".5", 0.5, 2}, {"-2.25", -2.25, 5},
-        {"42", 42.0, 2},   {"1e5", 1.0, 1},   {"x", -1.0, 0}, {"+17", 17.0, 3}, {"+.5", 0.5, 3},
+        {"1.5in", 1.5, 3}, {"1.2.3", 1.2, 3}, {".5", 0.5, 2},   {"-2.25", -2.25, 5}, {"42", 42.0, 2},
+        {"1e5", 1.0, 1},   {"x", -1.0, 0},    {"+17", 17.0, 3}, {"+.5", 0.5, 3},
     };
     for (const Case& c : cases) {
         UINT consumed = 77;
@@ -121,10 +126,9 @@ TEST(TextNumbers, ParseBool)
         bool withDefaultTrue;
     };
     const Case cases[] = {
-        {"Y", true, true},    {"t", true, true},     {"Tr", true, true},   {"TRUE", true, true},
-        {"o", true, true},    {"of", false, false},  {"OFF", false, false}, {"n", false, false},
-        {"2", true, true},    {"-1", true, true},    {"0", false, false},  {"maybe", false, true},
-        {"yess", false, true}, {"", false, true},
+        {"Y", true, true},    {"t", true, true},      {"Tr", true, true},    {"TRUE", true, true}, {"o", true, true},
+        {"of", false, false}, {"OFF", false, false},  {"n", false, false},   {"2", true, true},    {"-1", true, true},
+        {"0", false, false},  {"maybe", false, true}, {"yess", false, true}, {"", false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParseBoolA(c.text, kWholeText, false), c.withDefaultFalse) << c.text;
@@ -179,11 +183,21 @@ TEST(TextSearch, EndsWithExtensionComparesTheWholeExtension)
         bool expected;
     };
     const Case cases[] = {
-        {u"report.PDF", u".pdf", true},    {u"report.PDF", u"pdf", true},    {u"a.doc", u"docx", false},
-        {u"a.docx", u".doc", false},       {u"a.docx", u".DOCX", true},      {u"photo.jpeg", u"jpeg", true},
-        {u"archive.tar.gz", u".gz", true}, {u"archive.tar.gz", u"tar.gz", true}, {u"pdf", u"pdf", false},
-        {u"xpdf", u"pdf", false},          {u".pdf", u"pdf", false},         {u"dir/.pdf", u"pdf", false},
-        {u"a.pdf", u"", false},            {u"a.pdf", u".", false},          {u"a.", u".", false},
+        {u"report.PDF", u".pdf", true},
+        {u"report.PDF", u"pdf", true},
+        {u"a.doc", u"docx", false},
+        {u"a.docx", u".doc", false},
+        {u"a.docx", u".DOCX", true},
+        {u"photo.jpeg", u"jpeg", true},
+        {u"archive.tar.gz", u".gz", true},
+        {u"archive.tar.gz", u"tar.gz", true},
+        {u"pdf", u"pdf", false},
+        {u"xpdf", u"pdf", false},
+        {u".pdf", u"pdf", false},
+        {u"dir/.pdf", u"pdf", false},
+        {u"a.pdf", u"", false},
+        {u"a.pdf", u".", false},
+        {u"a.", u".", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EndsWithExtensionW(c.path, c.extension), c.expected)

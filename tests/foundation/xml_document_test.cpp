@@ -213,7 +213,7 @@ TEST(XmlSafeTextTest, OnlyWellFormedTextWithXmlCharactersPasses)
         {std::u16string(u"nul\0x", 5), false},
         {u"\uFFFE", false},
         {u"\uFFFF", false},
-        {std::u16string(1, u'\xD83D'), false},            // high surrogate alone
+        {std::u16string(1, u'\xD83D'), false},  // high surrogate alone
         {std::u16string(u"a") + u'\xDCE9' + u".p", false},  // an undecodable file-name byte
     };
     for (const Case& c : cases)
@@ -229,11 +229,11 @@ TEST(XmlSafeTextTest, Utf8MustBeWellFormedAndXmlLegal)
     const Case cases[] = {
         {"caf\xC3\xA9", true},
         {"\xF0\x9F\x98\x80", true},
-        {"\xE9.p", false},          // Latin-1 byte
-        {"a\x1B", false},           // control character
-        {"\xC0\xAF", false},        // overlong
-        {"\xED\xA0\x80", false},    // an encoded surrogate
-        {"\xEF\xBF\xBE", false},    // U+FFFE
+        {"\xE9.p", false},  // Latin-1 byte
+        {"a\x1B", false},  // control character
+        {"\xC0\xAF", false},  // overlong
+        {"\xED\xA0\x80", false},  // an encoded surrogate
+        {"\xEF\xBF\xBE", false},  // U+FFFE
         {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
     };
     for (const Case& c : cases)

@@ -124,7 +124,8 @@ TEST(ImagingEmf, OurMetafileIsAnEmfPlusDualOfPhysicalSize)
 
 TEST(ImagingEmf, AnythingButOneBitmapIsVector)
 {
-    for (const Bytes& file : {MakeEmf(kLineTo), MakeEmf({}), WithRecordBeforeEnd(Encoded(img::Layout::Bgr24), kLineTo)}) {
+    for (const Bytes& file :
+         {MakeEmf(kLineTo), MakeEmf({}), WithRecordBeforeEnd(Encoded(img::Layout::Bgr24), kLineTo)}) {
         img::DecodedImage image;
         ASSERT_EQ(img::DecodeEmf(file, {}, image), img::Status::Ok);
         EXPECT_TRUE(image.vectorMetafile);
@@ -147,10 +148,10 @@ TEST(ImagingEmf, HostileMetafilesAreRefused)
     noEnd.resize(noEnd.size() - 20);
     Write32(noEnd, 48, static_cast<uint32_t>(noEnd.size()));
     const Bytes cases[] = {
-        patched(first + 4, 0),          // a record of size 0 would never advance
+        patched(first + 4, 0),  // a record of size 0 would never advance
         patched(first + 4, 0x7FFFFFF0),  // a record past the end
-        patched(4, 40),                 // a header too short
-        patched(48, 0xFFFFFFF0),        // a total size past the end
+        patched(4, 40),  // a header too short
+        patched(48, 0xFFFFFFF0),  // a total size past the end
         patched(stretch + 48, 0xFFFFFF00),  // the DIB header outside its record
         patched(stretch + 60, 0xFFFFFF00),  // the DIB bits outside their record
         patched(stretch + 80 + 4, 0x7FFFFFFF),  // a DIB too wide for its bits

@@ -71,10 +71,7 @@ Bytes MakeGif(int screenWidth, int screenHeight, const std::vector<Frame>& frame
     return out;
 }
 
-img::Status Decode(const Bytes& file, img::DecodedImage& out)
-{
-    return img::DecodeGif(file, {}, out);
-}
+img::Status Decode(const Bytes& file, img::DecodedImage& out) { return img::DecodeGif(file, {}, out); }
 
 const Frame kSmall = {0, 0, 3, 2, {0, 1, 2, 3, 2, 1}};
 

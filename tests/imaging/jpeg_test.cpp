@@ -140,9 +140,8 @@ TEST(ImagingJpeg, RoundTripKeepsThePixels)
 
 TEST(ImagingJpeg, GrayDecodesToBgr)
 {
-    const Bytes file = EncodeWithLibjpeg(Gradient({16, 16}), [](jpeg_compress_struct& c) {
-        jpeg_set_colorspace(&c, JCS_GRAYSCALE);
-    });
+    const Bytes file =
+        EncodeWithLibjpeg(Gradient({16, 16}), [](jpeg_compress_struct& c) { jpeg_set_colorspace(&c, JCS_GRAYSCALE); });
     img::DecodedImage decoded;
     ASSERT_EQ(Decode(file, decoded), img::Status::Ok);
     ASSERT_EQ(decoded.raster.GetLayout(), img::Layout::Bgr24);
@@ -207,8 +206,8 @@ TEST(ImagingJpeg, DctScalingPicksTheSmallestScaleCoveringTheMinimum)
     const struct {
         img::Size minimum, expected;
     } cases[] = {
-        {{0, 0}, {800, 600}},     {{100, 75}, {100, 75}},   {{101, 75}, {200, 150}}, {{1, 376}, {600, 450}},
-        {{401, 0}, {500, 375}},   {{799, 1}, {800, 600}},   {{2000, 2000}, {800, 600}},
+        {{0, 0}, {800, 600}},   {{100, 75}, {100, 75}}, {{101, 75}, {200, 150}},    {{1, 376}, {600, 450}},
+        {{401, 0}, {500, 375}}, {{799, 1}, {800, 600}}, {{2000, 2000}, {800, 600}},
     };
     for (const auto& c : cases) {
         img::DecodeOptions options;
@@ -294,9 +293,8 @@ TEST(ImagingJpeg, ExifOrientationReader)
     const auto payload = img::jpeg::MakeExifOrientation(3);
     EXPECT_EQ(img::jpeg::ReadExifOrientation(payload), 3);
     // Little-endian TIFF, a second tag before the orientation.
-    const uint8_t little[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0,
-                              0x0F, 0x01, 2, 0, 4, 0, 0, 0, 'a', 'b', 'c', 0,
-                              0x12, 0x01, 3, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t little[] = {'E', 'x', 'i', 'f', 0,   0, 'I',  'I',  42, 0, 8, 0, 0, 0, 2, 0, 0x0F, 0x01, 2, 0, 4, 0,
+                              0,   0,   'a', 'b', 'c', 0, 0x12, 0x01, 3,  0, 1, 0, 0, 0, 8, 0, 0,    0,    0, 0, 0, 0};
     EXPECT_EQ(img::jpeg::ReadExifOrientation(little), 8);
     EXPECT_EQ(img::jpeg::ReadExifOrientation(std::span(little, 30)), 0) << "entry cut short";
     auto wrongType = payload;
@@ -372,8 +370,8 @@ TEST(ImagingJpeg, TwelveBitDataIsUnsupported)
 {
     // SOI, an extended sequential frame header with 12-bit precision (16 x 16, one component)
     // and the start of its scan.
-    const Bytes file = {0xFF, 0xD8, 0xFF, 0xC1, 0, 11, 12, 0, 16, 0, 16, 1, 1, 0x11, 0,
-                        0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0xFF, 0xD9};
+    const Bytes file = {0xFF, 0xD8, 0xFF, 0xC1, 0, 11, 12, 0, 16, 0,  16, 1,    1,   0x11,
+                        0,    0xFF, 0xDA, 0,    8, 1,  1,  0, 0,  63, 0,  0xFF, 0xD9};
     img::DecodedImage decoded;
     EXPECT_EQ(Decode(file, decoded), img::Status::Unsupported);
     img::JpegInfo info;

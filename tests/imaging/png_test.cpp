@@ -61,8 +61,8 @@ img::Status Decode(const Bytes& png, img::DecodedImage& image, const img::Decode
 size_t FindChunk(const Bytes& png, std::string_view type)
 {
     for (size_t at = 8; at + 12 <= png.size();) {
-        const uint32_t length = uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 |
-                                png[at + 3];
+        const uint32_t length =
+            uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | png[at + 3];
         if (std::memcmp(png.data() + at + 4, type.data(), 4) == 0)
             return at;
         at += size_t{length} + 12;
@@ -230,8 +230,8 @@ TEST(ImagingPng, DamagedFilesAreRefused)
     signature[1] = 'Q';
     cases.push_back({"bad signature", signature, img::Status::UnknownFormat});
     for (const size_t keep : {size_t{8}, size_t{20}, idat + 20, png.size() - 12, png.size() - 1})
-        cases.push_back({"truncated", Bytes(png.begin(), png.begin() + static_cast<ptrdiff_t>(keep)),
-                         img::Status::Corrupt});
+        cases.push_back(
+            {"truncated", Bytes(png.begin(), png.begin() + static_cast<ptrdiff_t>(keep)), img::Status::Corrupt});
     Bytes pixels = png;
     pixels[idat + 8 + 5] ^= 0x40;
     cases.push_back({"pixel data checksum", pixels, img::Status::Corrupt});

@@ -83,12 +83,10 @@ struct FlatCase {
 TEST(ImagingResample, FlatColourStaysFlatAtEverySize)
 {
     const FlatCase cases[] = {
-        {Layout::Bgr24, {40, 30}, {7, 5}},     {Layout::Bgr24, {5, 4}, {23, 17}},
-        {Layout::Bgr24, {2, 2}, {9, 9}},       {Layout::Bgr24, {1, 1}, {5, 3}},
-        {Layout::Bgr24, {333, 3}, {1, 1}},     {Layout::Bgr24, {100, 50}, {100, 7}},
-        {Layout::Bgr24, {9, 1000}, {31, 11}},  {Layout::Cmyk32, {64, 48}, {13, 9}},
-        {Layout::Bgra32, {64, 48}, {13, 9}},   {Layout::Bgra32, {6, 6}, {17, 19}},
-        {Layout::Bgra32, {1000, 3}, {1, 1}},
+        {Layout::Bgr24, {40, 30}, {7, 5}},    {Layout::Bgr24, {5, 4}, {23, 17}},   {Layout::Bgr24, {2, 2}, {9, 9}},
+        {Layout::Bgr24, {1, 1}, {5, 3}},      {Layout::Bgr24, {333, 3}, {1, 1}},   {Layout::Bgr24, {100, 50}, {100, 7}},
+        {Layout::Bgr24, {9, 1000}, {31, 11}}, {Layout::Cmyk32, {64, 48}, {13, 9}}, {Layout::Bgra32, {64, 48}, {13, 9}},
+        {Layout::Bgra32, {6, 6}, {17, 19}},   {Layout::Bgra32, {1000, 3}, {1, 1}},
     };
     const uint8_t colour[4] = {200, 17, 255, 9};  // alpha 9 puts premultiplied precision to the test
     for (const FlatCase& c : cases) {
@@ -245,7 +243,7 @@ TEST(ImagingResample, CancelAndBadArgumentsLeaveNoResult)
 struct OrientationCase {
     uint8_t orientation;
     Size size;
-    std::array<uint32_t, 2> topLeftGoesTo;   // where the stored top-left pixel lands
+    std::array<uint32_t, 2> topLeftGoesTo;  // where the stored top-left pixel lands
     std::array<uint32_t, 2> topRightGoesTo;  // and the stored top-right one
 };
 
@@ -285,12 +283,12 @@ TEST(ImagingResample, FitTargetKeepsTheAspectAndNeverEnlarges)
 {
     const FitCase cases[] = {
         {{1600, 1200}, {800, 0}, false, {800, 600}},
-        {{400, 300}, {800, 0}, false, {400, 300}},    // fits: keeps its size
+        {{400, 300}, {800, 0}, false, {400, 300}},  // fits: keeps its size
         {{400, 300}, {800, 600}, false, {400, 300}},  // fits: not enlarged
         {{1000, 500}, {200, 200}, false, {200, 100}},
         {{1000, 500}, {400, 100}, false, {200, 100}},
         {{500, 1000}, {0, 300}, false, {150, 300}},
-        {{999, 333}, {100, 100}, false, {100, 33}},   // truncated toward zero
+        {{999, 333}, {100, 100}, false, {100, 33}},  // truncated toward zero
         {{100000, 10}, {100, 100}, false, {100, 1}},  // never below one pixel
         {{400, 300}, {100, 100}, true, {100, 100}},
         {{400, 300}, {100, 0}, true, {100, 300}},

@@ -90,9 +90,8 @@ TEST(PdfArray, FindItemNameIgnoresCaseAndTheSlash)
 TEST(PdfArray, AddItemTextPutsABlankOnlyWhereOneIsNeeded)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"[]", "[5]"},       {"[1 2]", "[1 2 5]"}, {"[1\n]", "[1\n5]"},
-        {"[ ]", "[ 5]"},     {"[/A]", "[/A 5]"},   {"[(s)] tail", "[(s) 5] tail"},
-        {"[[1]]", "[[1] 5]"}, {"[(])]", "[(]) 5]"},
+        {"[]", "[5]"},      {"[1 2]", "[1 2 5]"},           {"[1\n]", "[1\n5]"},  {"[ ]", "[ 5]"},
+        {"[/A]", "[/A 5]"}, {"[(s)] tail", "[(s) 5] tail"}, {"[[1]]", "[[1] 5]"}, {"[(])]", "[(]) 5]"},
     };
     for (const auto& [before, after] : cases) {
         SCOPED_TRACE(before);

@@ -20,10 +20,7 @@ std::string Stream(const std::string& data, const std::string& extra = "")
     return "<< /Length " + std::to_string(data.size()) + extra + " >>\r\nstream\r\n" + data + "\r\nendstream";
 }
 
-std::string PageWith(const std::string& entries)
-{
-    return "<< /Type /Page /Parent 1 0 R " + entries + " >>";
-}
+std::string PageWith(const std::string& entries) { return "<< /Type /Page /Parent 1 0 R " + entries + " >>"; }
 
 // Content streams 5 ("q A Q") and 6 ("B") for the contents cases.
 void TwoStreams(PageTreeDocument& d)
@@ -40,9 +37,9 @@ struct ContentsCase {
     const char* name;
     Build build;
     HRESULT contentsResult;  // GetContents
-    int32_t count;           // contents held
-    HRESULT dataResult;      // GetContentsData
-    const char* data;        // joined data when dataResult succeeds
+    int32_t count;  // contents held
+    HRESULT dataResult;  // GetContentsData
+    const char* data;  // joined data when dataResult succeeds
 };
 
 const ContentsCase kContentsCases[] = {
@@ -87,9 +84,8 @@ const ContentsCase kContentsCases[] = {
      S_OK, 1, S_OK, ""},
     {"no contents", [](PageTreeDocument& d) { d.AddPage(2, PageWith("")); }, TRIMORA_E_UNKNOWN_FORMAT, 0,
      TRIMORA_E_UNKNOWN_FORMAT, nullptr},
-    {"direct dictionary is no value",
-     [](PageTreeDocument& d) { d.AddPage(2, PageWith("/Contents << /Length 0 >>")); }, TRIMORA_E_UNKNOWN_FORMAT, 0,
-     TRIMORA_E_UNKNOWN_FORMAT, nullptr},
+    {"direct dictionary is no value", [](PageTreeDocument& d) { d.AddPage(2, PageWith("/Contents << /Length 0 >>")); },
+     TRIMORA_E_UNKNOWN_FORMAT, 0, TRIMORA_E_UNKNOWN_FORMAT, nullptr},
     {"array item that is no value",
      [](PageTreeDocument& d) {
          TwoStreams(d);
@@ -133,14 +129,13 @@ TEST_P(PdfPageContents, ContentsAndJoinedData)
         other->GetContentsData(data.Put(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PdfPageContents, ::testing::ValuesIn(kContentsCases),
-                         [](const auto& test) {
-                             std::string name = test.param.name;
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, PdfPageContents, ::testing::ValuesIn(kContentsCases), [](const auto& test) {
+    std::string name = test.param.name;
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+});
 
 TEST(PdfPageContent, ContentAtIndexesTheArrayOrTheSingleReference)
 {
@@ -228,8 +223,8 @@ std::vector<std::string> Describe(IPdfContentRefInfoCollection* references)
     std::vector<std::string> out;
     for (int32_t i = 0; references && i < references->GetCount(); ++i) {
         IPdfContentRefInfo* r = references->GetItem(i);
-        out.push_back(std::to_string(r->GetPage() ? r->GetPage()->GetObjectNumber() : -1) + ":" + r->GetName() +
-                      ":" + std::to_string(r->GetTarget() ? r->GetTarget()->GetObjectNumber() : -1));
+        out.push_back(std::to_string(r->GetPage() ? r->GetPage()->GetObjectNumber() : -1) + ":" + r->GetName() + ":" +
+                      std::to_string(r->GetTarget() ? r->GetTarget()->GetObjectNumber() : -1));
     }
     return out;
 }
@@ -253,10 +248,14 @@ const PageRefsCase kPageRefsCases[] = {
     {"resources that are the page itself", "/Resources 2 0 R", TRIMORA_E_NOT_FOUND, {}},
     {"XObject that is no dictionary", "/Resources << /XObject 12 0 R >>", TRIMORA_E_UNKNOWN_FORMAT, {}},
     {"XObject naming no object", "/Resources << /XObject 99 0 R >>", TRIMORA_E_UNKNOWN_FORMAT, {}},
-    {"an XObject value naming no entry", "/Resources << /XObject << /Im1 20 0 R /Im2 99 0 R >> >>",
-     TRIMORA_E_UNKNOWN_FORMAT, {}},
-    {"an XObject value that is direct", "/Resources << /XObject << /Im1 << /Subtype /Image >> >> >>",
-     TRIMORA_E_UNKNOWN_FORMAT, {}},
+    {"an XObject value naming no entry",
+     "/Resources << /XObject << /Im1 20 0 R /Im2 99 0 R >> >>",
+     TRIMORA_E_UNKNOWN_FORMAT,
+     {}},
+    {"an XObject value that is direct",
+     "/Resources << /XObject << /Im1 << /Subtype /Image >> >> >>",
+     TRIMORA_E_UNKNOWN_FORMAT,
+     {}},
     {"resources whose XObject is themselves", "/Resources 13 0 R", S_OK, {"2:XObject:13", "2:Im1:20"}},
 };
 
@@ -295,14 +294,13 @@ TEST_P(PdfPageReferences, OwnResourcesOnly)
                   document->GetEntries()->FindEntry(references->GetItem(i)->GetTarget()->GetObjectNumber(), 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PdfPageReferences, ::testing::ValuesIn(kPageRefsCases),
-                         [](const auto& test) {
-                             std::string name = test.param.name;
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, PdfPageReferences, ::testing::ValuesIn(kPageRefsCases), [](const auto& test) {
+    std::string name = test.param.name;
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+});
 
 // Root 1 over page 2, page 3 and node 4; node 4 over page 5 and page 6. Pages 2 and 5 share
 // resources 10 (Im1 -> 20, Im2 -> 21); page 3 draws 20 as Im10; page 6 has no /Resources of

@@ -13,8 +13,8 @@ namespace {
 
 ComPtr<CPdfDictionary> Dict(const HeapText& text) { return PartOver<CPdfDictionary>(text); }
 
-std::string ValueText(IPdfDictionary* dict, const char* key, IPdfDocument* document = nullptr,
-                      int32_t occurrence = 0, HRESULT* result = nullptr)
+std::string ValueText(IPdfDictionary* dict, const char* key, IPdfDocument* document = nullptr, int32_t occurrence = 0,
+                      HRESULT* result = nullptr)
 {
     ComPtr<IPdfPartBase> part;
     const HRESULT hr = dict->GetValue(key, part.Put(), document, occurrence, true);
@@ -179,15 +179,35 @@ TEST(PdfDictionary, SetValueTextReplacesTheValueAndTheBlanksAfterIt)
     };
     const Case cases[] = {
         {.before = "<<>>", .key = "W", .value = "5", .separator = " ", .result = S_OK, .after = "<</W 5>>"},
-        {.before = "<</Width 100 /Height 50>>", .key = "Width", .value = "200", .separator = " ", .result = S_FALSE,
+        {.before = "<</Width 100 /Height 50>>",
+         .key = "Width",
+         .value = "200",
+         .separator = " ",
+         .result = S_FALSE,
          .after = "<</Width 200/Height 50>>"},
-        {.before = "<</Type /Page/Parent 3 0 R>>", .key = "Type", .value = "Pages", .separator = "/", .result = S_FALSE,
+        {.before = "<</Type /Page/Parent 3 0 R>>",
+         .key = "Type",
+         .value = "Pages",
+         .separator = "/",
+         .result = S_FALSE,
          .after = "<</Type/Pages/Parent 3 0 R>>"},
-        {.before = "<</Parent 3 0 R >>", .key = "Parent", .value = "4 0 R", .separator = " ", .result = S_FALSE,
+        {.before = "<</Parent 3 0 R >>",
+         .key = "Parent",
+         .value = "4 0 R",
+         .separator = " ",
+         .result = S_FALSE,
          .after = "<</Parent 4 0 R>>"},
-        {.before = "<</A [1 2] /B 1>>", .key = "A", .value = "5", .separator = " ", .result = S_FALSE,
+        {.before = "<</A [1 2] /B 1>>",
+         .key = "A",
+         .value = "5",
+         .separator = " ",
+         .result = S_FALSE,
          .after = "<</A 5 /B 1>>"},
-        {.before = "<</A 1 % c\n/B 2>>", .key = "A", .value = "9", .separator = " ", .result = S_FALSE,
+        {.before = "<</A 1 % c\n/B 2>>",
+         .key = "A",
+         .value = "9",
+         .separator = " ",
+         .result = S_FALSE,
          .after = "<</A 9/B 2>>"},
         {.before = "<</A>>", .key = "A", .value = "1", .separator = " ", .result = S_FALSE, .after = "<</A 1>>"},
     };

@@ -231,8 +231,7 @@ TEST_F(PdfDocumentBuildTest, NewSectionFollowsTheNewestOneAndKeepsTheIdentity)
     const size_t first = TableStart(pdf.text);
     pdf.Object(3, "<</Value (second)>>");
     const size_t update = pdf.text.size();
-    ClassicSection(pdf, {{3, pdf.at[3], 0, 'n'}},
-                   "/Size 4/Root 1 0 R/ID[<AA><CC>]/Prev " + std::to_string(first));
+    ClassicSection(pdf, {{3, pdf.at[3], 0, 'n'}}, "/Size 4/Root 1 0 R/ID[<AA><CC>]/Prev " + std::to_string(first));
     auto document = LoadText(pdf.text);
     ASSERT_EQ(document->Sections().size(), 2u);
 

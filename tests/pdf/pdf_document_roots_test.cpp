@@ -128,9 +128,9 @@ TEST_F(PdfDocumentRootsTest, NewestSectionWithTheKeyNamesTheRoot)
         PdfText pdf = ClassicFile();
         const size_t first = TableStart(pdf.text);
         pdf.Object(4, "<</Type/Catalog/Pages 2 0 R/Newer true>>");
-        ClassicSection(pdf, {{4, pdf.at[4], 0, 'n'}},
-                       std::string("/Size 5") + (updateNamesRoot ? "/Root 4 0 R" : "") + "/Prev " +
-                           std::to_string(first));
+        ClassicSection(
+            pdf, {{4, pdf.at[4], 0, 'n'}},
+            std::string("/Size 5") + (updateNamesRoot ? "/Root 4 0 R" : "") + "/Prev " + std::to_string(first));
         auto document = LoadText(pdf.text);
         ComPtr<IPdfObject> catalog;
         ASSERT_EQ(document->GetRoot(nullptr, catalog.Put(), nullptr), S_OK);
@@ -149,9 +149,9 @@ TEST_F(PdfDocumentRootsTest, PagesMustBeAPageTreeNode)
                           Case{"<</Type/Catalog/Pages<</Type/Pages/Kids[]/Count 0>>>>", E_FAIL},
                           Case{"<</Type/Catalog>>", TRIMORA_E_NOT_FOUND}}) {
         SCOPED_TRACE(c.catalog);
-        auto document = LoadText(FileOf({{1, c.catalog}, {2, "<</Type/Pages/Kids[]/Count 0>>"}, {3, "<</Count 0>>"}},
-                                    "/Size 4/Root 1 0 R")
-                                 .text);
+        auto document = LoadText(
+            FileOf({{1, c.catalog}, {2, "<</Type/Pages/Kids[]/Count 0>>"}, {3, "<</Count 0>>"}}, "/Size 4/Root 1 0 R")
+                .text);
         ComPtr<IPdfPagesObject> root;
         EXPECT_EQ(document->GetPagesRoot(root.Put(), nullptr), c.expected);
         EXPECT_EQ(static_cast<bool>(root), c.expected == S_OK);

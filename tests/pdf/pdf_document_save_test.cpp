@@ -26,10 +26,13 @@ PdfText UpdatedFile(const std::string& eofEnd = "\n")
     pdf.Object(2, "<</Type/Pages/Kids[]/Count 0>>");
     pdf.Object(3, "<</Value (old)>>");
     pdf.Object(4, "<</Value (deleted later)>>");
-    const size_t first = ClassicSection(
-        pdf, {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'},
-              {4, pdf.at[4], 0, 'n'}},
-        "/Size 5/Root 1 0 R");
+    const size_t first = ClassicSection(pdf,
+                                        {{0, 0, 65535, 'f'},
+                                         {1, pdf.at[1], 0, 'n'},
+                                         {2, pdf.at[2], 0, 'n'},
+                                         {3, pdf.at[3], 0, 'n'},
+                                         {4, pdf.at[4], 0, 'n'}},
+                                        "/Size 5/Root 1 0 R");
     pdf.text.resize(pdf.text.size() - 1);  // the "%%EOF" line end, as asked
     pdf.text += eofEnd;
     pdf.Object(3, "<</Value (new)>>");
@@ -62,8 +65,8 @@ protected:
     {
         ComPtr<IPdfObject> object;
         ASSERT_TRUE(SUCCEEDED(document->GetObject(number, object.Put(), -1)));
-        ASSERT_TRUE(SUCCEEDED(object->GetDictionary()->SetValueText("Value", value.c_str(),
-                                                                    static_cast<int32_t>(value.size()), " ")));
+        ASSERT_TRUE(SUCCEEDED(
+            object->GetDictionary()->SetValueText("Value", value.c_str(), static_cast<int32_t>(value.size()), " ")));
         ASSERT_TRUE(SUCCEEDED(document->UpdateObject(object.Get())));
     }
 
@@ -85,9 +88,9 @@ TEST_F(PdfDocumentSaveTest, UnchangedFileComesOutByteForByte)
         std::string text;
         bool loadAll;
     };
-    for (const Case& c : {Case{"classic", ClassicFile().text, false}, Case{"classic, all loaded", ClassicFile().text, true},
-                          Case{"update", UpdatedFile().text, true},
-                          Case{"object stream", ObjectStreamFile(true, true).text, true}}) {
+    for (const Case& c :
+         {Case{"classic", ClassicFile().text, false}, Case{"classic, all loaded", ClassicFile().text, true},
+          Case{"update", UpdatedFile().text, true}, Case{"object stream", ObjectStreamFile(true, true).text, true}}) {
         SCOPED_TRACE(c.name);
         auto document = LoadText(c.text);
         ASSERT_TRUE(document);
@@ -189,7 +192,8 @@ TEST_F(PdfDocumentSaveTest, PositionsCrossingADigitBoundarySettle)
         // Filler that puts the table just below or above 10000.
         const size_t fill = (change > 0 ? 9990 : 10010) - pdf.text.size() - 30;
         pdf.Object(3, "<</Value (" + std::string(fill, 'f') + ")>>");
-        ClassicSection(pdf, {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'}},
+        ClassicSection(pdf,
+                       {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'}},
                        "/Size 4/Root 1 0 R");
         auto document = LoadText(pdf.text);
         ASSERT_TRUE(document);
@@ -236,7 +240,10 @@ TEST_F(PdfDocumentSaveTest, LinearizationDictionaryIsLeftOut)
         pdf.Object(2, "<</Type/Pages/Kids[]/Count 0>>");
         pdf.Object(3, "<</Value (x)>>");
         ClassicSection(pdf,
-                       {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'},
+                       {{0, 0, 65535, 'f'},
+                        {1, pdf.at[1], 0, 'n'},
+                        {2, pdf.at[2], 0, 'n'},
+                        {3, pdf.at[3], 0, 'n'},
                         {4, pdf.at[4], 0, 'n'}},
                        "/Size 5/Root 1 0 R");
         auto document = LoadText(pdf.text);
@@ -263,7 +270,10 @@ TEST_F(PdfDocumentSaveTest, HybridStreamMovesWithXRefStm)
     pdf.Object(5, ObjectStreamBody({{3, "<</Value (hidden)>>"}}));
     const size_t stream = StreamSection(pdf, 6, {{3, 2, 5, 0}}, "/Size 7", true, false);
     ClassicSection(pdf,
-                   {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {5, pdf.at[5], 0, 'n'},
+                   {{0, 0, 65535, 'f'},
+                    {1, pdf.at[1], 0, 'n'},
+                    {2, pdf.at[2], 0, 'n'},
+                    {5, pdf.at[5], 0, 'n'},
                     {6, stream, 0, 'n'}},
                    "/Size 7/Root 1 0 R/XRefStm " + std::to_string(stream));
     auto document = LoadText(pdf.text);

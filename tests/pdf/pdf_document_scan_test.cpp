@@ -37,8 +37,9 @@ PdfText ThreeObjects()
 TEST_F(PdfDocumentScanTest, BrokenCrossReferenceDataIsScannedAndTheDocumentIsReadOnly)
 {
     const PdfText objects = ThreeObjects();
-    const std::string table = "xref\n0 4\n0000000000 65535 f\r\n0000000015 00000 n\r\n0000000060 00000 n\r\n"
-                              "0000000106 00000 n\r\n";
+    const std::string table =
+        "xref\n0 4\n0000000000 65535 f\r\n0000000015 00000 n\r\n0000000060 00000 n\r\n"
+        "0000000106 00000 n\r\n";
     struct Case {
         const char* name;
         std::string tail;
@@ -48,9 +49,8 @@ TEST_F(PdfDocumentScanTest, BrokenCrossReferenceDataIsScannedAndTheDocumentIsRea
                   table + "trailer\n<</Size 4/Root 1 0 R>>\nstartxref\n999999\n%%EOF\n"},
              Case{"startxref inside an object, no trailer", "startxref\n20\n%%EOF\n"},
              Case{"neither startxref nor trailer", ""},
-             Case{"a table of free entries only",
-                  "xref\n0 1\n0000000000 65535 f\r\ntrailer\n<</Size 1>>\nstartxref\n" +
-                      std::to_string(objects.text.size()) + "\n%%EOF\n"},
+             Case{"a table of free entries only", "xref\n0 1\n0000000000 65535 f\r\ntrailer\n<</Size 1>>\nstartxref\n" +
+                                                      std::to_string(objects.text.size()) + "\n%%EOF\n"},
          }) {
         SCOPED_TRACE(c.name);
         auto document = LoadText(objects.text + c.tail, S_FALSE);
@@ -104,8 +104,8 @@ TEST_F(PdfDocumentScanTest, ObjectStreamMembersFoundByTheScanAreReadable)
 {
     PdfText pdf;
     pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    pdf.Object(5, ObjectStreamBody({{2, "<</Type/Pages/Kids[]/Count 0>>"}, {3, "<</Value (packed)>>"},
-                                    {4, "<</Value (old)>>"}}));
+    pdf.Object(5, ObjectStreamBody(
+                      {{2, "<</Type/Pages/Kids[]/Count 0>>"}, {3, "<</Value (packed)>>"}, {4, "<</Value (old)>>"}}));
     StreamSection(pdf, 8, {{2, 2, 5, 0}, {3, 2, 5, 1}, {4, 2, 5, 2}}, "/Size 9/Root 1 0 R", false, true);
     pdf.Object(4, "<</Value (direct)>>");
     auto document = LoadText(pdf.text, S_FALSE);
@@ -152,10 +152,12 @@ TEST_F(PdfDocumentScanTest, AnUnreadableObjectEndsTheScan)
     for (const Case& c : {
              Case{"cut inside a dictionary", three.text.substr(0, three.at.at(2) + 14) + third},
              Case{"cut before endobj", three.text.substr(0, three.at.at(3) - 4)},
-             Case{"stream data past the end", head + "2 0 obj\n<</Length 500>>stream\nabc\nendstream\nendobj\n" + third},
+             Case{"stream data past the end",
+                  head + "2 0 obj\n<</Length 500>>stream\nabc\nendstream\nendobj\n" + third},
              Case{"a /Length far past the end",
                   head + "2 0 obj\n<</Length 9223372036854775807>>stream\nabc\nendstream\nendobj\n" + third},
-             Case{"no endobj within 1024 bytes", head + "2 0 obj\n<<>>\n" + std::string(2000, ' ') + "endobj\n" + third},
+             Case{"no endobj within 1024 bytes",
+                  head + "2 0 obj\n<<>>\n" + std::string(2000, ' ') + "endobj\n" + third},
              Case{"a header without obj", head + "2 0 R\n<<>>\nendobj\n" + third},
              Case{"object number 0", head + "0 0 obj\n<<>>\nendobj\n" + third},
              Case{"a value longer than 4096 bytes",

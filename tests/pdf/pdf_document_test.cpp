@@ -151,14 +151,14 @@ TEST_F(PdfDocumentTest, ExpandingAnOlderObjectStreamNeverShadowsANewerDefinition
     pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
     pdf.Object(5, ObjectStreamBody({{2, "<</Type/Pages/Kids[]/Count 0>>"}, {3, "<</Value (old)>>"}}));
     const size_t xref = pdf.text.size();
-    StreamSection(pdf, 8,
-                  {{0, 0, 0, 65535}, {1, 1, pdf.at[1], 0}, {2, 2, 5, 0}, {3, 2, 5, 1}, {5, 1, pdf.at[5], 0},
-                   {8, 1, xref, 0}},
-                  "/Size 9/Root 1 0 R", false, true);
+    StreamSection(
+        pdf, 8,
+        {{0, 0, 0, 65535}, {1, 1, pdf.at[1], 0}, {2, 2, 5, 0}, {3, 2, 5, 1}, {5, 1, pdf.at[5], 0}, {8, 1, xref, 0}},
+        "/Size 9/Root 1 0 R", false, true);
     pdf.Object(3, "<</Value (new)>>");
     const size_t update = pdf.text.size();
-    StreamSection(pdf, 9, {{3, 1, pdf.at[3], 0}, {9, 1, update, 0}},
-                  "/Size 10/Root 1 0 R/Prev " + std::to_string(xref), false, true);
+    StreamSection(pdf, 9, {{3, 1, pdf.at[3], 0}, {9, 1, update, 0}}, "/Size 10/Root 1 0 R/Prev " + std::to_string(xref),
+                  false, true);
     auto document = LoadText(pdf.text, S_FALSE);
 
     ComPtr<IPdfObject> pages;
@@ -176,8 +176,7 @@ TEST_F(PdfDocumentTest, FreeEntryOfAnUpdateHidesTheOlderDefinition)
     PdfText pdf = ClassicFile();
     const size_t first = TableStart(pdf.text);
     pdf.Object(2, "<</Type/Pages/Kids[]/Count 0/Updated true>>", 1);
-    ClassicSection(pdf, {{2, pdf.at[2], 1, 'n'}, {3, 0, 1, 'f'}},
-                   "/Size 4/Root 1 0 R/Prev " + std::to_string(first));
+    ClassicSection(pdf, {{2, pdf.at[2], 1, 'n'}, {3, 0, 1, 'f'}}, "/Size 4/Root 1 0 R/Prev " + std::to_string(first));
     auto document = LoadText(pdf.text, S_FALSE);
     EXPECT_EQ(NumbersByIndex(document.Get()), (std::vector<int>{1, 2}));
     ComPtr<IPdfObject> object;
@@ -247,9 +246,9 @@ TEST_F(PdfDocumentTest, OffsetsThatMissTheirObjectAreRefused)
 {
     struct Case {
         const char* name;
-        int target;       // the object whose offset entry 1 gets; 0 for past the end
+        int target;  // the object whose offset entry 1 gets; 0 for past the end
         size_t shift;
-        int generation;   // of entry 1
+        int generation;  // of entry 1
     };
     for (const Case& c : {Case{"other object", 3, 0, 0}, Case{"inside the object", 1, 3, 0},
                           Case{"past the end", 0, 0, 0}, Case{"other generation", 1, 0, 2}}) {
@@ -258,9 +257,9 @@ TEST_F(PdfDocumentTest, OffsetsThatMissTheirObjectAreRefused)
         pdf.Object(2, "<</Type/Pages/Kids[]/Count 0>>");
         pdf.Object(3, "<</Value (x)>>");
         const size_t offset = c.target == 0 ? 1000000 : pdf.at[c.target] + c.shift;
-        ClassicSection(pdf,
-                       {{0, 0, 65535, 'f'}, {1, offset, c.generation, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'}},
-                       "/Size 4/Root 1 0 R");
+        ClassicSection(
+            pdf, {{0, 0, 65535, 'f'}, {1, offset, c.generation, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'}},
+            "/Size 4/Root 1 0 R");
         SCOPED_TRACE(c.name);
         LoadText(pdf.text, TRIMORA_E_UNKNOWN_FORMAT);
     }
@@ -281,7 +280,8 @@ TEST_F(PdfDocumentTest, EncryptIsReportedDirectOrIndirect)
         pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
         pdf.Object(2, "<</Type/Pages/Kids[]/Count 0>>");
         pdf.Object(4, "<</Filter/Standard/V 2>>");
-        ClassicSection(pdf, {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {4, pdf.at[4], 0, 'n'}},
+        ClassicSection(pdf,
+                       {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {4, pdf.at[4], 0, 'n'}},
                        "/Size 5/Root 1 0 R/Encrypt 4 0 R");
         auto document = LoadText(pdf.text, S_FALSE);
         IPdfObject* encrypt = document->GetEncrypt();

@@ -27,10 +27,7 @@ constexpr std::string_view kLoadFailed = "CPdfDocument::Load failed at ";
 // Every text the engine traces while the capture lives.
 class TraceCapture {
 public:
-    TraceCapture()
-        : m_previous(plat::SetDebugSink([this](std::string_view text) { m_lines.emplace_back(text); }))
-    {
-    }
+    TraceCapture() : m_previous(plat::SetDebugSink([this](std::string_view text) { m_lines.emplace_back(text); })) {}
     ~TraceCapture() { plat::SetDebugSink(std::move(m_previous)); }
 
     std::vector<std::string> LoadFailures() const
@@ -78,8 +75,13 @@ PdfText TrailerUpdateOverStreamsFile()
     pdf.Object(4, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>");
     const size_t first = pdf.text.size();
     StreamSection(pdf, 8,
-                  {{0, 0, 0, 65535}, {1, 1, pdf.at[1], 0}, {2, 2, 5, 0}, {3, 2, 5, 1}, {4, 1, pdf.at[4], 0},
-                   {5, 1, pdf.at[5], 0}, {8, 1, first, 0}},
+                  {{0, 0, 0, 65535},
+                   {1, 1, pdf.at[1], 0},
+                   {2, 2, 5, 0},
+                   {3, 2, 5, 1},
+                   {4, 1, pdf.at[4], 0},
+                   {5, 1, pdf.at[5], 0},
+                   {8, 1, first, 0}},
                   "/Size 9/Root 1 0 R", false, true);
     pdf.Object(3, "<</Value (updated)>>");
     pdf.Object(6, "<</Value (info)>>");
@@ -131,23 +133,38 @@ struct Shape {
     const char* name;
     PdfText pdf;
     std::map<int, std::string> values;  // object number: its /Value
-    int changed;                        // the object a second save changes
-    bool sameBytes;                     // an unchanged save gives the source bytes
+    int changed;  // the object a second save changes
+    bool sameBytes;  // an unchanged save gives the source bytes
 };
 
 std::vector<Shape> Shapes()
 {
     return {
-        {"comment line before an object's header", CommentBeforeObjectFile("% a note on the next object\n"),
-         {{4, "(4)"}, {7, "(7)"}, {8, "(eight)"}}, 8, true},
+        {"comment line before an object's header",
+         CommentBeforeObjectFile("% a note on the next object\n"),
+         {{4, "(4)"}, {7, "(7)"}, {8, "(eight)"}},
+         8,
+         true},
         {"comments and blank lines before an object's header",
-         CommentBeforeObjectFile("\n% first note\r\n  % second note\n\n"), {{7, "(7)"}, {8, "(eight)"}}, 8, true},
-        {"empty update table naming the newest stream as /XRefStm and /Prev", TrailerUpdateOverStreamsFile(),
-         {{3, "(updated)"}, {6, "(info)"}}, 3, true},
-        {"stream updates with one-entry runs", StreamUpdatesFile(false),
-         {{4, "(4 of update 2)"}, {5, "(5)"}, {6, "(6 of update 2)"}}, 6, false},
-        {"stream updates with one-entry runs, entries at blank lines", StreamUpdatesFile(true),
-         {{4, "(4 of update 2)"}, {5, "(5)"}, {6, "(6 of update 2)"}}, 4, false},
+         CommentBeforeObjectFile("\n% first note\r\n  % second note\n\n"),
+         {{7, "(7)"}, {8, "(eight)"}},
+         8,
+         true},
+        {"empty update table naming the newest stream as /XRefStm and /Prev",
+         TrailerUpdateOverStreamsFile(),
+         {{3, "(updated)"}, {6, "(info)"}},
+         3,
+         true},
+        {"stream updates with one-entry runs",
+         StreamUpdatesFile(false),
+         {{4, "(4 of update 2)"}, {5, "(5)"}, {6, "(6 of update 2)"}},
+         6,
+         false},
+        {"stream updates with one-entry runs, entries at blank lines",
+         StreamUpdatesFile(true),
+         {{4, "(4 of update 2)"}, {5, "(5)"}, {6, "(6 of update 2)"}},
+         4,
+         false},
     };
 }
 

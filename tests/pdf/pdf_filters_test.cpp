@@ -202,8 +202,8 @@ TEST(PdfFlate, FailuresGiveNoData)
     for (size_t i = 2; i < 12; ++i)
         corrupt[i] = 0xFF;
     const Bytes cases[] = {
-        {0x78, 0x9C},                       // header only: nothing inflated
-        corrupt,                            // bad block data
+        {0x78, 0x9C},  // header only: nothing inflated
+        corrupt,  // bad block data
         {0x78, 0xBB, 0, 0, 0, 1, 0, 0, 0},  // a preset dictionary is asked for
     };
     for (const Bytes& c : cases) {
@@ -307,12 +307,12 @@ TEST(PdfAscii85, DecodesGroups)
     const Case cases[] = {
         {kSample85, ToBytes(kSample)},
         {"9jqo^", ToBytes("Man ")},
-        {"9j\r\n qo^", ToBytes("Man ")},    // white space between digits
+        {"9j\r\n qo^", ToBytes("Man ")},  // white space between digits
         {"z", {0, 0, 0, 0}},
         {"9jqo^z9jqo^", ToBytes(std::string_view("Man \0\0\0\0Man ", 12))},
-        {"9jn", ToBytes("Ma")},             // last group of 3 digits: 2 bytes
-        {"9`", ToBytes("M")},               // last group of 2 digits: 1 byte
-        {"9jqo^9", ToBytes("Man ")},        // a lone last digit gives nothing
+        {"9jn", ToBytes("Ma")},  // last group of 3 digits: 2 bytes
+        {"9`", ToBytes("M")},  // last group of 2 digits: 1 byte
+        {"9jqo^9", ToBytes("Man ")},  // a lone last digit gives nothing
         {"9jqo^~>", ToBytes("Man ")},
         {"9jqo^~>9jqo^", ToBytes("Man ")},  // nothing after the end marker
         {"9`~>BlbD-", ToBytes("M")},
@@ -341,9 +341,9 @@ TEST(PdfAsciiHex, DecodesPairs)
     const Case cases[] = {
         {"48656C6C6F>", ToBytes("Hello")},
         {"48 65\n6c\t6C 6f", ToBytes("Hello")},
-        {"414>", {0x41, 0x40}},           // odd last digit: low half zero
-        {"41>42", {0x41}},                // nothing after ">"
-        {"4g1zZ", {0x41}},                // letters beyond f are skipped
+        {"414>", {0x41, 0x40}},  // odd last digit: low half zero
+        {"41>42", {0x41}},  // nothing after ">"
+        {"4g1zZ", {0x41}},  // letters beyond f are skipped
         {">", {}},
     };
     for (const Case& c : cases)
@@ -397,7 +397,11 @@ Bytes PngFilter(const Bytes& plain, UINT rowBytes, UINT pixelBytes, const std::v
             const int a = i >= pixelBytes ? row[i - pixelBytes] : 0;
             const int b = prev ? prev[i] : 0;
             const int c = prev && i >= pixelBytes ? prev[i - pixelBytes] : 0;
-            const int predicted = type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : type == 4 ? PaethOf(a, b, c) : 0;
+            const int predicted = type == 1   ? a
+                                  : type == 2 ? b
+                                  : type == 3 ? (a + b) / 2
+                                  : type == 4 ? PaethOf(a, b, c)
+                                              : 0;
             out.push_back(static_cast<BYTE>(row[i] - predicted));
         }
     }

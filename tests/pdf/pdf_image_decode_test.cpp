@@ -63,8 +63,8 @@ Loaded Load(std::string_view dictText, std::string_view data, IPdfDocument* docu
 
 std::string ImageDict(int width, int height, std::string_view rest)
 {
-    return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
-           std::to_string(height) + " " + std::string(rest) + " >>";
+    return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " + std::to_string(height) +
+           " " + std::string(rest) + " >>";
 }
 
 // RGB samples whose value at (x, y, c) is a small function of all three.
@@ -187,14 +187,14 @@ TEST(PdfLoadImage, ResultsByDictionary)
         // Only the default /Decode array is accepted.
         {"inverted RGB", Rgb20("/BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]"), kRgbData,
          TRIMORA_E_UNKNOWN_FORMAT},
-        {"default RGB decode", Rgb20("/BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [0 1 0 1.0 0 1]"),
-         kRgbData, S_OK},
+        {"default RGB decode", Rgb20("/BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [0 1 0 1.0 0 1]"), kRgbData,
+         S_OK},
         {"short RGB decode", Rgb20("/BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [0 1]"), kRgbData,
          TRIMORA_E_UNKNOWN_FORMAT},
-        {"default Indexed decode", Rgb20(std::string("/BitsPerComponent 8 /Decode [0 255] /ColorSpace [") + kPalette + "]"),
-         kIndexedData, S_OK},
-        {"Indexed decode of 2 bits", Rgb20(std::string("/BitsPerComponent 2 /Decode [0 3] /ColorSpace [") + kPalette + "]"),
-         kIndexedData, S_OK},
+        {"default Indexed decode",
+         Rgb20(std::string("/BitsPerComponent 8 /Decode [0 255] /ColorSpace [") + kPalette + "]"), kIndexedData, S_OK},
+        {"Indexed decode of 2 bits",
+         Rgb20(std::string("/BitsPerComponent 2 /Decode [0 3] /ColorSpace [") + kPalette + "]"), kIndexedData, S_OK},
         {"inverted Indexed", Rgb20(std::string("/BitsPerComponent 8 /Decode [255 0] /ColorSpace [") + kPalette + "]"),
          kIndexedData, TRIMORA_E_UNKNOWN_FORMAT},
     };
@@ -283,8 +283,8 @@ TEST(PdfLoadImage, IndexedBasesOtherThanRgbAreRefusedWithTheMessage)
     };
     for (const SpaceCase& c : cases) {
         DebugCapture debug;
-        const Loaded loaded = Load(Rgb20("/BitsPerComponent 8 /ColorSpace " + c.colorSpace), kIndexedData,
-                                   document.Get());
+        const Loaded loaded =
+            Load(Rgb20("/BitsPerComponent 8 /ColorSpace " + c.colorSpace), kIndexedData, document.Get());
         EXPECT_EQ(loaded.hr, c.expected) << c.name;
         EXPECT_EQ(debug.texts, c.expected == S_OK ? "" : std::string(kBaseMessage)) << c.name;
     }
@@ -353,12 +353,14 @@ TEST(PdfLoadImage, IndexedSamplesAtEachDepthMapThroughThePalette)
             for (size_t x = 0; x < kWidth; ++x)
                 rows[y][x] = static_cast<int>((x + y) % 4);
         rows[3][20] = d.highest;
-        const Loaded loaded = Load(ImageDict(kWidth, kHeight, "/BitsPerComponent " + std::to_string(d.bits) + " " + space),
-                                   PackIndices(rows, d.bits));
+        const Loaded loaded =
+            Load(ImageDict(kWidth, kHeight, "/BitsPerComponent " + std::to_string(d.bits) + " " + space),
+                 PackIndices(rows, d.bits));
         ASSERT_EQ(loaded.hr, S_OK) << d.bits;
         for (uint32_t y = 0; y < kHeight; ++y)
             for (uint32_t x = 0; x < kWidth; ++x)
-                ASSERT_EQ(BgrPixel(*loaded.image, x, y), colors[std::min(rows[y][x], 3)]) << d.bits << ": " << x << "," << y;
+                ASSERT_EQ(BgrPixel(*loaded.image, x, y), colors[std::min(rows[y][x], 3)])
+                    << d.bits << ": " << x << "," << y;
     }
 }
 
@@ -438,8 +440,8 @@ TEST(PdfLoadImage, JpegDataLoadsWithoutASizeCheckOrKeepAlive)
 {
     const std::string jpeg = TestJpeg(10, 10, 3);
     for (const char* filter : {"/DCTDecode", "[/DCTDecode]", "[/FlateDecode /A85 /DCT]"}) {
-        const Loaded loaded = Load(ImageDict(10, 10, std::string("/BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter ") + filter),
-                                   jpeg);
+        const Loaded loaded =
+            Load(ImageDict(10, 10, std::string("/BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter ") + filter), jpeg);
         ASSERT_EQ(loaded.hr, S_OK) << filter;
         EXPECT_FALSE(loaded.keepAlive);
         EXPECT_EQ(loaded.image->GetSourceCodec(), img::Codec::Jpeg);
@@ -483,7 +485,8 @@ int LargestDifference(const img::Raster& raster, int components)
     for (uint32_t y = 0; y < raster.Height(); ++y)
         for (uint32_t x = 0; x < raster.Width(); ++x)
             for (int k = 0; k < 3; ++k) {
-                const int expected = 40 + 60 * (components == 1 ? 0 : k) + 2 * static_cast<int>(x) + static_cast<int>(y);
+                const int expected =
+                    40 + 60 * (components == 1 ? 0 : k) + 2 * static_cast<int>(x) + static_cast<int>(y);
                 const int got = raster.Row(y)[3 * x + static_cast<uint32_t>(2 - k)];  // BGR
                 largest = std::max(largest, std::abs(got - expected));
             }

@@ -64,11 +64,11 @@ TEST(PdfTokenizer, SplitsTokensByBytes)
     using K = PdfTokenKind;
     const auto tokens = Tokens("<</A[1 -2.5]/B(x(y)z)>>%c>>\r\n<41 42>{x}) > /N#20\xE9 true"sv);
     const std::vector<std::pair<K, std::string>> expected = {
-        {K::DictOpen, "<<"},      {K::Name, "/A"},         {K::ArrayOpen, "["},   {K::Regular, "1"},
-        {K::Regular, "-2.5"},     {K::ArrayClose, "]"},    {K::Name, "/B"},       {K::LiteralString, "(x(y)z)"},
-        {K::DictClose, ">>"},     {K::Comment, "%c>>"},    {K::HexString, "<41 42>"}, {K::BraceOpen, "{"},
-        {K::Regular, "x"},        {K::BraceClose, "}"},    {K::Stray, ")"},       {K::Stray, ">"},
-        {K::Name, "/N#20\xE9"},   {K::Regular, "true"},
+        {K::DictOpen, "<<"},    {K::Name, "/A"},      {K::ArrayOpen, "["},       {K::Regular, "1"},
+        {K::Regular, "-2.5"},   {K::ArrayClose, "]"}, {K::Name, "/B"},           {K::LiteralString, "(x(y)z)"},
+        {K::DictClose, ">>"},   {K::Comment, "%c>>"}, {K::HexString, "<41 42>"}, {K::BraceOpen, "{"},
+        {K::Regular, "x"},      {K::BraceClose, "}"}, {K::Stray, ")"},           {K::Stray, ">"},
+        {K::Name, "/N#20\xE9"}, {K::Regular, "true"},
     };
     EXPECT_EQ(tokens, expected);
 }
@@ -82,11 +82,15 @@ TEST(PdfTokenizer, WhiteSpaceIncludesNulAndFormFeed)
 
 TEST(PdfTokenizer, LiteralStringsAreOpaque)
 {
-    struct Case { std::string_view text; std::string_view string; bool closed; };
+    struct Case {
+        std::string_view text;
+        std::string_view string;
+        bool closed;
+    };
     const Case cases[] = {
-        {"(a<<b[c)>>", "(a<<b[c)", true},               // unbalanced dictionary and array bytes
-        {"(a\\\\)b", "(a\\\\)", true},                   // an escaped backslash before ")" closes
-        {"(a\\)b)c", "(a\\)b)", true},                   // an escaped ")" does not
+        {"(a<<b[c)>>", "(a<<b[c)", true},  // unbalanced dictionary and array bytes
+        {"(a\\\\)b", "(a\\\\)", true},  // an escaped backslash before ")" closes
+        {"(a\\)b)c", "(a\\)b)", true},  // an escaped ")" does not
         {std::string_view("( \0x)y", 6), std::string_view("( \0x)", 5), true},  // NUL inside
         {"(%not a comment)", "(%not a comment)", true},
         {"(\xFE\xFF\x5B\x57\x5D\xDD\\\x5C)", "(\xFE\xFF\x5B\x57\x5D\xDD\\\x5C)", true},  // UTF-16BE bytes
@@ -195,9 +199,12 @@ TEST(PdfUtilLines, CountAndLengths)
     EXPECT_EQ(CPdfUtil::PdfLineEndLength(t.at(2), t.end()), 1);
     EXPECT_EQ(CPdfUtil::PdfLineEndLength(t.at(4), t.end()), 0);
 
-    struct Case { std::string_view text; int length; };
-    for (const Case& c : {Case{"ab\r\n", 2}, Case{"ab\n", 1}, Case{"ab\r", 1}, Case{"\n", 1}, Case{"ab", 0},
-                          Case{"", 0}}) {
+    struct Case {
+        std::string_view text;
+        int length;
+    };
+    for (const Case& c :
+         {Case{"ab\r\n", 2}, Case{"ab\n", 1}, Case{"ab\r", 1}, Case{"\n", 1}, Case{"ab", 0}, Case{"", 0}}) {
         Text x(c.text);
         EXPECT_EQ(CPdfUtil::PdfTrailingLineEndLength(x.begin(), x.end()), c.length) << c.text;
     }
@@ -229,20 +236,24 @@ TEST(PdfUtilFind, AnyOfAndString)
     EXPECT_EQ(CPdfUtil::PdfFindAnyOf(t.begin(), t.end(), "<["), t.at(4));
     EXPECT_EQ(CPdfUtil::PdfFindAnyOf(t.begin(), t.end(), "x"), t.end());
     EXPECT_EQ(CPdfUtil::PdfFindString(t.begin(), t.end(), "c<"), t.at(3));
-    EXPECT_EQ(CPdfUtil::PdfFindString(t.begin(), t.end(), "<d"), t.at(4));   // ending at end
+    EXPECT_EQ(CPdfUtil::PdfFindString(t.begin(), t.end(), "<d"), t.at(4));  // ending at end
     EXPECT_EQ(CPdfUtil::PdfFindString(t.begin(), t.end(), "<de"), nullptr);
 }
 
 TEST(PdfUtilFind, TokenFollowedBySpaceOrComment)
 {
-    struct Case { std::string_view text; const char* token; int at; };
+    struct Case {
+        std::string_view text;
+        const char* token;
+        int at;
+    };
     const Case cases[] = {
         {"q /Im1 Do\nQ", "Do", 7},
-        {"q /Im1 Do", "Do", -1},                // the token ends the range
+        {"q /Im1 Do", "Do", -1},  // the token ends the range
         {"/Im1 Do%c\n", "Do", 5},
-        {"Dox Do/ Do ", "Do", 8},               // a longer token and a delimiter do not count
-        {"(Do ) /Im1 Do ", "Do", 11},            // never inside a string
-        {"%Do \n/Im2 Do ", "Do", 10},            // nor inside a comment
+        {"Dox Do/ Do ", "Do", 8},  // a longer token and a delimiter do not count
+        {"(Do ) /Im1 Do ", "Do", 11},  // never inside a string
+        {"%Do \n/Im2 Do ", "Do", 10},  // nor inside a comment
         {"/Im10 Do /Im1 Do ", "/Im1", 9},
         {"BI /W 2 ID \x28 Do ( EI /Im1 Do ", "Do", 26},  // inline image data is skipped whole
     };
@@ -258,10 +269,21 @@ TEST(PdfUtilFind, TokenFollowedBySpaceOrComment)
 
 TEST(PdfUtilFind, TokenEndIsByteDefined)
 {
-    struct Case { std::string_view text; size_t end; };
+    struct Case {
+        std::string_view text;
+        size_t end;
+    };
     const Case cases[] = {
-        {"abc def", 3}, {"ab/c", 2}, {"ab%c", 2}, {"ab{c", 2}, {"a\xE9\xB1z)", 4}, {"a\x01z]", 3},
-        {std::string_view("ab\0c", 4), 2}, {"ab\fc", 2}, {"/Name", 0}, {"abc", 3},
+        {"abc def", 3},
+        {"ab/c", 2},
+        {"ab%c", 2},
+        {"ab{c", 2},
+        {"a\xE9\xB1z)", 4},
+        {"a\x01z]", 3},
+        {std::string_view("ab\0c", 4), 2},
+        {"ab\fc", 2},
+        {"/Name", 0},
+        {"abc", 3},
     };
     for (const Case& c : cases) {
         Text t(c.text);
@@ -285,7 +307,12 @@ TEST(PdfUtilFind, XRefKeyword)
 
 TEST(PdfUtilValues, ValueEndAndKind)
 {
-    struct Case { std::string_view text; int kind; size_t end; bool closed; };
+    struct Case {
+        std::string_view text;
+        int kind;
+        size_t end;
+        bool closed;
+    };
     const Case cases[] = {
         {"<< /A [1 2] /B (x\\)y) >> rest", 5, 24, true},
         {" [[1] [2 [3]]] x", 4, 14, true},
@@ -340,10 +367,13 @@ TEST(PdfUtilValues, SkipTextAndBracketedValue)
     Text name("Name/Next");
     EXPECT_EQ(name.Offset(CPdfUtil::PdfSkipText(name.begin(), name.end())), 4u);
 
-    struct Case { std::string_view text; size_t end; };
-    for (const Case& c : {Case{"<< /A (>>) >>\nendobj", 13}, Case{" [1 [2]] endobj", 8},
-                          Case{"(a\\)) endobj", 5}, Case{"<00ff>endobj", 6}, Case{"(open", 5},
-                          Case{"1234 endobj", 4}, Case{"%c\n/DeviceRGB endobj", 13}}) {
+    struct Case {
+        std::string_view text;
+        size_t end;
+    };
+    for (const Case& c :
+         {Case{"<< /A (>>) >>\nendobj", 13}, Case{" [1 [2]] endobj", 8}, Case{"(a\\)) endobj", 5},
+          Case{"<00ff>endobj", 6}, Case{"(open", 5}, Case{"1234 endobj", 4}, Case{"%c\n/DeviceRGB endobj", 13}}) {
         Text t(c.text);
         EXPECT_EQ(t.Offset(CPdfUtil::PdfSkipBracketedValue(t.begin(), t.end())), c.end) << c.text;
     }
@@ -353,10 +383,17 @@ TEST(PdfUtilValues, SkipTextAndBracketedValue)
 
 TEST(PdfUtilNames, NameEqualsFoldsAsciiCase)
 {
-    struct Case { const char* a; const char* b; bool equal; };
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
     const Case cases[] = {
-        {"/DeviceRGB", "devicergb", true}, {" /DeviceRGB \r\n", "/DEVICERGB", true},
-        {"/DeviceRGB", "DeviceRGBA", false}, {"//A", "A", false}, {"/A#20B", "A B", false},
+        {"/DeviceRGB", "devicergb", true},
+        {" /DeviceRGB \r\n", "/DEVICERGB", true},
+        {"/DeviceRGB", "DeviceRGBA", false},
+        {"//A", "A", false},
+        {"/A#20B", "A B", false},
         {"/\xC9t\xE9", "\xE9t\xE9", false},  // no folding beyond ASCII
         {"", "/", true},
     };
@@ -368,10 +405,23 @@ TEST(PdfUtilNames, NameEqualsFoldsAsciiCase)
 
 TEST(PdfUtilNumbers, ParseInteger)
 {
-    struct Case { std::string_view text; int value; };
+    struct Case {
+        std::string_view text;
+        int value;
+    };
     const Case cases[] = {
-        {"17", 17}, {"+17", 17}, {"+.5", 0}, {"-3.9", -3}, {"12.7 0 R", 12}, {"abc", -1}, {"", -1},
-        {"+", -1}, {"+-5", -1}, {"99999999999", -1}, {"2147483647", 2147483647}, {"-2147483648", -2147483648},
+        {"17", 17},
+        {"+17", 17},
+        {"+.5", 0},
+        {"-3.9", -3},
+        {"12.7 0 R", 12},
+        {"abc", -1},
+        {"", -1},
+        {"+", -1},
+        {"+-5", -1},
+        {"99999999999", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483648},
     };
     for (const Case& c : cases) {
         Text t(c.text);
@@ -382,12 +432,16 @@ TEST(PdfUtilNumbers, ParseInteger)
 
 TEST(PdfUtilNumbers, ParseReference)
 {
-    struct Case { std::string_view text; int number; int generation; UINT consumed; };
+    struct Case {
+        std::string_view text;
+        int number;
+        int generation;
+        UINT consumed;
+    };
     const Case cases[] = {
-        {"12 0 R", 12, 0, 6},      {" 7 3 R>>", 7, 3, 6},   {"12 0 R/Next", 12, 0, 6},
-        {"12 0 RG", -1, -1, 0},    {"12 0", -1, -1, 0},     {"12 0 ", -1, -1, 0},
-        {"12 R", -1, -1, 0},       {"-1 0 R", -1, -1, 0},   {"1.5 0 R", -1, -1, 0},
-        {"99999999999 0 R", -1, -1, 0}, {"/A 0 R", -1, -1, 0},
+        {"12 0 R", 12, 0, 6},   {" 7 3 R>>", 7, 3, 6},          {"12 0 R/Next", 12, 0, 6}, {"12 0 RG", -1, -1, 0},
+        {"12 0", -1, -1, 0},    {"12 0 ", -1, -1, 0},           {"12 R", -1, -1, 0},       {"-1 0 R", -1, -1, 0},
+        {"1.5 0 R", -1, -1, 0}, {"99999999999 0 R", -1, -1, 0}, {"/A 0 R", -1, -1, 0},
     };
     for (const Case& c : cases) {
         Text t(c.text);
@@ -405,14 +459,30 @@ TEST(PdfUtilNumbers, ParseReference)
 
 TEST(PdfUtilStrings, DecodesEscapes)
 {
-    struct Case { std::string_view body; std::string_view decoded; };
+    struct Case {
+        std::string_view body;
+        std::string_view decoded;
+    };
     const Case cases[] = {
-        {"\\101", "A"}, {"\\q", "q"}, {"\\\\", "\\"}, {"\\0", std::string_view("\0", 1)}, {"\\777", "\xFF"},
-        {"\xE9", "\xE9"}, {"\\(\\)", "()"}, {"\\n\\r\\t\\b\\f", "\n\r\t\b\f"}, {"\\0053", "\0053"},
-        {"\\1a", "\001a"}, {"a\\", "a\\"},
+        {"\\101", "A"},
+        {"\\q", "q"},
+        {"\\\\", "\\"},
+        {"\\0", std::string_view("\0", 1)},
+        {"\\777", "\xFF"},
+        {"\xE9", "\xE9"},
+        {"\\(\\)", "()"},
+        {"\\n\\r\\t\\b\\f", "\n\r\t\b\f"},
+        {"\\0053", "\0053"},
+        {"\\1a", "\001a"},
+        {"a\\", "a\\"},
         // Backslash before a line end continues the line; a raw CR or CR LF reads as LF.
-        {"ab\\\r\ncd", "abcd"}, {"ab\\\ncd", "abcd"}, {"ab\\\rcd", "abcd"},
-        {"a\r\nb", "a\nb"}, {"a\rb", "a\nb"}, {"a\nb", "a\nb"}, {"a\n\rb", "a\n\nb"},
+        {"ab\\\r\ncd", "abcd"},
+        {"ab\\\ncd", "abcd"},
+        {"ab\\\rcd", "abcd"},
+        {"a\r\nb", "a\nb"},
+        {"a\rb", "a\nb"},
+        {"a\nb", "a\nb"},
+        {"a\n\rb", "a\n\nb"},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -425,10 +495,10 @@ TEST(PdfUtilStrings, DecodesEscapes)
 TEST(PdfUtilStrings, DecodesUtf16BigEndian)
 {
     EXPECT_EQ(DecodedWide("\xFE\xFF\x00\x41\x00\x28"sv), u"A(");
-    EXPECT_EQ(DecodedWide("\\376\\377\\000A"sv), u"A");                       // escaped byte-order mark
+    EXPECT_EQ(DecodedWide("\\376\\377\\000A"sv), u"A");  // escaped byte-order mark
     EXPECT_EQ(DecodedWide("\xFE\xFF\\\\\x0F\\(\x00\x5B\x57"sv), u"\u5C0F\u2800\u5B57");  // escaped 5C, 28
-    EXPECT_EQ(DecodedWide("\xFE\xFF\x00\x41\\\n\x00\x42"sv), u"AB");          // continuation between units
-    EXPECT_EQ(DecodedWide("\xFE\xFF\x00\x41\x30"sv), u"A\u3000");             // odd last byte padded
+    EXPECT_EQ(DecodedWide("\xFE\xFF\x00\x41\\\n\x00\x42"sv), u"AB");  // continuation between units
+    EXPECT_EQ(DecodedWide("\xFE\xFF\x00\x41\x30"sv), u"A\u3000");  // odd last byte padded
     bool twoByte = true;
     EXPECT_EQ(Decoded(" \xFE\xFF", &twoByte), " \xFE\xFF");  // a mark after a blank is plain bytes
     EXPECT_FALSE(twoByte);
@@ -524,14 +594,17 @@ TEST(PdfUtilText, InsertText)
 
 TEST(PdfUtilText, ItemInsertRoomOnlyWhenABlankIsNeeded)
 {
-    struct Case { std::string_view array; std::string_view result; };
-    for (const Case& c : {Case{"[]", "[5]"}, Case{"[1 2]", "[1 2 5]"}, Case{"[1 ]", "[1 5]"},
-                          Case{"[(a)]", "[(a) 5]"}}) {
+    struct Case {
+        std::string_view array;
+        std::string_view result;
+    };
+    for (const Case& c :
+         {Case{"[]", "[5]"}, Case{"[1 2]", "[1 2 5]"}, Case{"[1 ]", "[1 5]"}, Case{"[(a)]", "[(a) 5]"}}) {
         const UINT position = static_cast<UINT>(c.array.size() - 1);
         const UINT room = CPdfUtil::PdfItemInsertRoom(c.array.data(), position);
         ComPtr<IMemoryData> out;
-        ASSERT_TRUE(CPdfUtil::PdfInsertText(out, c.array.data(), static_cast<UINT>(c.array.size()), position, "5",
-                                            1, room));
+        ASSERT_TRUE(
+            CPdfUtil::PdfInsertText(out, c.array.data(), static_cast<UINT>(c.array.size()), position, "5", 1, room));
         EXPECT_EQ(std::string_view(static_cast<const char*>(out->GetConstData()), out->GetSize()), c.result);
     }
 }

@@ -103,7 +103,8 @@ TEST(PdfObjectFactory, CrossReferenceStreamsBecomeSections)
 TEST(PdfObjectFactory, TheObjectIsCutFromTheWholeText)
 {
     auto document = MakeDocument();
-    const HeapText text("7 3 obj\r\n<</Type /ObjStm /N 1 /First 4 /Length 9>>\r\nstream\r\n7 0 true \r\nendstream\r\nendobj\r\n");
+    const HeapText text(
+        "7 3 obj\r\n<</Type /ObjStm /N 1 /First 4 /Length 9>>\r\nstream\r\n7 0 true \r\nendstream\r\nendobj\r\n");
     const Made made = FromText(document.Get(), text);
     ASSERT_EQ(made.hr, S_OK);
     EXPECT_EQ(made.object->GetObjectNumber(), 7);
@@ -120,7 +121,7 @@ TEST(PdfObjectFactory, HostileTextsGiveAnObjectOrAFailureNeverARead)
 {
     auto document = MakeDocument();
     const std::string texts[] = {
-        "1 0 obj <</Type /ObjStm",                      // unterminated dictionary
+        "1 0 obj <</Type /ObjStm",  // unterminated dictionary
         "1 0 obj <</Type /ObjStm /N 99999999999 /First -1>> stream\r\nxx",
         "1 0 obj <</Type",
         "1 0 obj <</Type /",
@@ -171,7 +172,8 @@ TEST(PdfObjectFactory, ContainedObjectsHaveNoHeader)
     const HeapText text("  <</Type /Page>> ");
     ComPtr<IMemoryData> owner = NewMemoryDataByRef(const_cast<char*>(text.begin()), static_cast<UINT>(text.size()));
     ComPtr<IPdfObject> object;
-    ASSERT_EQ(CreateContainedObject(object.Put(), document.Get(), 5, 2, 9, text.begin(), text.size(), owner.Get()), S_OK);
+    ASSERT_EQ(CreateContainedObject(object.Put(), document.Get(), 5, 2, 9, text.begin(), text.size(), owner.Get()),
+              S_OK);
     EXPECT_EQ(ClassOf(object.Get()), "Page");
     EXPECT_EQ(object->GetObjectNumber(), 9);
     EXPECT_EQ(object->GetObjectStreamNumber(), 5);

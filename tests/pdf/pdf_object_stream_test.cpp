@@ -52,7 +52,8 @@ std::string Counts(int n, int first) { return "/N " + std::to_string(n) + " /Fir
 std::string FlateStreamText(const Members& members)
 {
     const Packed packed = Pack(members);
-    return StreamObjectText(Counts(static_cast<int>(members.size()), packed.first), "/FlateDecode", Deflated(packed.data));
+    return StreamObjectText(Counts(static_cast<int>(members.size()), packed.first), "/FlateDecode",
+                            Deflated(packed.data));
 }
 
 // Keeps the text alive as long as the object.
@@ -62,7 +63,8 @@ struct StreamFixture {
         document = MakeDocument();
         ComPtr<IMemoryData> owner = NewMemoryDataByRef(const_cast<char*>(text.begin()), static_cast<UINT>(text.size()));
         ComPtr<IPdfObject> object;
-        EXPECT_EQ(CreateObjectFromText(object.Put(), document.Get(), 0, text.begin(), text.size(), owner.Get(), 1), S_OK);
+        EXPECT_EQ(CreateObjectFromText(object.Put(), document.Get(), 0, text.begin(), text.size(), owner.Get(), 1),
+                  S_OK);
         if (object)
             object->QueryInterface(IID_IPdfStreamObject, stream.PutVoid());
         EXPECT_TRUE(stream);
@@ -159,21 +161,20 @@ TEST(PdfObjectStream, RefusesHeadersThatDoNotFitTheData)
         INT64 first;
     };
     const Case cases[] = {
-        {"1 5 2 3", 2, 12},          // offsets out of order
-        {"1 3 2 3", 2, 12},          // equal offsets: an empty member
-        {"1 0 2 10", 2, 12},         // the last member starts at the end of the data
-        {"1 0 2 99", 2, 12},         // beyond the data
-        {"1 0", 2, 12},              // fewer pairs than /N
-        {"1 0", 1000000000, 12},     // a hostile /N
-        {"1 0", 0, 12},              // no members
-        {"1 0", 1, 0},               // no header
-        {"1 0", 1, 40},              // /First beyond the data
-        {"1 0", 1, -3},
-        {"1 x", 1, 12},              // not a number
-        {"-1 0", 1, 12},             // a negative object number
-        {"0 0", 1, 12},              // object number 0
-        {"4294967297 0", 1, 12},     // beyond int32
-        {"1 0 (2) 3", 2, 12},        // a string in the header
+        {"1 5 2 3", 2, 12},  // offsets out of order
+        {"1 3 2 3", 2, 12},  // equal offsets: an empty member
+        {"1 0 2 10", 2, 12},  // the last member starts at the end of the data
+        {"1 0 2 99", 2, 12},  // beyond the data
+        {"1 0", 2, 12},  // fewer pairs than /N
+        {"1 0", 1000000000, 12},  // a hostile /N
+        {"1 0", 0, 12},  // no members
+        {"1 0", 1, 0},  // no header
+        {"1 0", 1, 40},  // /First beyond the data
+        {"1 0", 1, -3},          {"1 x", 1, 12},  // not a number
+        {"-1 0", 1, 12},  // a negative object number
+        {"0 0", 1, 12},  // object number 0
+        {"4294967297 0", 1, 12},  // beyond int32
+        {"1 0 (2) 3", 2, 12},  // a string in the header
     };
     for (const Case& c : cases) {
         std::string data = c.header;
@@ -260,8 +261,9 @@ TEST(PdfObjectStream, ANewerDirectObjectOfTheSameNumberIsNotPackedIn)
     StreamFixture f(FlateStreamText(kThree));
     const HeapText directText("11 0 obj\r\n(newer)\r\nendobj\r\n");
     ComPtr<IPdfObject> direct;
-    ASSERT_EQ(CreateObjectFromText(direct.Put(), f.document.Get(), 900, directText.begin(), directText.size(), nullptr, 0),
-              S_OK);
+    ASSERT_EQ(
+        CreateObjectFromText(direct.Put(), f.document.Get(), 900, directText.begin(), directText.size(), nullptr, 0),
+        S_OK);
     ComPtr<IPdfObject> member;
     ASSERT_EQ(f.Class()->GetMember(2, 12, member.Put()), S_OK);
     const auto candidates = CollectionOf({direct.Get(), member.Get()});

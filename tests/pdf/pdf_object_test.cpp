@@ -19,10 +19,7 @@ public:
     UINT GetLineEndLength() override { return static_cast<UINT>(lineEnd.size()); }
 };
 
-ComPtr<LineEndDocument> MakeLineEndDocument()
-{
-    return ComPtr<LineEndDocument>::Adopt(NewObject<LineEndDocument>());
-}
+ComPtr<LineEndDocument> MakeLineEndDocument() { return ComPtr<LineEndDocument>::Adopt(NewObject<LineEndDocument>()); }
 
 ComPtr<IPdfObject> ObjectOver(const HeapText& text, IPdfDocument* document)
 {
@@ -232,8 +229,9 @@ TEST(PdfObject, UndecodableStreamIsUnknownFormat)
 
 TEST(PdfObject, SetStreamDataUnderFlateDropsThePredictor)
 {
-    const HeapText text("7 0 obj <</Filter /FlateDecode /DecodeParms <</Predictor 15 /Columns 3>> /Length 3>>\n"
-                        "stream\nxyz\nendstream\nendobj\n");
+    const HeapText text(
+        "7 0 obj <</Filter /FlateDecode /DecodeParms <</Predictor 15 /Columns 3>> /Length 3>>\n"
+        "stream\nxyz\nendstream\nendobj\n");
     ComPtr<IPdfObject> object = ObjectOver(text, nullptr);
     ASSERT_EQ(object->SetStreamData("four", 4, "stream"), S_OK);
     EXPECT_TRUE(object->IsModified());
@@ -251,7 +249,8 @@ TEST(PdfObject, SetStreamDataUnderFlateDropsThePredictor)
 
 TEST(PdfObject, SetStreamDataUnderAscii85AndFlateStoresFlateOnly)
 {
-    const HeapText text("7 0 obj <</Filter [/ASCII85Decode /FlateDecode] /Length 3>>\nstream\nxyz\nendstream\nendobj\n");
+    const HeapText text(
+        "7 0 obj <</Filter [/ASCII85Decode /FlateDecode] /Length 3>>\nstream\nxyz\nendstream\nendobj\n");
     ComPtr<IPdfObject> object = ObjectOver(text, nullptr);
     ASSERT_EQ(object->SetStreamData("new data", -1, "stream"), S_OK);
     EXPECT_EQ(object->GetDictionary()->IsNameValue("Filter", "FlateDecode", nullptr), S_OK);

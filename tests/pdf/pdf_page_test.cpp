@@ -74,91 +74,145 @@ struct PageAtCase {
     Build build;
     int32_t index;
     HRESULT result;
-    int page;         // object number of the page found
+    int page;  // object number of the page found
     int lookups = -1;  // -1: not checked
 };
 
 const PageAtCase kPageAtCases[] = {
-    {.name = "kids equal to count take the shortcut", .build = [](PageTreeDocument& d) { ThreePages(d, "3"); },
-     .index = 2, .result = S_OK, .page = 4, .lookups = 1},
-    {.name = "index at count", .build = [](PageTreeDocument& d) { ThreePages(d, "3"); }, .index = 3,
-     .result = TRIMORA_E_NO_MORE_ITEMS, .page = 0},
-    {.name = "negative index", .build = [](PageTreeDocument& d) { ThreePages(d, "3"); }, .index = -1,
-     .result = TRIMORA_E_NO_MORE_ITEMS, .page = 0},
+    {.name = "kids equal to count take the shortcut",
+     .build = [](PageTreeDocument& d) { ThreePages(d, "3"); },
+     .index = 2,
+     .result = S_OK,
+     .page = 4,
+     .lookups = 1},
+    {.name = "index at count",
+     .build = [](PageTreeDocument& d) { ThreePages(d, "3"); },
+     .index = 3,
+     .result = TRIMORA_E_NO_MORE_ITEMS,
+     .page = 0},
+    {.name = "negative index",
+     .build = [](PageTreeDocument& d) { ThreePages(d, "3"); },
+     .index = -1,
+     .result = TRIMORA_E_NO_MORE_ITEMS,
+     .page = 0},
     {.name = "counts lead into a node",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({2, 3}), "5"));
-         d.AddPage(2, kPage);
-         d.AddNode(3, NodeText(Refs({4, 5, 6, 7}), "4"));
-         for (int n : {4, 5, 6, 7})
-             d.AddPage(n, kPage);
-     },
-     .index = 3, .result = S_OK, .page = 6},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText(Refs({2, 3}), "5"));
+             d.AddPage(2, kPage);
+             d.AddNode(3, NodeText(Refs({4, 5, 6, 7}), "4"));
+             for (int n : {4, 5, 6, 7})
+                 d.AddPage(n, kPage);
+         },
+     .index = 3,
+     .result = S_OK,
+     .page = 6},
     {.name = "shortcut into a node of one page",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({2, 3}), "2"));
-         d.AddPage(2, kPage);
-         d.AddNode(3, NodeText(Refs({4}), "1"));
-         d.AddPage(4, kPage);
-     },
-     .index = 1, .result = S_OK, .page = 4},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText(Refs({2, 3}), "2"));
+             d.AddPage(2, kPage);
+             d.AddNode(3, NodeText(Refs({4}), "1"));
+             d.AddPage(4, kPage);
+         },
+     .index = 1,
+     .result = S_OK,
+     .page = 4},
     {.name = "count above the kids: the walk finds listed pages",
-     .build = [](PageTreeDocument& d) { ThreePages(d, "1000000"); }, .index = 2, .result = S_OK, .page = 4,
+     .build = [](PageTreeDocument& d) { ThreePages(d, "1000000"); },
+     .index = 2,
+     .result = S_OK,
+     .page = 4,
      .lookups = 3},
     {.name = "count above the kids: an index past them",
-     .build = [](PageTreeDocument& d) { ThreePages(d, "1000000"); }, .index = 3, .result = TRIMORA_E_UNKNOWN_FORMAT,
+     .build = [](PageTreeDocument& d) { ThreePages(d, "1000000"); },
+     .index = 3,
+     .result = TRIMORA_E_UNKNOWN_FORMAT,
      .page = 0},
-    {.name = "negative count holds nothing", .build = [](PageTreeDocument& d) { ThreePages(d, "-5"); }, .index = 0,
-     .result = TRIMORA_E_NO_MORE_ITEMS, .page = 0},
+    {.name = "negative count holds nothing",
+     .build = [](PageTreeDocument& d) { ThreePages(d, "-5"); },
+     .index = 0,
+     .result = TRIMORA_E_NO_MORE_ITEMS,
+     .page = 0},
     {.name = "indirect count is not followed",
-     .build = [](PageTreeDocument& d) {
-         ThreePages(d, "9 0 R");
-         d.AddPlain(9, "3");
-     },
-     .index = 0, .result = TRIMORA_E_NO_MORE_ITEMS, .page = 0},
-    {.name = "node count above its kids: the page after it", .build = NodeCountAboveItsKids, .index = 4, .result = S_OK,
+     .build =
+         [](PageTreeDocument& d) {
+             ThreePages(d, "9 0 R");
+             d.AddPlain(9, "3");
+         },
+     .index = 0,
+     .result = TRIMORA_E_NO_MORE_ITEMS,
+     .page = 0},
+    {.name = "node count above its kids: the page after it",
+     .build = NodeCountAboveItsKids,
+     .index = 4,
+     .result = S_OK,
      .page = 2},
-    {.name = "node count above its kids: an index it does not hold", .build = NodeCountAboveItsKids, .index = 3,
-     .result = TRIMORA_E_UNKNOWN_FORMAT, .page = 0},
+    {.name = "node count above its kids: an index it does not hold",
+     .build = NodeCountAboveItsKids,
+     .index = 3,
+     .result = TRIMORA_E_UNKNOWN_FORMAT,
+     .page = 0},
     {.name = "node with a negative count is skipped",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({3, 2, 4}), "2"));
-         d.AddNode(3, NodeText(Refs({5}), "-7"));
-         for (int n : {2, 4, 5})
-             d.AddPage(n, kPage);
-     },
-     .index = 1, .result = S_OK, .page = 4},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText(Refs({3, 2, 4}), "2"));
+             d.AddNode(3, NodeText(Refs({5}), "-7"));
+             for (int n : {2, 4, 5})
+                 d.AddPage(n, kPage);
+         },
+     .index = 1,
+     .result = S_OK,
+     .page = 4},
     {.name = "kid that names no object",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({2, 99}), "2"));
-         d.AddPage(2, kPage);
-     },
-     .index = 1, .result = TRIMORA_E_UNKNOWN_FORMAT, .page = 0},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText(Refs({2, 99}), "2"));
+             d.AddPage(2, kPage);
+         },
+     .index = 1,
+     .result = TRIMORA_E_UNKNOWN_FORMAT,
+     .page = 0},
     {.name = "kid of another kind",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({2, 5}), "2"));
-         d.AddPage(2, kPage);
-         d.AddPlain(5, "<< /Type /Font >>");
-     },
-     .index = 1, .result = TRIMORA_E_UNKNOWN_FORMAT, .page = 0},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText(Refs({2, 5}), "2"));
+             d.AddPage(2, kPage);
+             d.AddPlain(5, "<< /Type /Font >>");
+         },
+     .index = 1,
+     .result = TRIMORA_E_UNKNOWN_FORMAT,
+     .page = 0},
     {.name = "kid that is no value is skipped",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText("[2 0 R 3 0 R <<>>]", "2"));
-         d.AddPage(2, kPage);
-         d.AddPage(3, kPage);
-     },
-     .index = 1, .result = S_OK, .page = 3},
-    {.name = "no kids", .build = [](PageTreeDocument& d) { d.AddNode(1, "<< /Type /Pages /Count 2 >>"); }, .index = 0,
-     .result = E_FAIL, .page = 0},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText("[2 0 R 3 0 R <<>>]", "2"));
+             d.AddPage(2, kPage);
+             d.AddPage(3, kPage);
+         },
+     .index = 1,
+     .result = S_OK,
+     .page = 3},
+    {.name = "no kids",
+     .build = [](PageTreeDocument& d) { d.AddNode(1, "<< /Type /Pages /Count 2 >>"); },
+     .index = 0,
+     .result = E_FAIL,
+     .page = 0},
     {.name = "kid leads back to an ancestor",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({2, 3}), "2"));
-         d.AddPage(2, kPage);
-         d.AddNode(3, NodeText(Refs({1}), "1"));
-     },
-     .index = 1, .result = TRIMORA_E_UNKNOWN_FORMAT, .page = 0},
-    {.name = "node is its own kid", .build = [](PageTreeDocument& d) { d.AddNode(1, NodeText(Refs({1}), "1")); },
-     .index = 0, .result = TRIMORA_E_UNKNOWN_FORMAT, .page = 0},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText(Refs({2, 3}), "2"));
+             d.AddPage(2, kPage);
+             d.AddNode(3, NodeText(Refs({1}), "1"));
+         },
+     .index = 1,
+     .result = TRIMORA_E_UNKNOWN_FORMAT,
+     .page = 0},
+    {.name = "node is its own kid",
+     .build = [](PageTreeDocument& d) { d.AddNode(1, NodeText(Refs({1}), "1")); },
+     .index = 0,
+     .result = TRIMORA_E_UNKNOWN_FORMAT,
+     .page = 0},
 };
 
 TEST(PdfPageTree, GetPageAtCases)
@@ -212,71 +266,98 @@ struct PagesCase {
 
 const PagesCase kPagesCases[] = {
     {.name = "a page and a node of two pages",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({2, 3}), "3"));
-         d.AddNode(3, NodeText(Refs({4, 5}), "2"));
-         for (int n : {2, 4, 5})
-             d.AddPage(n, kPage);
-     },
-     .result = S_OK, .pages = {2, 4, 5}, .count = 3},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText(Refs({2, 3}), "3"));
+             d.AddNode(3, NodeText(Refs({4, 5}), "2"));
+             for (int n : {2, 4, 5})
+                 d.AddPage(n, kPage);
+         },
+     .result = S_OK,
+     .pages = {2, 4, 5},
+     .count = 3},
     {.name = "a kid that names no object keeps the pages before it",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({2, 99, 3}), "3"));
-         d.AddPage(2, kPage);
-         d.AddPage(3, kPage);
-     },
-     .result = TRIMORA_E_UNKNOWN_FORMAT, .pages = {2}, .count = 0},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText(Refs({2, 99, 3}), "3"));
+             d.AddPage(2, kPage);
+             d.AddPage(3, kPage);
+         },
+     .result = TRIMORA_E_UNKNOWN_FORMAT,
+     .pages = {2},
+     .count = 0},
     {.name = "a kid of another kind",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({2, 5}), "2"));
-         d.AddPage(2, kPage);
-         d.AddPlain(5, "<< /Type /Font >>");
-     },
-     .result = TRIMORA_E_UNKNOWN_FORMAT, .pages = {2}, .count = 0},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText(Refs({2, 5}), "2"));
+             d.AddPage(2, kPage);
+             d.AddPlain(5, "<< /Type /Font >>");
+         },
+     .result = TRIMORA_E_UNKNOWN_FORMAT,
+     .pages = {2},
+     .count = 0},
     {.name = "a node is entered whatever its count",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({2, 3}), "1"));
-         d.AddNode(3, NodeText(Refs({4, 5}), "0"));
-         for (int n : {2, 4, 5})
-             d.AddPage(n, kPage);
-     },
-     .result = S_OK, .pages = {2, 4, 5}, .count = 3},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText(Refs({2, 3}), "1"));
+             d.AddNode(3, NodeText(Refs({4, 5}), "0"));
+             for (int n : {2, 4, 5})
+                 d.AddPage(n, kPage);
+         },
+     .result = S_OK,
+     .pages = {2, 4, 5},
+     .count = 3},
     {.name = "a node without kids holds no pages",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({2, 3}), "1"));
-         d.AddPage(2, kPage);
-         d.AddNode(3, "<< /Type /Pages /Count 0 >>");
-     },
-     .result = S_OK, .pages = {2}, .count = 1},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText(Refs({2, 3}), "1"));
+             d.AddPage(2, kPage);
+             d.AddNode(3, "<< /Type /Pages /Count 0 >>");
+         },
+     .result = S_OK,
+     .pages = {2},
+     .count = 1},
     {.name = "a kid leads back to an ancestor",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({2, 3}), "2"));
-         d.AddNode(3, NodeText(Refs({4, 1}), "1"));
-         d.AddPage(2, kPage);
-         d.AddPage(4, kPage);
-     },
-     .result = TRIMORA_E_UNKNOWN_FORMAT, .pages = {2, 4}, .count = 0},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText(Refs({2, 3}), "2"));
+             d.AddNode(3, NodeText(Refs({4, 1}), "1"));
+             d.AddPage(2, kPage);
+             d.AddPage(4, kPage);
+         },
+     .result = TRIMORA_E_UNKNOWN_FORMAT,
+     .pages = {2, 4},
+     .count = 0},
     {.name = "a shared subtree is listed once per appearance",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText(Refs({3, 3}), "2"));
-         d.AddNode(3, NodeText(Refs({4}), "1"));
-         d.AddPage(4, kPage);
-     },
-     .result = S_OK, .pages = {4, 4}, .count = 2},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText(Refs({3, 3}), "2"));
+             d.AddNode(3, NodeText(Refs({4}), "1"));
+             d.AddPage(4, kPage);
+         },
+     .result = S_OK,
+     .pages = {4, 4},
+     .count = 2},
     {.name = "an indirect kids array",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText("9 0 R", "2"));
-         d.AddPlain(9, Refs({2, 3}));
-         d.AddPage(2, kPage);
-         d.AddPage(3, kPage);
-     },
-     .result = S_OK, .pages = {2, 3}, .count = 2},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText("9 0 R", "2"));
+             d.AddPlain(9, Refs({2, 3}));
+             d.AddPage(2, kPage);
+             d.AddPage(3, kPage);
+         },
+     .result = S_OK,
+     .pages = {2, 3},
+     .count = 2},
     {.name = "a kid that is no value is skipped",
-     .build = [](PageTreeDocument& d) {
-         d.AddNode(1, NodeText("[2 0 R <</Type /Page>>]", "1"));
-         d.AddPage(2, kPage);
-     },
-     .result = S_OK, .pages = {2}, .count = 1},
+     .build =
+         [](PageTreeDocument& d) {
+             d.AddNode(1, NodeText("[2 0 R <</Type /Page>>]", "1"));
+             d.AddPage(2, kPage);
+         },
+     .result = S_OK,
+     .pages = {2},
+     .count = 1},
 };
 
 TEST(PdfPageTree, GetPagesCases)
@@ -361,20 +442,23 @@ TEST(PdfPageTree, GetPageEntriesEdgeCases)
              d.AddNode(1, NodeText(Refs({2, 99}), "2"));
              d.AddPage(2, kPage);
          },
-         S_OK, {2}},
+         S_OK,
+         {2}},
         {"a count of -1 keeps to the kids",
          [](PageTreeDocument& d) {
              d.AddNode(1, NodeText(Refs({3}), "-1"));
              d.AddNode(3, NodeText(Refs({4}), "1"));
              d.AddPage(4, kPage);
          },
-         S_OK, {3}},
+         S_OK,
+         {3}},
         {"a kid leads back to an ancestor",
          [](PageTreeDocument& d) {
              d.AddNode(1, NodeText(Refs({3}), "1"));
              d.AddNode(3, NodeText(Refs({1}), "1"));
          },
-         TRIMORA_E_UNKNOWN_FORMAT, {}},
+         TRIMORA_E_UNKNOWN_FORMAT,
+         {}},
         {"no kids", [](PageTreeDocument& d) { d.AddNode(1, "<< /Type /Pages /Count 1 >>"); }, E_FAIL, {}},
     };
     for (const auto& c : cases) {
@@ -516,7 +600,7 @@ TEST(PdfPageTree, GetPageCountReadsTheStoredCount)
     const struct {
         const char* count;
         int32_t expected;
-    } cases[] = {{"3", 3},  {"-4", -4}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
+    } cases[] = {{"3", 3},     {"-4", -4},   {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
                  {"9 0 R", 0}, {"/Three", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);

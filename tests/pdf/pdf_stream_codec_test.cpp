@@ -99,8 +99,8 @@ TEST(StreamCodec, MalformedFilterEntriesFail)
 {
     DecodeReport report;
     ComPtr<IMemoryData> out;
-    for (const char* dict : {"<</Filter [/FlateDecode 5]>>", "<</Filter (FlateDecode)>>",
-                             "<</Filter /FlateDecode /DecodeParms /X>>"}) {
+    for (const char* dict :
+         {"<</Filter [/FlateDecode 5]>>", "<</Filter (FlateDecode)>>", "<</Filter /FlateDecode /DecodeParms /X>>"}) {
         EXPECT_EQ(PdfDecodeStream(Data("x").Get(), dict, report, out), E_FAIL) << dict;
         EXPECT_FALSE(out);
     }
@@ -138,8 +138,8 @@ TEST_P(StreamEncodeTable, FilterNamesWhatWasApplied)
 INSTANTIATE_TEST_SUITE_P(
     Chains, StreamEncodeTable,
     testing::Values(EncodeCase{"<</Length 9>>", "", "", false},
-                    EncodeCase{"<</Filter /FlateDecode /DecodeParms <</Predictor 15 /Columns 4>>>>", "/FlateDecode",
-                               "", true},
+                    EncodeCase{"<</Filter /FlateDecode /DecodeParms <</Predictor 15 /Columns 4>>>>", "/FlateDecode", "",
+                               true},
                     EncodeCase{"<</Filter [/ASCII85Decode /FlateDecode]>>", "/FlateDecode", "", true},
                     EncodeCase{"<</Filter /ASCIIHexDecode>>", "", "", false},
                     EncodeCase{"<</Filter /DCTDecode>>", "/DCTDecode", "", false},

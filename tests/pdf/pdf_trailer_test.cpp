@@ -10,7 +10,8 @@ using namespace pdftest;
 
 namespace {
 
-constexpr std::string_view kTrailer = "trailer\r\n<</Size 6/Root 1 0 R/Prev 100/XRefStm 300>>\r\nstartxref\r\n1234\r\n%%EOF\r\n";
+constexpr std::string_view kTrailer =
+    "trailer\r\n<</Size 6/Root 1 0 R/Prev 100/XRefStm 300>>\r\nstartxref\r\n1234\r\n%%EOF\r\n";
 
 class SectionRecordingDocument : public FakeDocument {
 public:

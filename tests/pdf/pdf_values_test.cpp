@@ -14,11 +14,11 @@ ComPtr<CPdfValue> Value(const HeapText& text) { return PartOver<CPdfValue>(text)
 TEST(PdfValue, Kinds)
 {
     const std::pair<const char*, int32_t> cases[] = {
-        {"  \r\n", PDF_VALUE_EMPTY},     {"-5", PDF_VALUE_INTEGER},      {"12 0 R", PDF_VALUE_INTEGER},
-        {"5.", PDF_VALUE_REAL},          {"-.5", PDF_VALUE_REAL},        {"+17", PDF_VALUE_INTEGER},
-        {"+.5", PDF_VALUE_REAL},         {"-", PDF_VALUE_OTHER},         {".", PDF_VALUE_OTHER},
-        {"DeviceRGB", PDF_VALUE_OTHER},  {"true", PDF_VALUE_OTHER},      {"<<", PDF_VALUE_HEXSTRING},
-        {"<<>>", PDF_VALUE_DICTIONARY},  {"<41>", PDF_VALUE_HEXSTRING},  {"(a)", PDF_VALUE_STRING},
+        {"  \r\n", PDF_VALUE_EMPTY},      {"-5", PDF_VALUE_INTEGER},     {"12 0 R", PDF_VALUE_INTEGER},
+        {"5.", PDF_VALUE_REAL},           {"-.5", PDF_VALUE_REAL},       {"+17", PDF_VALUE_INTEGER},
+        {"+.5", PDF_VALUE_REAL},          {"-", PDF_VALUE_OTHER},        {".", PDF_VALUE_OTHER},
+        {"DeviceRGB", PDF_VALUE_OTHER},   {"true", PDF_VALUE_OTHER},     {"<<", PDF_VALUE_HEXSTRING},
+        {"<<>>", PDF_VALUE_DICTIONARY},   {"<41>", PDF_VALUE_HEXSTRING}, {"(a)", PDF_VALUE_STRING},
         {"(\xFE\xFF", PDF_VALUE_STRINGW}, {"(\xFE", PDF_VALUE_STRING},   {"[1]", PDF_VALUE_ARRAY},
     };
     for (const auto& [text, kind] : cases) {
@@ -36,10 +36,9 @@ TEST(PdfValue, Numbers)
         bool usedDefault;
     };
     const Case cases[] = {
-        {" 42 ", 42, false}, {"-5", -5, false},   {"12.7", 12, false},   {"-3.9", -3, false},
-        {"+17", 17, false},  {"+.5", 0, false},   {"12 0 R", 12, false}, {"Name", 99, true},
-        {"  ", 99, true},    {".", 99, true},     {"1e400", 1, false},
-        {"99999999999999999999999", 99, true},
+        {" 42 ", 42, false}, {"-5", -5, false}, {"12.7", 12, false},   {"-3.9", -3, false},
+        {"+17", 17, false},  {"+.5", 0, false}, {"12 0 R", 12, false}, {"Name", 99, true},
+        {"  ", 99, true},    {".", 99, true},   {"1e400", 1, false},   {"99999999999999999999999", 99, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -108,7 +107,9 @@ TEST(PdfValue, StringsAreUtf8AndUtf16)
     HeapText kanji(std::string_view("(\xFE\xFF\x5B\x57\x00\x41)", 8));  // U+5B57 and "A"
     EXPECT_EQ(Value(kanji)->GetValueKind(), PDF_VALUE_STRINGW);
     EXPECT_EQ(Value(kanji)->GetString(out.Put(), 0, 0), 4);
-    EXPECT_EQ(TextOf(out.Get()), "\xE5\xAD\x97" "A");
+    EXPECT_EQ(TextOf(out.Get()),
+              "\xE5\xAD\x97"
+              "A");
     EXPECT_EQ(Value(kanji)->GetStringW(out.Put(), 0, 0), 2);
     EXPECT_EQ(std::u16string(static_cast<const char16_t*>(out->GetConstData()), 2), u"\u5B57A");
 

@@ -120,8 +120,17 @@ TEST(XRefEntry, CompareTestsTheSelectedKeysInOrder)
         {"generation after number", [] { return Entry(2, 1); }, [] { return Entry(2, 0); }, 2, 1},
         {"number equal", [] { return Entry(2, 1, 5); }, [] { return Entry(2, 1, 9); }, 2, 0},
         {"index first",
-         [] { auto e = Entry(9); e->SetIndex(1); return e; },
-         [] { auto e = Entry(1); e->SetIndex(2); return e; }, 3, -1},
+         [] {
+             auto e = Entry(9);
+             e->SetIndex(1);
+             return e;
+         },
+         [] {
+             auto e = Entry(1);
+             e->SetIndex(2);
+             return e;
+         },
+         3, -1},
         {"packed after unpacked whatever the position", [] { return Packed(4, 0, 1); }, [] { return Entry(1, 0, 99); },
          4, 1},
         {"unpacked before packed", [] { return Entry(1, 0, 99); }, [] { return Packed(4, 0, 1); }, 4, -1},
@@ -129,8 +138,7 @@ TEST(XRefEntry, CompareTestsTheSelectedKeysInOrder)
         {"equal stream indexes compare by position", [] { return Packed(9, 1, 50); }, [] { return Packed(4, 1, 20); },
          4, 1},
         {"unknown position sorts last", [] { return Entry(1, 0, -1); }, [] { return Entry(1, 0, 5000000000); }, 4, 1},
-        {"position above 4 GiB", [] { return Entry(1, 0, 0x100000000); }, [] { return Entry(1, 0, 0xFFFFFFFF); }, 4,
-         1},
+        {"position above 4 GiB", [] { return Entry(1, 0, 0x100000000); }, [] { return Entry(1, 0, 0xFFFFFFFF); }, 4, 1},
     };
     for (const CompareCase& c : cases) {
         ComPtr<IPdfXRefEntry> a = c.a(), b = c.b();
@@ -178,7 +186,7 @@ TEST(XRefEntryLine, ReadsOffsetGenerationAndLetter)
         {"  17 3 n trailing text", 17, 3, true},
         {"0000000017 00000 x\r\n", 17, 0, false},
         {"0000000017 00000n\r\n", 17, 0, true},
-        {"0000000000 00000 n\r\n", 0, 0, false},        // in use at offset 0: free
+        {"0000000000 00000 n\r\n", 0, 0, false},  // in use at offset 0: free
         {"2147483647 00000 n\r\n", 2147483647, 0, true},
         {"2147483648 00000 n\r\n", 2147483648, 0, true},  // past 2 GiB
         {"4294967296 00000 n\r\n", 4294967296, 0, true},  // 4 GiB
@@ -213,7 +221,7 @@ TEST(XRefEntryLine, RejectsLinesThatDoNotRead)
         "0000000017 -0001 n\r\n",
         "00000x0017 00000 n\r\n",
         "99999999999999999999 00000 n\r\n",  // beyond 64 bits
-        "9223372036854775808 00000 n\r\n",   // beyond INT64_MAX
+        "9223372036854775808 00000 n\r\n",  // beyond INT64_MAX
         "0000000017 2147483648 n\r\n",
     };
     for (std::string_view line : bad) {
@@ -383,9 +391,11 @@ TEST_F(EntryList, FindWithoutCompareMatchesOnlyTheSamePointer)
     EXPECT_EQ(list->Find(equal.Get(), COLLECTION_FIND_COMPARE), 0);
     // Keys beyond number and generation are checked too.
     equal->SetPosition(5555);
-    EXPECT_EQ(list->Find(equal.Get(), COLLECTION_FIND_COMPARE | PDF_XREF_COMPARE_NUMBER | PDF_XREF_COMPARE_LOCATION), -1);
+    EXPECT_EQ(list->Find(equal.Get(), COLLECTION_FIND_COMPARE | PDF_XREF_COMPARE_NUMBER | PDF_XREF_COMPARE_LOCATION),
+              -1);
     equal->SetPosition(100);
-    EXPECT_EQ(list->Find(equal.Get(), COLLECTION_FIND_COMPARE | PDF_XREF_COMPARE_NUMBER | PDF_XREF_COMPARE_LOCATION), 1);
+    EXPECT_EQ(list->Find(equal.Get(), COLLECTION_FIND_COMPARE | PDF_XREF_COMPARE_NUMBER | PDF_XREF_COMPARE_LOCATION),
+              1);
 }
 
 // Look-ups follow the list order through inserts in the middle, removals, sorting and
@@ -474,7 +484,10 @@ TEST_F(EntryList, HasUnpackedEntries)
 class ForeignEntry final : public CUnknownT<IPdfXRefEntry> {
 public:
     ForeignEntry(int32_t number, INT64 position) : m_number(number), m_position(position) {}
-    int32_t Compare(IPdfXRefEntry* other, DWORD) override { return m_number < other->GetObjectNumber() ? -1 : m_number > other->GetObjectNumber(); }
+    int32_t Compare(IPdfXRefEntry* other, DWORD) override
+    {
+        return m_number < other->GetObjectNumber() ? -1 : m_number > other->GetObjectNumber();
+    }
     int32_t GetIndex() override { return -1; }
     void SetIndex(int32_t) override {}
     int32_t GetObjectNumber() override { return m_number; }
@@ -599,7 +612,8 @@ TEST_F(EntryList, SelectByReferencesCollectsTheEntriesNamedByTheArray)
     IPdfXRefEntry* one = Add(Entry(1));
     IPdfXRefEntry* two = Add(Entry(2));
     Add(Entry(3, 0, 100, false));
-    auto array = ComPtr<IPdfPartBase>::Adopt(NewObject<FakeArray>("[ 2 0 R\r\n1 0 R %c\n 3 0 R 9 0 R 1 0 R 2 0]", true));
+    auto array =
+        ComPtr<IPdfPartBase>::Adopt(NewObject<FakeArray>("[ 2 0 R\r\n1 0 R %c\n 3 0 R 9 0 R 1 0 R 2 0]", true));
     ComPtr<IPdfXRefEntryCollection> selected;
     EXPECT_EQ(list->SelectByReferences(selected.Put(), array.Get(), 0), 3);
     ASSERT_TRUE(selected);

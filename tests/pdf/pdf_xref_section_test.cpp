@@ -40,7 +40,8 @@ public:
 
 ComPtr<RecordingDocument> NewDocument() { return ComPtr<RecordingDocument>::Adopt(NewObject<RecordingDocument>()); }
 
-ComPtr<CPdfXRef> SectionOver(const HeapText& text, IPdfDocument* document, HRESULT* result = nullptr, INT64 offset = 1000)
+ComPtr<CPdfXRef> SectionOver(const HeapText& text, IPdfDocument* document, HRESULT* result = nullptr,
+                             INT64 offset = 1000)
 {
     ComPtr<CPdfXRef> section;
     NewPdfXRef(document, section);
@@ -176,7 +177,8 @@ TEST(PdfXRefClassic, ReadsTheTableForms)
         {"xref\r\n7 1\r\n9999999999 00000 n\r\ntrailer<<>>", S_OK, 1, true},
         // "n 0" ends the table, so what follows must be the trailer.
         {"xref\r\n0 0\r\n5 1\r\n0000000017 00000 n\r\ntrailer<<>>", TRIMORA_E_UNKNOWN_FORMAT, 0, false},
-        {"xref\r\n0 1\r\n0000000017 00000 n\r\n 5 1\r\n0000000017 00000 n\r\ntrailer<<>>", TRIMORA_E_UNKNOWN_FORMAT, 1, false},
+        {"xref\r\n0 1\r\n0000000017 00000 n\r\n 5 1\r\n0000000017 00000 n\r\ntrailer<<>>", TRIMORA_E_UNKNOWN_FORMAT, 1,
+         false},
         // A line that does not read is refused; the entries before it stay.
         {"xref\r\n0 2\r\n0000000000 65535 f\r\n00000x0017 00000 n\r\ntrailer<<>>", TRIMORA_E_UNKNOWN_FORMAT, 1, false},
         {"xref\r\n2147483647 2\r\n0000000017 00000 n\r\n0000000017 00000 n\r\n", TRIMORA_E_UNKNOWN_FORMAT, 0, false},
@@ -347,7 +349,8 @@ TEST(PdfXRefClassic, ForwardSectionIsPaddedToItsReservedLength)
 {
     auto document = NewDocument();
     const std::string source =
-        "xref\r\n0 2\r\n0000000000 65535 f\r\n0000005000 00000 n\r\ntrailer\r\n<</Size 2>>\r\nstartxref\r\n0\r\n%%EOF\r\n";
+        "xref\r\n0 2\r\n0000000000 65535 f\r\n0000005000 00000 n\r\ntrailer\r\n<</Size "
+        "2>>\r\nstartxref\r\n0\r\n%%EOF\r\n";
     const HeapText text(source);
     auto section = SectionOver(text, document.Get(), nullptr, 0);
     ASSERT_TRUE(section->IsForwardSection());
@@ -389,10 +392,10 @@ TEST(PdfXRefClassic, EveryPrefixEndsWithAResult)
 TEST(PdfXRefStream, ReadsRecordsOfEveryType)
 {
     auto document = NewDocument();
-    const std::string records = Be(0, 1) + Be(0, 2) + Be(255, 1)     // 0: free
-                                + Be(1, 1) + Be(300, 2) + Be(0, 1)   // 1: at 300
-                                + Be(2, 1) + Be(9, 2) + Be(4, 1)     // 2: object stream 9, index 4
-                                + Be(1, 1) + Be(0, 2) + Be(0, 1);    // 3: offset 0, free
+    const std::string records = Be(0, 1) + Be(0, 2) + Be(255, 1)  // 0: free
+                                + Be(1, 1) + Be(300, 2) + Be(0, 1)  // 1: at 300
+                                + Be(2, 1) + Be(9, 2) + Be(4, 1)  // 2: object stream 9, index 4
+                                + Be(1, 1) + Be(0, 2) + Be(0, 1);  // 3: offset 0, free
     const std::string source = StreamSection("/Size 4/W[1 2 1]", records);
     const HeapText text(source);
     HRESULT hr = E_FAIL;
@@ -423,7 +426,7 @@ TEST(PdfXRefStream, NullFilterAndAllOnesGenerationOfAFreeRecord)
 {
     auto document = NewDocument();
     const std::string records = Be(0, 1) + Be(0, 2) + Be(0xFFFFFFFF, 4)  // 0: free, generation all ones
-                                + Be(1, 1) + Be(300, 2) + Be(0, 4);      // 1: at 300
+                                + Be(1, 1) + Be(300, 2) + Be(0, 4);  // 1: at 300
     const HeapText text(StreamSection("/Size 2/Filter null/W[1 2 4]", records));
     HRESULT hr = E_FAIL;
     auto section = SectionOver(text, document.Get(), &hr);
@@ -447,14 +450,26 @@ TEST(PdfXRefStream, WidthsSizeAndIndexForms)
         // No /Index: /Size records from 0; no /Size: one record.
         {"/Size 2/W[1 2 1]", Be(1, 1) + Be(10, 2) + Be(0, 1) + Be(1, 1) + Be(20, 2) + Be(0, 1), S_OK, {0, 1}},
         {"/W[1 2 1]", Be(1, 1) + Be(10, 2) + Be(0, 1) + Be(1, 1) + Be(20, 2) + Be(0, 1), S_OK, {0}},
-        {"/Size 9/Index[3 1 7 1]/W[1 2 1]", Be(1, 1) + Be(10, 2) + Be(0, 1) + Be(1, 1) + Be(20, 2) + Be(0, 1), S_OK, {3, 7}},
-        {"/Size 9/Index[3 1 4 0 7 1]/W[1 2 1]", Be(1, 1) + Be(10, 2) + Be(0, 1) + Be(1, 1) + Be(20, 2) + Be(0, 1), S_OK, {3, 7}},
+        {"/Size 9/Index[3 1 7 1]/W[1 2 1]",
+         Be(1, 1) + Be(10, 2) + Be(0, 1) + Be(1, 1) + Be(20, 2) + Be(0, 1),
+         S_OK,
+         {3, 7}},
+        {"/Size 9/Index[3 1 4 0 7 1]/W[1 2 1]",
+         Be(1, 1) + Be(10, 2) + Be(0, 1) + Be(1, 1) + Be(20, 2) + Be(0, 1),
+         S_OK,
+         {3, 7}},
         // /W [0 2 1]: every record is of type 1. /W [1 2 0]: generation 0.
         {"/Size 2/W[0 2 1]", Be(10, 2) + Be(0, 1) + Be(20, 2) + Be(3, 1), S_OK, {0, 1}},
         {"/Size 2/W[1 2 0]", Be(1, 1) + Be(10, 2) + Be(1, 1) + Be(20, 2), S_OK, {0, 1}},
         // Records past the data, an unknown type, hostile widths and ranges.
-        {"/Size 3/W[1 2 1]", Be(1, 1) + Be(10, 2) + Be(0, 1) + Be(1, 1) + Be(20, 2) + Be(0, 1), TRIMORA_E_UNKNOWN_FORMAT, {0, 1}},
-        {"/Size 2/W[1 2 1]", Be(1, 1) + Be(10, 2) + Be(0, 1) + Be(3, 1) + Be(20, 2) + Be(0, 1), TRIMORA_E_UNKNOWN_FORMAT, {0}},
+        {"/Size 3/W[1 2 1]",
+         Be(1, 1) + Be(10, 2) + Be(0, 1) + Be(1, 1) + Be(20, 2) + Be(0, 1),
+         TRIMORA_E_UNKNOWN_FORMAT,
+         {0, 1}},
+        {"/Size 2/W[1 2 1]",
+         Be(1, 1) + Be(10, 2) + Be(0, 1) + Be(3, 1) + Be(20, 2) + Be(0, 1),
+         TRIMORA_E_UNKNOWN_FORMAT,
+         {0}},
         {"/Size 1/W[1 9 1]", std::string(11, '\1'), TRIMORA_E_UNKNOWN_FORMAT, {}},
         {"/Size 1/W[0 0 0]", "x", TRIMORA_E_UNKNOWN_FORMAT, {}},
         {"/Size 1/W[1 -2 1]", "xxxx", TRIMORA_E_UNKNOWN_FORMAT, {}},
@@ -475,8 +490,9 @@ TEST(PdfXRefStream, WidthsSizeAndIndexForms)
     }
     const HeapText typeOne(StreamSection("/Size 2/W[0 2 1]", Be(10, 2) + Be(0, 1) + Be(20, 2) + Be(3, 1)));
     const auto entries = Entries(SectionOver(typeOne, document.Get()).Get());
-    EXPECT_EQ(entries[1], (EntryView{.number = 1, .inUse = true, .position = 20, .generation = 3, .streamNumber = -1,
-                                     .streamIndex = -1}));
+    EXPECT_EQ(entries[1],
+              (EntryView{
+                  .number = 1, .inUse = true, .position = 20, .generation = 3, .streamNumber = -1, .streamIndex = -1}));
 }
 
 TEST(PdfXRefStream, UndecodableDataFailsTheSection)
@@ -569,8 +585,8 @@ TEST(PdfXRefStream, WidthsGrowWithTheValuesWritten)
     EXPECT_EQ(DictValue(zero.Get(), "W"), "[0 2 0]");
     const HeapText rewritten(TextOf(zero.Get()));
     EXPECT_EQ(Entries(SectionOver(rewritten, document.Get()).Get())[1],
-              (EntryView{.number = 8, .inUse = true, .position = 30, .generation = 0, .streamNumber = -1,
-                         .streamIndex = -1}));
+              (EntryView{
+                  .number = 8, .inUse = true, .position = 30, .generation = 0, .streamNumber = -1, .streamIndex = -1}));
 }
 
 // Duplicates dropped (the newest kept), runs only for consecutive numbers, /Size kept or raised.

@@ -100,8 +100,8 @@ TEST_F(ConfinedFolderTest, FilesAreExclusiveUnlessAnEarlierRegularFileIsReplaced
 
 TEST_F(ConfinedFolderTest, RefusesComponentsThatAreNoPlainNames)
 {
-    for (const Path& path : {Path{}, Path{".."}, Path{"a", ".."}, Path{"."}, Path{""}, Path{"a/b"},
-                             Path{std::string("a\0b", 3)}}) {
+    for (const Path& path :
+         {Path{}, Path{".."}, Path{"a", ".."}, Path{"."}, Path{""}, Path{"a/b"}, Path{std::string("a\0b", 3)}}) {
         EXPECT_EQ(Create(path, "x"), FsError::Other);
         EXPECT_EQ(folder_.CreateFolders(path), FsError::Other);
     }

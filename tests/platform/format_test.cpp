@@ -64,8 +64,8 @@ TEST(Format, NarrowDirectivesMatchTheCLibrary)
     ExpectLikeLibc("%ld|%lu|%zu|%zd|%lld|%llu", -9000000000L, 18000000000UL, static_cast<size_t>(1) << 40,
                    static_cast<ptrdiff_t>(-3), INT64_MIN, UINT64_MAX);
     ExpectLikeLibc("%d|%u|%x", INT32_MIN, UINT32_MAX, UINT32_MAX);
-    ExpectLikeLibc("%.2f|%f|%8.3f|%-8.1f|%+.0f|%#.0f|%08.2f|%e|%.3E|%g|%G|%a", 1.234, 3.5, -2.0, 0.25, 2.5, 3.0,
-                   -1.5, 12345.678, 0.000123, 1e-10, 1e20, 1.0);
+    ExpectLikeLibc("%.2f|%f|%8.3f|%-8.1f|%+.0f|%#.0f|%08.2f|%e|%.3E|%g|%G|%a", 1.234, 3.5, -2.0, 0.25, 2.5, 3.0, -1.5,
+                   12345.678, 0.000123, 1e-10, 1e20, 1.0);
     ExpectLikeLibc("%.2f|%f|%5.1f|%Lf", 1e300, -0.0, 1.0 / 0.0, 2.5L);
     ExpectLikeLibc("%s|%.2s|%5s|%-5s|%c|%3c|%-3c|%%", "abc", "abc", "ab", "ab", 'x', 'y', 'z');
     ExpectLikeLibc("%p|%10p", reinterpret_cast<void*>(0x1234), reinterpret_cast<void*>(0xabc));
@@ -84,7 +84,8 @@ TEST(Format, MicrosoftLengthsAndNarrowDirectives)
 TEST(Format, StringsOfTheOtherTypeAreTranscoded)
 {
     const char16_t smile[] = u"r\u00e9\U0001F600";
-    EXPECT_EQ(Narrow("[%ls] [%S] [%ws]", smile, smile, u"x"), "[r\xc3\xa9\xf0\x9f\x98\x80] [r\xc3\xa9\xf0\x9f\x98\x80] [x]");
+    EXPECT_EQ(Narrow("[%ls] [%S] [%ws]", smile, smile, u"x"),
+              "[r\xc3\xa9\xf0\x9f\x98\x80] [r\xc3\xa9\xf0\x9f\x98\x80] [x]");
     EXPECT_EQ(Wide(u"[%s] [%hs] [%S] [%ls]", smile, "r\xc3\xa9\xf0\x9f\x98\x80", "a", u"b"),
               u"[r\u00e9\U0001F600] [r\u00e9\U0001F600] [a] [b]");
     // Precision counts output units and never splits a character.
@@ -93,7 +94,9 @@ TEST(Format, StringsOfTheOtherTypeAreTranscoded)
               u"[r\u00e9] [r\u00e9] [     \u00e9]");
     // Ill-formed input becomes U+FFFD.
     const char16_t lone[] = {u'a', 0xD800, u'b', 0};
-    EXPECT_EQ(Narrow("%ls", lone), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(Narrow("%ls", lone),
+              "a\xef\xbf\xbd"
+              "b");
     EXPECT_EQ(Wide(u"%hs", "a\xff\xe2\x82"), u"a\uFFFD\uFFFD\uFFFD");
 }
 

@@ -125,10 +125,12 @@ TEST(PathToFs, CountsUtf8BytesAgainstPathMaxAndNeverCuts)
         FsError expected;
     };
     const Case cases[] = {
-        {u"/" + std::u16string(PATH_MAX - 2, u'a'), FsError::Ok},        // PATH_MAX - 1 bytes + NUL
+        {u"/" + std::u16string(PATH_MAX - 2, u'a'), FsError::Ok},  // PATH_MAX - 1 bytes + NUL
         {u"/" + std::u16string(PATH_MAX - 1, u'a'), FsError::TooLong},
         {u"/" + std::u16string(PATH_MAX / 2, u'\u00E9'), FsError::TooLong},  // few units, many bytes
-        {u"/a\xD800" u"b", FsError::Other},                                  // unpaired high surrogate
+        {u"/a\xD800"
+         u"b",
+         FsError::Other},  // unpaired high surrogate
         {std::u16string(u"/a\0b", 4), FsError::Other},
         {u"", FsError::NotFound},
     };
@@ -176,8 +178,8 @@ TEST_F(FsTest, ListDirectoryOrdersByCaseFoldThenOrdinal)
     std::vector<std::u16string> names;
     for (const auto& entry : entries)
         names.push_back(entry.name);
-    const std::vector<std::u16string> expected = {u"A", u"a", u"a*", u"B", u"b", u"dir", u"linked",
-                                                  u"\u00C9", u"\u00E9", u"\u03A9", u"\u03C9"};
+    const std::vector<std::u16string> expected = {u"A",      u"a",      u"a*",     u"B",      u"b",     u"dir",
+                                                  u"linked", u"\u00C9", u"\u00E9", u"\u03A9", u"\u03C9"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(entries[0].kind, FileKind::File);
     EXPECT_EQ(entries[5].kind, FileKind::Directory);

@@ -11,15 +11,9 @@ using plat::Message;
 using plat::MessageInbox;
 using plat::TargetHandle;
 
-std::shared_ptr<const void> Payload(int value)
-{
-    return std::make_shared<const int>(value);
-}
+std::shared_ptr<const void> Payload(int value) { return std::make_shared<const int>(value); }
 
-int ValueOf(const Message& message)
-{
-    return *static_cast<const int*>(message.payload.get());
-}
+int ValueOf(const Message& message) { return *static_cast<const int*>(message.payload.get()); }
 
 TEST(Messages, PostsArriveInOrderWithTheirNumbersAndPayloads)
 {

@@ -50,8 +50,8 @@ protected:
     {
         RegValue value;
         std::u16string text;
-        if (registry_->QueryValue(RegHive::CurrentUser, path, name, value) != RegResult::Ok
-            || !plat::RegValueText(value, text))
+        if (registry_->QueryValue(RegHive::CurrentUser, path, name, value) != RegResult::Ok ||
+            !plat::RegValueText(value, text))
             return u"<none>";
         return text;
     }
@@ -68,7 +68,7 @@ TEST_F(RegistryTest, EachTypeRoundTripsThroughTheFile)
         std::u16string name;
         DWORD type;
         std::vector<uint8_t> bytes;  // as set
-        std::vector<uint8_t> read;   // as a query answers
+        std::vector<uint8_t> read;  // as a query answers
     };
     const std::vector<uint8_t> textBytes = plat::RegStringBytes(text);
     const std::vector<uint8_t> qword = {1, 2, 3, 4, 5, 6, 7, 0x80};
@@ -186,9 +186,9 @@ TEST_F(RegistryTest, MachineHiveIsReadOnly)
 
     const std::vector<uint8_t> one = plat::RegDwordBytes(1);
     EXPECT_EQ(registry_->CreateKey(RegHive::LocalMachine, u"Software\\X"), RegResult::ReadOnly);
-    EXPECT_EQ(registry_->SetValue(RegHive::LocalMachine, u"Software\\Norvane\\PdfTrimora", u"Version",
-                                  plat::REG_DWORD, one),
-              RegResult::ReadOnly);
+    EXPECT_EQ(
+        registry_->SetValue(RegHive::LocalMachine, u"Software\\Norvane\\PdfTrimora", u"Version", plat::REG_DWORD, one),
+        RegResult::ReadOnly);
     EXPECT_EQ(registry_->DeleteValue(RegHive::LocalMachine, u"Software\\Norvane\\PdfTrimora", u"Version"),
               RegResult::ReadOnly);
     EXPECT_EQ(registry_->DeleteKey(RegHive::LocalMachine, u"Software\\Norvane\\PdfTrimora"), RegResult::ReadOnly);
@@ -221,9 +221,9 @@ TEST_F(RegistryTest, LinesItDoesNotUnderstandAreKept)
         "[-HKEY_CURRENT_USER\\Gone]",
         "\"Dropped\"=-",
     };
-    std::string text = kept[0] + "\n\n" + kept[1] + "\n[HKEY_CURRENT_USER\\K]\n" + kept[2] + "\n" + kept[3] + "\n"
-                       + "\"Long\"=hex:01,02,\\\n  03,04\n" + kept[4] + "\n" + kept[5] + "\n\n" + kept[6] + "\n"
-                       + kept[7] + "\n" + kept[8] + "\n" + kept[9] + "\n";
+    std::string text = kept[0] + "\n\n" + kept[1] + "\n[HKEY_CURRENT_USER\\K]\n" + kept[2] + "\n" + kept[3] + "\n" +
+                       "\"Long\"=hex:01,02,\\\n  03,04\n" + kept[4] + "\n" + kept[5] + "\n\n" + kept[6] + "\n" +
+                       kept[7] + "\n" + kept[8] + "\n" + kept[9] + "\n";
     WriteUserFile(text);
 
     RegValue value;

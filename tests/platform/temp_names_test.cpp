@@ -48,7 +48,7 @@ TEST(TempNames, CarryTheProcessIdAndAreRecognisedExactly)
         {".trimora-0-0123456789abcdef", 0},
         {".trimora-042-0123456789abcdef", 0},
         {".trimora--0123456789abcdef", 0},
-        {".trimora-42-0123456789abcde", 0},    // 15 digits
+        {".trimora-42-0123456789abcde", 0},  // 15 digits
         {".trimora-42-0123456789abcdef0", 0},  // 17 digits
         {".trimora-42-0123456789ABCDEF", 0},
         {".trimora-42-0123456789abcdef.tmp", 0},

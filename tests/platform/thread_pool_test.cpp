@@ -130,8 +130,8 @@ size_t ProcessThreadCount()
 {
     std::error_code error;
     size_t count = 0;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/task", error); !error && it != std::filesystem::directory_iterator();
-         it.increment(error))
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
         ++count;
     return count;
 }

@@ -31,7 +31,8 @@ size_t CountEntries(const std::string& folder)
 {
     std::error_code ignored;
     size_t count = 0;
-    for (auto it = std::filesystem::directory_iterator(folder, ignored); it != std::filesystem::directory_iterator(); ++it)
+    for (auto it = std::filesystem::directory_iterator(folder, ignored); it != std::filesystem::directory_iterator();
+         ++it)
         ++count;
     return count;
 }

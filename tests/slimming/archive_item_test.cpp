@@ -18,7 +18,10 @@ using zipfixture::Entry;
 
 class ArchiveItemTest : public FolderTest {
 protected:
-    void WriteZip(const std::string& name, const std::vector<Entry>& entries) { WriteBytes(P(name), BuildZip(entries)); }
+    void WriteZip(const std::string& name, const std::vector<Entry>& entries)
+    {
+        WriteBytes(P(name), BuildZip(entries));
+    }
 
     // Processes archive while another thread cancels it as soon as its first file is being
     // slimmed; the slimming of that file waits for the cancel (5 s at most). sawCancel tells
@@ -27,14 +30,14 @@ protected:
     {
         std::atomic<bool> entered{false};
         std::atomic<bool> saw{false};
-        const SlimStep previous = SetSlimStepForTests([&](const char16_t*, const char16_t*, const TrimoraParam*,
-                                                          TrimoraDataType*, const CancelFlag* cancel) {
-            entered = true;
-            for (int i = 0; i < 5000 && !cancel->load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            saw = cancel->load() != 0;
-            return saw ? E_ABORT : S_OK;
-        });
+        const SlimStep previous = SetSlimStepForTests(
+            [&](const char16_t*, const char16_t*, const TrimoraParam*, TrimoraDataType*, const CancelFlag* cancel) {
+                entered = true;
+                for (int i = 0; i < 5000 && !cancel->load(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                saw = cancel->load() != 0;
+                return saw ? E_ABORT : S_OK;
+            });
         std::thread canceller([&] {
             while (!entered)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -65,16 +68,15 @@ TEST_F(ArchiveItemTest, RepacksInPlaceWhenSmaller)
     ASSERT_EQ(archive->Process(nullptr), S_OK);
 
     EXPECT_EQ(archive->GetStatus(), StatusDone);
-    EXPECT_EQ(EntriesOf("album.zip"),
-              (std::vector<std::string>{"a.jpg", "empty/", "notes.txt", "sub/", "sub/c.txt"}));
+    EXPECT_EQ(EntriesOf("album.zip"), (std::vector<std::string>{"a.jpg", "empty/", "notes.txt", "sub/", "sub/c.txt"}));
     EXPECT_TRUE(DecodesAsJpeg(EntryBytes("a.jpg")));
     EXPECT_EQ(EntryBytes("notes.txt"), std::string(3000, 'n'));
     EXPECT_EQ(EntryBytes("sub/c.txt"), "inside");
     EXPECT_EQ(archive->GetOutputFileSize(), static_cast<INT64>(ReadBytes(P("album.zip")).size()));
     EXPECT_TRUE(TemporaryFolderEntries().empty());
-    EXPECT_EQ(TreeOf(root_), (std::vector<std::string>{"album.zip", "tmp/", "unpacked-1/", "unpacked-1/a.jpg",
-                                                       "unpacked-1/empty/", "unpacked-1/notes.txt",
-                                                       "unpacked-1/sub/", "unpacked-1/sub/c.txt"}));
+    EXPECT_EQ(TreeOf(root_),
+              (std::vector<std::string>{"album.zip", "tmp/", "unpacked-1/", "unpacked-1/a.jpg", "unpacked-1/empty/",
+                                        "unpacked-1/notes.txt", "unpacked-1/sub/", "unpacked-1/sub/c.txt"}));
 }
 
 struct KeptCase {
@@ -107,8 +109,7 @@ TEST_P(ArchiveKeptTest, OriginalStaysAsItWas)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArchiveKeptTest,
     ::testing::Values(KeptCase{"not_small_enough", {{.name = "a.png", .data = PhotoPng()}}, 99, S_OK},
-                      KeptCase{"nothing_to_slim", {{.name = "notes.txt", .data = "text"}}, 5,
-                               TRIMORA_S_NOT_PROCESSED}),
+                      KeptCase{"nothing_to_slim", {{.name = "notes.txt", .data = "text"}}, 5, TRIMORA_S_NOT_PROCESSED}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ArchiveItemTest, OutputElsewhereThenTheOriginalsRule)
@@ -164,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostileCase{"climbing_name", BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "../x", .data = "x"}}),
                     E_FAIL},
-        HostileCase{"backslash_climb", BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "..\\x", .data = "x"}}),
-                    E_FAIL},
+        HostileCase{"backslash_climb",
+                    BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "..\\x", .data = "x"}}), E_FAIL},
         HostileCase{"absolute_name", BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "/abs", .data = "x"}}),
                     E_FAIL},
         HostileCase{"drive_letter", BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "C:x", .data = "x"}}),
@@ -175,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                     E_FAIL},
         HostileCase{"link_entry",
                     BuildZip({{.name = "a.png", .data = PhotoPng()},
-                              {.name = "link", .data = "/etc", .madeBy = zipfixture::kMadeByUnix,
+                              {.name = "link",
+                               .data = "/etc",
+                               .madeBy = zipfixture::kMadeByUnix,
                                .external = zipfixture::kUnixLinkAttributes}}),
                     E_FAIL},
         HostileCase{"truncated", BuildZip({{.name = "a.png", .data = PhotoPng()}}).substr(0, 900), E_FAIL},

@@ -70,12 +70,9 @@ TEST(DataTypeNames, LookupsByExactCode)
         const char16_t* description;
     };
     const Case cases[] = {
-        {DataTypeJpeg, u".jpg", u"JPG", u"JPEG画像"},
-        {DataTypeDocx, u".docx", u"DOCX", u"DOCXドキュメント"},
-        {DataTypeFolder, nullptr, u"Folder", u"フォルダ"},
-        {DataTypeZip, u".zip", u"ZIP", u"ZIP圧縮フォルダ"},
-        {DataTypeImageCategory, nullptr, nullptr, nullptr},
-        {DataTypeAny, nullptr, nullptr, nullptr},
+        {DataTypeJpeg, u".jpg", u"JPG", u"JPEG画像"},       {DataTypeDocx, u".docx", u"DOCX", u"DOCXドキュメント"},
+        {DataTypeFolder, nullptr, u"Folder", u"フォルダ"},  {DataTypeZip, u".zip", u"ZIP", u"ZIP圧縮フォルダ"},
+        {DataTypeImageCategory, nullptr, nullptr, nullptr}, {DataTypeAny, nullptr, nullptr, nullptr},
         {DataTypeUnsupported, nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases) {

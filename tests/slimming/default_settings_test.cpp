@@ -47,10 +47,10 @@ TEST(DefaultSettings, ListsHoldTheDefaultRecordsInOrder)
     DefaultSettings d;
     ASSERT_EQ(BuildDefaultSettings(d), S_OK);
     const std::vector<Expected> conversions = {
-        {kImage, DataTypeJpeg, DataTypeJpeg, 0},      {kImage, DataTypeBmp, DataTypePng, 0},
-        {kImage, DataTypePng, DataTypeJpeg, 0},       {kImage, DataTypePng, DataTypePng, 0},
-        {kDocument, DataTypePdf, DataTypePdf, 0},     {kPlain, DataTypeZip, DataTypeZip, 0},
-        {kDocument, DataTypeDocx, DataTypeDocx, 0},   {kDocument, DataTypeXlsx, DataTypeXlsx, 0},
+        {kImage, DataTypeJpeg, DataTypeJpeg, 0},    {kImage, DataTypeBmp, DataTypePng, 0},
+        {kImage, DataTypePng, DataTypeJpeg, 0},     {kImage, DataTypePng, DataTypePng, 0},
+        {kDocument, DataTypePdf, DataTypePdf, 0},   {kPlain, DataTypeZip, DataTypeZip, 0},
+        {kDocument, DataTypeDocx, DataTypeDocx, 0}, {kDocument, DataTypeXlsx, DataTypeXlsx, 0},
         {kDocument, DataTypePptx, DataTypePptx, 0},
     };
     std::vector<Expected> file = {{kPlain, 0, 0, DefaultSettingsQuality}};

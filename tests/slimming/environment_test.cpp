@@ -117,8 +117,9 @@ TEST_F(MailAddinTest, SwitchingOnWritesTheKeyOnce)
     EXPECT_EQ(Text(u"Description"), u"PDFトリモラをOutlookに組み込みます");
     EXPECT_EQ(Text(u"FriendlyName"), u"PDFトリモラOutlookアドイン");
     const std::string file = HiveFile();
-    const std::string header = "[HKEY_CURRENT_USER\\Software\\Microsoft\\Office\\Outlook\\Addins\\"
-                               "PdfTrimoraOutlookAddin.Connect]";
+    const std::string header =
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Office\\Outlook\\Addins\\"
+        "PdfTrimoraOutlookAddin.Connect]";
     ASSERT_NE(file.find(header), std::string::npos) << file;
     EXPECT_EQ(file.find(header, file.find(header) + 1), std::string::npos) << file;
     EXPECT_NE(file.find("\"LoadBehavior\"=dword:00000003"), std::string::npos) << file;

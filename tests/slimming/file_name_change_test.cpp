@@ -49,83 +49,178 @@ TEST_P(MakeNewNameTest, GivesTheNameAndDisposition)
 
 const std::u16string kLongFolder = u"/" + std::u16string(5000, u'x');
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, MakeNewNameTest,
-    ::testing::Values(
-        NameCase{.what = "suffix and the type's extension", .rule = {.suffix = u".trimmed", .extType = 1},
-                 .source = u"/in/a.pdf", .type = DataTypePdf, .disposition = NameDispositionNew,
-                 .name = u"/in/a.trimmed.pdf"},
-        NameCase{.what = "extension replaced", .rule = {.extType = 1}, .source = u"/in/photo.bmp", .type = DataTypeJpeg,
-                 .disposition = NameDispositionNew, .name = u"/in/photo.jpg"},
-        NameCase{.what = "another extension of the type is kept", .rule = {.extType = 1}, .source = u"/in/photo.JPEG",
-                 .type = DataTypeJpeg, .disposition = NameDispositionSame, .name = u"/in/photo.JPEG"},
-        NameCase{.what = "a macro package keeps its extension", .rule = {.suffix = u".trimmed", .extType = 1},
-                 .source = u"/in/plan.docm", .type = DataTypeDocx, .disposition = NameDispositionNew,
-                 .name = u"/in/plan.trimmed.docm"},
-        NameCase{.what = "extension appended", .rule = {.extType = 2}, .source = u"/in/photo.bmp", .type = DataTypeJpeg,
-                 .disposition = NameDispositionNew, .name = u"/in/photo.bmp.jpg"},
-        NameCase{.what = "extension kept", .rule = {.extType = 0}, .source = u"/in/photo.bmp", .type = DataTypeJpeg,
-                 .disposition = NameDispositionSame, .name = u"/in/photo.bmp"},
-        NameCase{.what = "nothing set names the source", .rule = {}, .source = u"/in/a.pdf",
-                 .disposition = NameDispositionSame, .name = u"/in/a.pdf"},
-        NameCase{.what = "an upper-case extension keeps its spelling", .rule = {.extType = 1}, .source = u"/in/A.PDF",
-                 .type = DataTypePdf, .disposition = NameDispositionSame, .name = u"/in/A.PDF"},
-        NameCase{.what = "names differing in case are different files", .rule = {.path = u"/in"},
-                 .source = u"/IN/a.pdf", .disposition = NameDispositionNew, .name = u"/in/a.pdf"},
-        NameCase{.what = "absolute Path", .rule = {.path = u"/out"}, .source = u"/in/a.pdf",
-                 .disposition = NameDispositionNew, .name = u"/out/a.pdf"},
-        NameCase{.what = "absolute Path with its separator", .rule = {.path = u"/out/"}, .source = u"/in/a.pdf",
-                 .disposition = NameDispositionNew, .name = u"/out/a.pdf"},
-        NameCase{.what = "a folder argument wins over Path", .rule = {.path = u"/out"}, .source = u"/in/a.pdf",
-                 .folder = u"/x", .disposition = NameDispositionNew, .name = u"/x/a.pdf"},
-        NameCase{.what = "an empty folder argument leaves Path unused", .rule = {.path = u"/out"},
-                 .source = u"/in/a.pdf", .folder = u"", .disposition = NameDispositionSame, .name = u"/in/a.pdf"},
-        NameCase{.what = "a folder keeps the dot in its name", .rule = {.suffix = u"_old"}, .source = u"/d/v1.0",
-                 .isFolder = true, .disposition = NameDispositionNew, .name = u"/d/v1.0_old"},
-        NameCase{.what = "a file's extension follows the suffix", .rule = {.suffix = u"_old"}, .source = u"/d/v1.0",
-                 .disposition = NameDispositionNew, .name = u"/d/v1_old.0"},
-        NameCase{.what = "a dot in the folder is no extension", .rule = {.suffix = u"_x"}, .source = u"/a.b/readme",
-                 .disposition = NameDispositionNew, .name = u"/a.b/readme_x"},
-        NameCase{.what = "a backslash is part of the name", .rule = {.prefix = u"p_"}, .source = u"/in/a\\b.pdf",
-                 .disposition = NameDispositionNew, .name = u"/in/p_a\\b.pdf"},
-        NameCase{.what = "a folder's trailing separator is ignored", .rule = {}, .source = u"/d/v1/", .isFolder = true,
-                 .disposition = NameDispositionSame, .name = u"/d/v1"},
-        NameCase{.what = "delete path", .rule = {.path = FileNameChangeDeleteUrl}, .source = u"/in/a.pdf",
-                 .disposition = NameDispositionDelete, .name = nullptr},
-        NameCase{.what = "recycle path", .rule = {.path = FileNameChangeRecycleUrl}, .source = u"/in/a.pdf",
-                 .disposition = NameDispositionRecycle, .name = nullptr},
-        NameCase{.what = "special paths match exactly", .rule = {.path = u"FileNameChange://delete"},
-                 .source = u"/in/a.pdf", .disposition = NameDispositionUnusable, .name = nullptr},
-        NameCase{.what = "relative Path", .rule = {.path = u"out"}, .source = u"/in/a.pdf",
-                 .disposition = NameDispositionUnusable, .name = nullptr},
-        NameCase{.what = "drive-letter Path", .rule = {.path = u"C:\\out"}, .source = u"/in/a.pdf",
-                 .disposition = NameDispositionUnusable, .name = nullptr},
-        NameCase{.what = "relative folder argument", .rule = {}, .source = u"/in/a.pdf", .folder = u"out",
-                 .disposition = NameDispositionUnusable, .name = nullptr},
-        NameCase{.what = "source without a separator", .rule = {}, .source = u"a.pdf",
-                 .disposition = NameDispositionUnusable, .name = nullptr},
-        NameCase{.what = "relative source", .rule = {.path = FileNameChangeDeleteUrl}, .source = u"in/a.pdf",
-                 .disposition = NameDispositionUnusable, .name = nullptr},
-        NameCase{.what = "source naming a folder as a file", .rule = {}, .source = u"/in/",
-                 .disposition = NameDispositionUnusable, .name = nullptr},
-        NameCase{.what = "no source", .rule = {}, .source = nullptr, .disposition = NameDispositionUnusable,
-                 .name = nullptr},
-        NameCase{.what = "too long is never cut", .rule = {.path = kLongFolder}, .source = u"/in/a.pdf",
-                 .disposition = NameDispositionUnusable, .name = nullptr}),
-    [](const ::testing::TestParamInfo<NameCase>& test) {
-        std::string name;
-        for (const char* p = test.param.what; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Rules, MakeNewNameTest,
+                         ::testing::Values(NameCase{.what = "suffix and the type's extension",
+                                                    .rule = {.suffix = u".trimmed", .extType = 1},
+                                                    .source = u"/in/a.pdf",
+                                                    .type = DataTypePdf,
+                                                    .disposition = NameDispositionNew,
+                                                    .name = u"/in/a.trimmed.pdf"},
+                                           NameCase{.what = "extension replaced",
+                                                    .rule = {.extType = 1},
+                                                    .source = u"/in/photo.bmp",
+                                                    .type = DataTypeJpeg,
+                                                    .disposition = NameDispositionNew,
+                                                    .name = u"/in/photo.jpg"},
+                                           NameCase{.what = "another extension of the type is kept",
+                                                    .rule = {.extType = 1},
+                                                    .source = u"/in/photo.JPEG",
+                                                    .type = DataTypeJpeg,
+                                                    .disposition = NameDispositionSame,
+                                                    .name = u"/in/photo.JPEG"},
+                                           NameCase{.what = "a macro package keeps its extension",
+                                                    .rule = {.suffix = u".trimmed", .extType = 1},
+                                                    .source = u"/in/plan.docm",
+                                                    .type = DataTypeDocx,
+                                                    .disposition = NameDispositionNew,
+                                                    .name = u"/in/plan.trimmed.docm"},
+                                           NameCase{.what = "extension appended",
+                                                    .rule = {.extType = 2},
+                                                    .source = u"/in/photo.bmp",
+                                                    .type = DataTypeJpeg,
+                                                    .disposition = NameDispositionNew,
+                                                    .name = u"/in/photo.bmp.jpg"},
+                                           NameCase{.what = "extension kept",
+                                                    .rule = {.extType = 0},
+                                                    .source = u"/in/photo.bmp",
+                                                    .type = DataTypeJpeg,
+                                                    .disposition = NameDispositionSame,
+                                                    .name = u"/in/photo.bmp"},
+                                           NameCase{.what = "nothing set names the source",
+                                                    .rule = {},
+                                                    .source = u"/in/a.pdf",
+                                                    .disposition = NameDispositionSame,
+                                                    .name = u"/in/a.pdf"},
+                                           NameCase{.what = "an upper-case extension keeps its spelling",
+                                                    .rule = {.extType = 1},
+                                                    .source = u"/in/A.PDF",
+                                                    .type = DataTypePdf,
+                                                    .disposition = NameDispositionSame,
+                                                    .name = u"/in/A.PDF"},
+                                           NameCase{.what = "names differing in case are different files",
+                                                    .rule = {.path = u"/in"},
+                                                    .source = u"/IN/a.pdf",
+                                                    .disposition = NameDispositionNew,
+                                                    .name = u"/in/a.pdf"},
+                                           NameCase{.what = "absolute Path",
+                                                    .rule = {.path = u"/out"},
+                                                    .source = u"/in/a.pdf",
+                                                    .disposition = NameDispositionNew,
+                                                    .name = u"/out/a.pdf"},
+                                           NameCase{.what = "absolute Path with its separator",
+                                                    .rule = {.path = u"/out/"},
+                                                    .source = u"/in/a.pdf",
+                                                    .disposition = NameDispositionNew,
+                                                    .name = u"/out/a.pdf"},
+                                           NameCase{.what = "a folder argument wins over Path",
+                                                    .rule = {.path = u"/out"},
+                                                    .source = u"/in/a.pdf",
+                                                    .folder = u"/x",
+                                                    .disposition = NameDispositionNew,
+                                                    .name = u"/x/a.pdf"},
+                                           NameCase{.what = "an empty folder argument leaves Path unused",
+                                                    .rule = {.path = u"/out"},
+                                                    .source = u"/in/a.pdf",
+                                                    .folder = u"",
+                                                    .disposition = NameDispositionSame,
+                                                    .name = u"/in/a.pdf"},
+                                           NameCase{.what = "a folder keeps the dot in its name",
+                                                    .rule = {.suffix = u"_old"},
+                                                    .source = u"/d/v1.0",
+                                                    .isFolder = true,
+                                                    .disposition = NameDispositionNew,
+                                                    .name = u"/d/v1.0_old"},
+                                           NameCase{.what = "a file's extension follows the suffix",
+                                                    .rule = {.suffix = u"_old"},
+                                                    .source = u"/d/v1.0",
+                                                    .disposition = NameDispositionNew,
+                                                    .name = u"/d/v1_old.0"},
+                                           NameCase{.what = "a dot in the folder is no extension",
+                                                    .rule = {.suffix = u"_x"},
+                                                    .source = u"/a.b/readme",
+                                                    .disposition = NameDispositionNew,
+                                                    .name = u"/a.b/readme_x"},
+                                           NameCase{.what = "a backslash is part of the name",
+                                                    .rule = {.prefix = u"p_"},
+                                                    .source = u"/in/a\\b.pdf",
+                                                    .disposition = NameDispositionNew,
+                                                    .name = u"/in/p_a\\b.pdf"},
+                                           NameCase{.what = "a folder's trailing separator is ignored",
+                                                    .rule = {},
+                                                    .source = u"/d/v1/",
+                                                    .isFolder = true,
+                                                    .disposition = NameDispositionSame,
+                                                    .name = u"/d/v1"},
+                                           NameCase{.what = "delete path",
+                                                    .rule = {.path = FileNameChangeDeleteUrl},
+                                                    .source = u"/in/a.pdf",
+                                                    .disposition = NameDispositionDelete,
+                                                    .name = nullptr},
+                                           NameCase{.what = "recycle path",
+                                                    .rule = {.path = FileNameChangeRecycleUrl},
+                                                    .source = u"/in/a.pdf",
+                                                    .disposition = NameDispositionRecycle,
+                                                    .name = nullptr},
+                                           NameCase{.what = "special paths match exactly",
+                                                    .rule = {.path = u"FileNameChange://delete"},
+                                                    .source = u"/in/a.pdf",
+                                                    .disposition = NameDispositionUnusable,
+                                                    .name = nullptr},
+                                           NameCase{.what = "relative Path",
+                                                    .rule = {.path = u"out"},
+                                                    .source = u"/in/a.pdf",
+                                                    .disposition = NameDispositionUnusable,
+                                                    .name = nullptr},
+                                           NameCase{.what = "drive-letter Path",
+                                                    .rule = {.path = u"C:\\out"},
+                                                    .source = u"/in/a.pdf",
+                                                    .disposition = NameDispositionUnusable,
+                                                    .name = nullptr},
+                                           NameCase{.what = "relative folder argument",
+                                                    .rule = {},
+                                                    .source = u"/in/a.pdf",
+                                                    .folder = u"out",
+                                                    .disposition = NameDispositionUnusable,
+                                                    .name = nullptr},
+                                           NameCase{.what = "source without a separator",
+                                                    .rule = {},
+                                                    .source = u"a.pdf",
+                                                    .disposition = NameDispositionUnusable,
+                                                    .name = nullptr},
+                                           NameCase{.what = "relative source",
+                                                    .rule = {.path = FileNameChangeDeleteUrl},
+                                                    .source = u"in/a.pdf",
+                                                    .disposition = NameDispositionUnusable,
+                                                    .name = nullptr},
+                                           NameCase{.what = "source naming a folder as a file",
+                                                    .rule = {},
+                                                    .source = u"/in/",
+                                                    .disposition = NameDispositionUnusable,
+                                                    .name = nullptr},
+                                           NameCase{.what = "no source",
+                                                    .rule = {},
+                                                    .source = nullptr,
+                                                    .disposition = NameDispositionUnusable,
+                                                    .name = nullptr},
+                                           NameCase{.what = "too long is never cut",
+                                                    .rule = {.path = kLongFolder},
+                                                    .source = u"/in/a.pdf",
+                                                    .disposition = NameDispositionUnusable,
+                                                    .name = nullptr}),
+                         [](const ::testing::TestParamInfo<NameCase>& test) {
+                             std::string name;
+                             for (const char* p = test.param.what; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 TEST(FileNameChange, AbsolutePathsStartWithASeparator)
 {
     const struct {
         const char16_t* path;
         bool absolute;
-    } cases[] = {{u"/out", true},  {u"//server/share", true}, {u"c:\\x", false},
-                 {u"out", false},  {u"", false},              {FileNameChangeRecycleUrl, false}};
+    } cases[] = {{u"/out", true}, {u"//server/share", true},        {u"c:\\x", false}, {u"out", false},
+                 {u"", false},    {FileNameChangeRecycleUrl, false}};
     for (const auto& c : cases)
         EXPECT_EQ(MakeRule({.path = c.path})->IsPathAbsolute(), c.absolute) << Narrow(c.path);
 }
@@ -143,8 +238,8 @@ TEST(FileNameChange, CreatorKeepsFieldsAndReadsLowBytes)
     EXPECT_TRUE(rule->HasChange());
     EXPECT_TRUE(rule->CanApply(nullptr, 0, nullptr, 0));
 
-    EXPECT_FALSE(MakeRule({.prefix = u"", .suffix = u"",
-                           .extType = 1})->HasChange());  // the extension alone is no change
+    EXPECT_FALSE(
+        MakeRule({.prefix = u"", .suffix = u"", .extType = 1})->HasChange());  // the extension alone is no change
     EXPECT_EQ(CreateTrimoraFileNameChange(nullptr, 0, 0, 0, nullptr, nullptr, nullptr, 0), E_INVALIDARG);
 }
 
@@ -177,8 +272,8 @@ TEST(FileNameChange, CompareIgnoresCaseOfTextsButNotFlags)
     EXPECT_EQ(rule->Compare(rule.Get(), find), 0);
     EXPECT_EQ(MakeRule({.prefix = u"\u00C9t\u00E9_"})->Compare(MakeRule({.prefix = u"\u00E9T\u00C9_"}).Get(), find), 0);
     EXPECT_EQ(rule->Compare(MakeRule({.path = u"/out", .prefix = u"New_", .extType = 2}).Get(), find), -1);
-    EXPECT_EQ(rule->Compare(MakeRule({.path = u"/out", .prefix = u"New_", .extType = 1, .overwrite = true}).Get(),
-                                      find), -1);
+    EXPECT_EQ(
+        rule->Compare(MakeRule({.path = u"/out", .prefix = u"New_", .extType = 1, .overwrite = true}).Get(), find), -1);
     EXPECT_EQ(rule->Compare(MakeRule({.path = u"/out", .prefix = u"Old_", .extType = 1}).Get(), find), -1);
     EXPECT_EQ(rule->Compare(MakeRule({.path = u"/out", .prefix = u"A_", .extType = 1}).Get(), find), 1);
     EXPECT_EQ(MakeRule({.prefix = u"p"})->Compare(MakeRule({.path = u"/out"}).Get(), find), -1);  // empty Path first
@@ -270,9 +365,9 @@ TEST_F(FileNameChangeApplyTest, DeletesFilesAndFolderTrees)
 
     ASSERT_EQ(::mkdir(P("in/tree").c_str(), 0755), 0);
     WriteBytes(P("in/tree/inner"), "inner");
-    EXPECT_EQ(MakeRule({.path = FileNameChangeDeleteUrl})->Apply(W("in/tree").c_str(), 0, nullptr, nullptr, 0, true,
-                        nullptr),
-              S_OK);
+    EXPECT_EQ(
+        MakeRule({.path = FileNameChangeDeleteUrl})->Apply(W("in/tree").c_str(), 0, nullptr, nullptr, 0, true, nullptr),
+        S_OK);
     EXPECT_FALSE(Exists(P("in/tree")));
 
     WriteBytes(P("in/locked.pdf"), "locked");

@@ -71,14 +71,14 @@ TEST(FileNameChanges, MakeNamesKeepsTheOriginalsTypeAndFolder)
 TEST(FileNameChanges, CompareWalksBothRules)
 {
     const DWORD find = COLLECTION_FIND_COMPARE;
-    const ComPtr<ITrimoraFileNameChanges> pair = MakePair({.path = FileNameChangeRecycleUrl}, {.prefix = u"s_",
-                                                           .extType = 1});
+    const ComPtr<ITrimoraFileNameChanges> pair =
+        MakePair({.path = FileNameChangeRecycleUrl}, {.prefix = u"s_", .extType = 1});
     EXPECT_EQ(pair->Compare(MakePair({.path = FileNameChangeRecycleUrl}, {.prefix = u"S_", .extType = 1}).Get(), find),
-                                      0);
+              0);
     EXPECT_NE(pair->Compare(MakePair({.path = FileNameChangeRecycleUrl}, {.prefix = u"t_", .extType = 1}).Get(), find),
-                                      0);
+              0);
     EXPECT_NE(pair->Compare(MakePair({.path = FileNameChangeDeleteUrl}, {.prefix = u"s_", .extType = 1}).Get(), find),
-                                      0);
+              0);
     EXPECT_EQ(pair->Compare(MakePair({}, {}).Get(), 0), 0);
     EXPECT_EQ(pair->Compare(MakeRule({}).Get(), find), 1);
 }
@@ -114,9 +114,9 @@ TEST_F(FileNameChangesApplyTest, RecyclingWithoutAnOutputKeepsTheOriginal)
     WriteBytes(P("in/a.pdf"), "original");
     EXPECT_EQ(ApplyWithOutput(MakeDefaultFolderFileNameChanges(), "in/a.pdf", "in/missing.pdf"), E_FAIL);
     EXPECT_EQ(ReadBytes(P("in/a.pdf")), "original");
-    EXPECT_EQ(MakeDefaultFolderFileNameChanges()->ApplyWithOutput(W("in/a.pdf").c_str(), nullptr, false, nullptr,
-                                                                  nullptr),
-              E_FAIL);
+    EXPECT_EQ(
+        MakeDefaultFolderFileNameChanges()->ApplyWithOutput(W("in/a.pdf").c_str(), nullptr, false, nullptr, nullptr),
+        E_FAIL);
     EXPECT_EQ(ReadBytes(P("in/a.pdf")), "original");
 }
 
@@ -176,8 +176,8 @@ TEST_F(FileNameChangesApplyTest, MovesTheOriginalAsideAndReportsTheName)
     const std::u16string backup = W("backup");
     ComPtr<IMemoryData> name;
     int32_t disposition = 0;
-    EXPECT_EQ(MakePair({.path = backup}, {})->ApplyWithOutput(W("in/a.pdf").c_str(), W("in/a_s.pdf").c_str(), false,
-                                                             name.Put(), &disposition),
+    EXPECT_EQ(MakePair({.path = backup}, {})
+                  ->ApplyWithOutput(W("in/a.pdf").c_str(), W("in/a_s.pdf").c_str(), false, name.Put(), &disposition),
               S_OK);
     EXPECT_EQ(disposition, NameDispositionNew);
     EXPECT_EQ(NameText(name), W("backup/a.pdf"));

@@ -39,7 +39,8 @@ inline std::string PhotoPng(uint32_t width = 160, uint32_t height = 120)
 inline bool DecodesAsJpeg(const std::string& bytes)
 {
     return bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-           static_cast<unsigned char>(bytes[1]) == 0xD8 && !imagefiles::Decoded(imagefiles::AsBytes(bytes)).raster.Empty();
+           static_cast<unsigned char>(bytes[1]) == 0xD8 &&
+           !imagefiles::Decoded(imagefiles::AsBytes(bytes)).raster.Empty();
 }
 
 // Every file and folder below root, relative, folders with a trailing "/", sorted.
@@ -137,7 +138,10 @@ protected:
         EXPECT_TRUE(SUCCEEDED(hr)) << zip << " " << std::hex << hr;
         return TreeOf(into);
     }
-    std::string EntryBytes(const std::string& name) { return ReadBytes(P("unpacked-" + std::to_string(m_unpacked) + "/" + name)); }
+    std::string EntryBytes(const std::string& name)
+    {
+        return ReadBytes(P("unpacked-" + std::to_string(m_unpacked) + "/" + name));
+    }
 
     std::vector<DWORD> Codes()
     {

@@ -76,9 +76,9 @@ TEST_F(PlainFolderTest, ReportsItsRunBetweenItsOwnBeginAndEnd)
 
     ASSERT_TRUE(SUCCEEDED(folder->Process(&progress)));
 
-    const std::vector<DWORD> expected = {EventItemAdded,  EventFolderBegin, EventItemsCleared, EventItemAdded,
-                                         EventItemAdded,  0x10A0,           0x10A1,            0x10A0,
-                                         0x10A1,          EventFolderDone};
+    const std::vector<DWORD> expected = {
+        EventItemAdded, EventFolderBegin, EventItemsCleared, EventItemAdded, EventItemAdded, 0x10A0, 0x10A1,
+        0x10A0,         0x10A1,           EventFolderDone};
     EXPECT_EQ(Codes(), expected);
     EXPECT_EQ(progress.total, 3);  // the folder's two files joined the run
     EXPECT_EQ(progress.current, 2);
@@ -121,17 +121,16 @@ TEST_P(FolderDeleteTest, OriginalGoesOnlyWhenEveryFileHasAnOutput)
     EXPECT_TRUE(Exists(P("out/in/a.jpg")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Trees, FolderDeleteTest,
-    ::testing::Values(DeleteCase{"every file slimmed", {"a.png"}, true},
-                      DeleteCase{"a file of no slimmed type", {"a.png", "notes.txt"}, false},
-                      DeleteCase{"a file that failed", {"a.png", "broken.png"}, false},
-                      DeleteCase{"a file below the listing depth", {"a.png", "sub/b.png"}, false}),
-    [](const auto& test) {
-        std::string name = test.param.name;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Trees, FolderDeleteTest,
+                         ::testing::Values(DeleteCase{"every file slimmed", {"a.png"}, true},
+                                           DeleteCase{"a file of no slimmed type", {"a.png", "notes.txt"}, false},
+                                           DeleteCase{"a file that failed", {"a.png", "broken.png"}, false},
+                                           DeleteCase{"a file below the listing depth", {"a.png", "sub/b.png"}, false}),
+                         [](const auto& test) {
+                             std::string name = test.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 // Without a folder output the files slim in place: nothing of them exists outside the folder.
 TEST_F(PlainFolderTest, FilesSlimmedInPlaceKeepTheirFolder)

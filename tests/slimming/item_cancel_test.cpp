@@ -12,8 +12,8 @@ protected:
     {
         ItemTest::SetUp();
         UseRules({}, {});
-        SetSlimStepForTests([this](const char16_t*, const char16_t* destination, const TrimoraParam*,
-                                   TrimoraDataType*, const CancelFlag* cancel) {
+        SetSlimStepForTests([this](const char16_t*, const char16_t* destination, const TrimoraParam*, TrimoraDataType*,
+                                   const CancelFlag* cancel) {
             if (!gate_.Pass(cancel))
                 return E_ABORT;
             WriteBytes(FsPath(destination), SmallPdf());

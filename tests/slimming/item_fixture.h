@@ -150,8 +150,8 @@ protected:
     void StepWrites(std::string bytes, HRESULT result = S_OK, TrimoraDataType newType = 0)
     {
         SetSlimStepForTests([bytes = std::move(bytes), result, newType](const char16_t*, const char16_t* destination,
-                                                                         const TrimoraParam*, TrimoraDataType* type,
-                                                                         const CancelFlag*) {
+                                                                        const TrimoraParam*, TrimoraDataType* type,
+                                                                        const CancelFlag*) {
             if (!bytes.empty())
                 WriteBytes(FsPath(destination), bytes);
             if (type)
@@ -170,8 +170,8 @@ protected:
     ComPtr<ITrimoraQueue> queue_;
 
 private:
-    static HRESULT Record(DWORD code, HRESULT result, ITrimoraQueue* queue, ITrimoraItem* item,
-                          QueueProgress* progress, const char16_t*)
+    static HRESULT Record(DWORD code, HRESULT result, ITrimoraQueue* queue, ITrimoraItem* item, QueueProgress* progress,
+                          const char16_t*)
     {
         const QueueEventKind kind = ClassifyQueueEvent(code);
         if (kind != QueueEventKind::ItemStatus && kind != QueueEventKind::ItemDone)

@@ -95,7 +95,8 @@ const std::vector<ItemClass>& ItemClasses()
              return ComPtr<IUnknown>(item.Get());
          },
          {"IUnknown", "ITrimoraItem", "ITrimoraSerializable", "ITrimoraXmlSerializable"}},
-        {"folder stand-in", NewStandInFolder,
+        {"folder stand-in",
+         NewStandInFolder,
          {"IUnknown", "ITrimoraFolder", "ITrimoraSerializable", "ITrimoraXmlSerializable"}},
     };
     return rows;

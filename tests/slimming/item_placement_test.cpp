@@ -42,10 +42,7 @@ std::vector<std::string> Temporaries(const std::string& folder)
 using testsupport::DeadPid;
 using testsupport::MakeOld;
 
-std::string TempName(pid_t pid, char digit)
-{
-    return ".trimora-" + std::to_string(pid) + "-" + std::string(16, digit);
-}
+std::string TempName(pid_t pid, char digit) { return ".trimora-" + std::to_string(pid) + "-" + std::string(16, digit); }
 
 enum class Saving { RenamedOver, RewrittenInPlace };
 
@@ -75,17 +72,17 @@ TEST_P(ItemSourceChangedTest, NewerFileIsKeptAndTheItemFails)
     const std::string source = P("a.pdf");
     const std::string saved = P(".a.pdf.saving");
     const Saving saving = c.saving;
-    SetSlimStepForTests([=](const char16_t*, const char16_t* destination, const TrimoraParam*, TrimoraDataType*,
-                            const CancelFlag*) {
-        WriteBytes(FsPath(destination), SmallPdf());
-        if (saving == Saving::RenamedOver) {
-            WriteBytes(saved, kNewer);
-            EXPECT_EQ(::rename(saved.c_str(), source.c_str()), 0);
-        } else {
-            WriteBytes(source, kNewer);
-        }
-        return S_OK;
-    });
+    SetSlimStepForTests(
+        [=](const char16_t*, const char16_t* destination, const TrimoraParam*, TrimoraDataType*, const CancelFlag*) {
+            WriteBytes(FsPath(destination), SmallPdf());
+            if (saving == Saving::RenamedOver) {
+                WriteBytes(saved, kNewer);
+                EXPECT_EQ(::rename(saved.c_str(), source.c_str()), 0);
+            } else {
+                WriteBytes(source, kNewer);
+            }
+            return S_OK;
+        });
 
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(&progress_), TRIMORA_E_ORIGINAL_CHANGED);
@@ -103,19 +100,31 @@ TEST_P(ItemSourceChangedTest, NewerFileIsKeptAndTheItemFails)
 const ChangedCase kChangedCases[] = {
     {.name = "InPlace", .saving = Saving::RenamedOver, .original = {}, .output = {}, .neverThere = {}},
     {.name = "InPlaceRewritten", .saving = Saving::RewrittenInPlace, .original = {}, .output = {}, .neverThere = {}},
-    {.name = "OriginalDeleted", .saving = Saving::RenamedOver,
-     .original = RuleFields().Path(u"filenamechange://delete"), .output = RuleFields().Suffix(u"_s"),
+    {.name = "OriginalDeleted",
+     .saving = Saving::RenamedOver,
+     .original = RuleFields().Path(u"filenamechange://delete"),
+     .output = RuleFields().Suffix(u"_s"),
      .neverThere = {"a_s.pdf"}},
-    {.name = "OriginalDeletedRewritten", .saving = Saving::RewrittenInPlace,
-     .original = RuleFields().Path(u"filenamechange://delete"), .output = RuleFields().Suffix(u"_s"),
+    {.name = "OriginalDeletedRewritten",
+     .saving = Saving::RewrittenInPlace,
+     .original = RuleFields().Path(u"filenamechange://delete"),
+     .output = RuleFields().Suffix(u"_s"),
      .neverThere = {"a_s.pdf"}},
-    {.name = "OriginalRecycled", .saving = Saving::RenamedOver,
-     .original = RuleFields().Path(u"filenamechange://recycle"), .output = RuleFields().Suffix(u"_s"),
+    {.name = "OriginalRecycled",
+     .saving = Saving::RenamedOver,
+     .original = RuleFields().Path(u"filenamechange://recycle"),
+     .output = RuleFields().Suffix(u"_s"),
      .neverThere = {"a_s.pdf", "xdg/Trash/files/a.pdf"}},
-    {.name = "OriginalMoved", .saving = Saving::RenamedOver, .original = RuleFields().Path(u"backup"),
-     .output = RuleFields().Suffix(u"_s"), .neverThere = {"a_s.pdf", "backup/a.pdf"}},
-    {.name = "OriginalRenamed", .saving = Saving::RenamedOver, .original = RuleFields().Prefix(u"old_"),
-     .output = RuleFields().Suffix(u"_s"), .neverThere = {"a_s.pdf", "old_a.pdf"}},
+    {.name = "OriginalMoved",
+     .saving = Saving::RenamedOver,
+     .original = RuleFields().Path(u"backup"),
+     .output = RuleFields().Suffix(u"_s"),
+     .neverThere = {"a_s.pdf", "backup/a.pdf"}},
+    {.name = "OriginalRenamed",
+     .saving = Saving::RenamedOver,
+     .original = RuleFields().Prefix(u"old_"),
+     .output = RuleFields().Suffix(u"_s"),
+     .neverThere = {"a_s.pdf", "old_a.pdf"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ItemSourceChangedTest, ::testing::ValuesIn(kChangedCases),
@@ -127,12 +136,12 @@ TEST_F(ItemTest, AlwaysChangeCopyNeverDeletesANewerSource)
 {
     UseRules(RuleFields().Always().Path(u"filenamechange://delete"), RuleFields().Suffix(u"_s"));
     const std::string source = P("a.pdf");
-    SetSlimStepForTests([=](const char16_t*, const char16_t* destination, const TrimoraParam*, TrimoraDataType*,
-                            const CancelFlag*) {
-        WriteBytes(FsPath(destination), std::string(kOriginal.size() - 10, 'R'));
-        WriteBytes(source, kNewer);
-        return S_OK;
-    });
+    SetSlimStepForTests(
+        [=](const char16_t*, const char16_t* destination, const TrimoraParam*, TrimoraDataType*, const CancelFlag*) {
+            WriteBytes(FsPath(destination), std::string(kOriginal.size() - 10, 'R'));
+            WriteBytes(source, kNewer);
+            return S_OK;
+        });
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(nullptr), TRIMORA_E_ORIGINAL_CHANGED);
     EXPECT_EQ(ReadBytes(source), kNewer);
@@ -165,13 +174,13 @@ TEST_P(ItemResultBesideTest, ResultIsMadeInTheOutputsFolderAndRenamedIntoPlace)
     UseRules({}, output);
     std::string written;
     ino_t writtenInode = 0;
-    SetSlimStepForTests([&](const char16_t*, const char16_t* destination, const TrimoraParam*, TrimoraDataType*,
-                            const CancelFlag*) {
-        written = FsPath(destination);
-        WriteBytes(written, SmallPdf());
-        writtenInode = InodeOf(written);
-        return S_OK;
-    });
+    SetSlimStepForTests(
+        [&](const char16_t*, const char16_t* destination, const TrimoraParam*, TrimoraDataType*, const CancelFlag*) {
+            written = FsPath(destination);
+            WriteBytes(written, SmallPdf());
+            writtenInode = InodeOf(written);
+            return S_OK;
+        });
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(nullptr), c.outputName == "a.pdf" ? S_OK : S_FALSE);
     EXPECT_EQ(item->GetStatus(), StatusDone);
@@ -243,11 +252,11 @@ TEST_F(ItemTest, ResultNameTooLongFailsBeforeTheWork)
         SCOPED_TRACE(source.size());
         WriteBytes(P(source), kOriginal);
         bool slimmed = false;
-        SetSlimStepForTests([&](const char16_t*, const char16_t*, const TrimoraParam*, TrimoraDataType*,
-                                const CancelFlag*) {
-            slimmed = true;
-            return S_OK;
-        });
+        SetSlimStepForTests(
+            [&](const char16_t*, const char16_t*, const TrimoraParam*, TrimoraDataType*, const CancelFlag*) {
+                slimmed = true;
+                return S_OK;
+            });
         ComPtr<ITrimoraItem> item = Item(source);
         EXPECT_EQ(item->Process(&progress_), E_FILENAME_EXCED_RANGE);
         EXPECT_EQ(item->GetStatus(), StatusFailed);

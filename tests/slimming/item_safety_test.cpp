@@ -78,12 +78,12 @@ TEST_F(ItemTest, OutputAppearingDuringTheWorkIsKept)
 {
     UseRules(RuleFields().Path(u"filenamechange://delete"), RuleFields().Suffix(u"_s"));
     const std::string late = P("a_s.pdf");
-    SetSlimStepForTests([late](const char16_t*, const char16_t* destination, const TrimoraParam*,
-                               TrimoraDataType*, const CancelFlag*) {
-        WriteBytes(FsPath(destination), SmallPdf());
-        WriteBytes(late, "arrived meanwhile");
-        return S_OK;
-    });
+    SetSlimStepForTests(
+        [late](const char16_t*, const char16_t* destination, const TrimoraParam*, TrimoraDataType*, const CancelFlag*) {
+            WriteBytes(FsPath(destination), SmallPdf());
+            WriteBytes(late, "arrived meanwhile");
+            return S_OK;
+        });
     ComPtr<ITrimoraItem> item = Item("a.pdf");
     EXPECT_EQ(item->Process(nullptr), TRIMORA_E_NO_OVERWRITE);
     EXPECT_EQ(ReadBytes(late), "arrived meanwhile");

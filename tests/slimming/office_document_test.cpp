@@ -135,15 +135,17 @@ std::vector<Part> DeckWithSharedPicture(const std::string& png)
         "<p:pic><p:blipFill><a:blip r:embed=\"rId2\"/></p:blipFill><p:spPr><a:xfrm><a:ext cx=\"3657600\" "
         "cy=\"2743200\"/></a:xfrm></p:spPr></p:pic></p:spTree></p:cSld></p:sld>";
     return {
-        {"[Content_Types].xml",
-         officetest::ContentTypes({{"ppt/presentation.xml", "application/vnd.openxmlformats-officedocument."
-                                                             "presentationml.presentation.main+xml"},
-                                   {"ppt/slides/slide1.xml", "application/vnd.openxmlformats-officedocument."
-                                                              "presentationml.slide+xml"}})},
-        {"_rels/.rels", officetest::Relationships(
-                            {{"rId1", std::string(officetest::kDocRelNs) + "/officeDocument", "ppt/presentation.xml"}})},
+        {"[Content_Types].xml", officetest::ContentTypes({{"ppt/presentation.xml",
+                                                           "application/vnd.openxmlformats-officedocument."
+                                                           "presentationml.presentation.main+xml"},
+                                                          {"ppt/slides/slide1.xml",
+                                                           "application/vnd.openxmlformats-officedocument."
+                                                           "presentationml.slide+xml"}})},
+        {"_rels/.rels", officetest::Relationships({{"rId1", std::string(officetest::kDocRelNs) + "/officeDocument",
+                                                    "ppt/presentation.xml"}})},
         {"ppt/presentation.xml", "<p:presentation xmlns:p=\"" + pml + "\"/>"},
-        {"ppt/_rels/presentation.xml.rels", officetest::Relationships({{"rId2", officetest::kSlideType, "slides/slide1.xml"}})},
+        {"ppt/_rels/presentation.xml.rels",
+         officetest::Relationships({{"rId2", officetest::kSlideType, "slides/slide1.xml"}})},
         {"ppt/slides/slide1.xml", slide},
         {"ppt/slides/_rels/slide1.xml.rels",
          officetest::Relationships({{"rId1", officetest::kLayoutType, "../slideLayouts/slideLayout1.xml"},
@@ -171,7 +173,8 @@ TEST_F(OfficeDocumentTest, RenamedPictureIsFollowedByEveryReference)
     EXPECT_NE(EntryBytes("ppt/slides/_rels/slide1.xml.rels").find("Target=\"../media/image1.jpg\""), std::string::npos);
     EXPECT_NE(EntryBytes("ppt/slideLayouts/_rels/slideLayout1.xml.rels").find("Target=\"/ppt/media/image1.jpg\""),
               std::string::npos);
-    EXPECT_NE(EntryBytes("[Content_Types].xml").find("Extension=\"jpg\" ContentType=\"image/jpeg\""), std::string::npos);
+    EXPECT_NE(EntryBytes("[Content_Types].xml").find("Extension=\"jpg\" ContentType=\"image/jpeg\""),
+              std::string::npos);
     // The layout shows it too, at a size nobody measured: it keeps its own.
     EXPECT_EQ(SizeOf(EntryBytes("ppt/media/image1.jpg")).width, 800u);
     ExpectValidPackage("deck_s.pptx");
@@ -180,11 +183,10 @@ TEST_F(OfficeDocumentTest, RenamedPictureIsFollowedByEveryReference)
 TEST_F(OfficeDocumentTest, NewNameTakenByAnotherPartGetsAFreshOne)
 {
     const std::string other = PhotoJpeg(300, 200);
-    WriteBytes(P("logo.docx"),
-               officetest::Zip(officetest::WordPackage(
-                   officetest::WordPicture("rId1", 4, 3) + officetest::WordPicture("rId2", 1, 1),
-                   {{"rId1", kImage, "media/logo.png"}, {"rId2", kImage, "media/logo.jpg"}},
-                   {{"word/media/logo.png", PhotoPng(800, 600)}, {"word/media/logo.jpg", other}})));
+    WriteBytes(P("logo.docx"), officetest::Zip(officetest::WordPackage(
+                                   officetest::WordPicture("rId1", 4, 3) + officetest::WordPicture("rId2", 1, 1),
+                                   {{"rId1", kImage, "media/logo.png"}, {"rId2", kImage, "media/logo.jpg"}},
+                                   {{"word/media/logo.png", PhotoPng(800, 600)}, {"word/media/logo.jpg", other}})));
     PngBecomesJpeg();
     OutputBeside();
     const ComPtr<ITrimoraOfficeDocument> document = Document("logo.docx");
@@ -219,8 +221,10 @@ std::vector<Part> WorkbookSharingAPicture(const std::string& png)
     const std::string xdr = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
     const std::string rel = officetest::kDocRelNs;
     const auto drawing = [&](const std::string& body) {
-        return "<xdr:wsDr xmlns:xdr=\"" + xdr + "\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-               "xmlns:r=\"" + rel + "\">" + body + "</xdr:wsDr>";
+        return "<xdr:wsDr xmlns:xdr=\"" + xdr +
+               "\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+               "xmlns:r=\"" +
+               rel + "\">" + body + "</xdr:wsDr>";
     };
     const auto picture = [&](const std::string& id, int pixels) {
         const std::string emu = std::to_string(pixels * 9525);
@@ -231,24 +235,27 @@ std::vector<Part> WorkbookSharingAPicture(const std::string& png)
     const std::string drawingType = rel + "/drawing";
     const std::string sheetType = rel + "/worksheet";
     return {
-        {"[Content_Types].xml", officetest::ContentTypes({}, "<Default Extension=\"emf\" ContentType=\"image/x-emf\"/>")},
+        {"[Content_Types].xml",
+         officetest::ContentTypes({}, "<Default Extension=\"emf\" ContentType=\"image/x-emf\"/>")},
         {"_rels/.rels", officetest::Relationships({{"rId1", rel + "/officeDocument", "xl/workbook.xml"}})},
         {"xl/workbook.xml", "<workbook xmlns=\"" + sml + "\"/>"},
-        {"xl/_rels/workbook.xml.rels",
-         officetest::Relationships({{"rId1", sheetType, "worksheets/sheet1.xml"},
-                                    {"rId2", sheetType, "worksheets/sheet2.xml"},
-                                    {"rId3", sheetType, "worksheets/sheet3.xml"}})},
+        {"xl/_rels/workbook.xml.rels", officetest::Relationships({{"rId1", sheetType, "worksheets/sheet1.xml"},
+                                                                  {"rId2", sheetType, "worksheets/sheet2.xml"},
+                                                                  {"rId3", sheetType, "worksheets/sheet3.xml"}})},
         {"xl/worksheets/sheet1.xml", sheet},
         {"xl/worksheets/sheet2.xml", sheet},
         {"xl/worksheets/sheet3.xml", sheet},
-        {"xl/worksheets/_rels/sheet1.xml.rels", officetest::Relationships({{"rId1", drawingType, "../drawings/drawing1.xml"}})},
-        {"xl/worksheets/_rels/sheet2.xml.rels", officetest::Relationships({{"rId1", drawingType, "../drawings/drawing2.xml"}})},
-        {"xl/worksheets/_rels/sheet3.xml.rels", officetest::Relationships({{"rId1", drawingType, "../drawings/missing.xml"}})},
+        {"xl/worksheets/_rels/sheet1.xml.rels",
+         officetest::Relationships({{"rId1", drawingType, "../drawings/drawing1.xml"}})},
+        {"xl/worksheets/_rels/sheet2.xml.rels",
+         officetest::Relationships({{"rId1", drawingType, "../drawings/drawing2.xml"}})},
+        {"xl/worksheets/_rels/sheet3.xml.rels",
+         officetest::Relationships({{"rId1", drawingType, "../drawings/missing.xml"}})},
         {"xl/drawings/drawing1.xml", drawing(picture("rId1", 150) + picture("rId2", 100) + picture("rId3", 40))},
         {"xl/drawings/drawing2.xml", drawing(picture("rId1", 120))},
-        {"xl/drawings/_rels/drawing1.xml.rels",
-         officetest::Relationships({{"rId1", kImage, "../media/image1.png"}, {"rId2", kImage, "../media/chart.emf"},
-                                    {"rId3", kImage, "../media/anim.gif"}})},
+        {"xl/drawings/_rels/drawing1.xml.rels", officetest::Relationships({{"rId1", kImage, "../media/image1.png"},
+                                                                           {"rId2", kImage, "../media/chart.emf"},
+                                                                           {"rId3", kImage, "../media/anim.gif"}})},
         {"xl/drawings/_rels/drawing2.xml.rels", officetest::Relationships({{"rId1", kImage, "../media/image1.png"}})},
         {"xl/media/image1.png", png},
         {"xl/media/chart.emf", "a vector picture, left alone"},
@@ -337,9 +344,10 @@ std::vector<Part> WithRels(const std::string& rels, std::vector<Part> extra = {}
     return parts;
 }
 
-const std::string kDoctype = "<?xml version=\"1.0\"?><!DOCTYPE Relationships [<!ATTLIST Relationship Target CDATA "
-                             "\"media/evil.png\">]><Relationships xmlns=\"" +
-                             std::string(officetest::kRelsNs) + "\"/>";
+const std::string kDoctype =
+    "<?xml version=\"1.0\"?><!DOCTYPE Relationships [<!ATTLIST Relationship Target CDATA "
+    "\"media/evil.png\">]><Relationships xmlns=\"" +
+    std::string(officetest::kRelsNs) + "\"/>";
 
 std::vector<Part> Signed()
 {
@@ -361,22 +369,23 @@ std::vector<Part> CaseTwins()
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, OfficeUntouchedTest,
-    ::testing::Values(
-        UntouchedCase{"no_pictures", officetest::WordPackage("<w:p/>", {}), StatusAlreadySlimmed,
-                      TRIMORA_S_NOT_PROCESSED},
-        UntouchedCase{"target_above_the_package",
-                      WithRels(officetest::Relationships({{"rId7", kImage, "../../../../etc/x.png"}})),
-                      StatusAlreadySlimmed, TRIMORA_S_NOT_PROCESSED},
-        UntouchedCase{"external_target",
-                      WithRels(officetest::Relationships({{"rId7", kImage, "media/image1.jpeg", true}}),
-                               {{"word/media/image1.jpeg", PhotoJpeg(1200, 900)}}),
-                      StatusAlreadySlimmed, TRIMORA_S_NOT_PROCESSED},
-        UntouchedCase{"relationships_with_a_doctype", WithRels(kDoctype), StatusFailed, E_FAIL},
-        UntouchedCase{"part_names_differing_in_case", CaseTwins(), StatusFailed, E_FAIL},
-        UntouchedCase{"signed", Signed(), StatusExcluded, TRIMORA_S_EXCLUDED},
-        UntouchedCase{"no_main_part",
-                      {{"[Content_Types].xml", officetest::ContentTypes({})}, {"word/document.xml", "<x/>"}},
-                      StatusFailed, E_FAIL}),
+    ::testing::Values(UntouchedCase{"no_pictures", officetest::WordPackage("<w:p/>", {}), StatusAlreadySlimmed,
+                                    TRIMORA_S_NOT_PROCESSED},
+                      UntouchedCase{"target_above_the_package",
+                                    WithRels(officetest::Relationships({{"rId7", kImage, "../../../../etc/x.png"}})),
+                                    StatusAlreadySlimmed, TRIMORA_S_NOT_PROCESSED},
+                      UntouchedCase{"external_target",
+                                    WithRels(officetest::Relationships({{"rId7", kImage, "media/image1.jpeg", true}}),
+                                             {{"word/media/image1.jpeg", PhotoJpeg(1200, 900)}}),
+                                    StatusAlreadySlimmed, TRIMORA_S_NOT_PROCESSED},
+                      UntouchedCase{"relationships_with_a_doctype", WithRels(kDoctype), StatusFailed, E_FAIL},
+                      UntouchedCase{"part_names_differing_in_case", CaseTwins(), StatusFailed, E_FAIL},
+                      UntouchedCase{"signed", Signed(), StatusExcluded, TRIMORA_S_EXCLUDED},
+                      UntouchedCase{
+                          "no_main_part",
+                          {{"[Content_Types].xml", officetest::ContentTypes({})}, {"word/document.xml", "<x/>"}},
+                          StatusFailed,
+                          E_FAIL}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(OfficeDocumentTest, NotSmallEnoughKeepsAnotherFileAtTheOutputName)
@@ -422,13 +431,13 @@ TEST_F(OfficeDocumentTest, CancelDuringThePicturesEndsTheRun)
     WriteBytes(P("report.docx"), officetest::Zip(WordWithPhoto(PhotoJpeg(1200, 900))));
     const std::string original = ReadBytes(P("report.docx"));
     std::atomic<bool> entered{false};
-    const SlimStep previous = SetSlimStepForTests([&](const char16_t*, const char16_t*, const TrimoraParam*,
-                                                      TrimoraDataType*, const CancelFlag* cancel) {
-        entered = true;
-        for (int i = 0; i < 5000 && !cancel->load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return cancel->load() ? E_ABORT : S_OK;
-    });
+    const SlimStep previous = SetSlimStepForTests(
+        [&](const char16_t*, const char16_t*, const TrimoraParam*, TrimoraDataType*, const CancelFlag* cancel) {
+            entered = true;
+            for (int i = 0; i < 5000 && !cancel->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return cancel->load() ? E_ABORT : S_OK;
+        });
     const ComPtr<ITrimoraOfficeDocument> document = Document("report.docx");
     std::thread canceller([&] {
         while (!entered)

@@ -34,20 +34,19 @@ TEST_P(ResolveTargetTest, ResolvesInsideThePackageOrNotAtAll)
     EXPECT_EQ(ResolveTarget(GetParam().folder, GetParam().target), GetParam().resolved) << GetParam().target;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, ResolveTargetTest,
-    ::testing::Values(TargetCase{"word/", "media/image1.png", "word/media/image1.png"},
-                      TargetCase{"ppt/slides/", "../media/image1.png", "ppt/media/image1.png"},
-                      TargetCase{"xl/drawings/", "/xl/media/image1.png", "xl/media/image1.png"},
-                      TargetCase{"word/", "media/image%201.png", "word/media/image 1.png"},
-                      TargetCase{"word/", "media\\image1.png", "word/media/image1.png"},
-                      TargetCase{"word/", "media/100%.png", "word/media/100%.png"},
-                      TargetCase{"word/", "../../../../etc/x.png", std::nullopt},
-                      TargetCase{"word/", "..\\..\\x.png", std::nullopt},
-                      TargetCase{"word/", "http://example.com/x.png", std::nullopt},
-                      TargetCase{"word/", "file:///etc/passwd", std::nullopt},
-                      TargetCase{"xl/drawings/", "#Sheet2!A1", std::nullopt},
-                      TargetCase{"word/", "media/", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Targets, ResolveTargetTest,
+                         ::testing::Values(TargetCase{"word/", "media/image1.png", "word/media/image1.png"},
+                                           TargetCase{"ppt/slides/", "../media/image1.png", "ppt/media/image1.png"},
+                                           TargetCase{"xl/drawings/", "/xl/media/image1.png", "xl/media/image1.png"},
+                                           TargetCase{"word/", "media/image%201.png", "word/media/image 1.png"},
+                                           TargetCase{"word/", "media\\image1.png", "word/media/image1.png"},
+                                           TargetCase{"word/", "media/100%.png", "word/media/100%.png"},
+                                           TargetCase{"word/", "../../../../etc/x.png", std::nullopt},
+                                           TargetCase{"word/", "..\\..\\x.png", std::nullopt},
+                                           TargetCase{"word/", "http://example.com/x.png", std::nullopt},
+                                           TargetCase{"word/", "file:///etc/passwd", std::nullopt},
+                                           TargetCase{"xl/drawings/", "#Sheet2!A1", std::nullopt},
+                                           TargetCase{"word/", "media/", std::nullopt}));
 
 TEST(PackagePaths, RelationshipsPartsAndRelativeTargets)
 {
@@ -106,14 +105,14 @@ TEST(ImageMeasure, LargestUseWinsWithItsCropAndItsGroup)
                                     : std::pair{found->second.width, found->second.height};
     };
     EXPECT_EQ(size("rId1"), (std::pair<int64_t, int64_t>{576, 288}));
-    EXPECT_EQ(size("rId2"), (std::pair<int64_t, int64_t>{50, 400}));   // the larger area
+    EXPECT_EQ(size("rId2"), (std::pair<int64_t, int64_t>{50, 400}));  // the larger area
     EXPECT_EQ(size("rId3"), (std::pair<int64_t, int64_t>{100, 100}));  // equal areas: the first stays
-    EXPECT_EQ(size("rId4"), (std::pair<int64_t, int64_t>{384, 96}));   // half of it shown: twice as wide
+    EXPECT_EQ(size("rId4"), (std::pair<int64_t, int64_t>{384, 96}));  // half of it shown: twice as wide
     EXPECT_EQ(size("rId5"), (std::pair<int64_t, int64_t>{192, 192}));  // the group shows it twice as large
     EXPECT_EQ(size("rId6"), (std::pair<int64_t, int64_t>{553, 389}));
-    EXPECT_EQ(size("rId7"), (std::pair<int64_t, int64_t>{-1, -1}));    // used, not measured
+    EXPECT_EQ(size("rId7"), (std::pair<int64_t, int64_t>{-1, -1}));  // used, not measured
     EXPECT_EQ(size("rId8"), (std::pair<int64_t, int64_t>{120, 120}));  // VML larger than DrawingML
-    EXPECT_EQ(size("rId9"), (std::pair<int64_t, int64_t>{-2, -2}));    // not used at all
+    EXPECT_EQ(size("rId9"), (std::pair<int64_t, int64_t>{-2, -2}));  // not used at all
 }
 
 TEST(ImageMeasure, AnIdHoldingAQuoteIsJustAnId)
@@ -143,9 +142,10 @@ protected:
 
 TEST_F(ContentTypesTest, ARenamedPartGetsItsTypeWithoutRetypingOthers)
 {
-    PackageContentTypes types = Load("<Default Extension=\"JPG\" ContentType=\"image/jpeg\"/>"
-                                     "<Default Extension=\"jpeg\" ContentType=\"image/x-other\"/>",
-                                     "<Override PartName=\"/word/media/logo.PNG\" ContentType=\"image/png\"/>");
+    PackageContentTypes types = Load(
+        "<Default Extension=\"JPG\" ContentType=\"image/jpeg\"/>"
+        "<Default Extension=\"jpeg\" ContentType=\"image/x-other\"/>",
+        "<Override PartName=\"/word/media/logo.PNG\" ContentType=\"image/png\"/>");
     // An existing Default of another spelling serves: nothing is added.
     EXPECT_EQ(types.Rename("word/media/a.png", "word/media/a.jpg", "image/jpeg"), S_FALSE);
     // A Default of another type stays, the new part gets an Override.
@@ -178,18 +178,24 @@ std::string CompoundFile(const std::u16string& streamName)
     std::string file(512 * 3, '\0');
     const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(file.data(), signature, 8);
-    const auto put16 = [&](size_t at, uint16_t v) { file[at] = static_cast<char>(v); file[at + 1] = static_cast<char>(v >> 8); };
-    const auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, static_cast<uint16_t>(v >> 16)); };
+    const auto put16 = [&](size_t at, uint16_t v) {
+        file[at] = static_cast<char>(v);
+        file[at + 1] = static_cast<char>(v >> 8);
+    };
+    const auto put32 = [&](size_t at, uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, static_cast<uint16_t>(v >> 16));
+    };
     put16(0x1A, 3);
     put16(0x1C, 0xFFFE);
     put16(0x1E, 9);
     put32(0x2C, 1);
-    put32(0x30, 1);                      // the directory: sector 1
-    put32(0x4C, 0);                      // the FAT: sector 0
+    put32(0x30, 1);  // the directory: sector 1
+    put32(0x4C, 0);  // the FAT: sector 0
     for (size_t i = 1; i < 109; ++i)
         put32(0x4C + 4 * i, 0xFFFFFFFF);
-    put32(512 + 0, 0xFFFFFFFD);          // sector 0 holds the FAT
-    put32(512 + 4, 0xFFFFFFFE);          // the directory ends at sector 1
+    put32(512 + 0, 0xFFFFFFFD);  // sector 0 holds the FAT
+    put32(512 + 4, 0xFFFFFFFE);  // the directory ends at sector 1
     const size_t directory = 512 * 2;
     const auto name = [&](size_t at, const std::u16string& text) {
         for (size_t i = 0; i < text.size(); ++i)

@@ -35,8 +35,8 @@ struct RunnerCase {
 };
 
 const RunnerCase kRunners[] = {{.name = "shared threads", .run = RunOnSlimmingThreads},
-                                {.name = "refusing", .run = RefusingRunner},
-                                {.name = "holding", .run = HoldingRunner}};
+                               {.name = "refusing", .run = RefusingRunner},
+                               {.name = "holding", .run = HoldingRunner}};
 
 TEST(OrderedWorkPool, FinishesInSubmissionOrderWithinTheBudgetWhateverTheRunner)
 {
@@ -82,10 +82,12 @@ TEST(OrderedWorkPool, AbandonDropsTheTasksNoHelperStartedAndFinishesNone)
     {
         OrderedWorkPool pool(3, 100, HoldingRunner);
         for (int i = 0; i < 5; ++i)
-            pool.Submit(1, [&] { ++worked; }, [&] { ++finished; });
+            pool.Submit(
+                1, [&] { ++worked; }, [&] { ++finished; });
         pool.Abandon();
         EXPECT_EQ(worked, 0);
-        pool.Submit(1, [&] { ++worked; }, [&] { ++finished; });
+        pool.Submit(
+            1, [&] { ++worked; }, [&] { ++finished; });
         pool.FinishAll();  // the pool is usable again
         EXPECT_EQ(worked, 1);
         EXPECT_EQ(finished, 1);

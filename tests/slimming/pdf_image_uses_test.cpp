@@ -20,8 +20,8 @@ std::string Stream(const std::string& keys, const std::string& data)
 }
 
 // Images 10 and 11 (4 x 4 RGB samples).
-const std::string kImage = Stream("/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceRGB/BitsPerComponent 8",
-                                  std::string(48, 'x'));
+const std::string kImage = Stream(
+    "/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceRGB/BitsPerComponent 8", std::string(48, 'x'));
 
 std::string Form(const std::string& keys, const std::string& program)
 {
@@ -50,8 +50,8 @@ struct PageFile {
         std::string refs;
         for (size_t i = 0; i < contents.size(); ++i)
             refs += std::to_string(20 + i) + " 0 R ";
-        objects.push_back({3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]" + ownResources + "/Contents[" +
-                                  refs + "]" + pageKeys + ">>"});
+        objects.push_back({3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]" + ownResources + "/Contents[" + refs +
+                                  "]" + pageKeys + ">>"});
         if (two) {
             objects.push_back({4, "<</Type/Page/Parent 2 0 R" + ownResources + "/Contents 19 0 R" + secondKeys + ">>"});
             objects.push_back({19, Stream("", secondContents)});
@@ -117,36 +117,50 @@ TEST_F(PdfImageUsesTest, PageProgramsGiveTheAxisLengthsOfTheMatrixInPixels)
         {"one operator a line", {"q\n200 0 0 100 0 0 cm\n/Im1 Do\nQ"}, "", {{10, {266.67, 133.33}}}},
         {"all on one line", {"q 200 0 0 100 0 0 cm /Im1 Do Q"}, "", {{10, {266.67, 133.33}}}},
         {"enclosing scale kept under an identity cm",
-         {"q 500 0 0 400 0 0 cm\nq\n1 0 0 1 0 0 cm\n/Im1 Do\nQ Q"}, "", {{10, {666.67, 533.33}}}},
+         {"q 500 0 0 400 0 0 cm\nq\n1 0 0 1 0 0 cm\n/Im1 Do\nQ Q"},
+         "",
+         {{10, {666.67, 533.33}}}},
         {"nested cm multiply", {"q 2 0 0 3 10 10 cm 100 0 0 50 0 0 cm /Im1 Do Q"}, "", {{10, {266.67, 200}}}},
-        {"the later cm acts first", {"0 1 -1 0 0 0 cm 2 0 0 1 0 0 cm 100 0 0 50 0 0 cm /Im1 Do"}, "",
+        {"the later cm acts first",
+         {"0 1 -1 0 0 0 cm 2 0 0 1 0 0 cm 100 0 0 50 0 0 cm /Im1 Do"},
+         "",
          {{10, {266.67, 66.67}}}},
         {"rotated by 90 degrees", {"q 0 100 -200 0 300 0 cm /Im1 Do Q"}, "", {{10, {133.33, 266.67}}}},
-        {"rotated by 45 degrees", {"q 70.710678 70.710678 -70.710678 70.710678 0 0 cm /Im1 Do Q"}, "",
+        {"rotated by 45 degrees",
+         {"q 70.710678 70.710678 -70.710678 70.710678 0 0 cm /Im1 Do Q"},
+         "",
          {{10, {133.33, 133.33}}}},
         {"page rotation changes nothing", {"q 200 0 0 100 0 0 cm /Im1 Do Q"}, "/Rotate 90", {{10, {266.67, 133.33}}}},
         {"user unit", {"q 200 0 0 100 0 0 cm /Im1 Do Q"}, "/UserUnit 2", {{10, {533.33, 266.67}}}},
         {"largest of each axis over two uses",
-         {"q 200 0 0 100 0 0 cm /Im1 Do Q q 100 0 0 300 0 0 cm /Im1 Do Q"}, "", {{10, {266.67, 400}}}},
-        {"Q restores the saved matrix", {"q 10 0 0 10 0 0 cm Q 100 0 0 50 0 0 cm /Im1 Do"}, "",
+         {"q 200 0 0 100 0 0 cm /Im1 Do Q q 100 0 0 300 0 0 cm /Im1 Do Q"},
+         "",
+         {{10, {266.67, 400}}}},
+        {"Q restores the saved matrix",
+         {"q 10 0 0 10 0 0 cm Q 100 0 0 50 0 0 cm /Im1 Do"},
+         "",
          {{10, {133.33, 66.67}}}},
-        {"Q without q is ignored", {"Q Q 2 0 0 2 0 0 cm q Q Q 100 0 0 50 0 0 cm /Im1 Do"}, "",
+        {"Q without q is ignored",
+         {"Q Q 2 0 0 2 0 0 cm q Q Q 100 0 0 50 0 0 cm /Im1 Do"},
+         "",
          {{10, {266.67, 133.33}}}},
-        {"each image its own entry", {"q 30 0 0 30 0 0 cm /Im1 Do Q q 60 0 0 15 0 0 cm /Im2 Do Q"}, "",
+        {"each image its own entry",
+         {"q 30 0 0 30 0 0 cm /Im1 Do Q q 60 0 0 15 0 0 cm /Im2 Do Q"},
+         "",
          {{10, {40, 40}}, {11, {80, 20}}}},
-        {"two streams joined at a token boundary", {"q 200 0 0 100 0 0 cm /Im1", "Do Q"}, "",
-         {{10, {266.67, 133.33}}}},
+        {"two streams joined at a token boundary", {"q 200 0 0 100 0 0 cm /Im1", "Do Q"}, "", {{10, {266.67, 133.33}}}},
         {"names in strings, arrays, dictionaries and comments",
          {"BT (/Im1 Do) Tj [(x) 10 (/Im1 Do)] TJ ET /Tag <</Im1 Do>> BDC EMC % /Im1 Do\n"
           "<2F496D3120446F> Tj"},
-         "", {}},
+         "",
+         {}},
         {"samples of an inline image",
          {"q 10 0 0 10 0 0 cm BI /W 8 /H 1 /BPC 8 /CS /G /F [/AHx] ID x /Im1 Do (( y\nEI Q "
           "q 50 0 0 50 0 0 cm /Im2 Do Q"},
-         "", {{11, {66.67, 66.67}}}},
+         "",
+         {{11, {66.67, 66.67}}}},
         {"a flattened matrix measures nothing", {"0 0 0 0 0 0 cm /Im1 Do"}, "", {}},
-        {"cm with operands missing is ignored", {"200 0 0 100 0 0 cm 5 5 cm /Im1 Do"}, "",
-         {{10, {266.67, 133.33}}}},
+        {"cm with operands missing is ignored", {"200 0 0 100 0 0 cm 5 5 cm /Im1 Do"}, "", {{10, {266.67, 133.33}}}},
         {"Do of an unknown name", {"100 0 0 100 0 0 cm /Im9 Do /Im1 Do"}, "", {{10, {133.33, 133.33}}}},
     };
     for (const ProgramCase& c : cases) {
@@ -170,25 +184,36 @@ TEST_F(PdfImageUsesTest, FormsAreFollowedWithTheirMatrixAndResources)
     const std::string ownResources = "/Resources<</XObject<</Im1 10 0 R>>>>";
     const std::string formOnly = "<</XObject<</Fm1 30 0 R>>>>";
     const std::vector<FormCase> cases = {
-        {.label = "matrix and own resources", .pageProgram = "q 1 0 0 1 5 5 cm /Fm1 Do Q", .resources = formOnly,
+        {.label = "matrix and own resources",
+         .pageProgram = "q 1 0 0 1 5 5 cm /Fm1 Do Q",
+         .resources = formOnly,
          .forms = {{30, Form("/Matrix[2 0 0 2 0 0]" + ownResources, "100 0 0 50 0 0 cm /Im1 Do")}},
          .expected = {{10, {266.67, 133.33}}}},
         // The form's matrix goes between the image's and the page's: 200 x 50 points, 50 x 200
         // in the reverse order.
-        {.label = "matrix applied in order", .pageProgram = "q 0 1 -1 0 0 0 cm /Fm1 Do Q", .resources = formOnly,
+        {.label = "matrix applied in order",
+         .pageProgram = "q 0 1 -1 0 0 0 cm /Fm1 Do Q",
+         .resources = formOnly,
          .forms = {{30, Form("/Matrix[2 0 0 1 0 0]" + ownResources, "100 0 0 50 0 0 cm /Im1 Do")}},
          .expected = {{10, {266.67, 66.67}}}},
-        {.label = "no matrix, the resources in force", .pageProgram = "q 3 0 0 3 0 0 cm /Fm1 Do Q",
-         .resources = "<</XObject<</Fm1 30 0 R/Im1 10 0 R>>>>", .forms = {{30, Form("", "10 0 0 20 0 0 cm /Im1 Do")}},
+        {.label = "no matrix, the resources in force",
+         .pageProgram = "q 3 0 0 3 0 0 cm /Fm1 Do Q",
+         .resources = "<</XObject<</Fm1 30 0 R/Im1 10 0 R>>>>",
+         .forms = {{30, Form("", "10 0 0 20 0 0 cm /Im1 Do")}},
          .expected = {{10, {40, 80}}}},
         {.label = "a form's Q does not pop the page's state",
          .pageProgram = "q 2 0 0 2 0 0 cm /Fm1 Do 50 0 0 50 0 0 cm /Im2 Do Q",
-         .resources = "<</XObject<</Fm1 30 0 R/Im2 11 0 R>>>>", .forms = {{30, Form("", "Q Q")}},
+         .resources = "<</XObject<</Fm1 30 0 R/Im2 11 0 R>>>>",
+         .forms = {{30, Form("", "Q Q")}},
          .expected = {{11, {133.33, 133.33}}}},
-        {.label = "a form that draws itself", .pageProgram = "/Fm1 Do", .resources = formOnly,
+        {.label = "a form that draws itself",
+         .pageProgram = "/Fm1 Do",
+         .resources = formOnly,
          .forms = {{30, Form("/Resources<</XObject<</Fm1 30 0 R/Im1 10 0 R>>>>", "/Fm1 Do 30 0 0 30 0 0 cm /Im1 Do")}},
          .expected = {{10, {40, 40}}}},
-        {.label = "two forms that draw each other", .pageProgram = "/Fm1 Do", .resources = formOnly,
+        {.label = "two forms that draw each other",
+         .pageProgram = "/Fm1 Do",
+         .resources = formOnly,
          .forms = {{30, Form("/Resources<</XObject<</Fm2 31 0 R>>>>", "2 0 0 2 0 0 cm /Fm2 Do")},
                    {31, Form("/Resources<</XObject<</Fm1 30 0 R/Im1 10 0 R>>>>", "/Fm1 Do 15 0 0 15 0 0 cm /Im1 Do")}},
          .expected = {{10, {40, 40}}}},
@@ -293,9 +318,20 @@ TEST(PdfContentScannerTest, OperatorsComeWithTheirLatestOperands)
 TEST(PdfContentScannerTest, NumbersAreReadStrictly)
 {
     const std::vector<std::pair<std::string_view, std::optional<double>>> cases = {
-        {"12", 12}, {"-3.5", -3.5}, {"+.5", 0.5}, {"4.", 4}, {"-.25", -0.25}, {"", std::nullopt},
-        {"-", std::nullopt}, {".", std::nullopt}, {"1.2.3", std::nullopt}, {"1e5", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt}, {"--1", std::nullopt}, {"0x10", std::nullopt},
+        {"12", 12},
+        {"-3.5", -3.5},
+        {"+.5", 0.5},
+        {"4.", 4},
+        {"-.25", -0.25},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1e5", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"--1", std::nullopt},
+        {"0x10", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(PdfContentNumber(text), expected) << text;

@@ -21,7 +21,7 @@ TEST_F(PdfSlimmingTest, AnEncryptedDocumentIsPasswordProtectedAndNothingIsWritte
     PageLayout layout;
     layout.images = {FlateRgbImage(Picture(120, 90))};
     layout.extras = {"<</Filter/Standard/V 1/R 2/O<" + std::string(64, '0') + ">/U<" + std::string(64, '0') +
-                   ">/P -4>>"};
+                     ">/P -4>>"};
     layout.trailerKeys = "/Encrypt 6 0 R/ID[<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]";
     EXPECT_EQ(Slim(PagePdf(layout)), TRIMORA_E_PASSWORD_PROTECTED);
     EXPECT_FALSE(Exists(P("out.pdf")));
@@ -31,12 +31,13 @@ TEST_F(PdfSlimmingTest, ASignedDocumentIsNotProcessedAndNothingIsWritten)
 {
     struct Case {
         const char* name;
-        std::string form;                 // the catalog's /AcroForm
+        std::string form;  // the catalog's /AcroForm
         std::vector<std::string> fields;  // objects 6, ...
     };
     const Case cases[] = {
         {"SigFlags", "<</Fields[]/SigFlags 3>>", {}},
-        {"SignatureValueInAKid", "<</Fields[6 0 R]>>",
+        {"SignatureValueInAKid",
+         "<</Fields[6 0 R]>>",
          {"<</T(parent)/Kids[7 0 R]>>", "<</Parent 6 0 R/FT/Sig/T(sig)/V 8 0 R>>",
           "<</Type/Sig/Filter/Adobe.PPKLite/ByteRange[0 10 20 30]/Contents<00>>>"}},
     };
@@ -144,8 +145,7 @@ public:
                   std::this_thread::sleep_for(std::chrono::microseconds(200));
               }
           })
-    {
-    }
+    {}
     std::set<std::string> Stop()
     {
         m_stop = true;

@@ -62,7 +62,8 @@ img::Raster Photograph(uint32_t width, uint32_t height)
     struct Disk {
         double x, y, radius, r, g, b;
     };
-    const Disk disks[] = {{0.8, 0.18, 0.07, 255, 236, 170}, {0.3, 0.45, 0.16, 40, 95, 35}, {0.62, 0.78, 0.06, 200, 30, 30}};
+    const Disk disks[] = {
+        {0.8, 0.18, 0.07, 255, 236, 170}, {0.3, 0.45, 0.16, 40, 95, 35}, {0.62, 0.78, 0.06, 200, 30, 30}};
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             const double u = double(x) / width, v = double(y) / height;
@@ -119,7 +120,8 @@ void Ink(img::Raster& raster, uint32_t x, uint32_t y)
 void DrawText(img::Raster& raster, const char* text, uint32_t x, uint32_t y, uint32_t scale)
 {
     for (; *text; ++text, x += 6 * scale) {
-        const auto glyph = std::find_if(std::begin(kGlyphs), std::end(kGlyphs), [&](const Glyph& g) { return g.letter == *text; });
+        const auto glyph =
+            std::find_if(std::begin(kGlyphs), std::end(kGlyphs), [&](const Glyph& g) { return g.letter == *text; });
         if (glyph == std::end(kGlyphs))
             continue;
         for (uint32_t row = 0; row < 7; ++row)

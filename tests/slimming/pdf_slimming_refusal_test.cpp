@@ -29,7 +29,7 @@ std::string GraySamples()
 
 struct RefusalCase {
     const char* name;
-    std::string image;                // object 5
+    std::string image;  // object 5
     std::vector<std::string> extras = {};  // objects 6, ...
     bool replaced = false;
 };
@@ -55,22 +55,44 @@ std::vector<RefusalCase> Cases()
         predicted += '\0' + samples.substr(y * kWidth * 3, kWidth * 3);
     return {
         {"FlateRgbIsTaken", FlateRgbImage(picture), {}, true},
-        {"FlateWithAPredictorIsTaken", StreamObject(keys(rgb + "/Filter/FlateDecode/DecodeParms<</Predictor 15/Colors 3/Columns " + std::to_string(kWidth) + ">>"), pdftest::Deflated(predicted)), {}, true},
-        {"JpegInAnRgbProfileIsTaken", StreamObject(keys("/ColorSpace[/ICCBased 6 0 R]/BitsPerComponent 8/Filter/DCTDecode"), jpeg), {profile}, true},
+        {"FlateWithAPredictorIsTaken",
+         StreamObject(keys(rgb + "/Filter/FlateDecode/DecodeParms<</Predictor 15/Colors 3/Columns " +
+                           std::to_string(kWidth) + ">>"),
+                      pdftest::Deflated(predicted)),
+         {},
+         true},
+        {"JpegInAnRgbProfileIsTaken",
+         StreamObject(keys("/ColorSpace[/ICCBased 6 0 R]/BitsPerComponent 8/Filter/DCTDecode"), jpeg),
+         {profile},
+         true},
         {"DecodeArrayOnJpeg", JpegImage(picture, 100, "/Decode[1 0 1 0 1 0]")},
         {"DecodeArrayOnSamples", FlateRgbImage(picture, "/Decode[1 0 1 0 1 0]")},
         {"ColorKeyMask", FlateRgbImage(picture, "/Mask[0 40 0 40 0 40]")},
-        {"Lab", StreamObject(keys("/ColorSpace[/Lab<</WhitePoint[0.95 1 1.09]>>]/BitsPerComponent 8/Filter/FlateDecode"), flate)},
+        {"Lab",
+         StreamObject(keys("/ColorSpace[/Lab<</WhitePoint[0.95 1 1.09]>>]/BitsPerComponent 8/Filter/FlateDecode"),
+                      flate)},
         {"ColorTransformZero", JpegImage(picture, 100, "/DecodeParms<</ColorTransform 0>>")},
-        {"DeviceGrayFlate", StreamObject(keys("/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode"), pdftest::Deflated(GraySamples()))},
-        {"DeviceCmykJpeg", StreamObject(keys("/ColorSpace/DeviceCMYK/BitsPerComponent 8/Filter/DCTDecode"), CmykJpeg())},
-        {"JpegInACmykProfile", StreamObject(keys("/ColorSpace[/ICCBased 6 0 R]/BitsPerComponent 8/Filter/DCTDecode"), jpeg), {cmykProfile}},
-        {"SoftMask", FlateRgbImage(picture, "/SMask 6 0 R"), {StreamObject(keys("/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode"), pdftest::Deflated(GraySamples()))}},
+        {"DeviceGrayFlate", StreamObject(keys("/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode"),
+                                         pdftest::Deflated(GraySamples()))},
+        {"DeviceCmykJpeg",
+         StreamObject(keys("/ColorSpace/DeviceCMYK/BitsPerComponent 8/Filter/DCTDecode"), CmykJpeg())},
+        {"JpegInACmykProfile",
+         StreamObject(keys("/ColorSpace[/ICCBased 6 0 R]/BitsPerComponent 8/Filter/DCTDecode"), jpeg),
+         {cmykProfile}},
+        {"SoftMask",
+         FlateRgbImage(picture, "/SMask 6 0 R"),
+         {StreamObject(keys("/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/FlateDecode"),
+                       pdftest::Deflated(GraySamples()))}},
         {"NoFilter", StreamObject(keys(rgb), samples)},
-        {"FourBitsPerComponent", StreamObject(keys("/ColorSpace/DeviceRGB/BitsPerComponent 4/Filter/FlateDecode"), pdftest::Deflated(samples.substr(0, samples.size() / 2)))},
-        {"ShortData", StreamObject(keys(rgb + "/Filter/FlateDecode"), pdftest::Deflated(samples.substr(0, samples.size() - 1)))},
+        {"FourBitsPerComponent", StreamObject(keys("/ColorSpace/DeviceRGB/BitsPerComponent 4/Filter/FlateDecode"),
+                                              pdftest::Deflated(samples.substr(0, samples.size() / 2)))},
+        {"ShortData",
+         StreamObject(keys(rgb + "/Filter/FlateDecode"), pdftest::Deflated(samples.substr(0, samples.size() - 1)))},
         {"LzwData", StreamObject(keys(rgb + "/Filter/LZWDecode"), flate)},
-        {"DeviceNOfThree", StreamObject(keys("/ColorSpace[/DeviceN[/A/B/C]/DeviceRGB 6 0 R]/BitsPerComponent 8/Filter/FlateDecode"), flate), {"<</FunctionType 2/Domain[0 1]/N 1>>"}},
+        {"DeviceNOfThree",
+         StreamObject(keys("/ColorSpace[/DeviceN[/A/B/C]/DeviceRGB 6 0 R]/BitsPerComponent 8/Filter/FlateDecode"),
+                      flate),
+         {"<</FunctionType 2/Domain[0 1]/N 1>>"}},
     };
 }
 

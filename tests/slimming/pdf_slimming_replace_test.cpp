@@ -52,9 +52,9 @@ TEST_F(PdfSlimmingTest, IndexedOverRgbBecomesAnRgbJpeg)
             samples += char((x + y) * 64 / (width + height));
     PageLayout layout;
     layout.images = {StreamObject(ImageKeys(width, height,
-                                          "/ColorSpace[/Indexed/DeviceRGB 63<" + pdftest::Hex(palette) +
-                                              "]/BitsPerComponent 8/Filter/ASCIIHexDecode"),
-                                pdftest::Hex(samples))};
+                                            "/ColorSpace[/Indexed/DeviceRGB 63<" + pdftest::Hex(palette) +
+                                                "]/BitsPerComponent 8/Filter/ASCIIHexDecode"),
+                                  pdftest::Hex(samples))};
     ASSERT_EQ(Slim(PagePdf(layout)), S_OK);
 
     ComPtr<CPdfDocument> document = LoadOutput();
@@ -83,7 +83,7 @@ TEST_F(PdfSlimmingTest, AJpegAsLargeAsTheStoredStreamReplacesItOneByteLargerDoes
     const auto pdfWithStored = [&](size_t stored) {
         PageLayout layout;
         layout.images = {StreamObject(ImageKeys(120, 90, "/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/DCTDecode"),
-                                    PaddedJpeg(source, stored - source.size()))};
+                                      PaddedJpeg(source, stored - source.size()))};
         return PagePdf(layout);
     };
 
@@ -137,12 +137,12 @@ TEST(PdfCoverTarget, TakesTheLargerRatioCappedAtTheImagesOwnSize)
     };
     const Case cases[] = {
         {{400, 300}, false, {}, {400, 300}},
-        {{400, 300}, true, {0, 100}, {400, 300}},          // a zero measure is no measure
-        {{400, 300}, true, {200, 100}, {200, 150}},        // the width's ratio wins
-        {{400, 300}, true, {100, 200}, {267, 200}},        // the height's ratio wins
-        {{400, 300}, true, {800, 50}, {400, 300}},         // never enlarged
-        {{4810, 16}, true, {770, 2.56}, {4810, 16}},      // a band a few pixels tall: no measure
-        {{6, 400}, true, {3, 100}, {6, 400}},              // also when the side was narrow already
+        {{400, 300}, true, {0, 100}, {400, 300}},  // a zero measure is no measure
+        {{400, 300}, true, {200, 100}, {200, 150}},  // the width's ratio wins
+        {{400, 300}, true, {100, 200}, {267, 200}},  // the height's ratio wins
+        {{400, 300}, true, {800, 50}, {400, 300}},  // never enlarged
+        {{4810, 16}, true, {770, 2.56}, {4810, 16}},  // a band a few pixels tall: no measure
+        {{6, 400}, true, {3, 100}, {6, 400}},  // also when the side was narrow already
     };
     for (const Case& c : cases) {
         const img::Size target = CoverTarget(c.own, c.measured ? &c.shown : nullptr);

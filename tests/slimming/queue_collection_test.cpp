@@ -34,10 +34,7 @@ void TakePosted(EventRecorder& recorder)
     recorder.Inbox().Drain([&](plat::Message& m) { recorder.Recorded().push_back(testsupport::RecordOf(m)); });
 }
 
-TEST(QueueCollection, CreatorRefusesANullOutPointer)
-{
-    EXPECT_EQ(CreateTrimoraQueue(nullptr), E_INVALIDARG);
-}
+TEST(QueueCollection, CreatorRefusesANullOutPointer) { EXPECT_EQ(CreateTrimoraQueue(nullptr), E_INVALIDARG); }
 
 TEST(QueueCollection, InsertTakesOwnershipMakesReadyAndReportsIndexAndCount)
 {

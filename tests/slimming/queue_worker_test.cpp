@@ -275,7 +275,8 @@ TEST_F(QueueWorker, StopOnTheWorkerItselfDoesNotWait)
 TEST_F(QueueWorker, APumpingWaitHandlesPostedEventsBeforeItReturns)
 {
     std::vector<DWORD> handled;
-    auto inbox = plat::MessageInbox::Create([&](plat::Message& m) { handled.push_back(testsupport::RecordOf(m)->code); });
+    auto inbox =
+        plat::MessageInbox::Create([&](plat::Message& m) { handled.push_back(testsupport::RecordOf(m)->code); });
     queue->SetNotifyWindow(WindowOfTarget(inbox->Handle()));
     plat::SetThreadMessagePump(inbox.get());
 

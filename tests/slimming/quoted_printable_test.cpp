@@ -32,16 +32,13 @@ TEST(QuotedPrintable, DecodesLeniently)
     const struct {
         std::u16string_view in, narrow, wide;
     } cases[] = {
-        {u"=0d=0D", u"\r\r", u"\r\r"},
-        {u"a=\r\nb", u"ab", u"ab"},      // soft line break
+        {u"=0d=0D", u"\r\r", u"\r\r"},    {u"a=\r\nb", u"ab", u"ab"},  // soft line break
         {u"a\r\nb\rc\n", u"abc", u"abc"},  // bare line ends are dropped
-        {u"ab=", u"ab", u"ab"},
-        {u"ab=4", u"ab4", u"ab4"},  // no room for an escape
-        {u"=G1", u"G1", u"G1"},
-        {u"=4Z", u"\x04Z", u"\x04Z"},
-        {u"=u30C8", u"u30C8", u"ト"},   // only the wide form reads "=u"
+        {u"ab=", u"ab", u"ab"},           {u"ab=4", u"ab4", u"ab4"},  // no room for an escape
+        {u"=G1", u"G1", u"G1"},           {u"=4Z", u"\x04Z", u"\x04Z"},
+        {u"=u30C8", u"u30C8", u"ト"},  // only the wide form reads "=u"
         {u"=u30G8", u"u30G8", u"u30G8"},  // bad digits: the "=" goes, the rest stays
-        {u"=u30C", u"u30C", u"u30C"},   // truncated
+        {u"=u30C", u"u30C", u"u30C"},  // truncated
         {u"=uD83D", u"uD83D", u"\xD83D"},  // a lone surrogate unit is still one unit
     };
     for (const auto& c : cases) {

@@ -69,7 +69,8 @@ TEST_F(SettingsFileTest, MailSettingsRoundTripInAPrivateFolder)
 TEST_F(SettingsFileTest, RootWithoutAQueueIsNotFound)
 {
     ASSERT_TRUE(plat::CreatePrivateFolders(plat::FromFsBytes(SettingsFolder())));
-    WriteBytes(MailFile(), "<?xml version=\"1.0\"?><TrimoraSettings><Environment IsAutoQueue=\"true\"/></TrimoraSettings>");
+    WriteBytes(MailFile(),
+               "<?xml version=\"1.0\"?><TrimoraSettings><Environment IsAutoQueue=\"true\"/></TrimoraSettings>");
     const ComPtr<ITrimoraQueue> queue = NewQueue();
     EXPECT_EQ(env_->LoadMailSettings(queue.Get(), false), TRIMORA_E_NOT_FOUND);
     EXPECT_EQ(FileParams(queue.Get()).Get(), nullptr);

@@ -72,8 +72,13 @@ TrimoraParamForDocument DocumentRecord()
 
 TrimoraParam PlainRecord()
 {
-    return TrimoraParam{.cbSize = sizeof(TrimoraParam), .ClassName = TrimoraParam_ClassName, .Flags = 2,
-                        .TargetDataType = 0x20000, .NewDataType = 0, .TargetMinSize = 0, .TrimoraMinRate = 5,
+    return TrimoraParam{.cbSize = sizeof(TrimoraParam),
+                        .ClassName = TrimoraParam_ClassName,
+                        .Flags = 2,
+                        .TargetDataType = 0x20000,
+                        .NewDataType = 0,
+                        .TargetMinSize = 0,
+                        .TrimoraMinRate = 5,
                         .NewQuality = 35};
 }
 
@@ -117,7 +122,11 @@ void ExpectRule(ITrimoraFileNameChange* rule, const RuleFields& f)
 // own text, characters above U+00FF and outside the BMP.
 const RuleFields kHardRules[] = {
     {},
-    {.path = u"/home/u/出力 𝄞", .prefix = u"前-", .suffix = u".trimmed", .extType = 1, .overwrite = true,
+    {.path = u"/home/u/出力 𝄞",
+     .prefix = u"前-",
+     .suffix = u".trimmed",
+     .extType = 1,
+     .overwrite = true,
      .alwaysChange = true},
     {.path = u"/out", .prefix = u"x\r\nTrimoraFileNameChange.Path=filenamechange://delete\r\n", .extType = 2},
     {.path = u"/out", .prefix = u"a=TrimoraFileNameChange.Path=filenamechange://delete", .suffix = u"=0D=3D"},
@@ -151,9 +160,9 @@ TEST(TextForm, ParameterLinesInOrderEndingWithAnEmptyLine)
 TEST(TextForm, ImageAndDocumentRecordsWriteTheirExtraFields)
 {
     const std::string image = Write(MakeParam(ImageRecord()).Get(), TextSerializeNarrow).bytes;
-    for (const char* line : {"TrimoraParam.ClassName=TrimoraParamForImage\r\n", "TrimoraParam.TargetMinPixels=100\r\n",
-                             "TrimoraParam.NewDPI=150\r\n", "TrimoraParam.NewWidth=1024\r\n",
-                             "TrimoraParam.NewHeight=768\r\n"})
+    for (const char* line :
+         {"TrimoraParam.ClassName=TrimoraParamForImage\r\n", "TrimoraParam.TargetMinPixels=100\r\n",
+          "TrimoraParam.NewDPI=150\r\n", "TrimoraParam.NewWidth=1024\r\n", "TrimoraParam.NewHeight=768\r\n"})
         EXPECT_NE(image.find(line), std::string::npos) << line;
     const std::string document = Write(MakeParam(DocumentRecord()).Get(), TextSerializeNarrow).bytes;
     EXPECT_NE(document.find("TrimoraParam.NewImageWidth=640\r\n"), std::string::npos);
@@ -186,10 +195,11 @@ TEST(TextForm, ItemWritesItsNamesSizesAndOwnSettings)
     item->SetStatus(0x802);
     item->SetResultCode(static_cast<HRESULT>(0x80041006));
     const std::u16string text = Write(item.Get(), TextSerializeWide).units;
-    for (const char16_t* line : {u"TrimoraItem.ClassName=TrimoraItem\r\n", u"TrimoraItem.Status=00000802\r\n",
-                                 u"TrimoraItem.ResultCode=80041006\r\n", u"TrimoraItem.OriginalFileName=/no/such/写真.jpg\r\n",
-                                 u"TrimoraItem.OriginalFileSize=18446744073709551615\r\n",
-                                 u"TrimoraItem.TrimoraParam=TrimoraParam.ClassName=3DTrimoraParam=0D=0A"})
+    for (const char16_t* line :
+         {u"TrimoraItem.ClassName=TrimoraItem\r\n", u"TrimoraItem.Status=00000802\r\n",
+          u"TrimoraItem.ResultCode=80041006\r\n", u"TrimoraItem.OriginalFileName=/no/such/写真.jpg\r\n",
+          u"TrimoraItem.OriginalFileSize=18446744073709551615\r\n",
+          u"TrimoraItem.TrimoraParam=TrimoraParam.ClassName=3DTrimoraParam=0D=0A"})
         EXPECT_NE(text.find(line), std::u16string::npos);
     EXPECT_EQ(text.substr(text.size() - 4), u"\r\n\r\n");
 }
@@ -273,7 +283,7 @@ TEST(TextForm, QueueCarriesTheSettingsThatAreSetAndEmptiesTheRest)
         const QueueSettingValues values = static_cast<CTrimoraQueue*>(back.Get())->GetSettingValues();
         for (size_t i = 0; i < values.size(); ++i)
             EXPECT_EQ(static_cast<bool>(values[i]), i == IndexOf(QueueSetting::DocumentTrimoraParams) ||
-                                                i == IndexOf(QueueSetting::ArchivedFolderNameChanges))
+                                                        i == IndexOf(QueueSetting::ArchivedFolderNameChanges))
                 << kQueueSettingSlots[i].elementName;
 
         // A slot whose key is missing or empty is emptied, whatever it held.
@@ -291,14 +301,16 @@ TEST(TextForm, ItemsHaveNoReaderAndReadBackAsTheirKindsEmptyItem)
     const struct {
         const char16_t* path;
         const IID* kind;
-    } cases[] = {{u"/x/a.pdf", &IID_ITrimoraItem}, {u"/x/a.zip", &IID_ITrimoraFolder}, {u"/x/a.docx", &IID_ITrimoraOfficeDocument}};
+    } cases[] = {{u"/x/a.pdf", &IID_ITrimoraItem},
+                 {u"/x/a.zip", &IID_ITrimoraFolder},
+                 {u"/x/a.docx", &IID_ITrimoraOfficeDocument}};
     for (const auto& c : cases) {
         ComPtr<ITrimoraItem> item;
         ASSERT_EQ(queue->CreateItemForPath(item.Put(), c.path, nullptr, 10), S_OK);
         const FormText text = Write(item.Get(), TextSerializeNarrow);
         ComPtr<IUnknown> back;
-        ASSERT_EQ(texttest::TextFormOf(item.Get())->CreateFromSerialized(back.Put(), text.Data(), text.Length(),
-                                                                          TextSerializeNarrow),
+        ASSERT_EQ(texttest::TextFormOf(item.Get())
+                      ->CreateFromSerialized(back.Put(), text.Data(), text.Length(), TextSerializeNarrow),
                   S_OK);
         ComPtr<ITrimoraItem> empty;
         ASSERT_EQ(back->QueryInterface(*c.kind, empty.PutVoid()), S_OK);
@@ -328,7 +340,8 @@ TEST(TextForm, ParameterReadingRules)
          }},
         {"the first line wins", u"TrimoraParam.NewQuality=10\r\nTrimoraParam.NewQuality=20",
          [](const TrimoraParam& r) { EXPECT_EQ(r.NewQuality, 10u); }},
-        {"a key in any field", u"X=TrimoraParam.NewQuality=80", [](const TrimoraParam& r) { EXPECT_EQ(r.NewQuality, 80u); }},
+        {"a key in any field", u"X=TrimoraParam.NewQuality=80",
+         [](const TrimoraParam& r) { EXPECT_EQ(r.NewQuality, 80u); }},
         {"LF only", u"TrimoraParam.Flags=2\nTrimoraParam.NewQuality=7\n",
          [](const TrimoraParam& r) { EXPECT_EQ(r.Flags + r.NewQuality, 9u); }},
         {"CR only", u"TrimoraParam.Flags=2\rTrimoraParam.NewQuality=7\r",
@@ -338,7 +351,8 @@ TEST(TextForm, ParameterReadingRules)
              EXPECT_EQ(r.Flags, 2u);
              EXPECT_EQ(r.NewQuality, 0u);
          }},
-        {"no class name: plain", u"TrimoraParam.NewWidth=5", [](const TrimoraParam& r) {
+        {"no class name: plain", u"TrimoraParam.NewWidth=5",
+         [](const TrimoraParam& r) {
              EXPECT_EQ(r.ClassName, TrimoraParam_ClassName);
              EXPECT_EQ(r.cbSize, sizeof(TrimoraParam));
          }},
@@ -377,7 +391,8 @@ TEST(TextForm, FlagsOfRulesAndPairsReadTheirOwnWays)
     const ComPtr<ITrimoraFileNameChange> rulePrototype = MakeRule({});
     for (const char16_t* yes : {u"yes", u"On", u"t", u"2"}) {
         const std::u16string text = std::u16string(u"TrimoraFileNameChange.IsOverwrite=") + yes;
-        EXPECT_TRUE(Read<ITrimoraFileNameChange>(rulePrototype.Get(), MakeText(TextSerializeWide, text))->IsOverwrite());
+        EXPECT_TRUE(
+            Read<ITrimoraFileNameChange>(rulePrototype.Get(), MakeText(TextSerializeWide, text))->IsOverwrite());
     }
     // The pair's flag is a number: "true" reads as false.
     const ComPtr<ITrimoraFileNameChanges> pairPrototype = MakePair({}, {});
@@ -437,7 +452,8 @@ TEST(TextForm, HostileTextsGiveAClearResult)
         HRESULT expected;
     } cases[] = {
         {"truncated escape", pair.Get(),
-         MakeText(TextSerializeWide, u"TrimoraFileNameChanges.OriginalNameChange=TrimoraFileNameChange.Prefix=3"), S_OK},
+         MakeText(TextSerializeWide, u"TrimoraFileNameChanges.OriginalNameChange=TrimoraFileNameChange.Prefix=3"),
+         S_OK},
         {"=u with bad digits", pair.Get(),
          MakeText(TextSerializeWide, u"TrimoraFileNameChanges.OutputNameChange=TrimoraFileNameChange.Suffix=3D=uZZZZ"),
          S_OK},
@@ -449,8 +465,8 @@ TEST(TextForm, HostileTextsGiveAClearResult)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ComPtr<IUnknown> out;
-        EXPECT_EQ(texttest::TextFormOf(c.prototype)->CreateFromSerialized(out.Put(), c.text.Data(), c.text.Length(),
-                                                                           c.text.form),
+        EXPECT_EQ(texttest::TextFormOf(c.prototype)
+                      ->CreateFromSerialized(out.Put(), c.text.Data(), c.text.Length(), c.text.form),
                   c.expected);
         EXPECT_EQ(static_cast<bool>(out), SUCCEEDED(c.expected));
     }
@@ -478,8 +494,8 @@ TEST(TextForm, BadArgumentsAndTextsTheNarrowFormCannotCarry)
 TEST(TextForm, ABufferWithoutATerminatorIsReadToItsEnd)
 {
     const ComPtr<ITrimoraFileNameChange> rule = MakeRule({});
-    const char bytes[] = {'T', 'r', 'i', 'm', 'o', 'r', 'a', 'F', 'i', 'l', 'e', 'N', 'a', 'm', 'e', 'C', 'h', 'a',
-                          'n', 'g', 'e', '.', 'S', 'u', 'f', 'f', 'i', 'x', '=', 'a', 'b'};
+    const char bytes[] = {'T', 'r', 'i', 'm', 'o', 'r', 'a', 'F', 'i', 'l', 'e', 'N', 'a', 'm', 'e', 'C',
+                          'h', 'a', 'n', 'g', 'e', '.', 'S', 'u', 'f', 'f', 'i', 'x', '=', 'a', 'b'};
     ComPtr<IMemoryData> data;
     ASSERT_EQ(CreateMemoryData(data.Put(), sizeof(bytes), bytes, sizeof(bytes)), S_OK);
     auto* object = static_cast<CTrimoraFileNameChange*>(rule.Get());

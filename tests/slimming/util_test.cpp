@@ -129,8 +129,11 @@ TEST_F(SlimFileTest, TypesOtherThanImageOrPdfReachNoPass)
     testsupport::WriteBytes(P("notes.txt"), "text");
     testsupport::WriteBytes(P("photo.jpg"), "jpeg");
     const std::pair<const char*, TrimoraDataType> cases[] = {
-        {"notes.txt", 0}, {"photo.jpg", DataTypeFolder}, {"photo.jpg", DataTypeDocx},
-        {"photo.jpg", DataTypeZip}, {"photo.jpg", DataTypeContainerCategory},
+        {"notes.txt", 0},
+        {"photo.jpg", DataTypeFolder},
+        {"photo.jpg", DataTypeDocx},
+        {"photo.jpg", DataTypeZip},
+        {"photo.jpg", DataTypeContainerCategory},
     };
     for (const auto& [source, target] : cases) {
         TrimoraDataType newType = 0xDEAD;
@@ -194,15 +197,15 @@ TEST_F(SlimFileTest, InPlaceKeepsASourceSavedMeanwhile)
     testsupport::WriteBytes(P("scan.pdf"), "original");
     const std::string source = P("scan.pdf");
     const std::string saving = P("scan.pdf.saving");
-    ScopedSlimStep step([&](const char16_t*, const char16_t* destination, const TrimoraParam*, TrimoraDataType*,
-                            const CancelFlag*) {
-        std::string bytes;
-        EXPECT_TRUE(plat::ToFsBytes(destination, bytes));
-        testsupport::WriteBytes(bytes, "slim");
-        testsupport::WriteBytes(saving, "newer");
-        EXPECT_EQ(::rename(saving.c_str(), source.c_str()), 0);
-        return S_OK;
-    });
+    ScopedSlimStep step(
+        [&](const char16_t*, const char16_t* destination, const TrimoraParam*, TrimoraDataType*, const CancelFlag*) {
+            std::string bytes;
+            EXPECT_TRUE(plat::ToFsBytes(destination, bytes));
+            testsupport::WriteBytes(bytes, "slim");
+            testsupport::WriteBytes(saving, "newer");
+            EXPECT_EQ(::rename(saving.c_str(), source.c_str()), 0);
+            return S_OK;
+        });
     EXPECT_EQ(Slim(W("scan.pdf"), W("scan.pdf"), 0), TRIMORA_E_ORIGINAL_CHANGED);
     EXPECT_EQ(testsupport::ReadBytes(source), "newer");
     EXPECT_EQ(Names(), std::set<std::string>{"scan.pdf"});

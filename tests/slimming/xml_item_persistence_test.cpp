@@ -98,8 +98,8 @@ TEST(ItemXml, EveryStoredFieldRoundTrips)
 
 TEST(ItemXml, WrittenUnderItsClassWithItsChildren)
 {
-    ComPtr<ITrimoraItem> item = NewPlainItem(nullptr, u"/a.jpg", MakePair(u"_s").Get(), 5, nullptr,
-                                             MakeParam(DataTypeJpeg, 1).Get());
+    ComPtr<ITrimoraItem> item =
+        NewPlainItem(nullptr, u"/a.jpg", MakePair(u"_s").Get(), 5, nullptr, MakeParam(DataTypeJpeg, 1).Get());
     const auto file = SaveAndReparse(item.Get());
     xmlNode* element = xmlFirstElementChild(file.Root());
     EXPECT_STREQ(reinterpret_cast<const char*>(element->name), "TrimoraItem");
@@ -134,9 +134,10 @@ TEST(ItemXml, MissingAttributesAndOwnSettingsTakenAsStored)
 
 TEST(ItemXml, OnlyItsOwnClassNameIsAccepted)
 {
-    for (const char* element : {R"(<TrimoraItem ClassName="TrimoraFolder" Status="2"/>)",
-                                R"(<TrimoraItem ClassName="TrimoraOfficeDocument" Status="2"/>)",
-                                R"(<TrimoraItem ClassName="trimoraitem" Status="2"/>)", R"(<TrimoraItem Status="2"/>)"}) {
+    for (const char* element :
+         {R"(<TrimoraItem ClassName="TrimoraFolder" Status="2"/>)",
+          R"(<TrimoraItem ClassName="TrimoraOfficeDocument" Status="2"/>)",
+          R"(<TrimoraItem ClassName="trimoraitem" Status="2"/>)", R"(<TrimoraItem Status="2"/>)"}) {
         const XmlDocPtr doc = Parse(std::string("<Root>") + element + "</Root>");
         const ComPtr<ITrimoraItem> item = LoadItem(RootOf(doc), E_FAIL);
         EXPECT_EQ(item->GetStatus(), 0u) << element;
@@ -161,7 +162,8 @@ TEST(ItemXml, UnsafeTextsFailTheSave)
     const ComPtr<ITrimoraItem> unsafeName = NewPlainItem(nullptr, u"/a\x1B.pdf", nullptr, 1, nullptr, nullptr);
     const ComPtr<ITrimoraItem> undecodable =
         NewPlainItem(nullptr, std::u16string(u"/b\xDCE9.pdf").c_str(), nullptr, 1, nullptr, nullptr);
-    const ComPtr<ITrimoraItem> unsafePair = NewPlainItem(nullptr, u"/c.pdf", MakePair(u"\x01").Get(), 1, nullptr, nullptr);
+    const ComPtr<ITrimoraItem> unsafePair =
+        NewPlainItem(nullptr, u"/c.pdf", MakePair(u"\x01").Get(), 1, nullptr, nullptr);
     for (ITrimoraItem* item : {unsafeName.Get(), undecodable.Get(), unsafePair.Get()}) {
         XmlTree tree;
         EXPECT_EQ(XmlOf(item)->SaveAsChild(tree.root, nullptr, nullptr, 0), E_INVALIDARG);

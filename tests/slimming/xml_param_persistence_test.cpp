@@ -78,8 +78,9 @@ TEST(ParamXml, EveryFieldOfEveryKindRoundTrips)
     document.NewImageWidth = 0xFFFFFFFF;
     document.NewImageHeight = 2000;
 
-    for (const TrimoraParam* record : {static_cast<const TrimoraParam*>(&plain), static_cast<const TrimoraParam*>(&image),
-                                       static_cast<const TrimoraParam*>(&document)}) {
+    for (const TrimoraParam* record :
+         {static_cast<const TrimoraParam*>(&plain), static_cast<const TrimoraParam*>(&image),
+          static_cast<const TrimoraParam*>(&document)}) {
         ComPtr<ITrimoraParam> saved = MakeParam(*record);
         const auto file = SaveAndReparse(saved.Get());
         ASSERT_EQ(file.result, S_OK);
@@ -181,8 +182,9 @@ TEST(ParamListXml, EntriesRoundTripInOrder)
         EXPECT_EQ(loaded->GetItem(i)->GetRecord(0)->TargetDataType, saved->GetItem(i)->GetRecord(0)->TargetDataType);
     }
     const auto empty = SaveAndReparse(MakeList({}).Get());
-    EXPECT_NE(empty.text.find(R"(<TrimoraParams ClassName="TrimoraParams" IsReadOnly="false"><Items/></TrimoraParams>)"),
-              std::string::npos)
+    EXPECT_NE(
+        empty.text.find(R"(<TrimoraParams ClassName="TrimoraParams" IsReadOnly="false"><Items/></TrimoraParams>)"),
+        std::string::npos)
         << empty.text;
 }
 

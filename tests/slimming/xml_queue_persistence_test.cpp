@@ -28,8 +28,8 @@ using testsupport::XmlOf;
 using testsupport::XmlText;
 using testsupport::XmlTree;
 
-const char* const kSlotNames[] = {"TrimoraParams",         "FolderFileTrimoraParams", "DocumentTrimoraParams",
-                                  "FileNameChanges",       "FolderNameChanges",       "FolderFileNameChanges",
+const char* const kSlotNames[] = {"TrimoraParams",           "FolderFileTrimoraParams", "DocumentTrimoraParams",
+                                  "FileNameChanges",         "FolderNameChanges",       "FolderFileNameChanges",
                                   "FolderFolderNameChanges", "ArchivedFileNameChanges", "ArchivedFolderNameChanges"};
 
 ComPtr<ITrimoraQueue> NewQueue()
@@ -193,7 +193,8 @@ TEST(QueueXml, ClassNameAndSettingChildrenRules)
     queue->GetFileParams(nullptr, held.Put(), nullptr);
 
     // No class name: the items are gone (cleared first), the settings stay.
-    const XmlDocPtr nameless = Parse(R"(<Root><TrimoraQueue><FileNameChanges ClassName="TrimoraFileNameChanges"/></TrimoraQueue></Root>)");
+    const XmlDocPtr nameless =
+        Parse(R"(<Root><TrimoraQueue><FileNameChanges ClassName="TrimoraFileNameChanges"/></TrimoraQueue></Root>)");
     EXPECT_EQ(XmlOf(queue.Get())->LoadFromChild(RootOf(nameless), nullptr, 0), E_FAIL);
     EXPECT_EQ(queue->GetCount(), 0);
     ComPtr<ITrimoraFileNameChanges> after;

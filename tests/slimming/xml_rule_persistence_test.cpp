@@ -35,7 +35,11 @@ void ExpectRule(ITrimoraFileNameChange* rule, const RuleFields& f)
 
 const RuleFields kRules[] = {
     {},  // nothing set
-    {.path = u"/home/u/out 𝄞", .prefix = u"前-", .suffix = u".trimmed", .extType = 1, .overwrite = true,
+    {.path = u"/home/u/out 𝄞",
+     .prefix = u"前-",
+     .suffix = u".trimmed",
+     .extType = 1,
+     .overwrite = true,
      .alwaysChange = true},
     {.path = FileNameChangeRecycleUrl, .suffix = u"_\U0001F600", .extType = 2, .overwrite = true},
     {.path = u"/tmp/a&b<c>\"d'", .prefix = u"\t", .suffix = u"x", .extType = -1, .alwaysChange = true},
@@ -46,8 +50,8 @@ TEST(RuleXml, EveryFieldRoundTrips)
     for (const RuleFields& fields : kRules) {
         const auto file = SaveAndReparse(MakeRule(fields).Get());
         ASSERT_EQ(file.result, S_OK);
-        const ComPtr<ITrimoraFileNameChange> loaded = MakeRule({.path = u"/old", .prefix = u"p", .suffix = u"s",
-                                                                .extType = 1, .overwrite = true, .alwaysChange = true});
+        const ComPtr<ITrimoraFileNameChange> loaded = MakeRule(
+            {.path = u"/old", .prefix = u"p", .suffix = u"s", .extType = 1, .overwrite = true, .alwaysChange = true});
         ASSERT_EQ(XmlOf(loaded.Get())->LoadFromChild(file.Root(), nullptr, 0), S_OK) << file.text;
         // Empty texts are left out, and a load keeps what an absent attribute held.
         RuleFields expected = fields;
@@ -76,9 +80,9 @@ TEST(RuleXml, BooleanTexts)
         const char* text;
         bool value;
     };
-    const Case cases[] = {{"true", true},   {"TRUE", true},   {"Yes", true}, {"on", true},
-                          {"1", true},      {"-3", true},     {"t", true},   {"false", false},
-                          {"0", false},     {"off", false},   {"maybe", false}};
+    const Case cases[] = {{"true", true}, {"TRUE", true}, {"Yes", true},   {"on", true},
+                          {"1", true},    {"-3", true},   {"t", true},     {"false", false},
+                          {"0", false},   {"off", false}, {"maybe", false}};
     for (const Case& c : cases) {
         const XmlDocPtr doc = Parse(std::string(R"(<Root><R ClassName="TrimoraFileNameChange" IsOverwrite=")") +
                                     c.text + R"("/></Root>)");
@@ -92,8 +96,8 @@ TEST(RuleXml, BooleanTexts)
 TEST(RuleXml, ClassNamesCompareExactly)
 {
     for (const char* className : {"trimorafilenamechange", "TrimoraFileNameChanges", ""}) {
-        const XmlDocPtr doc = Parse(std::string(R"(<Root><TrimoraFileNameChange ClassName=")") + className +
-                                    R"(" Prefix="x"/></Root>)");
+        const XmlDocPtr doc =
+            Parse(std::string(R"(<Root><TrimoraFileNameChange ClassName=")") + className + R"(" Prefix="x"/></Root>)");
         const ComPtr<ITrimoraFileNameChange> rule = MakeRule({.prefix = u"p"});
         EXPECT_EQ(XmlOf(rule.Get())->LoadFromChild(RootOf(doc), nullptr, 0), E_FAIL) << className;
         EXPECT_EQ(TextOf(rule->GetPrefix()), u"p");
@@ -152,7 +156,8 @@ TEST(RulePairXml, BothRulesAndTheFlagRoundTrip)
 
 TEST(RulePairXml, MissingOrRefusedRulesAndFlagKeepWhatThePairHeld)
 {
-    const XmlDocPtr doc = Parse(R"(<Root><TrimoraFileNameChanges ClassName="TrimoraFileNameChanges" IsExcludeOutputFileName="maybe">
+    const XmlDocPtr doc =
+        Parse(R"(<Root><TrimoraFileNameChanges ClassName="TrimoraFileNameChanges" IsExcludeOutputFileName="maybe">
         <OriginalNameChange ClassName="Wrong" Prefix="x"/></TrimoraFileNameChanges></Root>)");
     const ComPtr<ITrimoraFileNameChange> original = MakeRule(kRules[1]);
     const ComPtr<ITrimoraFileNameChange> output = MakeRule(kRules[3]);
@@ -162,10 +167,12 @@ TEST(RulePairXml, MissingOrRefusedRulesAndFlagKeepWhatThePairHeld)
     EXPECT_EQ(pair->GetOutputNameChange(), output.Get());
     EXPECT_TRUE(pair->IsExcludeOutputFileName());
 
-    const XmlDocPtr off = Parse(R"(<Root><P ClassName="TrimoraFileNameChanges" IsExcludeOutputFileName="false"/></Root>)");
+    const XmlDocPtr off =
+        Parse(R"(<Root><P ClassName="TrimoraFileNameChanges" IsExcludeOutputFileName="false"/></Root>)");
     ASSERT_EQ(XmlOf(pair.Get())->LoadFromChild(RootOf(off), "P", 0), S_OK);
     EXPECT_FALSE(pair->IsExcludeOutputFileName());
-    const XmlDocPtr wrong = Parse(R"(<Root><P ClassName="TrimoraFileNameChange" IsExcludeOutputFileName="true"/></Root>)");
+    const XmlDocPtr wrong =
+        Parse(R"(<Root><P ClassName="TrimoraFileNameChange" IsExcludeOutputFileName="true"/></Root>)");
     EXPECT_EQ(XmlOf(pair.Get())->LoadFromChild(RootOf(wrong), "P", 0), E_FAIL);
     EXPECT_FALSE(pair->IsExcludeOutputFileName());
 }
@@ -178,7 +185,8 @@ TEST(XmlChild, LoadFromChildTakesTheFirstNodeOfTheNameOfAnyType)
     const XmlDocPtr other = Parse(R"(<Root><Other ClassName="TrimoraFileNameChange"/></Root>)");
     EXPECT_EQ(XmlOf(rule.Get())->LoadFromChild(RootOf(other), nullptr, 0), TRIMORA_E_NOT_FOUND);
     // A processing instruction of that name comes first and is no element: the load fails.
-    const XmlDocPtr pi = Parse(R"(<Root><?TrimoraFileNameChange x?><TrimoraFileNameChange ClassName="TrimoraFileNameChange"/></Root>)");
+    const XmlDocPtr pi =
+        Parse(R"(<Root><?TrimoraFileNameChange x?><TrimoraFileNameChange ClassName="TrimoraFileNameChange"/></Root>)");
     EXPECT_EQ(XmlOf(rule.Get())->LoadFromChild(RootOf(pi), nullptr, 0), E_FAIL);
 }
 

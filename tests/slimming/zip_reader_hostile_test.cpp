@@ -76,15 +76,15 @@ protected:
 struct HostileCase {
     const char* name = "";
     std::vector<Entry> entries{};
-    std::vector<size_t> central{};     // the central directory's entries by index (default: each once)
+    std::vector<size_t> central{};  // the central directory's entries by index (default: each once)
     std::string (*build)() = nullptr;  // the archive's bytes, in place of entries
     std::optional<ArchiveLimits> limits{};
     int nesting = 0;
-    HRESULT strict = S_OK;        // with every entry required
+    HRESULT strict = S_OK;  // with every entry required
     bool strictWritesNothing = true;  // a strict failure found before anything was written
-    HRESULT lenient = S_OK;       // with refused entries skipped
+    HRESULT lenient = S_OK;  // with refused entries skipped
     uint32_t skipped = 0;
-    Tree tree{};                  // what the destination holds after a lenient success
+    Tree tree{};  // what the destination holds after a lenient success
 };
 
 class ZipReaderHostile : public ZipReaderHostileTest, public ::testing::WithParamInterface<HostileCase> {};
@@ -117,11 +117,12 @@ TEST_P(ZipReaderHostile, GivesItsCodeAndWritesNothingOutside)
 // A refused name beside a good entry.
 HostileCase RefusedName(const char* name, std::string stored)
 {
-    return HostileCase{.name = name,
-                       .entries = {Entry{.name = std::move(stored), .data = "evil"}, Entry{.name = "ok.txt", .data = "fine"}},
-                       .strict = E_FAIL,
-                       .skipped = 1,
-                       .tree = {{"ok.txt", "fine"}}};
+    return HostileCase{
+        .name = name,
+        .entries = {Entry{.name = std::move(stored), .data = "evil"}, Entry{.name = "ok.txt", .data = "fine"}},
+        .strict = E_FAIL,
+        .skipped = 1,
+        .tree = {{"ok.txt", "fine"}}};
 }
 
 // An entry of an archive over a limit lowered for the test.
@@ -138,7 +139,9 @@ HostileCase Method(const char* name, uint16_t method)
 {
     return HostileCase{.name = name,
                        .entries = {Entry{.name = "ok.txt", .data = "fine"},
-                                   Entry{.name = "packed.bin", .data = "unreadable", .method = method,
+                                   Entry{.name = "packed.bin",
+                                         .data = "unreadable",
+                                         .method = method,
                                          .stored = std::string("\x5d\x00\x00\x80\x00 not for us", 16)}},
                        .strict = E_FAIL,
                        .lenient = E_FAIL};
@@ -160,13 +163,14 @@ const Entry kLinkEntry{.name = "link",
 INSTANTIATE_TEST_SUITE_P(
     ZipArchives, ZipReaderHostile,
     ::testing::Values(
-        RefusedName("Parent", "../x"), RefusedName("ParentAfterAFolder", "a/../../x"),
-        RefusedName("Absolute", "/abs"), RefusedName("Drive", "C:x"), RefusedName("DriveAndSlash", "C:/x"),
-        RefusedName("ParentWithBackslash", "..\\x"), RefusedName("Nul", std::string("a\0b", 3)),
-        RefusedName("ControlByte", "a\x01z"), RefusedName("Delete", "a\x7f"),
+        RefusedName("Parent", "../x"), RefusedName("ParentAfterAFolder", "a/../../x"), RefusedName("Absolute", "/abs"),
+        RefusedName("Drive", "C:x"), RefusedName("DriveAndSlash", "C:/x"), RefusedName("ParentWithBackslash", "..\\x"),
+        RefusedName("Nul", std::string("a\0b", 3)), RefusedName("ControlByte", "a\x01z"),
+        RefusedName("Delete", "a\x7f"),
         // A link cannot be packed back as a link: a repacking caller refuses it. Otherwise it is
         // a file holding the link's text, and nothing is reached through it.
-        HostileCase{.name = "LinkEntry", .entries = {kLinkEntry}, .strict = E_FAIL, .tree = {{"link", "../../outside"}}},
+        HostileCase{
+            .name = "LinkEntry", .entries = {kLinkEntry}, .strict = E_FAIL, .tree = {{"link", "../../outside"}}},
         HostileCase{.name = "FileThroughALinkEntry",
                     .entries = {kLinkEntry, Entry{.name = "link/escaped.txt", .data = "evil"}},
                     .strict = E_FAIL,
@@ -178,9 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
                     .strictWritesNothing = false,
                     .skipped = 1,
                     .tree = {{"x", "file"}}},
-        HostileCase{.name = "DuplicateNamesLastWins",
-                    .entries = {Entry{.name = "same.txt", .data = "first"}, Entry{.name = "same.txt", .data = "second"}},
-                    .tree = {{"same.txt", "second"}}},
+        HostileCase{
+            .name = "DuplicateNamesLastWins",
+            .entries = {Entry{.name = "same.txt", .data = "first"}, Entry{.name = "same.txt", .data = "second"}},
+            .tree = {{"same.txt", "second"}}},
         HostileCase{.name = "CaseOnlyDuplicatesBothKept",
                     .entries = {Entry{.name = "Readme.txt", .data = "a"}, Entry{.name = "README.TXT", .data = "b"}},
                     .tree = {{"Readme.txt", "a"}, {"README.TXT", "b"}}},
@@ -239,8 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 // never a crash.
 TEST_F(ZipReaderHostileTest, TruncatedArchivesFailOrExtractWhatTheyDeclare)
 {
-    testsupport::WriteTree(P("tree"), {{"a.txt", "alpha"}, {"b/c.txt", testsupport::Text(3000)}, {"d.bin", ""}},
-                           {"e"});
+    testsupport::WriteTree(P("tree"), {{"a.txt", "alpha"}, {"b/c.txt", testsupport::Text(3000)}, {"d.bin", ""}}, {"e"});
     ASSERT_EQ(WriteZipOfFolder(W("tree"), W("whole.zip"), ZipWriteOptions{}), S_OK);
     const std::string whole = testsupport::ReadBytes(P("whole.zip"));
     const Tree complete = ReadTree(P("tree"));
@@ -291,8 +295,9 @@ TEST_F(ZipReaderHostileTest, AnArchiveWithoutEntriesWritesNothing)
 
 TEST_F(ZipReaderHostileTest, CancelStopsBeforeTheFirstOrAMiddleEntry)
 {
-    WriteBytes(P("in.zip"), zipfixture::BuildZip({Entry{.name = "0.txt", .data = "a"}, Entry{.name = "1.txt", .data = "b"},
-                                                  Entry{.name = "2.txt", .data = "c"}, Entry{.name = "3.txt", .data = "d"}}));
+    WriteBytes(P("in.zip"),
+               zipfixture::BuildZip({Entry{.name = "0.txt", .data = "a"}, Entry{.name = "1.txt", .data = "b"},
+                                     Entry{.name = "2.txt", .data = "c"}, Entry{.name = "3.txt", .data = "d"}}));
     CancelFlag cancel{1};
     EXPECT_EQ(Extract(ZipExtractOptions{.cancel = &cancel}), E_ABORT);
     EXPECT_EQ(ReadTree(P("work/dest")), Tree{});

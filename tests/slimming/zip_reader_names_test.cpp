@@ -32,10 +32,10 @@ class ZipReaderNames : public testsupport::TempFolderTest, public ::testing::Wit
 TEST_P(ZipReaderNames, AreDecodedAndPlacedOrRefused)
 {
     const NameCase& c = GetParam();
-    WriteBytes(P("in.zip"), zipfixture::BuildZip({Entry{.name = "first.txt", .data = "before"},
-                                                  Entry{.name = c.stored, .data = c.folder ? "" : "content",
-                                                        .flags = c.flags},
-                                                  Entry{.name = "last.txt", .data = "after"}}));
+    WriteBytes(P("in.zip"),
+               zipfixture::BuildZip({Entry{.name = "first.txt", .data = "before"},
+                                     Entry{.name = c.stored, .data = c.folder ? "" : "content", .flags = c.flags},
+                                     Entry{.name = "last.txt", .data = "after"}}));
     std::filesystem::create_directory(P("strict"));
     std::filesystem::create_directory(P("lenient"));
     ZipExtractSummary summary;
@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameCase{.name = "Ascii", .stored = "docs/readme.txt", .placed = "docs/readme.txt"},
         NameCase{.name = "Utf8Flagged", .stored = "資料/報告.txt", .flags = 0x0800, .placed = "資料/報告.txt"},
-        NameCase{.name = "Cp932Unflagged", .stored = "\x8e\x91\x97\xbf/\x95\xf1\x8d\x90.txt", .placed = "資料/報告.txt"},
+        NameCase{
+            .name = "Cp932Unflagged", .stored = "\x8e\x91\x97\xbf/\x95\xf1\x8d\x90.txt", .placed = "資料/報告.txt"},
         // 表 is 0x95 0x5C: its trail byte is a backslash, which must not split it.
         NameCase{.name = "Cp932TrailByteBackslash", .stored = "\x95\x5c\\a.txt", .placed = "表/a.txt"},
         NameCase{.name = "Utf8Unflagged", .stored = "café.txt", .placed = "café.txt"},
@@ -97,9 +98,10 @@ TEST(ZipCp437, MatchesPythonsCodec)
     AppendCp437(upper, decoded);
     std::string utf8;
     ASSERT_TRUE(plat::Utf16ToUtf8(decoded, utf8));
-    const corpus::ToolRun run = corpus::RunTool(
-        {ziptest::kPython, "-c", "import sys; sys.stdout.buffer.write(bytes(range(128, 256)).decode('cp437').encode())"},
-        std::chrono::seconds(30));
+    const corpus::ToolRun run =
+        corpus::RunTool({ziptest::kPython, "-c",
+                         "import sys; sys.stdout.buffer.write(bytes(range(128, 256)).decode('cp437').encode())"},
+                        std::chrono::seconds(30));
     ASSERT_TRUE(run.ExitedWith(0)) << run.Describe();
     EXPECT_EQ(utf8, run.out);
 }

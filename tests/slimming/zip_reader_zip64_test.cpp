@@ -78,9 +78,8 @@ TEST_F(ZipReaderZip64Test, InfoZipForcedZip64ArchiveExtractsExactly)
     std::filesystem::create_directories(P("tree/empty"));
     testsupport::WriteBytes(P("tree/a.txt"), "stored or deflated, either way small");
     testsupport::WriteBytes(P("tree/sub/b.bin"), std::string(200000, 'b'));
-    const corpus::ToolRun packed =
-        corpus::RunTool({"/usr/bin/env", "-C", P("tree"), zip, "-q", "-r", "-fz", P("z64.zip"), "."},
-                        std::chrono::seconds(60));
+    const corpus::ToolRun packed = corpus::RunTool(
+        {"/usr/bin/env", "-C", P("tree"), zip, "-q", "-r", "-fz", P("z64.zip"), "."}, std::chrono::seconds(60));
     ASSERT_TRUE(packed.ExitedWith(0)) << packed.Describe();
     std::filesystem::create_directory(P("out"));
 

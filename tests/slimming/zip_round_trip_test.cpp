@@ -66,8 +66,9 @@ void WriteSampleTree(const std::string& root)
 TEST_F(ZipRoundTripTest, BytesFoldersAndTimesSurviveAtTwoSecondSteps)
 {
     WriteSampleTree(P("tree"));
-    const std::vector<std::string> names = {"report.txt", "empty.bin", "noise.bin", "資料/報告書.txt",
-                                            "deep/er/est/leaf.txt", "empty folder", "deep/empty", "資料", "deep"};
+    const std::vector<std::string> names = {
+        "report.txt", "empty.bin", "noise.bin", "資料/報告書.txt", "deep/er/est/leaf.txt", "empty folder",
+        "deep/empty", "資料",      "deep"};
     for (size_t i = 0; i < names.size(); ++i)
         SetTime("tree/" + names[i], kOddSecond + static_cast<int64_t>(i) * 86401);
     ASSERT_EQ(WriteZipOfFolder(W("tree"), W("out.zip"), ZipWriteOptions{.folderEntries = true, .fileTimes = true}),

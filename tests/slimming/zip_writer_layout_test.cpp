@@ -134,7 +134,7 @@ TEST_F(ZipWriterLayoutTest, FolderEntriesAreStoredWithoutDescriptorAndNonAsciiNa
     const std::string folderName = "café/";
     ASSERT_EQ(U32(zip, 0), 0x04034B50u);
     EXPECT_EQ(U16(zip, 6), 0x0800);  // UTF-8, no descriptor
-    EXPECT_EQ(U16(zip, 8), 0);       // stored
+    EXPECT_EQ(U16(zip, 8), 0);  // stored
     EXPECT_EQ(U32(zip, 14), 0u);
     EXPECT_EQ(U32(zip, 18), 0u);
     EXPECT_EQ(U32(zip, 22), 0u);

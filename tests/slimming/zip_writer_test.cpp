@@ -79,11 +79,14 @@ TEST_P(ZipWriterTrees, AreAcceptedByOtherReaders)
 INSTANTIATE_TEST_SUITE_P(
     ZipShapes, ZipWriterTrees,
     ::testing::Values(
-        TreeCase{.name = "EmptyFiles", .files = {{"a.txt", ""}, {"b/c.txt", ""}, {"b/d/e.bin", ""}}, .folderEntries = false},
+        TreeCase{
+            .name = "EmptyFiles", .files = {{"a.txt", ""}, {"b/c.txt", ""}, {"b/d/e.bin", ""}}, .folderEntries = false},
         TreeCase{.name = "EmptyFolders", .files = {{"keep.txt", "kept"}}, .folders = {"empty", "deep/er/est"}},
         TreeCase{.name = "AThousandEntries", .files = {{"index.txt", "see many/"}}, .generated = 1000},
         TreeCase{.name = "JapaneseNames",
-                 .files = {{"資料/報告書.txt", "日本語のテキスト"}, {"ｶﾀｶﾅ.txt", "half-width"}, {"表.txt", "0x5C trail byte"}}},
+                 .files = {{"資料/報告書.txt", "日本語のテキスト"},
+                           {"ｶﾀｶﾅ.txt", "half-width"},
+                           {"表.txt", "0x5C trail byte"}}},
         TreeCase{.name = "Accents", .files = {{"café.txt", "au lait"}, {"crème brûlée/naïve.txt", "sucre"}}},
         TreeCase{.name = "Emoji", .files = {{"😀.txt", "smile"}, {"🎉/🚀 launch.txt", "lift-off"}}}),
     [](const ::testing::TestParamInfo<TreeCase>& test) { return std::string(test.param.name); });
@@ -107,14 +110,16 @@ struct ChangeCase {
 TEST_F(ZipWriterTest, ASourceThatChangesWhileItIsReadRefusesTheArchive)
 {
     const std::vector<ChangeCase> cases = {
-        {"grows", [](const std::string& path) {
+        {"grows",
+         [](const std::string& path) {
              const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
              ASSERT_GE(fd, 0);
              ASSERT_EQ(::write(fd, "more", 4), 4);
              ::close(fd);
          }},
         {"shrinks", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 1 << 20), 0); }},
-        {"is rewritten in place", [](const std::string& path) {
+        {"is rewritten in place",
+         [](const std::string& path) {
              const int fd = ::open(path.c_str(), O_WRONLY);
              ASSERT_GE(fd, 0);
              ASSERT_EQ(::pwrite(fd, "X", 1, 0), 1);
@@ -207,10 +212,10 @@ TEST_F(ZipWriterTest, AddFileRefusesLinksAndNamesTheFormatOrAReaderCannotTakeBac
     ASSERT_EQ(writer.Begin(W("out.zip")), S_OK);
     EXPECT_EQ(writer.AddFile(W("link"), "link"), E_FAIL);
     EXPECT_EQ(writer.AddFile(W("missing"), "missing"), E_FAIL);
-    for (const std::string& name : {std::string(), std::string("/abs"), std::string("a/../b"), std::string("./a"),
-                                    std::string("a//b"), std::string("a/"), std::string("dir\\file"),
-                                    std::string("bad\x01"), std::string("C:x"), std::string("\xff.txt"),
-                                    std::string(65536, 'n')}) {
+    for (const std::string& name :
+         {std::string(), std::string("/abs"), std::string("a/../b"), std::string("./a"), std::string("a//b"),
+          std::string("a/"), std::string("dir\\file"), std::string("bad\x01"), std::string("C:x"),
+          std::string("\xff.txt"), std::string(65536, 'n')}) {
         SCOPED_TRACE(name.substr(0, 20));
         EXPECT_EQ(writer.AddFile(W("a.txt"), name), E_FAIL);
     }
@@ -221,9 +226,8 @@ TEST_F(ZipWriterTest, AddFileRefusesLinksAndNamesTheFormatOrAReaderCannotTakeBac
     EXPECT_EQ(writer.Finish(), S_OK);
     SKIP_WITHOUT_PYTHON();
     testsupport::WriteTree(P("expected"), {{"a.txt", "plain"}});
-    const corpus::ToolRun run =
-        corpus::RunTool({ziptest::kPython, "-c", ziptest::kPythonCompare, P("out.zip"), P("expected"), "0"},
-                        std::chrono::seconds(60));
+    const corpus::ToolRun run = corpus::RunTool(
+        {ziptest::kPython, "-c", ziptest::kPythonCompare, P("out.zip"), P("expected"), "0"}, std::chrono::seconds(60));
     EXPECT_TRUE(run.ExitedWith(0)) << run.Describe();
 }
 
@@ -232,9 +236,10 @@ TEST_F(ZipWriterTest, TheArchiveBeingWrittenIntoTheTreeItPacksIsLeftOut)
     testsupport::WriteTree(P("tree"), {{"a.txt", "plain"}});
     ASSERT_EQ(WriteZipOfFolder(W("tree"), W("tree/self.zip"), ZipWriteOptions{}), S_OK);
     SKIP_WITHOUT_PYTHON();
-    const corpus::ToolRun run = corpus::RunTool(
-        {ziptest::kPython, "-c", "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).namelist())", P("tree/self.zip")},
-        std::chrono::seconds(60));
+    const corpus::ToolRun run =
+        corpus::RunTool({ziptest::kPython, "-c", "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).namelist())",
+                         P("tree/self.zip")},
+                        std::chrono::seconds(60));
     EXPECT_EQ(run.out, "['a.txt']\n") << run.Describe();
 }
 

@@ -19,13 +19,13 @@ extern char** environ;
 namespace clitest {
 
 struct RunOptions {
-    std::string workingFolder;           // empty: the test's own
+    std::string workingFolder;  // empty: the test's own
     std::vector<std::string> variables;  // "NAME=value", replacing the inherited one
     rlim_t fileSizeLimit = RLIM_INFINITY;
-    int signalAfterFirstErrorLine = 0;   // sent once standard error has a whole line
-    std::string signalWhenErrorHas;      // instead: once standard error holds this text and a line end after it
-    std::string outputFile;              // standard output goes there (such as /dev/full)
-    bool outputPipeClosed = false;       // standard output is a pipe nobody reads
+    int signalAfterFirstErrorLine = 0;  // sent once standard error has a whole line
+    std::string signalWhenErrorHas;  // instead: once standard error holds this text and a line end after it
+    std::string outputFile;  // standard output goes there (such as /dev/full)
+    bool outputPipeClosed = false;  // standard output is a pipe nobody reads
 };
 
 struct RunResult {

@@ -326,7 +326,8 @@ TEST_F(TrimoraCliTest, SettingsFileGivesItsRecordsButNeverItsNamesOrItems)
         "<OutputNameChange ClassName=\"TrimoraFileNameChange\" IsAlwaysChange=\"false\" IsOverwrite=\"true\" "
         "NewExtNameType=\"1\"/></FileNameChanges>"
         "<QueueItems><TrimoraItem ClassName=\"TrimoraItem\" Status=\"00000002\" OriginalFileName=\"" +
-        Work("stored.jpg") + "\"/></QueueItems>"
+        Work("stored.jpg") +
+        "\"/></QueueItems>"
         "</TrimoraQueue></TrimoraSettings>\n";
     WriteBytes(P("home/mine.xml"), settings);
     const clitest::RunResult run = Trimora({"--settings", P("home/mine.xml"), "x.jpg"});

@@ -89,8 +89,8 @@ TEST_F(TrimoraContainerTest, FolderFilesGetResultsBesideThem)
     const std::string png = ReadBytes(Work("photos/a.png"));
     const clitest::RunResult run = Trimora({"--json", "photos"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(Listing(Work("photos")), (std::vector<std::string>{"a.png", "a.trimmed.jpg", "b.jpg", "b.trimmed.jpg",
-                                                                  "notes.txt", "sub"}));
+    EXPECT_EQ(Listing(Work("photos")),
+              (std::vector<std::string>{"a.png", "a.trimmed.jpg", "b.jpg", "b.trimmed.jpg", "notes.txt", "sub"}));
     EXPECT_EQ(Listing(Work("photos/sub")), std::vector<std::string>{"c.png"});  // its own files only
     EXPECT_EQ(ReadBytes(Work("photos/a.png")), png);
 
@@ -177,10 +177,10 @@ TEST_F(TrimoraContainerTest, OfficeDocumentSlimsItsPicturesAndReportsThem)
     img::JpegEncodeOptions best;
     best.quality = 100;
     const std::string photo = imagefiles::AsText(imagefiles::Jpeg(imagefiles::Photo({1200, 900}), best));
-    WriteBytes(Work("plan.docm"), officetest::Zip(officetest::WordPackage(
-                                      officetest::WordPicture("rId7", 2, 1.5),
-                                      {{"rId7", officetest::kImageType, "media/image1.jpeg"}},
-                                      {{"word/media/image1.jpeg", photo}})));
+    WriteBytes(Work("plan.docm"),
+               officetest::Zip(officetest::WordPackage(officetest::WordPicture("rId7", 2, 1.5),
+                                                       {{"rId7", officetest::kImageType, "media/image1.jpeg"}},
+                                                       {{"word/media/image1.jpeg", photo}})));
     const clitest::RunResult run = Trimora({"--json", "plan.docm"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Exists(Work("plan.trimmed.docm")));
@@ -219,20 +219,19 @@ TEST_P(TrimoraHostileZipTest, FailsAndLeavesEverythingAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, TrimoraHostileZipTest,
-    ::testing::Values(
-        HostileZip{"seventy_thousand_entries",
-                   "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                   "for i in range(70000): z.writestr('e%d' % i, '')\n",
-                   "the archive exceeds"},
-        HostileZip{"link_entry",
-                   "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                   "i = zipfile.ZipInfo('link'); i.create_system = 3; i.external_attr = 0o120777 << 16\n"
-                   "z.writestr(i, '/etc/passwd')\n",
-                   "failed"},
-        HostileZip{"climbing_names",
-                   "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                   "for n in ['ok.txt', '../up.txt', '/abs.txt', 'C:drive.txt']: z.writestr(n, 'x')\n",
-                   "failed"}),
+    ::testing::Values(HostileZip{"seventy_thousand_entries",
+                                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                 "for i in range(70000): z.writestr('e%d' % i, '')\n",
+                                 "the archive exceeds"},
+                      HostileZip{"link_entry",
+                                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                 "i = zipfile.ZipInfo('link'); i.create_system = 3; i.external_attr = 0o120777 << 16\n"
+                                 "z.writestr(i, '/etc/passwd')\n",
+                                 "failed"},
+                      HostileZip{"climbing_names",
+                                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                 "for n in ['ok.txt', '../up.txt', '/abs.txt', 'C:drive.txt']: z.writestr(n, 'x')\n",
+                                 "failed"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A big archive whose repack is cut short by the file-size limit (a full disk for the writer):

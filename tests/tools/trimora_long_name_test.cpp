@@ -29,8 +29,7 @@ TEST_F(TrimoraLongNameTest, ResultNameTooLongIsExplained)
     options.variables = {"HOME=" + P("home"), "XDG_CONFIG_HOME=" + P("home"), "TMPDIR=" + P("tmp")};
     const clitest::RunResult run = clitest::Run(TRIMORA_CLI_PATH, {name}, options);
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("trimora: " + name + ": the result's name would be too long"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("trimora: " + name + ": the result's name would be too long"), std::string::npos) << run.err;
     EXPECT_EQ(testsupport::ReadBytes(P("work/" + name)), photo);
     size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(P("work"))) {

@@ -137,8 +137,7 @@ void FuzzStringBody(const Input& in, const char* body, const char* bodyEnd)
     CPdfUtil::PdfCopyStringW(body, bodyEnd, wide, 32);
     if (decoded && twoByte) {
         ComPtr<IMemoryPartData> ansi;
-        CPdfUtil::PdfWideToAnsi(ansi, static_cast<const char16_t*>(decoded->GetConstData()),
-                                decoded->GetSize() / 2);
+        CPdfUtil::PdfWideToAnsi(ansi, static_cast<const char16_t*>(decoded->GetConstData()), decoded->GetSize() / 2);
     }
 }
 
@@ -171,8 +170,7 @@ void FuzzTokens(const Input& in, ScanBudget& budget)
         case PdfTokenKind::LiteralString:
             FuzzStringBody(in, token.begin + 1, token.closed ? token.end - 1 : token.end);
             break;
-        default:
-            break;
+        default: break;
         }
 
         if (budget.Take(0)) {
@@ -201,17 +199,14 @@ void FuzzTokens(const Input& in, ScanBudget& budget)
             case PdfTokenKind::ArrayOpen:
                 balanced = CPdfUtil::PdfFindBalanced(token.end, in.end, "[", "]", &closed);
                 break;
-            case PdfTokenKind::BraceOpen:
-                balanced = PdfFindClosingToken(token.end, in.end, "{", "}", &closed);
-                break;
+            case PdfTokenKind::BraceOpen: balanced = PdfFindClosingToken(token.end, in.end, "{", "}", &closed); break;
             case PdfTokenKind::LiteralString:
                 balanced = CPdfUtil::PdfFindBalanced(token.begin + 1, in.end, "(", ")", &closed);
                 break;
             case PdfTokenKind::HexString:
                 balanced = CPdfUtil::PdfFindBalanced(token.begin + 1, in.end, "<", ">", &closed);
                 break;
-            default:
-                break;
+            default: break;
             }
             if (balanced) {
                 CheckWithin(in, balanced, token.begin, "PdfFindBalanced");
@@ -305,7 +300,8 @@ void FuzzPredictors(const Input& in)
         ComPtr<IMemoryPartData> tiff;
         CheckResult(PdfTiffUnpredict(data, params, tiff), tiff, "PdfTiffUnpredict");
 
-        ComPtr<IMemoryData> wrapped = NewMemoryDataByRef(const_cast<BYTE*>(data.data()), static_cast<UINT>(data.size()));
+        ComPtr<IMemoryData> wrapped =
+            NewMemoryDataByRef(const_cast<BYTE*>(data.data()), static_cast<UINT>(data.size()));
         if (!wrapped)
             continue;
         ComPtr<IMemoryData> out;
@@ -336,8 +332,7 @@ void FuzzFlate(const Input& in)
         return;
     ComPtr<IMemoryPartData> unpacked;
     const auto* packedBytes = static_cast<const BYTE*>(packed->GetConstData());
-    if (PdfFlateDecode({packedBytes, packed->GetSize()}, unpacked) != S_OK ||
-        unpacked->GetSize() != bytes.size() ||
+    if (PdfFlateDecode({packedBytes, packed->GetSize()}, unpacked) != S_OK || unpacked->GetSize() != bytes.size() ||
         (!bytes.empty() && std::memcmp(unpacked->GetConstData(), bytes.data(), bytes.size()) != 0))
         Fail("Flate round trip", 0);
 }
@@ -359,9 +354,9 @@ void FuzzAsciiFilters(const Input& in)
 // A chain of up to three filters picked by the input's first bytes, decoded and encoded.
 void FuzzChain(const Input& in, IMemoryData* stored)
 {
-    static constexpr std::string_view kNames[] = {"FlateDecode", "ASCII85Decode", "ASCIIHexDecode", "Fl", "A85",
-                                                  "AHx", "/FlateDecode", "LZWDecode", "RunLengthDecode",
-                                                  "DCTDecode", "Crypt", ""};
+    static constexpr std::string_view kNames[] = {
+        "FlateDecode",  "ASCII85Decode", "ASCIIHexDecode",  "Fl",        "A85",   "AHx",
+        "/FlateDecode", "LZWDecode",     "RunLengthDecode", "DCTDecode", "Crypt", ""};
     const uint64_t pick = in.Word(5, 2);
     std::vector<FilterStep> steps;
     for (size_t i = 0; i < 1 + pick % 3; ++i) {
@@ -377,8 +372,7 @@ void FuzzChain(const Input& in, IMemoryData* stored)
     options.limits.maxDecodedBytes = options.sizeHint != 0 ? kHintedDecodeCap : kDecodeCap;
     DecodeReport report;
     ComPtr<IMemoryData> decoded;
-    CheckResult(DecodeFilterChain(stored, steps, report, decoded, options), decoded,
-                "DecodeFilterChain");
+    CheckResult(DecodeFilterChain(stored, steps, report, decoded, options), decoded, "DecodeFilterChain");
     if (decoded && decoded->GetSize() > kDecodeCap)
         Fail("DecodeFilterChain cap", 0);
 
@@ -429,16 +423,15 @@ void FuzzStreamOf(const Input& in, size_t base, const PdfObjectCut& cut, ScanBud
     PdfStreamFiltersOf(dict, filters, &resolver);
     PdfDecodedSizeHint(dict);
 
-    ComPtr<IMemoryData> stored = NewMemoryDataByRef(const_cast<char*>(in.begin + base + cut.stream.begin),
-                                                   static_cast<UINT>(cut.stream.size()));
+    ComPtr<IMemoryData> stored =
+        NewMemoryDataByRef(const_cast<char*>(in.begin + base + cut.stream.begin), static_cast<UINT>(cut.stream.size()));
     if (!stored)
         return;
     DecodeOptions options;
     options.limits.maxDecodedBytes = kDecodeCap;
     DecodeReport report;
     ComPtr<IMemoryData> decoded;
-    CheckResult(PdfDecodeStream(stored.Get(), dict, report, decoded, &resolver, options), decoded,
-                "PdfDecodeStream");
+    CheckResult(PdfDecodeStream(stored.Get(), dict, report, decoded, &resolver, options), decoded, "PdfDecodeStream");
     if (decoded && decoded.Get() != stored.Get() && decoded->GetSize() > kDecodeCap)
         Fail("PdfDecodeStream cap", base);
 
@@ -451,8 +444,8 @@ void FuzzStreamOf(const Input& in, size_t base, const PdfObjectCut& cut, ScanBud
 
 void CheckCut(const Input& in, size_t base, const PdfObjectCut& cut)
 {
-    for (const PdfByteRange* range : {&cut.header, &cut.headerKeyword, &cut.value, &cut.keyword, &cut.stream,
-                                      &cut.tail, &cut.trailing})
+    for (const PdfByteRange* range :
+         {&cut.header, &cut.headerKeyword, &cut.value, &cut.keyword, &cut.stream, &cut.tail, &cut.trailing})
         CheckRange(in, *range, base, "PdfCutObject range");
 }
 

@@ -61,18 +61,14 @@ size_t ReplayPrefixes(const std::vector<uint8_t>& bytes, const Shard& shard)
     size_t runs = 0;
     for (size_t k = shard.index; k < prefixes; k += shard.count, ++runs) {
         // Evenly spaced: k × size ÷ 256, without overflow.
-        const size_t length = size <= kEveryPrefixUpTo
-                                  ? k
-                                  : size / kSpacedPrefixes * k + size % kSpacedPrefixes * k / kSpacedPrefixes;
+        const size_t length =
+            size <= kEveryPrefixUpTo ? k : size / kSpacedPrefixes * k + size % kSpacedPrefixes * k / kSpacedPrefixes;
         LLVMFuzzerTestOneInput(bytes.data(), length);
     }
     return runs;
 }
 
-void Usage(const char* program)
-{
-    std::fprintf(stderr, "usage: %s [--prefixes [--shard K/N]] FILE...\n", program);
-}
+void Usage(const char* program) { std::fprintf(stderr, "usage: %s [--prefixes [--shard K/N]] FILE...\n", program); }
 
 }  // namespace
 

@@ -64,8 +64,8 @@ bool MakeScreenshot(const std::string& folder, std::string& error)
         error = "cannot make the screenshot";
         return false;
     }
-    return examples::WriteOutputFile(folder + "/screenshot.png", {reinterpret_cast<const char*>(png.data()), png.size()},
-                                     error);
+    return examples::WriteOutputFile(folder + "/screenshot.png",
+                                     {reinterpret_cast<const char*>(png.data()), png.size()}, error);
 }
 
 bool MakeReport(const std::string& folder, std::string& error)

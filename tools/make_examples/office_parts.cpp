@@ -5,10 +5,11 @@ namespace examples {
 std::string ContentTypesXml(std::span<const PartType> overrides)
 {
     std::string xml(ooxml::kXmlDeclaration);
-    xml += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-           "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>";
+    xml +=
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>";
     const auto add = [&xml](std::string_view part, std::string_view type) {
         xml += "<Override PartName=\"" + XmlText(part) + "\" ContentType=\"" + XmlText(type) + "\"/>";
     };
@@ -46,21 +47,25 @@ std::string PackageRelationshipsXml(std::string_view mainPart)
 std::string CorePropertiesXml(std::string_view title)
 {
     std::string xml(ooxml::kXmlDeclaration);
-    xml += "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\""
-           " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\""
-           " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
-           "<dc:title>" + XmlText(title) + "</dc:title><dc:creator>make-examples</dc:creator>"
-           "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2024-05-06T09:00:00Z</dcterms:created>"
-           "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2024-05-06T09:00:00Z</dcterms:modified>"
-           "</cp:coreProperties>";
+    xml +=
+        "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\""
+        " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\""
+        " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+        "<dc:title>" +
+        XmlText(title) +
+        "</dc:title><dc:creator>make-examples</dc:creator>"
+        "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2024-05-06T09:00:00Z</dcterms:created>"
+        "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2024-05-06T09:00:00Z</dcterms:modified>"
+        "</cp:coreProperties>";
     return xml;
 }
 
 std::string AppPropertiesXml()
 {
     std::string xml(ooxml::kXmlDeclaration);
-    xml += "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
-           "<Application>make-examples</Application></Properties>";
+    xml +=
+        "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+        "<Application>make-examples</Application></Properties>";
     return xml;
 }
 

@@ -11,13 +11,17 @@ namespace examples {
 
 namespace ooxml {
 
-inline constexpr std::string_view kRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view kRelationships =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 inline constexpr std::string_view kDrawingMain = "http://schemas.openxmlformats.org/drawingml/2006/main";
 inline constexpr std::string_view kOfficeDocumentType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
-inline constexpr std::string_view kImageType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-inline constexpr std::string_view kThemeType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme";
-inline constexpr std::string_view kStylesType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+inline constexpr std::string_view kImageType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+inline constexpr std::string_view kThemeType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme";
+inline constexpr std::string_view kStylesType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 inline constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 // English Metric Units: 914,400 to the inch.
 inline constexpr int64_t kEmuPerInch = 914400;
@@ -37,7 +41,7 @@ std::string ContentTypesXml(std::span<const PartType> overrides);
 struct Relationship {
     std::string id;
     std::string_view type;  // a full relationship type
-    std::string target;     // relative to the source part's folder
+    std::string target;  // relative to the source part's folder
 };
 
 // A relationships part (_rels/NAME.rels).

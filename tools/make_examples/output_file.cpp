@@ -19,8 +19,8 @@ bool WriteOutputFile(const std::string& path, std::string_view bytes, std::strin
 {
     const std::string temporary = path + ".part";
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
-    bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
-                   std::fflush(file.get()) == 0;
+    bool written =
+        file && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() && std::fflush(file.get()) == 0;
     const int writeError = errno;
     if (file && std::fclose(file.release()) != 0)
         written = false;

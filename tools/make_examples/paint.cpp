@@ -7,10 +7,7 @@ namespace examples {
 
 namespace {
 
-uint8_t ToByte(double value) noexcept
-{
-    return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-}
+uint8_t ToByte(double value) noexcept { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
 bool Inside(const img::Raster& raster, int x, int y) noexcept
 {

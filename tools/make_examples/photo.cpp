@@ -14,7 +14,7 @@ namespace examples {
 namespace {
 
 struct Horizon {
-    double farRidge;   // as fractions of the height, from the top
+    double farRidge;  // as fractions of the height, from the top
     double nearRidge;
 };
 
@@ -101,8 +101,10 @@ img::Status DrawPhoto(uint32_t width, uint32_t height, uint64_t seed, img::Raste
                     color = NearRidge(u, v, seed, aspect);
                 } else if (v < kLakeBottom) {
                     // The sky mirrored, darkened, with ripples.
-                    const double ripple = 0.004 * std::sin(v * 900.0 + 6.0 * ValueNoise(u * 40.0, v * 400.0, seed + 61));
-                    color = Mix(Sky(u, std::max(0.0, 2 * kLakeTop - v - 0.2 + ripple), seed, aspect), Rgb{30, 60, 80}, 0.35);
+                    const double ripple =
+                        0.004 * std::sin(v * 900.0 + 6.0 * ValueNoise(u * 40.0, v * 400.0, seed + 61));
+                    color = Mix(Sky(u, std::max(0.0, 2 * kLakeTop - v - 0.2 + ripple), seed, aspect), Rgb{30, 60, 80},
+                                0.35);
                 } else {
                     color = Meadow(u, v, seed, aspect);
                 }
@@ -112,8 +114,9 @@ img::Status DrawPhoto(uint32_t width, uint32_t height, uint64_t seed, img::Raste
                 const double vignette = 1.0 - 0.35 * (dx * dx + dy * dy) * 2.0;
                 const double grain = (LatticeValue(x, y, seed + 71) + LatticeValue(x, y, seed + 72) - 1.0) * 9.0;
                 const double tint = (LatticeValue(x, y, seed + 73) - 0.5) * 3.0;
-                PutPixel(out, static_cast<int>(x), static_cast<int>(y),
-                         {color.r * vignette + grain + tint, color.g * vignette + grain, color.b * vignette + grain - tint});
+                PutPixel(
+                    out, static_cast<int>(x), static_cast<int>(y),
+                    {color.r * vignette + grain + tint, color.g * vignette + grain, color.b * vignette + grain - tint});
             }
         }
     };

@@ -42,9 +42,9 @@ std::string SlideXml(const Slide& slide)
         "<p:pic><p:nvPicPr><p:cNvPr id=\"3\" name=\"Picture 2\" descr=\"" + XmlText(slide.title) +
         "\"/><p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr>"
         "<p:blipFill><a:blip r:embed=\"rId2\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill>"
-        "<p:spPr><a:xfrm><a:off x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"/><a:ext cx=\"" +
-        std::to_string(cx) + "\" cy=\"" + std::to_string(cy) +
-        "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
+        "<p:spPr><a:xfrm><a:off x=\"" +
+        std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"/><a:ext cx=\"" + std::to_string(cx) + "\" cy=\"" +
+        std::to_string(cy) + "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
     return std::string(ooxml::kXmlDeclaration) + "<p:sld " + PresentationNamespaces() + "><p:cSld><p:spTree>" +
            ShapeTreeStart() + title + picture +
            "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>";
@@ -87,9 +87,9 @@ bool BuildPresentation(std::string_view title, std::span<const Slide> slides, st
     }
     const std::string presentation =
         std::string(ooxml::kXmlDeclaration) + "<p:presentation " + PresentationNamespaces() +
-        "><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst><p:sldIdLst>" + slideIds +
-        "</p:sldIdLst><p:sldSz cx=\"" + std::to_string(kSlideWidth) + "\" cy=\"" + std::to_string(kSlideHeight) +
-        "\"/><p:notesSz cx=\"6858000\" cy=\"9144000\"/></p:presentation>";
+        "><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst><p:sldIdLst>" +
+        slideIds + "</p:sldIdLst><p:sldSz cx=\"" + std::to_string(kSlideWidth) + "\" cy=\"" +
+        std::to_string(kSlideHeight) + "\"/><p:notesSz cx=\"6858000\" cy=\"9144000\"/></p:presentation>";
     const Relationship masterRelationships[] = {{"rId1", kSlideLayoutType, "../slideLayouts/slideLayout1.xml"},
                                                 {"rId2", ooxml::kThemeType, "../theme/theme1.xml"}};
     const Relationship layoutRelationships[] = {{"rId1", kSlideMasterType, "../slideMasters/slideMaster1.xml"}};

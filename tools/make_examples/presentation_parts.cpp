@@ -20,18 +20,14 @@ constexpr std::string_view kPlaceholderText = "Click to edit the title";
 
 }  // namespace
 
-std::string ShapeTreeStart()
-{
-    return std::string(kTreeStart);
-}
+std::string ShapeTreeStart() { return std::string(kTreeStart); }
 
 std::string TitlePlaceholder(std::string_view shapeProperties, std::string_view text)
 {
     return "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Title 1\"/><p:cNvSpPr><a:spLocks noGrp=\"1\"/></p:cNvSpPr>"
            "<p:nvPr><p:ph type=\"title\"/></p:nvPr></p:nvSpPr>" +
-           std::string(shapeProperties) +
-           "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-GB\"/><a:t>" + XmlText(text) +
-           "</a:t></a:r></a:p></p:txBody></p:sp>";
+           std::string(shapeProperties) + "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-GB\"/><a:t>" +
+           XmlText(text) + "</a:t></a:r></a:p></p:txBody></p:sp>";
 }
 
 std::string PresentationNamespaces()
@@ -49,24 +45,30 @@ std::string ThemeXml()
         {"accent5", "5B9BD5"}, {"accent6", "70AD47"}, {"hlink", "0563C1"},   {"folHlink", "954F72"},
     };
     for (const auto& [name, value] : scheme)
-        colours += "<a:" + std::string(name) + "><a:srgbClr val=\"" + std::string(value) + "\"/></a:" +
-                   std::string(name) + ">";
+        colours += "<a:" + std::string(name) + "><a:srgbClr val=\"" + std::string(value) +
+                   "\"/></a:" + std::string(name) + ">";
     std::string fills;
     std::string lines;
     std::string effects;
     for (const char* width : {"6350", "12700", "19050"}) {
         fills += "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>";
-        lines += "<a:ln w=\"" + std::string(width) + "\"><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill></a:ln>";
+        lines +=
+            "<a:ln w=\"" + std::string(width) + "\"><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill></a:ln>";
         effects += "<a:effectStyle><a:effectLst/></a:effectStyle>";
     }
-    const std::string fonts = "<a:majorFont><a:latin typeface=\"Calibri Light\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/>"
-                              "</a:majorFont><a:minorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/>"
-                              "<a:cs typeface=\"\"/></a:minorFont>";
+    const std::string fonts =
+        "<a:majorFont><a:latin typeface=\"Calibri Light\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/>"
+        "</a:majorFont><a:minorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/>"
+        "<a:cs typeface=\"\"/></a:minorFont>";
     return std::string(ooxml::kXmlDeclaration) + "<a:theme xmlns:a=\"" + std::string(ooxml::kDrawingMain) +
            "\" name=\"Examples\"><a:themeElements><a:clrScheme name=\"Examples\">" + colours +
-           "</a:clrScheme><a:fontScheme name=\"Examples\">" + fonts + "</a:fontScheme><a:fmtScheme name=\"Examples\">"
-           "<a:fillStyleLst>" + fills + "</a:fillStyleLst><a:lnStyleLst>" + lines + "</a:lnStyleLst>"
-           "<a:effectStyleLst>" + effects + "</a:effectStyleLst><a:bgFillStyleLst>" + fills +
+           "</a:clrScheme><a:fontScheme name=\"Examples\">" + fonts +
+           "</a:fontScheme><a:fmtScheme name=\"Examples\">"
+           "<a:fillStyleLst>" +
+           fills + "</a:fillStyleLst><a:lnStyleLst>" + lines +
+           "</a:lnStyleLst>"
+           "<a:effectStyleLst>" +
+           effects + "</a:effectStyleLst><a:bgFillStyleLst>" + fills +
            "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>";
 }
 

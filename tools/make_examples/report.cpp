@@ -118,8 +118,7 @@ bool BuildReport(std::string& bytes, std::string& error)
     std::vector<uint32_t> pageNumbers;
     auto addPage = [&](const std::string& content, const std::string& xobjects) {
         const uint32_t contents = pdf.Reserve();
-        pdf.Stream(contents, "",
-                   {reinterpret_cast<const uint8_t*>(content.data()), content.size()});
+        pdf.Stream(contents, "", {reinterpret_cast<const uint8_t*>(content.data()), content.size()});
         const uint32_t page = pdf.Reserve();
         pdf.Object(page, "<< /Type /Page /Parent " + Ref(pages) + " /MediaBox [0 0 595 842] /Resources << " + fonts +
                              " /XObject << " + xobjects + " >> >> /Contents " + Ref(contents) + " >>");

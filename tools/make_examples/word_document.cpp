@@ -17,7 +17,8 @@ constexpr std::string_view kStyles =
     " w:cs=\"Calibri\"/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:lang w:val=\"en-GB\"/></w:rPr></w:rPrDefault>"
     "<w:pPrDefault><w:pPr><w:spacing w:after=\"160\" w:line=\"259\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>"
     "</w:docDefaults>"
-    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/></w:style>"
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
+    "w:val=\"Normal\"/><w:qFormat/></w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/><w:basedOn w:val=\"Normal\"/>"
     "<w:next w:val=\"Normal\"/><w:qFormat/><w:pPr><w:spacing w:after=\"240\"/></w:pPr>"
     "<w:rPr><w:sz w:val=\"52\"/><w:szCs w:val=\"52\"/></w:rPr></w:style>"
@@ -50,14 +51,24 @@ std::string PictureParagraph(int number, std::string_view relationshipId, std::s
     const std::string id = std::to_string(number);
     const std::string extent = "cx=\"" + std::to_string(cx) + "\" cy=\"" + std::to_string(cy) + "\"";
     return "<w:p><w:pPr><w:keepNext/><w:jc w:val=\"center\"/></w:pPr><w:r><w:drawing>"
-           "<wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent " + extent + "/>"
+           "<wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent " +
+           extent +
+           "/>"
            "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>"
-           "<wp:docPr id=\"" + id + "\" name=\"Picture " + id + "\" descr=\"" + XmlText(description) + "\"/>"
+           "<wp:docPr id=\"" +
+           id + "\" name=\"Picture " + id + "\" descr=\"" + XmlText(description) +
+           "\"/>"
            "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
            "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-           "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"" + id + "\" name=\"image" + id + ".jpeg\"/><pic:cNvPicPr/></pic:nvPicPr>"
-           "<pic:blipFill><a:blip r:embed=\"" + std::string(relationshipId) + "\"/><a:stretch><a:fillRect/></a:stretch>"
-           "</pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext " + extent + "/></a:xfrm>"
+           "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"" +
+           id + "\" name=\"image" + id +
+           ".jpeg\"/><pic:cNvPicPr/></pic:nvPicPr>"
+           "<pic:blipFill><a:blip r:embed=\"" +
+           std::string(relationshipId) +
+           "\"/><a:stretch><a:fillRect/></a:stretch>"
+           "</pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext " +
+           extent +
+           "/></a:xfrm>"
            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
            "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
 }
@@ -91,14 +102,17 @@ bool BuildWordDocument(const WordDocument& document, std::string& docx, std::str
             body += Paragraph("Caption", section.caption);
     }
     // A4 with margins of one inch.
-    body += "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\""
-            " w:bottom=\"1440\" w:left=\"1440\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";
+    body +=
+        "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\""
+        " w:bottom=\"1440\" w:left=\"1440\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";
     const std::string main =
-        std::string(ooxml::kXmlDeclaration) + "<w:document xmlns:w=\"" + std::string(kWordMain) +
-        "\" xmlns:r=\"" + std::string(ooxml::kRelationships) +
+        std::string(ooxml::kXmlDeclaration) + "<w:document xmlns:w=\"" + std::string(kWordMain) + "\" xmlns:r=\"" +
+        std::string(ooxml::kRelationships) +
         "\" xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" xmlns:a=\"" +
-        std::string(ooxml::kDrawingMain) + "\" xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-        "<w:body>" + body + "</w:body></w:document>";
+        std::string(ooxml::kDrawingMain) +
+        "\" xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+        "<w:body>" +
+        body + "</w:body></w:document>";
 
     const PartType types[] = {
         {"/word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"},
@@ -112,7 +126,8 @@ bool BuildWordDocument(const WordDocument& document, std::string& docx, std::str
                  zip.Add("word/styles.xml", StylesXml()) &&
                  zip.Add("word/_rels/document.xml.rels", RelationshipsXml(relationships));
     for (size_t i = 0; added && i < media.size(); ++i)
-        added = zip.Add("word/media/image" + std::to_string(i + 1) + ".jpeg", media[i]->jpeg, ZipPackage::Method::Stored);
+        added =
+            zip.Add("word/media/image" + std::to_string(i + 1) + ".jpeg", media[i]->jpeg, ZipPackage::Method::Stored);
     if (!added || !zip.Finish()) {
         error = "cannot pack the Word document";
         return false;

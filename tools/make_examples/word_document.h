@@ -11,9 +11,9 @@
 namespace examples {
 
 struct WordSection {
-    std::string heading;                  // none when empty
+    std::string heading;  // none when empty
     std::vector<std::string> paragraphs;  // plain text
-    const Picture* picture = nullptr;     // shown after the paragraphs, centred, with the caption under it
+    const Picture* picture = nullptr;  // shown after the paragraphs, centred, with the caption under it
     std::string caption;
 };
 

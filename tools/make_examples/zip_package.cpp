@@ -11,9 +11,9 @@ namespace {
 constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
 constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
 constexpr uint32_t kEndRecordSignature = 0x06054b50;
-constexpr uint16_t kVersion = 20;       // 2.0: deflate, folders; made on MS-DOS (host 0)
-constexpr uint16_t kDosTime = 0;        // 00:00:00
-constexpr uint16_t kDosDate = 0x0021;   // 1980-01-01, as Office writes its packages
+constexpr uint16_t kVersion = 20;  // 2.0: deflate, folders; made on MS-DOS (host 0)
+constexpr uint16_t kDosTime = 0;  // 00:00:00
+constexpr uint16_t kDosDate = 0x0021;  // 1980-01-01, as Office writes its packages
 constexpr uint64_t kLimit = std::numeric_limits<uint32_t>::max();
 
 void Put16(std::string& out, uint16_t value)

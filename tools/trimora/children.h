@@ -14,7 +14,7 @@
 namespace trimora_cli {
 
 struct ChildItem {
-    std::u16string path;    // as shown
+    std::u16string path;  // as shown
     std::u16string parent;  // the shown path of the folder or archive that holds it
     ComPtr<ITrimoraItem> item;
 };

@@ -49,19 +49,10 @@ bool InstallSignalHandlers()
     return installed;
 }
 
-bool InterruptRequested() noexcept
-{
-    return g_stopSignal != 0;
-}
+bool InterruptRequested() noexcept { return g_stopSignal != 0; }
 
-int InterruptSignal() noexcept
-{
-    return g_stopSignal;
-}
+int InterruptSignal() noexcept { return g_stopSignal; }
 
-int InterruptedExitStatus() noexcept
-{
-    return kExitSignalBase + g_stopSignal;
-}
+int InterruptedExitStatus() noexcept { return kExitSignalBase + g_stopSignal; }
 
 }  // namespace trimora_cli

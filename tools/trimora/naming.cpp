@@ -71,8 +71,8 @@ HRESULT MakeKeepRules(RulePairParts& parts)
 {
     HRESULT hr = MakeOriginalRule(NamingMode::BesideOriginal, parts.original);
     if (SUCCEEDED(hr))
-        hr = CreateTrimoraFileNameChange(parts.output.Put(), 0, FALSE, FALSE, nullptr, nullptr, nullptr,
-                                         kKeepExtension);
+        hr =
+            CreateTrimoraFileNameChange(parts.output.Put(), 0, FALSE, FALSE, nullptr, nullptr, nullptr, kKeepExtension);
     return hr;
 }
 

@@ -120,7 +120,9 @@ private:
             if (!Value(name, inlineValue, hasInline, value))
                 return false;
             o.maxSize = ParseMaxSize(value);
-            return o.maxSize ? true : Fail("--max-size needs WIDTHxHEIGHT in pixels (such as 1024x768), not \"" + value + "\"");
+            return o.maxSize
+                       ? true
+                       : Fail("--max-size needs WIDTHxHEIGHT in pixels (such as 1024x768), not \"" + value + "\"");
         }
         return Fail("unknown option " + std::string(name));
     }
@@ -189,9 +191,6 @@ std::optional<MaxSize> ParseMaxSize(const std::string& text)
     return MaxSize{*width, *height};
 }
 
-ParseOutcome ParseCommandLine(int argc, const char* const* argv)
-{
-    return Parser(argc, argv).Run();
-}
+ParseOutcome ParseCommandLine(int argc, const char* const* argv) { return Parser(argc, argv).Run(); }
 
 }  // namespace trimora_cli

@@ -10,8 +10,8 @@ namespace trimora_cli {
 
 enum class NamingMode {
     BesideOriginal,  // "name.trimmed.ext" next to the original, which is kept
-    InPlace,         // the result replaces the original (under its type's name)
-    OutputFolder,    // the result goes into a folder under the original's name
+    InPlace,  // the result replaces the original (under its type's name)
+    OutputFolder,  // the result goes into a folder under the original's name
 };
 
 struct MaxSize {
@@ -21,7 +21,7 @@ struct MaxSize {
 
 struct CommandOptions {
     NamingMode naming = NamingMode::BesideOriginal;
-    std::string outputDir;     // bytes as given; made absolute by the caller
+    std::string outputDir;  // bytes as given; made absolute by the caller
     std::string settingsFile;  // empty: the environment's defaults
     std::optional<int32_t> quality;
     std::optional<MaxSize> maxSize;

@@ -123,7 +123,8 @@ std::string RoomShortage(const std::string& folder, long long needed)
     struct rlimit limit;
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         static_cast<long long>(limit.rlim_cur) < needed)
-        return "the file-size limit of this process (" + std::to_string(limit.rlim_cur) + " bytes) leaves no room for it";
+        return "the file-size limit of this process (" + std::to_string(limit.rlim_cur) +
+               " bytes) leaves no room for it";
     struct statvfs space;
     if (!folder.empty() && ::statvfs(folder.c_str(), &space) == 0) {
         const long long available = static_cast<long long>(space.f_bavail) * static_cast<long long>(space.f_frsize);

@@ -26,7 +26,8 @@ std::string ReductionText(const ReportRow& row)
         return "-";
     const bool negative = tenths < 0;
     const long long magnitude = negative ? -tenths : tenths;
-    return std::string(negative ? "-" : "") + std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10) + "%";
+    return std::string(negative ? "-" : "") + std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10) +
+           "%";
 }
 
 std::string JsonNumber(INT64 value) { return value < 0 ? std::string("null") : std::to_string(value); }
@@ -137,7 +138,8 @@ void PrintJson(std::FILE* to, const std::vector<ReportRow>& rows)
         std::string reduction = "null";
         if (ReductionTenths(row, tenths)) {
             const long long magnitude = tenths < 0 ? -tenths : tenths;
-            reduction = std::string(tenths < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10);
+            reduction = std::string(tenths < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." +
+                        std::to_string(magnitude % 10);
         }
         text += i == 0 ? "\n  {" : ",\n  {";
         text += "\"path\": " + JsonString(row.path);
@@ -167,11 +169,13 @@ std::string FailureExplanation(const ReportRow& row, const std::string& roomShor
     case TRIMORA_E_NO_OVERWRITE: return path + ": the result's name is taken by an existing file, which is kept";
     case TRIMORA_E_ORIGINAL_CHANGED: return path + ": the original was changed meanwhile; the newer file is kept";
     case E_FILENAME_EXCED_RANGE: return path + ": the result's name would be too long; the original is untouched";
-    case TRIMORA_E_FILE_WRITE: return path + ": the result could not be written (no room left?); the original is untouched";
+    case TRIMORA_E_FILE_WRITE:
+        return path + ": the result could not be written (no room left?); the original is untouched";
     case TRIMORA_E_UNKNOWN_FORMAT: return path + ": the content is not in a format the engine reads";
     case TRIMORA_E_PASSWORD_PROTECTED: return path + ": the document is password protected";
     case TRIMORA_E_ARCHIVE_LIMIT:
-        return path + ": the archive exceeds what is read (entries, sizes, compression ratio or nesting); it is untouched";
+        return path +
+               ": the archive exceeds what is read (entries, sizes, compression ratio or nesting); it is untouched";
     case TRIMORA_E_IMAGE_NOT_LOADABLE: return path + ": the image cannot be decoded";
     case E_ABORT: return path + ": cancelled";
     case E_ACCESSDENIED: return path + ": access denied";

@@ -15,12 +15,12 @@ struct ReportRow {
     std::u16string path;  // the path as given, in engine text (lossless for any bytes)
     std::u16string type;
     INT64 originalSize = -1;  // -1: unknown
-    INT64 resultSize = -1;    // -1: no result written
+    INT64 resultSize = -1;  // -1: no result written
     std::u16string status;
     HRESULT result = S_OK;
     std::u16string output;  // the result's path; empty when none was written
     std::u16string parent;  // for a file of a folder or archive, the row of its container
-    bool ok = false;        // Done, AlreadySlimmed or Excluded
+    bool ok = false;  // Done, AlreadySlimmed or Excluded
 };
 
 ReportRow RowOf(const InputEntry& entry);

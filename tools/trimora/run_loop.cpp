@@ -18,17 +18,13 @@ namespace {
 constexpr auto kWaitSlice = std::chrono::milliseconds(100);
 constexpr DWORD kWaitForever = 0xFFFFFFFF;
 
-bool IsFinal(ITrimoraItem* item)
-{
-    return (item->GetStatus() & StatusMaskFinished) != 0;
-}
+bool IsFinal(ITrimoraItem* item) { return (item->GetStatus() & StatusMaskFinished) != 0; }
 
 class RunFollower {
 public:
     RunFollower(const std::vector<InputEntry>& entries, ProgressPrinter& progress)
         : m_entries(entries), m_progress(progress)
-    {
-    }
+    {}
 
     void Handle(const QueueEventRecord& record)
     {

@@ -10,7 +10,7 @@
 namespace trimora_cli {
 
 enum class RunEnd {
-    Finished,     // the worker went idle (or ended) with every item final
+    Finished,  // the worker went idle (or ended) with every item final
     Interrupted,  // Ctrl-C: the queue was cancelled and stopped
     StartFailed,
 };

@@ -100,7 +100,8 @@ std::string PrepareSettings(ITrimoraQueue* queue, const CommandOptions& options,
         if (const HRESULT hr = ApplyMaxSize(queue, *options.maxSize); FAILED(hr))
             return "cannot apply the maximum size (" + Hex(hr) + ")";
     }
-    if (const HRESULT hr = InstallNaming(queue, options.naming, options.overwrite, FromFsBytes(outputFolder)); FAILED(hr))
+    if (const HRESULT hr = InstallNaming(queue, options.naming, options.overwrite, FromFsBytes(outputFolder));
+        FAILED(hr))
         return "cannot set the output names (" + Hex(hr) + ")";
     if (const HRESULT hr = InstallFolderRecord(queue); FAILED(hr))
         return "cannot set the folder layout (" + Hex(hr) + ")";

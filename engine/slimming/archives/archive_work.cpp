@@ -59,5 +59,6 @@ HRESULT PackIntoTemporary(std::u16string_view folder, std::u16string_view output
     options.folderEntries = true;
     options.fileTimes = true;
     options.cancel = cancel;
-    return PackIntoTemporary(outputPath, options, [&](ZipWriter& writer) { return writer.AddTree(folder); }, packed);
+    return PackIntoTemporary(
+        outputPath, options, [&](ZipWriter& writer) { return writer.AddTree(folder); }, packed);
 }

@@ -19,10 +19,13 @@ bool Exists(const std::u16string& path)
 ContainerOutput::ContainerOutput(std::u16string source, std::u16string output, ITrimoraParam* param,
                                  ITrimoraFileNameChange* originalRule, ITrimoraFileNameChange* outputRule,
                                  const plat::FileIdentity& read)
-    : m_source(std::move(source)), m_output(std::move(output)), m_param(param), m_originalRule(originalRule),
-      m_outputRule(outputRule), m_read(read)
-{
-}
+    : m_source(std::move(source)),
+      m_output(std::move(output)),
+      m_param(param),
+      m_originalRule(originalRule),
+      m_outputRule(outputRule),
+      m_read(read)
+{}
 
 bool ContainerOutput::IsOutputTheSource() const
 {
@@ -51,8 +54,8 @@ ContainerOutput::Outcome ContainerOutput::PlacePacked(plat::TempFile& packed, IN
     const bool inPlace = IsOutputTheSource();
     if (!inPlace && RefusesOverwrite())
         return {StatusFailed, TRIMORA_E_NO_OVERWRITE};
-    const plat::FsError placed = plat::PlaceResult(packed.Path(), m_output, inPlace || MayReplaceOther(), m_source,
-                                                   inPlace ? &m_read : nullptr);
+    const plat::FsError placed =
+        plat::PlaceResult(packed.Path(), m_output, inPlace || MayReplaceOther(), m_source, inPlace ? &m_read : nullptr);
     if (placed != plat::FsError::Ok)
         return {StatusFailed, ResultOfFsError(placed)};
     packed.Release();
@@ -77,8 +80,8 @@ HRESULT ContainerOutput::ApplyOriginalRule(ITrimoraFileNameChanges* pair, bool s
 {
     if (IsOutputTheSource())
         return S_OK;
-    const bool touchesSource = m_originalRule->MakeNewName(m_source.c_str(), 0, nullptr, nullptr, 0,
-                                                           sourceIsFolder) != NameDispositionSame;
+    const bool touchesSource =
+        m_originalRule->MakeNewName(m_source.c_str(), 0, nullptr, nullptr, 0, sourceIsFolder) != NameDispositionSame;
     if (!sourceIsFolder && touchesSource && !SourceIsAsRead()) {
         RemovePlacedOutput();
         return TRIMORA_E_ORIGINAL_CHANGED;

@@ -46,8 +46,8 @@ public:
                          ITrimoraFileNameChanges** folders, bool ownerOnly) override;
     void GetFolderFileParams(ITrimoraParams** params, ITrimoraFileNameChanges** files,
                              ITrimoraFileNameChanges** subFolders, bool ownerOnly, bool createDefault) override;
-    void GetArchiveParams(ITrimoraParams** params, ITrimoraFileNameChanges** files,
-                          ITrimoraFileNameChanges** folders, bool ownerOnly, bool createDefault) override;
+    void GetArchiveParams(ITrimoraParams** params, ITrimoraFileNameChanges** files, ITrimoraFileNameChanges** folders,
+                          bool ownerOnly, bool createDefault) override;
     ITrimoraFileNameChanges* SetFileNameChangesByKind(ITrimoraFileNameChanges* forArchive,
                                                       ITrimoraFileNameChanges* forFolder, bool onlyIfGiven) override;
     HRESULT CompressFolder(const char16_t* folder, const char16_t* zipPath) override;

@@ -36,8 +36,7 @@ bool Exists(const std::u16string& path)
 bool IsExistingNonFolder(const std::u16string& path)
 {
     plat::FileInfo info;
-    return !path.empty() && plat::Stat(path, info, true) == plat::FsError::Ok &&
-           info.kind != plat::FileKind::Directory;
+    return !path.empty() && plat::Stat(path, info, true) == plat::FsError::Ok && info.kind != plat::FileKind::Directory;
 }
 
 // path lies inside folder (or is it).
@@ -66,11 +65,14 @@ std::u16string ContainingFolder(const std::u16string& path)
 class FolderRun {
 public:
     FolderRun(CTrimoraFolder& folder, ITrimoraQueue* queue, QueueProgress* progress, bool viaQueue)
-        : m_folder(folder), m_state(folder.State()), m_queue(queue), m_progress(progress),
-          m_flag(viaQueue ? EventFlagQueueRun : 0), m_source(m_state.GetOriginalFileName()),
+        : m_folder(folder),
+          m_state(folder.State()),
+          m_queue(queue),
+          m_progress(progress),
+          m_flag(viaQueue ? EventFlagQueueRun : 0),
+          m_source(m_state.GetOriginalFileName()),
           m_inner(static_cast<CTrimoraQueue*>(folder.GetInnerQueue()))
-    {
-    }
+    {}
 
     HRESULT Execute()
     {
@@ -285,8 +287,7 @@ private:
     HRESULT PackAndPlace(HRESULT listed)
     {
         plat::TempFile packed;
-        if (const HRESULT hr = PackIntoTemporary(m_root, m_output, m_queue->GetCancelFlagAddress(), packed);
-            FAILED(hr))
+        if (const HRESULT hr = PackIntoTemporary(m_root, m_output, m_queue->GetCancelFlagAddress(), packed); FAILED(hr))
             return Fail(hr);
         if (Cancelled())
             return Fail(E_ABORT);
@@ -396,8 +397,8 @@ private:
     TrimoraDataType m_kind = DataTypeUnsupported;
     plat::FileIdentity m_read;  // the archive when it was measured
     std::optional<ContainerOutput> m_placing;
-    plat::TempFolder m_work;      // the unpacked archive, removed before the rule is applied
-    std::u16string m_root;        // what was listed: the folder itself or the work folder
+    plat::TempFolder m_work;  // the unpacked archive, removed before the rule is applied
+    std::u16string m_root;  // what was listed: the folder itself or the work folder
     DWORD m_status = StatusFailed;
     bool m_ruleAllowed = true;
 };

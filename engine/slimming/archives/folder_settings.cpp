@@ -63,8 +63,7 @@ struct SettingOuts {
 }  // namespace
 
 void CTrimoraFolder::GetFolderParams(ITrimoraParams** params, ITrimoraFileNameChanges** pair,
-                                     ITrimoraFileNameChanges** files, ITrimoraFileNameChanges** folders,
-                                     bool ownerOnly)
+                                     ITrimoraFileNameChanges** files, ITrimoraFileNameChanges** folders, bool ownerOnly)
 {
     ClearOut(params);
     ClearOut(pair);
@@ -177,8 +176,7 @@ try {
     inner->SetArchivedFolderNameChanges(own.archivedFolderNameChanges.Get());
     const bool folderOutput = OutputKind() == DataTypeFolder;
     inner->SetFileNameChanges(folderOutput ? own.folderFileNameChanges.Get() : own.archivedFileNameChanges.Get());
-    inner->SetFolderNameChanges(folderOutput ? own.folderFolderNameChanges.Get()
-                                             : own.archivedFolderNameChanges.Get());
+    inner->SetFolderNameChanges(folderOutput ? own.folderFolderNameChanges.Get() : own.archivedFolderNameChanges.Get());
     // Documents inside take their pictures' records from where the folder's owner does.
     if (const ComPtr<ITrimoraQueue> owner = m_state.GetOwner()) {
         ComPtr<ITrimoraParams> documentParams;

@@ -30,10 +30,13 @@ bool Exists(const std::u16string& path)
 class PlainFileRun {
 public:
     PlainFileRun(ITrimoraItem* self, ItemState& state, ITrimoraQueue* queue, QueueProgress* progress, bool viaQueue)
-        : m_self(self), m_state(state), m_queue(queue), m_progress(progress),
-          m_flag(viaQueue ? EventFlagQueueRun : 0), m_source(state.GetOriginalFileName())
-    {
-    }
+        : m_self(self),
+          m_state(state),
+          m_queue(queue),
+          m_progress(progress),
+          m_flag(viaQueue ? EventFlagQueueRun : 0),
+          m_source(state.GetOriginalFileName())
+    {}
 
     HRESULT Execute()
     {
@@ -265,7 +268,7 @@ private:
     QueueProgress* m_progress;
     DWORD m_flag;
     std::u16string m_source;
-    plat::FileIdentity m_read;    // the source when it was measured
+    plat::FileIdentity m_read;  // the source when it was measured
     plat::FileIdentity m_placed;  // the output this run put in place
     ComPtr<ITrimoraParam> m_param;
     ComPtr<ITrimoraFileNameChanges> m_pair;

@@ -146,8 +146,7 @@ protected:
     CTrimoraItemT(ITrimoraQueue* owner, const char16_t* path, INT64 originalSize, const char16_t* outputFileName,
                   ITrimoraParam* param)
         : m_state(owner, path, originalSize, outputFileName, param)
-    {
-    }
+    {}
     ~CTrimoraItemT() override = default;
 
     ItemState m_state;

@@ -8,8 +8,7 @@ public:
     CTrimoraItem(ITrimoraQueue* owner, const char16_t* path, INT64 originalSize, const char16_t* outputFileName,
                  ITrimoraParam* param)
         : CTrimoraItemT(owner, path, originalSize, outputFileName, param)
-    {
-    }
+    {}
 
     static ComPtr<IUnknown> NewForText();
 };

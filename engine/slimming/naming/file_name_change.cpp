@@ -60,8 +60,8 @@ u16string_view NewTypeExtension(TrimoraDataType type, u16string_view sourceExten
 
 // The parts of the source that a new name is made of.
 struct SourceParts {
-    u16string_view path;      // the source, for a folder without trailing separators
-    u16string_view folder;    // up to and including the last separator
+    u16string_view path;  // the source, for a folder without trailing separators
+    u16string_view folder;  // up to and including the last separator
     u16string_view fileName;  // after it
     u16string_view stem;
     u16string_view extension;  // from the file name's last ".", none for a folder
@@ -148,8 +148,8 @@ int32_t CTrimoraFileNameChange::MakeNewName(const char16_t* source, DWORD, const
 
     return GuardedCall(NameDispositionUnusable, [&] {
         const u16string_view newExtension = m_fields.newExtNameType == 1   ? NewTypeExtension(dataType, parts.extension)
-                                             : m_fields.newExtNameType != 0 ? TextView(DefaultExtensionOf(dataType))
-                                                                            : u16string_view();
+                                            : m_fields.newExtNameType != 0 ? TextView(DefaultExtensionOf(dataType))
+                                                                           : u16string_view();
         u16string_view location = parts.folder;
         if (!m_fields.path.empty() && !folder)
             location = m_fields.path;
@@ -190,22 +190,17 @@ HRESULT CTrimoraFileNameChange::Apply(const char16_t* source, DWORD reserved, co
         name.CopyTo(newName);
 
     switch (d) {
-    case NameDispositionSame:
-        return S_FALSE;
+    case NameDispositionSame: return S_FALSE;
     case NameDispositionNew: {
         // Replacing a different existing file needs the overwrite flag on a rule that changes
         // the name; without a change the flag only ever concerns the source itself.
         const bool mayReplace = IsOverwrite() && HasChange();
         return MoveFileHr(source, static_cast<const char16_t*>(name->GetConstData()), !mayReplace);
     }
-    case NameDispositionDelete:
-        return DeleteExistingPath(source, false);
-    case NameDispositionRecycle:
-        return DeletePath(source, true);
-    case NameDispositionUnusable:
-        return E_FAIL;
-    default:
-        return E_UNEXPECTED;
+    case NameDispositionDelete: return DeleteExistingPath(source, false);
+    case NameDispositionRecycle: return DeletePath(source, true);
+    case NameDispositionUnusable: return E_FAIL;
+    default: return E_UNEXPECTED;
     }
 }
 
@@ -260,7 +255,10 @@ namespace {
 // Only the low byte of a BOOL counts, as callers may leave other bits set.
 bool LowByte(BOOL value) noexcept { return (value & 0xFF) != 0; }
 
-std::u16string TextOrEmpty(const char16_t* text) { return text ? std::u16string(text, plat::Length16(text)) : std::u16string(); }
+std::u16string TextOrEmpty(const char16_t* text)
+{
+    return text ? std::u16string(text, plat::Length16(text)) : std::u16string();
+}
 
 }  // namespace
 

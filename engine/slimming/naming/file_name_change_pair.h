@@ -14,9 +14,10 @@ public:
     // Both rules are present: the creator fills a missing one with a default rule.
     CTrimoraFileNameChanges(ComPtr<ITrimoraFileNameChange> original, ComPtr<ITrimoraFileNameChange> output,
                             bool isExcludeOutputFileName) noexcept
-        : m_original(std::move(original)), m_output(std::move(output)), m_isExcludeOutputFileName(isExcludeOutputFileName)
-    {
-    }
+        : m_original(std::move(original)),
+          m_output(std::move(output)),
+          m_isExcludeOutputFileName(isExcludeOutputFileName)
+    {}
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
     ULONG AddRef() override { return CUnknownT::AddRef(); }

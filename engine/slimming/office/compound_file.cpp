@@ -13,7 +13,7 @@ constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1
 constexpr size_t kHeaderSize = 512;
 constexpr size_t kDirectoryEntrySize = 128;
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
-constexpr uint32_t kMostSectors = 1u << 20;       // a directory chain longer than this is not followed
+constexpr uint32_t kMostSectors = 1u << 20;  // a directory chain longer than this is not followed
 constexpr uint32_t kHeaderFatEntries = 109;
 
 uint32_t U32(const unsigned char* p) noexcept

@@ -14,8 +14,8 @@ struct MimeEntry {
 };
 
 constexpr MimeEntry kMimeTypes[] = {
-    {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"}, {"jpe", "image/jpeg"}, {"png", "image/png"},
-    {"gif", "image/gif"},   {"bmp", "image/bmp"},  {"emf", "image/x-emf"}, {"wmf", "image/x-wmf"},
+    {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},  {"jpe", "image/jpeg"},      {"png", "image/png"},
+    {"gif", "image/gif"},   {"bmp", "image/bmp"},   {"emf", "image/x-emf"},     {"wmf", "image/x-wmf"},
     {"tif", "image/tiff"},  {"tiff", "image/tiff"}, {"xml", "application/xml"},
 };
 

@@ -189,8 +189,8 @@ double VmlLengthInPixels(std::string_view text, int dpi) noexcept
         std::string_view name;
         double pixelsPerUnitAtOneDpi;
     };
-    static constexpr Unit kUnits[] = {{"", 0},           {"px", 0},          {"in", 1.0},        {"cm", 1 / 2.54},
-                                      {"mm", 1 / 25.4},  {"pt", 1 / 72.0},   {"pc", 12 / 72.0}};
+    static constexpr Unit kUnits[] = {{"", 0},          {"px", 0},        {"in", 1.0},      {"cm", 1 / 2.54},
+                                      {"mm", 1 / 25.4}, {"pt", 1 / 72.0}, {"pc", 12 / 72.0}};
     for (const Unit& u : kUnits) {
         if (unit.size() != u.name.size())
             continue;
@@ -203,8 +203,7 @@ double VmlLengthInPixels(std::string_view text, int dpi) noexcept
     return -1;
 }
 
-std::unordered_map<std::string, DisplaySize> MeasureImageUses(xmlDoc* doc, std::string_view pictureNamespace,
-                                                              int dpi)
+std::unordered_map<std::string, DisplaySize> MeasureImageUses(xmlDoc* doc, std::string_view pictureNamespace, int dpi)
 {
     std::unordered_map<std::string, DisplaySize> drawing;
     std::unordered_map<std::string, DisplaySize> vml;

@@ -23,8 +23,7 @@ struct DisplaySize {
 // style's width and height in in, cm, mm, pt, pc or px. A use whose size cannot be told (an
 // unknown unit, a group without its child extent, a crop that leaves nothing) is not measured.
 // The larger area wins; DrawingML wins a tie.
-std::unordered_map<std::string, DisplaySize> MeasureImageUses(xmlDoc* doc, std::string_view pictureNamespace,
-                                                              int dpi);
+std::unordered_map<std::string, DisplaySize> MeasureImageUses(xmlDoc* doc, std::string_view pictureNamespace, int dpi);
 
 // A VML length in pixels at dpi; -1 for an unknown unit or no number.
 double VmlLengthInPixels(std::string_view text, int dpi) noexcept;

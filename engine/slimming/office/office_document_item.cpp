@@ -185,7 +185,4 @@ try {
     return nullptr;
 }
 
-ComPtr<IUnknown> CTrimoraOfficeDocument::NewForText()
-{
-    return ComPtr<IUnknown>(NewEmptyOfficeDocumentItem().Get());
-}
+ComPtr<IUnknown> CTrimoraOfficeDocument::NewForText() { return ComPtr<IUnknown>(NewEmptyOfficeDocumentItem().Get()); }

@@ -92,11 +92,13 @@ bool IsSigned(PackageRelationships& relationships)
 class OfficeRun {
 public:
     OfficeRun(CTrimoraOfficeDocument& document, ITrimoraQueue* queue, QueueProgress* progress)
-        : m_document(document), m_state(document.State()), m_queue(queue), m_progress(progress),
+        : m_document(document),
+          m_state(document.State()),
+          m_queue(queue),
+          m_progress(progress),
           m_source(m_state.GetOriginalFileName()),
           m_inner(static_cast<CTrimoraQueue*>(document.GetInnerQueue()))
-    {
-    }
+    {}
 
     HRESULT Execute()
     {
@@ -116,7 +118,8 @@ public:
         m_originalRule = originalRule;
         m_output = m_state.GetOutputFileName();
         m_placing.emplace(m_source, m_output, m_param.Get(), originalRule, outputRule, m_read);
-        if (outputRule->HasChange() && !outputRule->IsOverwrite() && Exists(m_output) && !m_placing->IsOutputTheSource())
+        if (outputRule->HasChange() && !outputRule->IsOverwrite() && Exists(m_output) &&
+            !m_placing->IsOutputTheSource())
             return Refuse(StatusFailed, TRIMORA_E_NO_OVERWRITE);
 
         m_queue->Notify(EventItemStatus, S_OK, Self(), m_progress, nullptr);
@@ -214,7 +217,8 @@ private:
         for (const PackageImage& image : images) {
             const std::u16string path = m_files.PathOf(image.part);
             const TrimoraDataType type = GetTrimoraUtil()->GetFileType(path.c_str(), false);
-            ITrimoraParam* listed = type == DataTypeEmf ? m_list->FindByType(type, false) : m_list->FindByType(type, true);
+            ITrimoraParam* listed =
+                type == DataTypeEmf ? m_list->FindByType(type, false) : m_list->FindByType(type, true);
             if (!listed || !SelectsWritableFormat(listed->GetNewDataType(type)))
                 continue;
             ComPtr<ITrimoraItem> child;
@@ -254,7 +258,8 @@ private:
                 continue;
             ComPtr<ITrimoraFileNameChange> output;
             ComPtr<ITrimoraFileNameChanges> pair;
-            if (FAILED(CreateTrimoraFileNameChange(output.Put(), 0, FALSE, FALSE, nullptr, nullptr, suffix.c_str(), 1)) ||
+            if (FAILED(
+                    CreateTrimoraFileNameChange(output.Put(), 0, FALSE, FALSE, nullptr, nullptr, suffix.c_str(), 1)) ||
                 FAILED(CreateTrimoraFileNameChanges(pair.Put(), nullptr, output.Get())))
                 return nullptr;
             return pair;
@@ -281,8 +286,8 @@ private:
             if (oldPart == newPart)
                 continue;  // slimmed in place
             const size_t dot = newPart.rfind('.');
-            const std::optional<std::string_view> mime =
-                MimeTypeOfExtension(dot == std::string::npos ? std::string_view() : std::string_view(newPart).substr(dot));
+            const std::optional<std::string_view> mime = MimeTypeOfExtension(
+                dot == std::string::npos ? std::string_view() : std::string_view(newPart).substr(dot));
             if (!mime)
                 return E_FAIL;  // a part without a content type would make the package invalid
             m_files.Add(newPart);

@@ -31,7 +31,8 @@ inline constexpr std::string_view kDigitalSignatureOriginType =
 // type is the document relationship type ending in suffix, transitional or strict.
 inline bool IsDocumentRelationshipType(std::string_view type, std::string_view suffix) noexcept
 {
-    for (std::string_view ns : {std::string_view(kDocumentRelationshipsNs), std::string_view(kStrictDocumentRelationshipsNs)})
+    for (std::string_view ns :
+         {std::string_view(kDocumentRelationshipsNs), std::string_view(kStrictDocumentRelationshipsNs)})
         if (type.size() == ns.size() + suffix.size() && type.starts_with(ns) && type.ends_with(suffix))
             return true;
     return false;

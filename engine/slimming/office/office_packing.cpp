@@ -25,12 +25,15 @@ HRESULT PackOfficeIntoTemporary(const PackageFiles& files, std::u16string_view o
     options.folderEntries = false;
     options.fileTimes = false;
     options.cancel = cancel;
-    return PackIntoTemporary(outputPath, options, [&](ZipWriter& writer) {
-        HRESULT hr = S_OK;
-        for (int rank = 0; rank <= 2 && SUCCEEDED(hr); ++rank)
-            for (const std::string& part : files.Names())
-                if (SUCCEEDED(hr) && OrderOf(part) == rank)
-                    hr = writer.AddFile(files.PathOf(part), part);
-        return hr;
-    }, packed);
+    return PackIntoTemporary(
+        outputPath, options,
+        [&](ZipWriter& writer) {
+            HRESULT hr = S_OK;
+            for (int rank = 0; rank <= 2 && SUCCEEDED(hr); ++rank)
+                for (const std::string& part : files.Names())
+                    if (SUCCEEDED(hr) && OrderOf(part) == rank)
+                        hr = writer.AddFile(files.PathOf(part), part);
+            return hr;
+        },
+        packed);
 }

@@ -11,10 +11,7 @@
 
 namespace {
 
-bool IsImagePart(const std::string& part)
-{
-    return IsImageDataType(DataTypeOfPath(plat::FromFsBytes(part), false));
-}
+bool IsImagePart(const std::string& part) { return IsImageDataType(DataTypeOfPath(plat::FromFsBytes(part), false)); }
 
 }  // namespace
 
@@ -30,8 +27,7 @@ bool OfficeAppOf(TrimoraDataType type, OfficeApp& app) noexcept
 
 OfficeWalker::OfficeWalker(OfficeApp app, const PackageFiles& files, PackageRelationships& relationships, int dpi)
     : m_app(app), m_files(files), m_relationships(relationships), m_dpi(dpi)
-{
-}
+{}
 
 HRESULT OfficeWalker::FindMainPart()
 {
@@ -65,9 +61,7 @@ std::vector<OfficeWalker::VisitedPart> OfficeWalker::VisitedParts()
 {
     std::vector<VisitedPart> parts;
     switch (m_app) {
-    case OfficeApp::Word:
-        parts.push_back({m_mainPart, ooxml::kDrawingPictureNs});
-        break;
+    case OfficeApp::Word: parts.push_back({m_mainPart, ooxml::kDrawingPictureNs}); break;
     case OfficeApp::Excel:
         for (const std::string& sheet : Related(m_mainPart, {ooxml::kWorksheetType})) {
             parts.push_back({sheet, ooxml::kSpreadsheetDrawingNs});
@@ -106,7 +100,8 @@ HRESULT OfficeWalker::CollectImages(std::vector<PackageImage>& images)
         if (FAILED(LoadXmlFile(m_files.PathOf(visited.part), doc)))
             continue;
         measuredParts.insert(FoldPartName(visited.part));
-        const std::unordered_map<std::string, DisplaySize> sizes = MeasureImageUses(doc.get(), visited.pictureNamespace, m_dpi);
+        const std::unordered_map<std::string, DisplaySize> sizes =
+            MeasureImageUses(doc.get(), visited.pictureNamespace, m_dpi);
         for (const Relationship& relationship : relationships->Relationships()) {
             if (relationship.part.empty() || !IsImagePart(relationship.part))
                 continue;

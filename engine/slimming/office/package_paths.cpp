@@ -79,7 +79,8 @@ std::string PartFolder(std::string_view partName)
 std::string RelationshipsPartOf(std::string_view partName)
 {
     const size_t slash = partName.rfind('/');
-    const std::string_view folder = slash == std::string_view::npos ? std::string_view() : partName.substr(0, slash + 1);
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view() : partName.substr(0, slash + 1);
     const std::string_view name = slash == std::string_view::npos ? partName : partName.substr(slash + 1);
     return std::string(folder).append(kRelsFolder).append(name).append(kRelsSuffix);
 }

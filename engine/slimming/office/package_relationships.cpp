@@ -47,7 +47,8 @@ HRESULT RelationshipsPart::Retarget(size_t index, const std::string& partName)
     if (index >= m_relationships.size())
         return E_INVALIDARG;
     Relationship& relationship = m_relationships[index];
-    const bool fromRoot = !relationship.target.empty() && (relationship.target[0] == '/' || relationship.target[0] == '\\');
+    const bool fromRoot =
+        !relationship.target.empty() && (relationship.target[0] == '/' || relationship.target[0] == '\\');
     std::string target = fromRoot ? "/" + partName : RelativeTarget(PartFolder(m_source), partName);
     if (!xmlSetProp(relationship.element, reinterpret_cast<const xmlChar*>("Target"),
                     reinterpret_cast<const xmlChar*>(target.c_str())))

@@ -68,6 +68,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<RelationshipsPart>> m_parts;
-    std::unordered_map<std::string, RelationshipsPart*> m_bySource;   // folded source part name
+    std::unordered_map<std::string, RelationshipsPart*> m_bySource;  // folded source part name
     std::unordered_map<std::string, std::vector<Use>> m_usesByPart;  // folded target part name
 };

@@ -14,10 +14,7 @@ namespace {
 
 constexpr int32_t kHighestQuality = 100;
 
-bool KeepsQualityOut(ITrimoraParam* param)
-{
-    return (param->GetNewDataType(0) & DataTypeContainerCategory) != 0;
-}
+bool KeepsQualityOut(ITrimoraParam* param) { return (param->GetNewDataType(0) & DataTypeContainerCategory) != 0; }
 
 // A copy of param's record with NewQuality = quality, appended to list.
 HRESULT AppendRequalified(ITrimoraParams* list, ITrimoraParam* param, int32_t quality)

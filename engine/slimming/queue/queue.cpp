@@ -36,10 +36,7 @@ ComPtr<ITrimoraQueue> CTrimoraQueue::New() noexcept
     return ComPtr<ITrimoraQueue>::Adopt(queue);
 }
 
-void CTrimoraQueue::DestroyObject() noexcept
-{
-    CUnknownT<ITrimoraQueue>::Release();
-}
+void CTrimoraQueue::DestroyObject() noexcept { CUnknownT<ITrimoraQueue>::Release(); }
 
 CTrimoraQueue::~CTrimoraQueue() = default;
 
@@ -55,10 +52,7 @@ HRESULT CTrimoraQueue::QueryInterface(REFIID iid, void** out)
     return AnswerPersistence(iid, out) ? S_OK : E_NOTIMPL;
 }
 
-ULONG CTrimoraQueue::AddRef()
-{
-    return m_externalRefs.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+ULONG CTrimoraQueue::AddRef() { return m_externalRefs.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 ULONG CTrimoraQueue::Release()
 {
@@ -102,10 +96,7 @@ void CTrimoraQueue::FinalRelease() noexcept
     m_self.reset();
 }
 
-std::shared_ptr<IQueueWeakRef> CTrimoraQueue::GetWeakRef()
-{
-    return m_weakLink;
-}
+std::shared_ptr<IQueueWeakRef> CTrimoraQueue::GetWeakRef() { return m_weakLink; }
 
 std::shared_ptr<WorkerState> CTrimoraQueue::CurrentWorker()
 {

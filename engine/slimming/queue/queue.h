@@ -74,8 +74,8 @@ public:
                        ITrimoraFileNameChanges** folders) override;
     void GetFolderFileParams(ITrimoraParams** params, ITrimoraFileNameChanges** files,
                              ITrimoraFileNameChanges** subFolders, bool createDefault) override;
-    void GetArchiveParams(ITrimoraParams** params, ITrimoraFileNameChanges** files,
-                          ITrimoraFileNameChanges** folders, bool createDefault) override;
+    void GetArchiveParams(ITrimoraParams** params, ITrimoraFileNameChanges** files, ITrimoraFileNameChanges** folders,
+                          bool createDefault) override;
     void GetDocumentParams(ITrimoraParams** params, bool createDefault) override;
     void SetTrimoraParams(ITrimoraParams* params) override;
     void SetFolderFileTrimoraParams(ITrimoraParams* params) override;

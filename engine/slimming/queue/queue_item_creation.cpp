@@ -17,9 +17,10 @@ HRESULT CTrimoraQueue::CreateItemForPath(ITrimoraItem** out, const char16_t* pat
     const TrimoraDataType type = util ? util->GetFileType(path, true) : DataTypeUnsupported;
     if (type == DataTypeUnsupported)
         return TRIMORA_E_UNKNOWN_FORMAT;
-    ComPtr<ITrimoraItem> item = IsOfficeDataType(type)      ? NewOfficeDocumentItem(this, path, outputFileName)
-                                : IsContainerDataType(type) ? NewFolderItem(this, path, outputFileName, nullptr, nullptr)
-                                                            : NewPlainItem(this, path, nullptr, originalSize, outputFileName, nullptr);
+    ComPtr<ITrimoraItem> item = IsOfficeDataType(type) ? NewOfficeDocumentItem(this, path, outputFileName)
+                                : IsContainerDataType(type)
+                                    ? NewFolderItem(this, path, outputFileName, nullptr, nullptr)
+                                    : NewPlainItem(this, path, nullptr, originalSize, outputFileName, nullptr);
     if (!item)
         return E_OUTOFMEMORY;
     *out = item.Detach();

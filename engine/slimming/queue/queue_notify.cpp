@@ -50,7 +50,8 @@ HRESULT CTrimoraQueue::Notify(DWORD code, HRESULT result, ITrimoraItem* item, Qu
         // refuses drops the record here with its references; that may be the queue's last one.
         if (window && TryAddRef()) {
             ComPtr<ITrimoraQueue> self = ComPtr<ITrimoraQueue>::Adopt(this);
-            plat::PostMessage(TargetOfWindow(window), message, code, MakeRecord(code, result, std::move(self), item, progress, text));
+            plat::PostMessage(TargetOfWindow(window), message, code,
+                              MakeRecord(code, result, std::move(self), item, progress, text));
         }
     } catch (...) {
         // Out of memory: the event is lost, the callback still runs.
@@ -60,30 +61,15 @@ HRESULT CTrimoraQueue::Notify(DWORD code, HRESULT result, ITrimoraItem* item, Qu
     return S_OK;
 }
 
-void CTrimoraQueue::FreeEventRecord(QueueEventPtr& record)
-{
-    record.reset();
-}
+void CTrimoraQueue::FreeEventRecord(QueueEventPtr& record) { record.reset(); }
 
-QueueEventCallback CTrimoraQueue::GetCallback()
-{
-    return m_callback.load();
-}
+QueueEventCallback CTrimoraQueue::GetCallback() { return m_callback.load(); }
 
-void CTrimoraQueue::SetCallback(QueueEventCallback callback)
-{
-    m_callback.store(callback);
-}
+void CTrimoraQueue::SetCallback(QueueEventCallback callback) { m_callback.store(callback); }
 
-uintptr_t CTrimoraQueue::GetUserValue()
-{
-    return m_userValue.load();
-}
+uintptr_t CTrimoraQueue::GetUserValue() { return m_userValue.load(); }
 
-void CTrimoraQueue::SetUserValue(uintptr_t value)
-{
-    m_userValue.store(value);
-}
+void CTrimoraQueue::SetUserValue(uintptr_t value) { m_userValue.store(value); }
 
 HWND CTrimoraQueue::GetNotifyWindow()
 {

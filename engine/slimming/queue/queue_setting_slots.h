@@ -30,7 +30,7 @@ struct QueueSettingSlot {
     QueueSetting setting;
     const char* elementName;
     QueueSettingKind kind;
-    void (ITrimoraQueue::*setParams)(ITrimoraParams*);         // a parameter list's slot
+    void (ITrimoraQueue::*setParams)(ITrimoraParams*);  // a parameter list's slot
     void (ITrimoraQueue::*setPair)(ITrimoraFileNameChanges*);  // a rule pair's slot
 };
 

@@ -20,10 +20,7 @@ WorkerStartHook SetWorkerStartHookForTests(WorkerStartHook hook)
     return std::exchange(g_workerStartHook, std::move(hook));
 }
 
-void SetWorkerCreationFailsForTests(bool fail)
-{
-    g_creationFails = fail;
-}
+void SetWorkerCreationFailsForTests(bool fail) { g_creationFails = fail; }
 
 void RunWorkerStartHook() noexcept
 {
@@ -39,7 +36,4 @@ void RunWorkerStartHook() noexcept
     }
 }
 
-bool WorkerCreationFails() noexcept
-{
-    return g_creationFails.load();
-}
+bool WorkerCreationFails() noexcept { return g_creationFails.load(); }

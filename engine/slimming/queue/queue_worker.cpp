@@ -67,10 +67,7 @@ HRESULT CTrimoraQueue::Start()
     return S_OK;
 }
 
-HRESULT CTrimoraQueue::Stop(DWORD timeoutMs, bool pump)
-{
-    return StopWorker(timeoutMs, pump, nullptr);
-}
+HRESULT CTrimoraQueue::Stop(DWORD timeoutMs, bool pump) { return StopWorker(timeoutMs, pump, nullptr); }
 
 HRESULT CTrimoraQueue::StopWorker(DWORD timeoutMs, bool pump, std::shared_ptr<WorkerState>* stopped) noexcept
 {
@@ -90,7 +87,8 @@ HRESULT CTrimoraQueue::StopWorker(DWORD timeoutMs, bool pump, std::shared_ptr<Wo
     if (ws->IsWorkerThread())
         return E_PENDING;  // it leaves once the caller returns to its loop
 
-    const HRESULT hr = WaitWithMessagePump(*ws, [&ws] { return ws->exited; }, timeoutMs, pump);
+    const HRESULT hr = WaitWithMessagePump(
+        *ws, [&ws] { return ws->exited; }, timeoutMs, pump);
     if (hr != S_OK)
         return hr;
     return ws->Join() ? S_OK : E_FAIL;
@@ -103,7 +101,8 @@ HRESULT CTrimoraQueue::WaitIdle(DWORD timeoutMs, bool pump)
         return E_FAIL;
     if (ws->IsWorkerThread())
         return E_PENDING;  // the worker cannot wait for itself to become idle
-    const HRESULT hr = WaitWithMessagePump(*ws, [&ws] { return ws->idle || ws->exited; }, timeoutMs, pump);
+    const HRESULT hr = WaitWithMessagePump(
+        *ws, [&ws] { return ws->idle || ws->exited; }, timeoutMs, pump);
     if (hr != S_OK)
         return hr;
     return ws->Is(&WorkerState::idle) ? S_OK : E_FAIL;
@@ -211,15 +210,9 @@ HRESULT CTrimoraQueue::SetRunning(bool running)
     return S_OK;
 }
 
-bool CTrimoraQueue::IsRunning()
-{
-    return m_running;
-}
+bool CTrimoraQueue::IsRunning() { return m_running; }
 
-bool CTrimoraQueue::IsCancelled()
-{
-    return m_cancel != 0;
-}
+bool CTrimoraQueue::IsCancelled() { return m_cancel != 0; }
 
 void CTrimoraQueue::SetCancel(bool cancel)
 {
@@ -231,10 +224,7 @@ void CTrimoraQueue::SetCancel(bool cancel)
         m_current->Cancel();
 }
 
-const CancelFlag* CTrimoraQueue::GetCancelFlagAddress()
-{
-    return &m_cancel;
-}
+const CancelFlag* CTrimoraQueue::GetCancelFlagAddress() { return &m_cancel; }
 
 HRESULT CTrimoraQueue::GetCurrentItem(ITrimoraItem** out)
 {
@@ -244,10 +234,7 @@ HRESULT CTrimoraQueue::GetCurrentItem(ITrimoraItem** out)
     return m_current ? S_OK : S_FALSE;
 }
 
-HRESULT CTrimoraQueue::ProcessAll(QueueProgress* progress)
-{
-    return ProcessAllFor(this, progress);
-}
+HRESULT CTrimoraQueue::ProcessAll(QueueProgress* progress) { return ProcessAllFor(this, progress); }
 
 // Every item is processed for this queue, whatever queue is passed: its events are this
 // queue's and its file workers poll this queue's cancel flag.

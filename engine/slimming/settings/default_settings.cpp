@@ -61,8 +61,7 @@ HRESULT MakeParam(const DefaultRecord& entry, ComPtr<ITrimoraParam>& out) noexce
         FillCommon(record, entry);
         return NewTrimoraParam(&record, out);
     }
-    case Kind::Plain:
-        break;
+    case Kind::Plain: break;
     }
     TrimoraParam record{};
     record.cbSize = sizeof(TrimoraParam);

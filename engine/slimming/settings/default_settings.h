@@ -11,9 +11,9 @@
 inline constexpr DWORD DefaultSettingsQuality = 35;
 
 struct DefaultSettings {
-    ComPtr<ITrimoraParams> fileParams;        // the queue's TrimoraParams, quality carrier first
-    ComPtr<ITrimoraParams> allConversions;    // every conversion, without the carrier
-    ComPtr<ITrimoraParams> documentParams;    // images inside documents
+    ComPtr<ITrimoraParams> fileParams;  // the queue's TrimoraParams, quality carrier first
+    ComPtr<ITrimoraParams> allConversions;  // every conversion, without the carrier
+    ComPtr<ITrimoraParams> documentParams;  // images inside documents
     ComPtr<ITrimoraFileNameChanges> fileNameChanges;
     ComPtr<ITrimoraFileNameChanges> folderNameChanges;  // a second pair over the same two rules
 };

@@ -115,11 +115,11 @@ HRESULT CTrimoraEnvironment::IsMailAddinEnabled()
         const std::unique_ptr<plat::IRegistry> registry = plat::NewFileRegistry();
         plat::RegValue value;
         uint32_t number = 0;
-        const bool enabled =
-            registry &&
-            registry->QueryValue(plat::RegHive::CurrentUser, MailAddinKey, u"LoadBehavior", value) ==
-                plat::RegResult::Ok &&
-            value.type == plat::REG_DWORD && plat::RegValueDword(value, number) && number == MailAddinLoadBehavior;
+        const bool enabled = registry &&
+                             registry->QueryValue(plat::RegHive::CurrentUser, MailAddinKey, u"LoadBehavior", value) ==
+                                 plat::RegResult::Ok &&
+                             value.type == plat::REG_DWORD && plat::RegValueDword(value, number) &&
+                             number == MailAddinLoadBehavior;
         return enabled ? S_OK : S_FALSE;
     });
 }

@@ -23,7 +23,8 @@ public:
 CTrimoraEnvironment& TheTrimoraEnvironment() noexcept;
 
 // The add-in key under the current user's hive and its texts.
-inline constexpr char16_t MailAddinKey[] = u"Software\\Microsoft\\Office\\Outlook\\Addins\\PdfTrimoraOutlookAddin.Connect";
+inline constexpr char16_t MailAddinKey[] =
+    u"Software\\Microsoft\\Office\\Outlook\\Addins\\PdfTrimoraOutlookAddin.Connect";
 inline constexpr char16_t MailAddinDescription[] = u"PDFトリモラをOutlookに組み込みます";
 inline constexpr char16_t MailAddinFriendlyName[] = u"PDFトリモラOutlookアドイン";
 inline constexpr uint32_t MailAddinLoadBehavior = 3;

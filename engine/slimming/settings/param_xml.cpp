@@ -38,8 +38,8 @@ const ExtraValues* ExtraOf(const char16_t* className) noexcept
 // The class-name export whose UTF-8 text equals text, in the order plain, image, document.
 const char16_t* KindNamed(const xmlChar* text)
 {
-    for (const char16_t* name : {TrimoraParam_ClassName, TrimoraParamForImage_ClassName,
-                                 TrimoraParamForDocument_ClassName}) {
+    for (const char16_t* name :
+         {TrimoraParam_ClassName, TrimoraParamForImage_ClassName, TrimoraParamForDocument_ClassName}) {
         std::string utf8;
         if (plat::Utf16ToUtf8(name, utf8) && XmlNameIs(text, utf8.c_str()))
             return name;
@@ -66,12 +66,13 @@ HRESULT CTrimoraParam::SaveToNode(xmlNode* element, DWORD)
     const char16_t* className = CheckTrimoraParamRecord(&r);
     HRESULT hr = SetTextAttribute(element, "ClassName", className ? className : u"");
     // Every number is written, 0 included, so that each value reads back as it was.
-    for (auto [name, value] : {std::pair{"Flags", r.Flags}, {"TargetDataType", r.TargetDataType},
-                               {"NewDataType", r.NewDataType}})
+    for (auto [name, value] :
+         {std::pair{"Flags", r.Flags}, {"TargetDataType", r.TargetDataType}, {"NewDataType", r.NewDataType}})
         if (SUCCEEDED(hr))
             hr = SetHexAttribute(element, name, value);
     for (auto [name, value] : {std::pair{"TargetMinSize", static_cast<int32_t>(r.TargetMinSize)},
-                               {"TrimoraMinRate", r.TrimoraMinRate}, {"NewQuality", static_cast<int32_t>(r.NewQuality)}})
+                               {"TrimoraMinRate", r.TrimoraMinRate},
+                               {"NewQuality", static_cast<int32_t>(r.NewQuality)}})
         if (SUCCEEDED(hr))
             hr = SetIntAttribute(element, name, value);
     const ExtraValues* extra = ExtraOf(className);
@@ -104,7 +105,8 @@ try {
     r.Flags = GetHexAttribute(element, "Flags", r.Flags);
     r.TargetDataType = GetHexAttribute(element, "TargetDataType", r.TargetDataType);
     r.NewDataType = GetHexAttribute(element, "NewDataType", r.NewDataType);
-    r.TargetMinSize = static_cast<DWORD>(GetIntAttribute(element, "TargetMinSize", static_cast<int32_t>(r.TargetMinSize)));
+    r.TargetMinSize =
+        static_cast<DWORD>(GetIntAttribute(element, "TargetMinSize", static_cast<int32_t>(r.TargetMinSize)));
     r.TrimoraMinRate = GetIntAttribute(element, "TrimoraMinRate", r.TrimoraMinRate);
     r.NewQuality = static_cast<DWORD>(GetIntAttribute(element, "NewQuality", static_cast<int32_t>(r.NewQuality)));
     // A new type of 0 follows a full target type, as when a parameter is made.

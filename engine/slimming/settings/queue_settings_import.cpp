@@ -27,7 +27,8 @@ TRIMORA_API HRESULT LoadTrimoraQueueSettings(ITrimoraQueue* queue, const char16_
         const ComPtr<ITrimoraQueue> scratch = CTrimoraQueue::New();
         if (!scratch)
             return E_OUTOFMEMORY;
-        if (const HRESULT hr = LoadQueueFromSettingsFile(std::u16string_view(path, plat::Length16(path)), scratch.Get());
+        if (const HRESULT hr =
+                LoadQueueFromSettingsFile(std::u16string_view(path, plat::Length16(path)), scratch.Get());
             FAILED(hr))
             return hr;
         TakeSettings(static_cast<CTrimoraQueue*>(scratch.Get())->GetSettingValues(), queue);

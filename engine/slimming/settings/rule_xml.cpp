@@ -39,7 +39,8 @@ try {
     FileNameChangeFields fields = m_fields;
     fields.isAlwaysChange = GetBoolAttribute(element, "IsAlwaysChange", false);
     fields.isOverwrite = GetBoolAttribute(element, "IsOverwrite", false);
-    for (auto [name, field] : {std::pair{"Path", &fields.path}, {"Prefix", &fields.prefix}, {"Suffix", &fields.suffix}}) {
+    for (auto [name, field] :
+         {std::pair{"Path", &fields.path}, {"Prefix", &fields.prefix}, {"Suffix", &fields.suffix}}) {
         std::u16string text;
         const XmlTextRead read = GetTextAttribute(element, name, text);
         if (read == XmlTextRead::Invalid)
@@ -48,10 +49,9 @@ try {
             *field = std::move(text);
     }
     const XmlStringPtr ext = GetAttributeText(element, "NewExtNameType");
-    fields.newExtNameType =
-        ext ? static_cast<int32_t>(ParseInt64A(reinterpret_cast<const char*>(ext.get()), kWholeText,
-                                               fields.newExtNameType, 10))
-            : 0;
+    fields.newExtNameType = ext ? static_cast<int32_t>(ParseInt64A(reinterpret_cast<const char*>(ext.get()), kWholeText,
+                                                                   fields.newExtNameType, 10))
+                                : 0;
     m_fields = std::move(fields);
     return S_OK;
 } catch (const std::bad_alloc&) {

@@ -80,7 +80,8 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        for (const char* tool : {"/usr/bin/zip", "/usr/bin/7z", "/usr/bin/bsdtar", "/usr/bin/unzip", "/usr/bin/python3"})
+        for (const char* tool :
+             {"/usr/bin/zip", "/usr/bin/7z", "/usr/bin/bsdtar", "/usr/bin/unzip", "/usr/bin/python3"})
             if (::access(tool, X_OK) != 0)
                 GTEST_SKIP() << tool << " is not installed";
         ASSERT_TRUE(fs::create_directory(P("tmp")));

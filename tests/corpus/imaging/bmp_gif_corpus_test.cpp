@@ -66,10 +66,7 @@ std::string Rgba(const img::Raster& raster)
     return rgba;
 }
 
-bool Have(const char* tool)
-{
-    return fs::exists(tool);
-}
+bool Have(const char* tool) { return fs::exists(tool); }
 
 // Written to a file: the tool runner's pipes do not block, so a large image on standard output
 // would fail with EAGAIN.
@@ -105,7 +102,8 @@ TEST_F(ImagingBmpGifCorpus, EveryBmpDecodesOrIsRefused)
         ++decoded;
         ASSERT_FALSE(image.raster.Empty()) << path;
         if (IsPlainBmp(path) && Have(kConvert)) {
-            EXPECT_TRUE(MagickRgba(path, P("magick.rgba")) == Rgba(image.raster)) << path << " differs from ImageMagick";
+            EXPECT_TRUE(MagickRgba(path, P("magick.rgba")) == Rgba(image.raster))
+                << path << " differs from ImageMagick";
             ++compared;
         }
     }
@@ -121,8 +119,8 @@ TEST_F(ImagingBmpGifCorpus, WrittenBmpFilesOpenInImageMagick)
 {
     if (!Have(kConvert))
         GTEST_SKIP() << "ImageMagick is not installed";
-    for (const char* name : {"rgb24.bmp", "rgba32.bmp", "pal8rle.bmp", "rgb16-565.bmp", "V5_A1_R5_G5_B5.bmp",
-                             "Info_1_Bit_Top_Down.bmp"}) {
+    for (const char* name :
+         {"rgb24.bmp", "rgba32.bmp", "pal8rle.bmp", "rgb16-565.bmp", "V5_A1_R5_G5_B5.bmp", "Info_1_Bit_Top_Down.bmp"}) {
         img::DecodedImage image;
         ASSERT_EQ(img::DecodeBmp(ReadFile(kImages + "/bmp/images/" + name), {}, image), img::Status::Ok) << name;
         Bytes written;

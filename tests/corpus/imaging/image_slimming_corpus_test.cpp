@@ -60,8 +60,10 @@ ComPtr<ITrimoraParams> DefaultImageParams()
 {
     ComPtr<ITrimoraParams> params;
     EXPECT_EQ(CreateTrimoraParams(params.Put(), nullptr), S_OK);
-    for (const auto& [target, newType] : {std::pair{DataTypeJpeg, DataTypeUnsupported}, {DataTypeBmp, DataTypePng},
-                                          {DataTypePng, DataTypeJpeg}, {DataTypePng, DataTypeUnsupported}})
+    for (const auto& [target, newType] : {std::pair{DataTypeJpeg, DataTypeUnsupported},
+                                          {DataTypeBmp, DataTypePng},
+                                          {DataTypePng, DataTypeJpeg},
+                                          {DataTypePng, DataTypeUnsupported}})
         EXPECT_EQ(params->Add(ImageRecord(target, newType).Get()), S_OK);
     return params;
 }
@@ -74,10 +76,7 @@ bool KnownBroken(const std::string& path)
     return (path.find("/pngsuite/") != std::string::npos && name.starts_with("x")) || name == "monkey12.jpg";
 }
 
-bool Decodes(const Bytes& file, img::DecodedImage& image)
-{
-    return img::Decode(file, {}, image) == img::Status::Ok;
-}
+bool Decodes(const Bytes& file, img::DecodedImage& image) { return img::Decode(file, {}, image) == img::Status::Ok; }
 
 class ImageSlimmingCorpus : public testsupport::TempFolderTest {
 protected:

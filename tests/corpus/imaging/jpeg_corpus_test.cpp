@@ -22,10 +22,7 @@ using Bytes = std::vector<uint8_t>;
 
 const std::string kDjpeg = "/usr/bin/djpeg";
 
-std::string CorpusPath(const std::string& name)
-{
-    return std::string(TRIMORA_IMAGE_CORPUS) + "/jpeg/" + name;
-}
+std::string CorpusPath(const std::string& name) { return std::string(TRIMORA_IMAGE_CORPUS) + "/jpeg/" + name; }
 
 Bytes ReadFile(const std::string& path)
 {
@@ -110,9 +107,8 @@ TEST_P(JpegCorpus, MatchesDjpeg)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, JpegCorpus,
-                         testing::Values(Case{"testorig.jpg", 8}, Case{"testimgint.jpg", 8},
-                                         Case{"testimgari.jpg", 8}, Case{"testorig.jpg", 4},
-                                         Case{"testimgint.jpg", 1}),
+                         testing::Values(Case{"testorig.jpg", 8}, Case{"testimgint.jpg", 8}, Case{"testimgari.jpg", 8},
+                                         Case{"testorig.jpg", 4}, Case{"testimgint.jpg", 1}),
                          [](const testing::TestParamInfo<Case>& test) {
                              std::string name = test.param.file;
                              name = name.substr(0, name.find('.'));

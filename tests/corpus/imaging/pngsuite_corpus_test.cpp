@@ -120,17 +120,15 @@ bool HasRoundedReference(const fs::path& file)
 bool SameWithin(uint32_t expected, uint32_t actual, int tolerance)
 {
     for (int shift = 0; shift < 32; shift += 8) {
-        const int difference = static_cast<int>((expected >> shift) & 0xFF) - static_cast<int>((actual >> shift) & 0xFF);
+        const int difference =
+            static_cast<int>((expected >> shift) & 0xFF) - static_cast<int>((actual >> shift) & 0xFF);
         if (std::abs(difference) > tolerance)
             return false;
     }
     return true;
 }
 
-bool IsInvalidByName(const fs::path& file)
-{
-    return file.filename().string().starts_with("x");
-}
+bool IsInvalidByName(const fs::path& file) { return file.filename().string().starts_with("x"); }
 
 TEST(PngSuiteCorpus, ValidFilesDecodeToTheirReferences)
 {
@@ -157,7 +155,8 @@ TEST(PngSuiteCorpus, ValidFilesDecodeToTheirReferences)
                 const uint32_t actual = DecodedArgb(image.raster, x, y);
                 anyTranslucent = anyTranslucent || (actual >> 24) != 0xFF;
                 // Fully transparent pixels may carry any colour in the reference.
-                const bool same = SameWithin(expected, actual, tolerance) || ((expected >> 24) == 0 && (actual >> 24) == 0);
+                const bool same =
+                    SameWithin(expected, actual, tolerance) || ((expected >> 24) == 0 && (actual >> 24) == 0);
                 if (!same && mismatches++ < 3)
                     ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << actual << ", expected "
                                   << expected;

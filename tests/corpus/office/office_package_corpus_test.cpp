@@ -130,7 +130,8 @@ TEST_P(OfficePackageCorpus, EndsWithACodeAndWritesOnlyAValidPackageThatKeepsEver
         }
     }
     if (run.status != StatusDone) {
-        EXPECT_TRUE(fs::is_empty(P("out"))) << "an output without a result: " << fs::directory_iterator(P("out"))->path();
+        EXPECT_TRUE(fs::is_empty(P("out")))
+            << "an output without a result: " << fs::directory_iterator(P("out"))->path();
         return;
     }
 
@@ -154,7 +155,8 @@ TEST_P(OfficePackageCorpus, EndsWithACodeAndWritesOnlyAValidPackageThatKeepsEver
     for (const std::string& problem : changes.problems)
         ADD_FAILURE() << problem;
     // Each re-encoded part is what one picture item wrote.
-    EXPECT_EQ(changes.reEncoded.size(), run.slimmedPictures.size()) << "pictures ended Done: " << run.slimmedPictures.size();
+    EXPECT_EQ(changes.reEncoded.size(), run.slimmedPictures.size())
+        << "pictures ended Done: " << run.slimmedPictures.size();
     for (const std::string& part : changes.reEncoded)
         EXPECT_TRUE(std::any_of(run.slimmedPictures.begin(), run.slimmedPictures.end(),
                                 [&](const std::string& written) { return written.ends_with("/" + part); }))

@@ -42,7 +42,7 @@ const std::string kExpectedLowPsnr = TRIMORA_SOURCE_DIR "/tests/corpus/office_sl
 constexpr std::chrono::milliseconds kConversionLimit = 120s;
 constexpr std::chrono::milliseconds kToolLimit = 60s;
 constexpr int kDpi = 50;
-constexpr double kLeastPsnr = 30.0;       // dB, every page not listed
+constexpr double kLeastPsnr = 30.0;  // dB, every page not listed
 constexpr double kListedTolerance = 0.1;  // dB between the listed and the measured PSNR
 
 const std::map<std::string, LowPages>& ExpectedLowPsnr()
@@ -136,7 +136,8 @@ TEST_P(OfficeRenderingCorpus, LibreOfficeDrawsTheOutputAsItDrawsTheInput)
     }
     ASSERT_FALSE(output.pdf.empty()) << "LibreOffice converts the input but not the output: " << output.run.Describe();
 
-    EXPECT_EQ(corpus::PdfPageCount(kPdfinfo, output.pdf, kToolLimit), corpus::PdfPageCount(kPdfinfo, input.pdf, kToolLimit))
+    EXPECT_EQ(corpus::PdfPageCount(kPdfinfo, output.pdf, kToolLimit),
+              corpus::PdfPageCount(kPdfinfo, input.pdf, kToolLimit))
         << "pages";
     EXPECT_EQ(corpus::PdfImageCount(kPdfimages, output.pdf, kToolLimit),
               corpus::PdfImageCount(kPdfimages, input.pdf, kToolLimit))

@@ -22,7 +22,8 @@ SlimRun SlimAsQueueItem(const std::string& path, const std::string& outputFolder
         return run;
     EXPECT_EQ(GetTrimoraEnvironment()->CreateDefaultSettings(queue.Get(), nullptr), S_OK);
     // The defaults' output rule with the output folder: the original stays where it is.
-    queue->SetFileNameChanges(ruletest::MakePair({}, {.path = plat::FromFsBytes(outputFolder), .extType = 1, .overwrite = true}).Get());
+    queue->SetFileNameChanges(
+        ruletest::MakePair({}, {.path = plat::FromFsBytes(outputFolder), .extType = 1, .overwrite = true}).Get());
 
     ComPtr<ITrimoraItem> item;
     EXPECT_EQ(queue->CreateItemForPath(item.Put(), plat::FromFsBytes(path).c_str(), nullptr, -1), S_OK);

@@ -15,7 +15,7 @@ struct SlimRun {
     HRESULT code = S_OK;
     INT64 inputSize = -1;
     INT64 outputSize = -1;
-    std::string output;                        // the output's path
+    std::string output;  // the output's path
     std::vector<std::string> slimmedPictures;  // what the pictures that ended Done were written as
 };
 

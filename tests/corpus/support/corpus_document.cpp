@@ -206,7 +206,8 @@ HRESULT CorpusDocument::GetObjectByReference(const char* text, int32_t length, I
         return E_INVALIDARG;
     *out = nullptr;
     int generation = -1;
-    const int number = CPdfUtil::PdfParseReference(text, length < 0 ? kWholeText : static_cast<UINT>(length), &generation);
+    const int number =
+        CPdfUtil::PdfParseReference(text, length < 0 ? kWholeText : static_cast<UINT>(length), &generation);
     if (number < 0)
         return E_INVALIDARG;
     const HRESULT hr = GetObject(number, out, generation);

@@ -23,8 +23,8 @@ struct CorpusEntry {
     int32_t number = 0;
     int32_t generation = 0;
     bool inUse = false;
-    INT64 offset = 0;            // type 1
-    int32_t streamNumber = -1;   // type 2: the holding object stream
+    INT64 offset = 0;  // type 1
+    int32_t streamNumber = -1;  // type 2: the holding object stream
     int32_t streamIndex = -1;
 };
 

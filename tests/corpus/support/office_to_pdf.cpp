@@ -21,10 +21,10 @@ PdfConversion ConvertToPdf(const std::string& soffice, const std::string& docume
     const std::string tmp = folder + "/tmp";
     for (const std::string& made : {folder, pdfFolder, tmp})
         ::mkdir(made.c_str(), 0700);
-    result.run = RunTool({"/usr/bin/env", "TMPDIR=" + tmp, soffice, "--headless", "--norestore",
-                          "-env:UserInstallation=file://" + folder + "/profile", "--convert-to", "pdf", "--outdir",
-                          pdfFolder, document},
-                         limit);
+    result.run = RunTool(
+        {"/usr/bin/env", "TMPDIR=" + tmp, soffice, "--headless", "--norestore",
+         "-env:UserInstallation=file://" + folder + "/profile", "--convert-to", "pdf", "--outdir", pdfFolder, document},
+        limit);
     for (const std::string& name : SortedNamesIn(pdfFolder))
         if (name.ends_with(".pdf")) {
             struct stat st {};

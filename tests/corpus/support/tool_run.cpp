@@ -86,10 +86,10 @@ void Reap(pid_t pid, ToolRun& run)
 
 std::string ToolRun::Describe() const
 {
-    std::string text = !started ? "not started"
+    std::string text = !started   ? "not started"
                        : timedOut ? "timed out"
-                       : signal  ? "signal " + std::to_string(signal)
-                                 : "exit " + std::to_string(exitCode);
+                       : signal   ? "signal " + std::to_string(signal)
+                                  : "exit " + std::to_string(exitCode);
     if (!err.empty())
         text += "; stderr: " + err.substr(0, 600);
     return text;
@@ -167,8 +167,8 @@ ToolRun RunTool(const std::vector<std::string>& argv, std::chrono::milliseconds 
             errOpen = false;
         if (!exited) {
             siginfo_t info{};
-            exited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                     info.si_pid == pid;
+            exited =
+                ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
         }
     }
     Reap(pid, run);

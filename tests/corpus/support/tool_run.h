@@ -10,10 +10,10 @@ namespace corpus {
 struct ToolRun {
     bool started = false;
     bool timedOut = false;  // killed, with its process group, when the limit passed
-    int signal = 0;         // the signal that ended it; 0 when it exited
-    int exitCode = -1;      // its exit status when it exited
-    std::string out;        // standard output (the first MiB)
-    std::string err;        // standard error (the first MiB)
+    int signal = 0;  // the signal that ended it; 0 when it exited
+    int exitCode = -1;  // its exit status when it exited
+    std::string out;  // standard output (the first MiB)
+    std::string err;  // standard error (the first MiB)
 
     bool Exited() const noexcept { return started && !timedOut && signal == 0; }
     bool ExitedWith(int code) const noexcept { return Exited() && exitCode == code; }

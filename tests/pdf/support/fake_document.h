@@ -62,7 +62,10 @@ public:
 
     int32_t GetPartType() override { return PDF_PART_OBJECT; }
 
-    HRESULT SetObjectText(int32_t, int32_t, int32_t, const char*, int32_t, IMemoryData*, bool) override { return E_NOTIMPL; }
+    HRESULT SetObjectText(int32_t, int32_t, int32_t, const char*, int32_t, IMemoryData*, bool) override
+    {
+        return E_NOTIMPL;
+    }
     HRESULT GetStreamData(void*, UINT, UINT*) override { return E_NOTIMPL; }
     HRESULT CopyStreamData(IMemoryData** out, UINT* decodedSize) override
     {
@@ -167,9 +170,6 @@ private:
     std::set<int32_t> m_broken;
 };
 
-inline ComPtr<FakeDocument> MakeDocument()
-{
-    return ComPtr<FakeDocument>::Adopt(NewObject<FakeDocument>());
-}
+inline ComPtr<FakeDocument> MakeDocument() { return ComPtr<FakeDocument>::Adopt(NewObject<FakeDocument>()); }
 
 }  // namespace pdftest

@@ -107,8 +107,8 @@ private:
         } else {
             NewPdfObject(this, object);
         }
-        if (object && FAILED(object->SetText(0, stored.text.data(), static_cast<int32_t>(stored.text.size()),
-                                             nullptr, false)))
+        if (object &&
+            FAILED(object->SetText(0, stored.text.data(), static_cast<int32_t>(stored.text.size()), nullptr, false)))
             return nullptr;
         return object;
     }

@@ -57,7 +57,7 @@ struct Record {
 };
 
 inline size_t StreamSection(PdfText& pdf, int number, const std::vector<Record>& records, const std::string& keys,
-                     bool sameLine, bool withStartXRef)
+                            bool sameLine, bool withStartXRef)
 {
     std::string data;
     std::string index;
@@ -98,8 +98,7 @@ inline PdfText ClassicFile(const std::string& extraTrailer = "")
     pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
     pdf.Object(2, "<</Type/Pages/Kids[]/Count 0>>");
     pdf.Object(3, "<</Value (first)>>");
-    ClassicSection(pdf,
-                   {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'}},
+    ClassicSection(pdf, {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}, {2, pdf.at[2], 0, 'n'}, {3, pdf.at[3], 0, 'n'}},
                    "/Size 4/Root 1 0 R" + extraTrailer);
     return pdf;
 }
@@ -112,7 +111,8 @@ inline PdfText ObjectStreamFile(bool streamListsItself = true, bool withEmptyStr
     PdfText pdf;
     pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
     pdf.Object(5, ObjectStreamBody({{2, "<</Type/Pages/Kids[]/Count 0>>"}, {3, "<</Value (packed)>>"}}));
-    std::vector<Record> records{{0, 0, 0, 65535}, {1, 1, pdf.at[1], 0}, {2, 2, 5, 0}, {3, 2, 5, 1}, {5, 1, pdf.at[5], 0}};
+    std::vector<Record> records{
+        {0, 0, 0, 65535}, {1, 1, pdf.at[1], 0}, {2, 2, 5, 0}, {3, 2, 5, 1}, {5, 1, pdf.at[5], 0}};
     if (withEmptyStream) {
         pdf.Object(6, "<</Value (direct)/Length 0>>stream\n\nendstream");
         records.push_back({6, 1, pdf.at[6], 0});

@@ -31,8 +31,9 @@ struct Rel {
 
 inline std::string Relationships(const std::vector<Rel>& rels)
 {
-    std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships xmlns=\"") +
-                      kRelsNs + "\">";
+    std::string xml =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships xmlns=\"") +
+        kRelsNs + "\">";
     for (const Rel& rel : rels) {
         xml += "<Relationship Id=\"" + rel.id + "\" Type=\"" + rel.type + "\" Target=\"" + rel.target + "\"";
         if (rel.external)
@@ -46,13 +47,14 @@ inline std::string Relationships(const std::vector<Rel>& rels)
 inline std::string ContentTypes(const std::vector<std::pair<std::string, std::string>>& overrides,
                                 const std::string& moreDefaults = "")
 {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                      "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
-                      "<Default Extension=\"png\" ContentType=\"image/png\"/>" +
-                      moreDefaults;
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+        "<Default Extension=\"png\" ContentType=\"image/png\"/>" +
+        moreDefaults;
     for (const auto& [part, type] : overrides)
         xml += "<Override PartName=\"/" + part + "\" ContentType=\"" + type + "\"/>";
     return xml + "</Types>";
@@ -66,8 +68,9 @@ inline std::string WordPicture(const std::string& id, double widthInches, double
     const std::string cy = std::to_string(static_cast<long long>(heightInches * kEmuPerInch));
     return "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"" + cx + "\" cy=\"" + cy +
            "\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-           "<pic:pic><pic:blipFill><a:blip r:embed=\"" + id + "\"/>" + crop +
-           "</pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy +
+           "<pic:pic><pic:blipFill><a:blip r:embed=\"" +
+           id + "\"/>" + crop + "</pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + cx +
+           "\" cy=\"" + cy +
            "\"/></a:xfrm></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
 }
 

@@ -32,7 +32,8 @@ inline img::Raster Picture(uint32_t width, uint32_t height, uint32_t seed = 1)
         for (uint32_t x = 0; x < width; ++x) {
             state = state * 1103515245u + 12345u;
             const int grain = static_cast<int>((state >> 16) % 7) - 3;
-            const int base[3] = {int(x * 255 / width), int(y * 255 / height), int((x + y) * 200 / (width + height) + seed % 50)};
+            const int base[3] = {int(x * 255 / width), int(y * 255 / height),
+                                 int((x + y) * 200 / (width + height) + seed % 50)};
             for (uint32_t c = 0; c < 3; ++c)
                 row[3 * x + c] = static_cast<uint8_t>(std::clamp(base[c] + grain, 0, 255));
         }
@@ -82,15 +83,14 @@ inline std::string StreamObject(const std::string& keys, const std::string& data
 // An image XObject's keys for its size and the rest.
 inline std::string ImageKeys(uint32_t width, uint32_t height, const std::string& rest)
 {
-    return "/Type/XObject/Subtype/Image/Width " + std::to_string(width) + "/Height " + std::to_string(height) +
-           rest;
+    return "/Type/XObject/Subtype/Image/Width " + std::to_string(width) + "/Height " + std::to_string(height) + rest;
 }
 
 inline std::string JpegImage(const img::Raster& raster, int quality, const std::string& rest = "")
 {
-    return StreamObject(ImageKeys(raster.Width(), raster.Height(),
-                                  "/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/DCTDecode" + rest),
-                        Jpeg(raster, quality));
+    return StreamObject(
+        ImageKeys(raster.Width(), raster.Height(), "/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/DCTDecode" + rest),
+        Jpeg(raster, quality));
 }
 
 inline std::string FlateRgbImage(const img::Raster& raster, const std::string& rest = "")

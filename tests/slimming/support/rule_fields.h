@@ -15,12 +15,36 @@ namespace ruletest {
 // The fields of one file-name rule. Name them in a brace list ({.path = u"/out", .extType = 1})
 // or chain the setters (RuleFields().Overwrite().Suffix(u"_s")); an empty text sets nothing.
 struct RuleFields {
-    RuleFields& Path(std::u16string value) { path = std::move(value); return *this; }
-    RuleFields& Prefix(std::u16string value) { prefix = std::move(value); return *this; }
-    RuleFields& Suffix(std::u16string value) { suffix = std::move(value); return *this; }
-    RuleFields& Ext(int32_t type) { extType = type; return *this; }
-    RuleFields& Overwrite() { overwrite = true; return *this; }
-    RuleFields& Always() { alwaysChange = true; return *this; }
+    RuleFields& Path(std::u16string value)
+    {
+        path = std::move(value);
+        return *this;
+    }
+    RuleFields& Prefix(std::u16string value)
+    {
+        prefix = std::move(value);
+        return *this;
+    }
+    RuleFields& Suffix(std::u16string value)
+    {
+        suffix = std::move(value);
+        return *this;
+    }
+    RuleFields& Ext(int32_t type)
+    {
+        extType = type;
+        return *this;
+    }
+    RuleFields& Overwrite()
+    {
+        overwrite = true;
+        return *this;
+    }
+    RuleFields& Always()
+    {
+        alwaysChange = true;
+        return *this;
+    }
 
     std::u16string path{};  // the {} lets a brace list leave a text out without a warning
     std::u16string prefix{};

@@ -17,7 +17,10 @@ struct FormText {
     DWORD form = TextSerializeWide;
     std::u16string units;
 
-    const void* Data() const { return form == TextSerializeWide ? static_cast<const void*>(units.data()) : bytes.data(); }
+    const void* Data() const
+    {
+        return form == TextSerializeWide ? static_cast<const void*>(units.data()) : bytes.data();
+    }
     int32_t Length() const { return static_cast<int32_t>(units.size()); }
 
     std::string bytes;  // the narrow form's bytes

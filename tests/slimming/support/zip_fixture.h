@@ -28,8 +28,8 @@ inline void PutU32(std::string& out, uint32_t value)
 
 inline uint16_t U16(std::string_view bytes, size_t at)
 {
-    return static_cast<uint16_t>(static_cast<unsigned char>(bytes.at(at))
-                                 | static_cast<unsigned char>(bytes.at(at + 1)) << 8);
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes.at(at)) | static_cast<unsigned char>(bytes.at(at + 1))
+                                                                                << 8);
 }
 
 inline uint32_t U32(std::string_view bytes, size_t at)
@@ -93,8 +93,8 @@ struct Entry {
     std::string data{};  // what the entry inflates to
     uint16_t method = 8;
     uint16_t flags = 0;
-    std::optional<std::string> stored{};     // the data bytes as written (default: from method)
-    std::optional<uint32_t> crc{};           // default: the CRC of data
+    std::optional<std::string> stored{};  // the data bytes as written (default: from method)
+    std::optional<uint32_t> crc{};  // default: the CRC of data
     std::optional<uint32_t> declaredSize{};  // default: data's size
     uint16_t madeBy = 20;
     uint32_t external = 0;

@@ -23,9 +23,9 @@ inline bool ValidatorsPresent()
     return !kUnzip.empty() && !kSevenZip.empty() && !kBsdtar.empty() && !kPython.empty();
 }
 
-#define SKIP_WITHOUT_ZIP_VALIDATORS()                                                      \
-    do {                                                                                   \
-        if (!ziptest::ValidatorsPresent())                                                 \
+#define SKIP_WITHOUT_ZIP_VALIDATORS()                                                     \
+    do {                                                                                  \
+        if (!ziptest::ValidatorsPresent())                                                \
             GTEST_SKIP() << "unzip, 7z, bsdtar and python3 are needed (install-deps.sh)"; \
     } while (false)
 
@@ -84,8 +84,9 @@ inline std::vector<std::string> ValidatorComplaints(const std::string& archive, 
     note("unzip -t", corpus::RunTool({kUnzip, "-tqq", archive}, limit));
     note("7z t", corpus::RunTool({kSevenZip, "t", "-bd", archive}, limit));
     // From a pipe: bsdtar cannot seek and reads every entry by its local header alone.
-    const std::string streamed = "cat \"$1\" | LC_ALL=C.UTF-8 \"$2\" -tf - >/dev/null && "
-                                 "cat \"$1\" | LC_ALL=C.UTF-8 \"$2\" -xOf - >/dev/null";
+    const std::string streamed =
+        "cat \"$1\" | LC_ALL=C.UTF-8 \"$2\" -tf - >/dev/null && "
+        "cat \"$1\" | LC_ALL=C.UTF-8 \"$2\" -xOf - >/dev/null";
     note("bsdtar from a pipe", corpus::RunTool({"/bin/sh", "-c", streamed, "sh", archive, kBsdtar}, limit));
     note("python zipfile",
          corpus::RunTool({kPython, "-c", kPythonCompare, archive, root, withFolders ? "1" : "0"}, limit));

@@ -26,8 +26,7 @@ bool CalendarOf(DosDateTime value, std::tm& tm) noexcept
     const int hour = value.time >> 11;
     const int minute = (value.time >> 5) & 0x3F;
     const int second = (value.time & 0x1F) * 2;
-    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59
-        || second > 58)
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 58)
         return false;
     tm = std::tm{};
     tm.tm_year = year - 1900;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct DosDateTime {
-    uint16_t time = 0;       // hour << 11 | minute << 5 | second / 2
+    uint16_t time = 0;  // hour << 11 | minute << 5 | second / 2
     uint16_t date = 0x0021;  // (year - 1980) << 9 | month << 5 | day
     bool operator==(const DosDateTime&) const = default;
 };

@@ -47,8 +47,7 @@ bool RawDeflater::Deflate(std::span<const char> input, bool finish, Sink&& sink)
         if (result == Z_STREAM_ERROR)
             return false;
         const size_t produced = m_output.size() - m_stream.avail_out;
-        if (produced > 0
-            && !sink(std::string_view(reinterpret_cast<const char*>(m_output.data()), produced)))
+        if (produced > 0 && !sink(std::string_view(reinterpret_cast<const char*>(m_output.data()), produced)))
             return false;
         if (finish ? result == Z_STREAM_END : (m_stream.avail_out != 0 && m_stream.avail_in == 0))
             return true;

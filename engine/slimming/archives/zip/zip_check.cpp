@@ -50,7 +50,8 @@ HRESULT CheckZipArchive(std::u16string_view path) noexcept
             return E_FAIL;
         std::vector<char> buffer(kBlock);
         uint64_t entries = 0;
-        for (int step = unzGoToFirstFile(zip.get()); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip.get())) {
+        for (int step = unzGoToFirstFile(zip.get()); step != UNZ_END_OF_LIST_OF_FILE;
+             step = unzGoToNextFile(zip.get())) {
             if (step != UNZ_OK || !EntryReadsBack(zip.get(), buffer))
                 return E_FAIL;
             ++entries;

@@ -20,8 +20,8 @@ HRESULT ReadEntryHeader(unzFile archive, ZipDirectoryEntry& entry)
     std::string extra(info.size_file_extra, '\0');
     if (info.size_filename > kMostStoredNameBytes) {
         entry.nameTooLong = true;
-        if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()),
-                                    nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr,
+                                    0) != UNZ_OK)
             return E_FAIL;
     } else {
         std::string name(info.size_filename + 1, '\0');

@@ -11,9 +11,9 @@
 #include "trimora/data_types.h"
 
 struct ZipDirectoryEntry {
-    std::string storedName;     // the name's bytes as stored; empty when nameTooLong
+    std::string storedName;  // the name's bytes as stored; empty when nameTooLong
     uint32_t nameLength = 0;
-    bool nameTooLong = false;   // longer than any name the reader takes; never read
+    bool nameTooLong = false;  // longer than any name the reader takes; never read
     uint16_t flags = 0;
     uint16_t method = 0;
     uint32_t crc = 0;

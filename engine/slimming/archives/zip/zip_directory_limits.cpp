@@ -44,8 +44,8 @@ HRESULT CheckZipDirectoryLimits(std::span<const ZipDirectoryEntry> entries, cons
     for (const ZipDirectoryEntry& entry : entries) {
         if (entry.uncompressedSize > limits.maxEntrySize)
             return TRIMORA_E_ARCHIVE_LIMIT;
-        if (entry.uncompressedSize > limits.ratioFloor
-            && RatioExceeds(entry.uncompressedSize, entry.compressedSize, limits.maxRatio))
+        if (entry.uncompressedSize > limits.ratioFloor &&
+            RatioExceeds(entry.uncompressedSize, entry.compressedSize, limits.maxRatio))
             return TRIMORA_E_ARCHIVE_LIMIT;
         total = SaturatingAdd(total, entry.uncompressedSize);
     }

@@ -9,12 +9,12 @@
 
 struct ZipEntryPath {
     std::vector<std::string> components;  // none empty, "." or ".."
-    bool folder = false;                  // the name ended with a separator
+    bool folder = false;  // the name ended with a separator
 };
 
 struct ZipPathRoom {
     size_t nameMax = 255;  // the longest component the destination's file system takes
-    size_t pathMax = 0;    // the longest relative path (in bytes) that fits below the destination
+    size_t pathMax = 0;  // the longest relative path (in bytes) that fits below the destination
 };
 
 // "\" counts as "/". Refused (false): an absolute name, a drive ("C:x"), a ".." component, a

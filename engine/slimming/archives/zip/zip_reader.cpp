@@ -49,9 +49,9 @@ PlannedEntry PlanEntry(const ZipDirectoryEntry& entry, const ZipPathRoom& room, 
 {
     PlannedEntry planned;
     std::string text;
-    planned.refused = entry.nameTooLong || (entry.isLink && requireEveryEntry)
-                      || !DecodeZipEntryName(entry.storedName, (entry.flags & zipformat::kFlagUtf8Name) != 0, text)
-                      || !ConfineZipEntryPath(text, room, planned.path);
+    planned.refused = entry.nameTooLong || (entry.isLink && requireEveryEntry) ||
+                      !DecodeZipEntryName(entry.storedName, (entry.flags & zipformat::kFlagUtf8Name) != 0, text) ||
+                      !ConfineZipEntryPath(text, room, planned.path);
     return planned;
 }
 
@@ -59,8 +59,7 @@ class ZipExtraction {
 public:
     ZipExtraction(const ZipExtractOptions& options, ZipExtractSummary& summary)
         : m_options(options), m_summary(summary), m_limits(CurrentArchiveLimits())
-    {
-    }
+    {}
 
     HRESULT Run(std::u16string_view zipPath, std::u16string_view destination);
 
@@ -97,8 +96,8 @@ HRESULT ZipExtraction::Run(std::u16string_view zipPath, std::u16string_view dest
         return E_ABORT;
     if (const HRESULT result = Open(zipPath); FAILED(result) || result == S_FALSE)
         return result;
-    if (const HRESULT result = ScanZipDirectory(m_archive.get(), m_entriesEnd, m_limits.maxEntries,
-                                                m_options.cancel, m_entries);
+    if (const HRESULT result =
+            ScanZipDirectory(m_archive.get(), m_entriesEnd, m_limits.maxEntries, m_options.cancel, m_entries);
         FAILED(result))
         return result;
     if (m_entries.size() != m_declaredEntries && m_declaredEntries != 0xFFFF)
@@ -215,8 +214,7 @@ HRESULT ZipExtraction::WriteFile(const ZipDirectoryEntry& entry, const ZipEntryP
         return result;
     if (const plat::FsError error = file.Close(); error != plat::FsError::Ok)
         return ResultOfFsError(error, TRIMORA_E_FILE_WRITE);
-    if (const plat::FsError error =
-            m_destination.SetModifiedTime(path.components, UnixTimeOfDosDateTime(entry.stamp));
+    if (const plat::FsError error = m_destination.SetModifiedTime(path.components, UnixTimeOfDosDateTime(entry.stamp));
         error != plat::FsError::Ok)
         return ResultOfFsError(error);
     if (!replace) {

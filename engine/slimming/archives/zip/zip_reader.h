@@ -22,10 +22,10 @@ struct ZipExtractOptions {
 };
 
 struct ZipExtractSummary {
-    uint32_t files = 0;    // files written (a name written twice counts once)
+    uint32_t files = 0;  // files written (a name written twice counts once)
     uint32_t folders = 0;  // folder entries written
     uint32_t skipped = 0;  // entries refused or not writable, without requireEveryEntry
-    uint64_t bytes = 0;    // bytes written into files
+    uint64_t bytes = 0;  // bytes written into files
 };
 
 // Extracts every entry of zipPath below destination, an existing folder of the caller's that

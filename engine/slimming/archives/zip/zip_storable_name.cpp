@@ -12,7 +12,8 @@ bool IsRefusedByte(unsigned char c) noexcept { return c < 0x20 || c == 0x7F || c
 
 bool HasDrivePrefix(std::string_view name) noexcept
 {
-    return name.size() >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    return name.size() >= 2 && name[1] == ':' &&
+           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
 }  // namespace

@@ -36,7 +36,10 @@ bool HasNonAsciiByte(std::string_view name) noexcept
 
 uint16_t NameFlags(std::string_view name) noexcept { return HasNonAsciiByte(name) ? zipformat::kFlagUtf8Name : 0; }
 
-int64_t FloorSeconds(int64_t ns) noexcept { return ns >= 0 ? ns / kNsPerSecond : -((-ns + kNsPerSecond - 1) / kNsPerSecond); }
+int64_t FloorSeconds(int64_t ns) noexcept
+{
+    return ns >= 0 ? ns / kNsPerSecond : -((-ns + kNsPerSecond - 1) / kNsPerSecond);
+}
 
 std::u16string ChildPath(std::u16string_view folder, std::u16string_view name)
 {
@@ -78,8 +81,8 @@ struct ZipWriter::Impl {
     HRESULT CheckRoomForEntry() const;
     DosDateTime StampOf(int64_t modifiedNs) const;
     // Reads, checks and compresses the whole source, writing the compressed bytes.
-    HRESULT WriteData(plat::SequentialFile& file, std::u16string_view source, uint32_t& crc,
-                      uint64_t& compressed, uint64_t& read);
+    HRESULT WriteData(plat::SequentialFile& file, std::u16string_view source, uint32_t& crc, uint64_t& compressed,
+                      uint64_t& read);
     bool Write(std::string_view bytes) noexcept { return output.Write(bytes); }
     bool IsOutput(const plat::FileInfo& info) const noexcept
     {
@@ -272,8 +275,7 @@ HRESULT ZipWriter::Impl::AddTree(std::u16string_view folder, const std::string& 
                 return result;
             break;
         case plat::FileKind::Link:
-        case plat::FileKind::Other:
-            return E_FAIL;  // never followed, never stored
+        case plat::FileKind::Other: return E_FAIL;  // never followed, never stored
         }
     }
     return S_OK;
@@ -282,8 +284,8 @@ HRESULT ZipWriter::Impl::AddTree(std::u16string_view folder, const std::string& 
 HRESULT ZipWriter::Impl::Finish()
 {
     const uint64_t centralOffset = output.Written();
-    if (centralOffset > zipformat::kMostField32 || central.size() > zipformat::kMostField32
-        || centralOffset + central.size() > zipformat::kMostField32)
+    if (centralOffset > zipformat::kMostField32 || central.size() > zipformat::kMostField32 ||
+        centralOffset + central.size() > zipformat::kMostField32)
         return E_FAIL;
     header.clear();
     AppendEndRecord(header, static_cast<uint16_t>(entries), static_cast<uint32_t>(central.size()),

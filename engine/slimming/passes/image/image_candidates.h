@@ -22,7 +22,7 @@ TrimoraDataType OutputMask(TrimoraDataType newDataType, img::Codec source) noexc
 
 struct CandidatePlan {
     std::vector<TrimoraDataType> formats;  // to encode, in order
-    bool jpegRefusedForAlpha = false;      // JPEG was selected but the source has transparency
+    bool jpegRefusedForAlpha = false;  // JPEG was selected but the source has transparency
 };
 
 // A format is selected when the mask holds all of its bits. JPEG would drop transparency, so a
@@ -31,8 +31,8 @@ CandidatePlan PlanCandidates(TrimoraDataType mask, bool transparent, bool cmyk);
 
 struct CandidateSource {
     const img::Raster* raster = nullptr;  // upright, at the size to encode
-    std::span<const uint8_t> icc;         // carried into JPEG and PNG
-    std::span<const uint32_t> palette;    // lets PNG stay indexed while the pixels are the file's own
+    std::span<const uint8_t> icc;  // carried into JPEG and PNG
+    std::span<const uint32_t> palette;  // lets PNG stay indexed while the pixels are the file's own
     int jpegQuality = 75;
 };
 

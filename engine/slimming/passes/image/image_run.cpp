@@ -14,19 +14,18 @@
 
 namespace {
 
-bool Cancelled(const CancelFlag* cancel) noexcept
-{
-    return cancel && cancel->load() != 0;
-}
+bool Cancelled(const CancelFlag* cancel) noexcept { return cancel && cancel->load() != 0; }
 
 class ImageRun {
 public:
     ImageRun(std::u16string_view source, std::u16string_view destination, const TrimoraParam& record,
              const CancelFlag* cancel, const CandidateObserver& observer)
-        : m_source(source), m_destination(destination), m_settings(ReadImageSettings(record)), m_cancel(cancel),
+        : m_source(source),
+          m_destination(destination),
+          m_settings(ReadImageSettings(record)),
+          m_cancel(cancel),
           m_observer(observer)
-    {
-    }
+    {}
 
     HRESULT Execute(TrimoraDataType& newType)
     {

@@ -8,10 +8,10 @@
 struct ImageSettings {
     DWORD flags = 0;
     TrimoraDataType newDataType = DataTypeUnsupported;  // mask of the output formats
-    DWORD quality = 0;                                  // 0: the default JPEG quality
-    DWORD minPixels = 0;                                // 0: no lower bound
-    DWORD dpi = 0;                                      // 0: 96 for a resampled image
-    img::Size box;                                      // 0 x 0: no target size
+    DWORD quality = 0;  // 0: the default JPEG quality
+    DWORD minPixels = 0;  // 0: no lower bound
+    DWORD dpi = 0;  // 0: 96 for a resampled image
+    img::Size box;  // 0 x 0: no target size
 };
 
 // Reads no more of record than its cbSize says; the width and height sit at the same places

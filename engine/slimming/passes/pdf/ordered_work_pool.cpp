@@ -4,8 +4,7 @@
 
 OrderedWorkPool::OrderedWorkPool(unsigned threads, uint64_t budget, Runner* run)
     : m_threads(threads), m_budget(budget), m_run(run), m_shared(std::make_shared<Shared>())
-{
-}
+{}
 
 OrderedWorkPool::~OrderedWorkPool() { Abandon(); }
 

@@ -43,7 +43,7 @@ private:
         uint64_t cost = 0;
         std::function<void()> work;
         std::function<void()> finish;
-        bool done = false;     // these two under Shared::mutex
+        bool done = false;  // these two under Shared::mutex
         bool started = false;
     };
 
@@ -52,7 +52,7 @@ private:
         std::mutex mutex;
         std::condition_variable taskDone;
         std::deque<Task*> waiting;  // not yet started, in submission order
-        unsigned helpers = 0;       // handed to the runner and not yet ended
+        unsigned helpers = 0;  // handed to the runner and not yet ended
     };
 
     // A helper's life: works off the waiting tasks, then ends.

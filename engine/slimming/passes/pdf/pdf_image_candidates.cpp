@@ -37,10 +37,8 @@ bool ReadColorSpace(IPdfDictionary* dictionary, IPdfDocument* document, ColorSpa
 
 bool NameIs(const std::string& name, std::string_view expected)
 {
-    return name.size() == expected.size() &&
-           std::equal(name.begin(), name.end(), expected.begin(), [](char a, char b) {
-               return (a | 0x20) == (b | 0x20);
-           });
+    return name.size() == expected.size() && std::equal(name.begin(), name.end(), expected.begin(),
+                                                        [](char a, char b) { return (a | 0x20) == (b | 0x20); });
 }
 
 // JPEG data is taken only in DeviceRGB, or in an ICC profile whose /Alternate (when it names
@@ -52,8 +50,8 @@ bool JpegSpaceAccepted(const ColorSpace& space, IPdfDocument* document)
     if (!NameIs(space.family, "ICCBased") || !space.isArray || space.items.size() < 2)
         return false;
     const ResolvedItem& profile = space.items[1];
-    const ComPtr<IPdfDictionary> dictionary =
-        profile.object ? ComPtr<IPdfDictionary>(profile.object->GetDictionary()) : DictionaryOfPart(profile.value.Get());
+    const ComPtr<IPdfDictionary> dictionary = profile.object ? ComPtr<IPdfDictionary>(profile.object->GetDictionary())
+                                                             : DictionaryOfPart(profile.value.Get());
     if (!dictionary)
         return true;
     const ComPtr<IPdfPartBase> alternate = ResolvedValue(dictionary.Get(), "Alternate", document);

@@ -68,7 +68,8 @@ img::Size CoverTarget(img::Size own, const DisplayedImageSize* measured) noexcep
     if (!(scale < 1))
         return own;
     const img::Size target{ScaledSide(own.width, scale), ScaledSide(own.height, scale)};
-    if (target.width < std::min(own.width, kLeastReducedSide) || target.height < std::min(own.height, kLeastReducedSide))
+    if (target.width < std::min(own.width, kLeastReducedSide) ||
+        target.height < std::min(own.height, kLeastReducedSide))
         return own;
     return target;
 }

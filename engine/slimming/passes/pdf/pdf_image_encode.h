@@ -14,8 +14,8 @@
 img::Size CoverTarget(img::Size own, const DisplayedImageSize* measured) noexcept;
 
 struct PdfJpegOptions {
-    int quality = 75;             // 1 to 100
-    unsigned dpi = 0;             // the density written; 0 leaves the one the pixels carry
+    int quality = 75;  // 1 to 100
+    unsigned dpi = 0;  // the density written; 0 leaves the one the pixels carry
     unsigned resampleThreads = 1;
     const CancelFlag* cancel = nullptr;
 };

@@ -110,8 +110,7 @@ class UseMeasurer {
 public:
     UseMeasurer(IPdfDocument* document, const CancelFlag* cancel, DisplayedImageSizes& sizes) noexcept
         : m_document(document), m_cancel(cancel), m_sizes(sizes)
-    {
-    }
+    {}
 
     bool Cancelled() const noexcept { return m_cancel && m_cancel->load(std::memory_order_relaxed) != 0; }
 
@@ -314,10 +313,8 @@ HRESULT MeasurePages(IPdfDocument* document, const CancelFlag* cancel, Displayed
         if (!item || FAILED(item->QueryInterface(IID_IPdfPageObject, page.PutVoid())) || !page)
             continue;
         switch (measurer.MeasurePage(page.Get())) {
-        case Outcome::Done:
-            break;
-        case Outcome::Aborted:
-            return E_ABORT;
+        case Outcome::Done: break;
+        case Outcome::Aborted: return E_ABORT;
         case Outcome::OutOfBudget:
             // Uses past this point stay unknown, so no measure is trusted: every image keeps
             // its own size rather than being shrunk to a partial maximum.
@@ -330,7 +327,8 @@ HRESULT MeasurePages(IPdfDocument* document, const CancelFlag* cancel, Displayed
 
 }  // namespace
 
-HRESULT MeasureDisplayedImageSizes(IPdfDocument* document, const CancelFlag* cancel, DisplayedImageSizes& sizes) noexcept
+HRESULT MeasureDisplayedImageSizes(IPdfDocument* document, const CancelFlag* cancel,
+                                   DisplayedImageSizes& sizes) noexcept
 {
     sizes.clear();
     if (!document)

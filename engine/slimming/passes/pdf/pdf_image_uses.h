@@ -41,4 +41,5 @@ using DisplayedImageSizes = std::unordered_map<PdfObjectKey, DisplayedImageSize,
 // used. Work is bounded: a walk that would scan more than its budget of program bytes (forms
 // drawn over and over) hands out no entry at all, so that no image is sized by a partial walk.
 // E_INVALIDARG without a document, E_OUTOFMEMORY when memory runs out; sizes is empty then.
-HRESULT MeasureDisplayedImageSizes(IPdfDocument* document, const CancelFlag* cancel, DisplayedImageSizes& sizes) noexcept;
+HRESULT MeasureDisplayedImageSizes(IPdfDocument* document, const CancelFlag* cancel,
+                                   DisplayedImageSizes& sizes) noexcept;

@@ -131,9 +131,8 @@ private:
         if (FAILED(object->CopyStreamData(data.Put(), nullptr)) || !data)
             return nullptr;
         auto job = std::make_shared<ImageJob>();
-        const HRESULT hr =
-            CPdfUtil::LoadImage(static_cast<const BYTE*>(data->GetConstData()), data->GetSize(), &job->image,
-                                m_document, object->GetDictionary(), job->keepAlive.Put());
+        const HRESULT hr = CPdfUtil::LoadImage(static_cast<const BYTE*>(data->GetConstData()), data->GetSize(),
+                                               &job->image, m_document, object->GetDictionary(), job->keepAlive.Put());
         if (hr != S_OK || !job->image)
             return nullptr;
         const auto found = m_sizes.find({object->GetObjectNumber(), object->GetGeneration()});
@@ -152,7 +151,8 @@ private:
             DebugPrintA("Image[%d] not encoded (0x%08X)\n", number, static_cast<unsigned>(job.result));
         } else if (job.jpeg.bytes.size() > stored) {
             DebugPrintA("Image[%d] kept: %zu bytes as JPEG, %u stored\n", number, job.jpeg.bytes.size(), stored);
-        } else if (const HRESULT hr = ReplaceWithJpeg(m_document, job.object.Get(), job.jpeg, job.target != job.image->GetSize());
+        } else if (const HRESULT hr =
+                       ReplaceWithJpeg(m_document, job.object.Get(), job.jpeg, job.target != job.image->GetSize());
                    FAILED(hr)) {
             DebugPrintA("Image[%d] not replaced (0x%08X)\n", number, static_cast<unsigned>(hr));
         } else {

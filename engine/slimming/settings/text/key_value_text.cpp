@@ -13,10 +13,7 @@ namespace {
 
 constexpr std::u16string_view kLineEnd = u"\r\n";
 
-std::u16string WidenAscii(std::string_view ascii)
-{
-    return std::u16string(ascii.begin(), ascii.end());
-}
+std::u16string WidenAscii(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // UTF-16 text as the form's units: itself, or its UTF-8 bytes one per unit.
 bool ToFormUnits(TextForm form, std::u16string_view text, std::u16string& units)
@@ -211,8 +208,7 @@ HRESULT EncodeNestedObject(IUnknown* object, TextForm form, DWORD flags, std::u1
     if (!object)
         return S_FALSE;
     ComPtr<ITrimoraSerializable> serializable;
-    if (FAILED(object->QueryInterface(IID_ITrimoraSerializable, serializable.PutVoid())) ||
-        !serializable)
+    if (FAILED(object->QueryInterface(IID_ITrimoraSerializable, serializable.PutVoid())) || !serializable)
         return E_FAIL;
     ComPtr<IMemoryData> text;
     const DWORD handed = HandedDownFlags(flags) | FormFlag(form);
@@ -331,9 +327,7 @@ std::u16string KeyValueReader::Held(std::string_view key) const
 HRESULT ReadNestedObject(IUnknown* object, TextForm form, std::u16string_view units)
 {
     ComPtr<ITrimoraSerializable> serializable;
-    if (!object ||
-        FAILED(object->QueryInterface(IID_ITrimoraSerializable, serializable.PutVoid())) ||
-        !serializable)
+    if (!object || FAILED(object->QueryInterface(IID_ITrimoraSerializable, serializable.PutVoid())) || !serializable)
         return E_FAIL;
     if (units.size() > INT32_MAX)
         return E_INVALIDARG;

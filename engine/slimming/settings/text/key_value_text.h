@@ -83,7 +83,7 @@ public:
     HRESULT Text(std::string_view key, std::u16string& out) const;
     DWORD Hex(std::string_view key) const;
     int32_t Decimal(std::string_view key) const;
-    bool Bool(std::string_view key) const;        // true/yes/on or their beginnings, or a number other than 0
+    bool Bool(std::string_view key) const;  // true/yes/on or their beginnings, or a number other than 0
     bool FlagNumber(std::string_view key) const;  // a number other than 0 only
     // The decoded text of a held object (empty when the key is missing).
     std::u16string Held(std::string_view key) const;

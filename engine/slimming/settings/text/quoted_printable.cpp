@@ -125,7 +125,4 @@ std::u16string EncodeQuotedPrintableW(std::u16string_view units)
     return encoded;
 }
 
-std::u16string DecodeQuotedPrintableW(std::u16string_view encoded)
-{
-    return DecodeQuotedPrintableUnits(encoded, true);
-}
+std::u16string DecodeQuotedPrintableW(std::u16string_view encoded) { return DecodeQuotedPrintableUnits(encoded, true); }

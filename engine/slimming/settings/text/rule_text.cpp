@@ -36,7 +36,4 @@ HRESULT CTrimoraFileNameChange::ReadText(const KeyValueReader& reader)
     return S_OK;
 }
 
-ComPtr<IUnknown> CTrimoraFileNameChange::NewForText()
-{
-    return ComPtr<IUnknown>(NewDefaultFileNameChange(1).Get());
-}
+ComPtr<IUnknown> CTrimoraFileNameChange::NewForText() { return ComPtr<IUnknown>(NewDefaultFileNameChange(1).Get()); }

@@ -128,8 +128,8 @@ TEST_P(OfficeRenderingCorpus, LibreOfficeDrawsTheOutputAsItDrawsTheInput)
         GTEST_SKIP() << "no output to compare: " << officecorpus::StatusName(run.status);
     }
 
-    const corpus::PdfConversion input = corpus::ConvertToPdf(kSoffice, file.Path(), P("lo-input"), kConversionLimit);
-    const corpus::PdfConversion output = corpus::ConvertToPdf(kSoffice, run.output, P("lo-output"), kConversionLimit);
+    const auto [input, output] =
+        corpus::ConvertBothToPdf(kSoffice, file.Path(), run.output, P("lo"), 2 * kConversionLimit);
     if (input.pdf.empty()) {
         RecordProperty("verdict", "input not converted");
         GTEST_SKIP() << "LibreOffice does not convert the input: " << input.run.Describe();

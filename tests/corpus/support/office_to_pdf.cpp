@@ -2,35 +2,60 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
-
-#include "corpus/support/corpus_files.h"
+#include <utility>
+#include <vector>
 
 namespace corpus {
 namespace {
 
 constexpr int kImageListHeaderLines = 2;  // the column names and a rule
 
+// Runs LibreOffice once over documents, writing their PDF files into folder/pdf.
+ToolRun RunConversion(const std::string& soffice, const std::vector<std::string>& documents, const std::string& folder,
+                      std::chrono::milliseconds limit)
+{
+    const std::string tmp = folder + "/tmp";
+    for (const std::string& made : {folder, folder + "/pdf", tmp})
+        ::mkdir(made.c_str(), 0700);
+    std::vector<std::string> args = {"/usr/bin/env", "TMPDIR=" + tmp,
+                                     soffice,        "--headless",
+                                     "--norestore",  "-env:UserInstallation=file://" + folder + "/profile",
+                                     "--convert-to", "pdf",
+                                     "--outdir",     folder + "/pdf"};
+    args.insert(args.end(), documents.begin(), documents.end());
+    return RunTool(args, limit);
+}
+
+// folder/pdf/name when LibreOffice wrote it and it is not empty, else "".
+std::string WrittenPdf(const std::string& folder, const std::string& name)
+{
+    const std::string pdf = folder + "/pdf/" + name;
+    struct stat st {};
+    return ::stat(pdf.c_str(), &st) == 0 && st.st_size > 0 ? pdf : std::string();
+}
+
 }  // namespace
 
-PdfConversion ConvertToPdf(const std::string& soffice, const std::string& document, const std::string& folder,
-                           std::chrono::milliseconds limit)
+PdfConversionPair ConvertBothToPdf(const std::string& soffice, const std::string& input, const std::string& output,
+                                   const std::string& folder, std::chrono::milliseconds limit)
 {
-    PdfConversion result;
-    const std::string pdfFolder = folder + "/pdf";
-    const std::string tmp = folder + "/tmp";
-    for (const std::string& made : {folder, pdfFolder, tmp})
-        ::mkdir(made.c_str(), 0700);
-    result.run = RunTool(
-        {"/usr/bin/env", "TMPDIR=" + tmp, soffice, "--headless", "--norestore",
-         "-env:UserInstallation=file://" + folder + "/profile", "--convert-to", "pdf", "--outdir", pdfFolder, document},
-        limit);
-    for (const std::string& name : SortedNamesIn(pdfFolder))
-        if (name.ends_with(".pdf")) {
-            struct stat st {};
-            if (::stat((pdfFolder + "/" + name).c_str(), &st) == 0 && st.st_size > 0)
-                result.pdf = pdfFolder + "/" + name;
-        }
+    const std::string docs = folder + "/docs";
+    ::mkdir(folder.c_str(), 0700);
+    ::mkdir(docs.c_str(), 0700);
+    std::vector<std::string> staged;
+    for (const auto& [name, source] : {std::pair{"input", input}, {"output", output}}) {
+        const std::string copy = docs + "/" + name + std::filesystem::path(source).extension().string();
+        std::error_code error;
+        std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing, error);
+        staged.push_back(copy);
+    }
+    PdfConversionPair result;
+    result.input.run = RunConversion(soffice, staged, folder, limit);
+    result.output.run = result.input.run;
+    result.input.pdf = WrittenPdf(folder, "input.pdf");
+    result.output.pdf = WrittenPdf(folder, "output.pdf");
     return result;
 }
 

@@ -1,5 +1,5 @@
-// A document converted to PDF by LibreOffice, headless, with a profile and temporary folder of
-// its own so that conversions may run side by side; and what poppler's tools count in a PDF file.
+// Documents converted to PDF by LibreOffice, headless, with a profile and temporary folder of
+// their own so that conversions may run side by side; and what poppler's tools count in a PDF file.
 #pragma once
 
 #include <chrono>
@@ -15,10 +15,16 @@ struct PdfConversion {
     std::string pdf;  // the file written; empty when there is none
 };
 
-// Converts document into folder/pdf; the profile is folder/profile, $TMPDIR folder/tmp (folder
-// is made when missing).
-PdfConversion ConvertToPdf(const std::string& soffice, const std::string& document, const std::string& folder,
-                           std::chrono::milliseconds limit);
+struct PdfConversionPair {
+    PdfConversion input;
+    PdfConversion output;
+};
+
+// Converts two documents of one type in a single LibreOffice run (its start-up with a fresh
+// profile costs more than a conversion): copies named input.<ext> and output.<ext> are made in
+// folder/docs and converted into folder/pdf.
+PdfConversionPair ConvertBothToPdf(const std::string& soffice, const std::string& input, const std::string& output,
+                                   const std::string& folder, std::chrono::milliseconds limit);
 
 // The "Pages:" that pdfinfo reports; nothing when it fails.
 std::optional<int> PdfPageCount(const std::string& pdfinfo, const std::string& pdf, std::chrono::milliseconds limit);

@@ -81,7 +81,7 @@ TEST_F(ArchiveItemTest, RepacksInPlaceWhenSmaller)
 
 struct KeptCase {
     const char* name;
-    std::vector<Entry> entries;
+    std::vector<Entry> (*entries)();  // built in the test, not when the cases are registered
     int32_t minRate;
     HRESULT result;
 };
@@ -94,7 +94,7 @@ class ArchiveKeptTest : public ArchiveItemTest, public ::testing::WithParamInter
 TEST_P(ArchiveKeptTest, OriginalStaysAsItWas)
 {
     const KeptCase& c = GetParam();
-    WriteZip("album.zip", c.entries);
+    WriteZip("album.zip", c.entries());
     const std::string before = ReadBytes(P("album.zip"));
     SetRecord(DataTypeZip, c.minRate, 0);
     const ComPtr<ITrimoraFolder> archive = Folder("album.zip");
@@ -108,8 +108,11 @@ TEST_P(ArchiveKeptTest, OriginalStaysAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArchiveKeptTest,
-    ::testing::Values(KeptCase{"not_small_enough", {{.name = "a.png", .data = PhotoPng()}}, 99, S_OK},
-                      KeptCase{"nothing_to_slim", {{.name = "notes.txt", .data = "text"}}, 5, TRIMORA_S_NOT_PROCESSED}),
+    ::testing::Values(KeptCase{"not_small_enough",
+                               [] { return std::vector<Entry>{{.name = "a.png", .data = PhotoPng()}}; }, 99, S_OK},
+                      KeptCase{"nothing_to_slim",
+                               [] { return std::vector<Entry>{{.name = "notes.txt", .data = "text"}}; }, 5,
+                               TRIMORA_S_NOT_PROCESSED}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ArchiveItemTest, OutputElsewhereThenTheOriginalsRule)
@@ -137,7 +140,7 @@ std::string Nested(int depth)
 
 struct HostileCase {
     const char* name;
-    std::string zip;
+    std::string (*zip)();  // built in the test, not when the cases are registered
     HRESULT result;
 };
 
@@ -148,45 +151,65 @@ class HostileArchiveTest : public ArchiveItemTest, public ::testing::WithParamIn
 TEST_P(HostileArchiveTest, FailsWithTheOriginalUntouchedAndNothingLeft)
 {
     const HostileCase& c = GetParam();
+    const std::string zip = c.zip();
     ASSERT_EQ(::mkdir(P("box").c_str(), 0755), 0);
-    WriteBytes(P("box/hostile.zip"), c.zip);
+    WriteBytes(P("box/hostile.zip"), zip);
     const ComPtr<ITrimoraFolder> archive = Folder("box/hostile.zip");
 
     EXPECT_EQ(archive->Process(nullptr), c.result);
 
     EXPECT_EQ(archive->GetStatus(), StatusFailed);
     EXPECT_EQ(archive->GetResultCode(), c.result);
-    EXPECT_EQ(ReadBytes(P("box/hostile.zip")), c.zip);
+    EXPECT_EQ(ReadBytes(P("box/hostile.zip")), zip);
     EXPECT_EQ(TreeOf(root_), (std::vector<std::string>{"box/", "box/hostile.zip", "tmp/"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, HostileArchiveTest,
     ::testing::Values(
-        HostileCase{"climbing_name", BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "../x", .data = "x"}}),
+        HostileCase{"climbing_name",
+                    [] {
+                        return BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "../x", .data = "x"}});
+                    },
                     E_FAIL},
         HostileCase{"backslash_climb",
-                    BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "..\\x", .data = "x"}}), E_FAIL},
-        HostileCase{"absolute_name", BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "/abs", .data = "x"}}),
+                    [] {
+                        return BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "..\\x", .data = "x"}});
+                    },
                     E_FAIL},
-        HostileCase{"drive_letter", BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "C:x", .data = "x"}}),
+        HostileCase{"absolute_name",
+                    [] {
+                        return BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "/abs", .data = "x"}});
+                    },
+                    E_FAIL},
+        HostileCase{"drive_letter",
+                    [] {
+                        return BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "C:x", .data = "x"}});
+                    },
                     E_FAIL},
         HostileCase{"nul_in_a_name",
-                    BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = std::string("b\0.txt", 6), .data = "x"}}),
+                    [] {
+                        return BuildZip(
+                            {{.name = "a.png", .data = PhotoPng()}, {.name = std::string("b\0.txt", 6), .data = "x"}});
+                    },
                     E_FAIL},
         HostileCase{"link_entry",
-                    BuildZip({{.name = "a.png", .data = PhotoPng()},
-                              {.name = "link",
-                               .data = "/etc",
-                               .madeBy = zipfixture::kMadeByUnix,
-                               .external = zipfixture::kUnixLinkAttributes}}),
+                    [] {
+                        return BuildZip({{.name = "a.png", .data = PhotoPng()},
+                                         {.name = "link",
+                                          .data = "/etc",
+                                          .madeBy = zipfixture::kMadeByUnix,
+                                          .external = zipfixture::kUnixLinkAttributes}});
+                    },
                     E_FAIL},
-        HostileCase{"truncated", BuildZip({{.name = "a.png", .data = PhotoPng()}}).substr(0, 900), E_FAIL},
-        HostileCase{"crc_mismatch", BuildZip({{.name = "a.png", .data = PhotoPng(), .crc = 1234}}), E_FAIL},
-        HostileCase{"encrypted_entry", BuildZip({{.name = "a.png", .data = PhotoPng(), .flags = 1}}),
+        HostileCase{"truncated", [] { return BuildZip({{.name = "a.png", .data = PhotoPng()}}).substr(0, 900); },
+                    E_FAIL},
+        HostileCase{"crc_mismatch", [] { return BuildZip({{.name = "a.png", .data = PhotoPng(), .crc = 1234}}); },
+                    E_FAIL},
+        HostileCase{"encrypted_entry", [] { return BuildZip({{.name = "a.png", .data = PhotoPng(), .flags = 1}}); },
                     TRIMORA_E_PASSWORD_PROTECTED},
-        HostileCase{"nested_six_deep", Nested(6), TRIMORA_E_ARCHIVE_LIMIT},
-        HostileCase{"overlapping_entries", zipfixture::BuildOverlapBomb(20, std::string(5000, 'k')),
+        HostileCase{"nested_six_deep", [] { return Nested(6); }, TRIMORA_E_ARCHIVE_LIMIT},
+        HostileCase{"overlapping_entries", [] { return zipfixture::BuildOverlapBomb(20, std::string(5000, 'k')); },
                     TRIMORA_E_ARCHIVE_LIMIT}),
     [](const auto& test) { return std::string(test.param.name); });
 

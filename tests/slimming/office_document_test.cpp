@@ -312,7 +312,7 @@ TEST_F(OfficeDocumentTest, PartInUtf16IsReadToo)
 
 struct UntouchedCase {
     const char* name;
-    std::vector<Part> parts;
+    std::vector<Part> (*parts)();  // built in the test, not when the cases are registered
     DWORD status;
     HRESULT result;
 };
@@ -325,7 +325,7 @@ class OfficeUntouchedTest : public OfficeDocumentTest, public ::testing::WithPar
 TEST_P(OfficeUntouchedTest, LeavesEverythingAsItWas)
 {
     const UntouchedCase& c = GetParam();
-    WriteBytes(P("doc.docx"), officetest::Zip(c.parts));
+    WriteBytes(P("doc.docx"), officetest::Zip(c.parts()));
     const std::string original = ReadBytes(P("doc.docx"));
     OutputBeside();
     const ComPtr<ITrimoraOfficeDocument> document = Document("doc.docx");
@@ -369,23 +369,29 @@ std::vector<Part> CaseTwins()
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, OfficeUntouchedTest,
-    ::testing::Values(UntouchedCase{"no_pictures", officetest::WordPackage("<w:p/>", {}), StatusAlreadySlimmed,
-                                    TRIMORA_S_NOT_PROCESSED},
-                      UntouchedCase{"target_above_the_package",
-                                    WithRels(officetest::Relationships({{"rId7", kImage, "../../../../etc/x.png"}})),
-                                    StatusAlreadySlimmed, TRIMORA_S_NOT_PROCESSED},
-                      UntouchedCase{"external_target",
-                                    WithRels(officetest::Relationships({{"rId7", kImage, "media/image1.jpeg", true}}),
-                                             {{"word/media/image1.jpeg", PhotoJpeg(1200, 900)}}),
-                                    StatusAlreadySlimmed, TRIMORA_S_NOT_PROCESSED},
-                      UntouchedCase{"relationships_with_a_doctype", WithRels(kDoctype), StatusFailed, E_FAIL},
-                      UntouchedCase{"part_names_differing_in_case", CaseTwins(), StatusFailed, E_FAIL},
-                      UntouchedCase{"signed", Signed(), StatusExcluded, TRIMORA_S_EXCLUDED},
-                      UntouchedCase{
-                          "no_main_part",
-                          {{"[Content_Types].xml", officetest::ContentTypes({})}, {"word/document.xml", "<x/>"}},
-                          StatusFailed,
-                          E_FAIL}),
+    ::testing::Values(
+        UntouchedCase{"no_pictures", [] { return officetest::WordPackage("<w:p/>", {}); }, StatusAlreadySlimmed,
+                      TRIMORA_S_NOT_PROCESSED},
+        UntouchedCase{"target_above_the_package",
+                      [] {
+                          return WithRels(officetest::Relationships({{"rId7", kImage, "../../../../etc/x.png"}}));
+                      },
+                      StatusAlreadySlimmed, TRIMORA_S_NOT_PROCESSED},
+        UntouchedCase{"external_target",
+                      [] {
+                          return WithRels(officetest::Relationships({{"rId7", kImage, "media/image1.jpeg", true}}),
+                                          {{"word/media/image1.jpeg", PhotoJpeg(1200, 900)}});
+                      },
+                      StatusAlreadySlimmed, TRIMORA_S_NOT_PROCESSED},
+        UntouchedCase{"relationships_with_a_doctype", [] { return WithRels(kDoctype); }, StatusFailed, E_FAIL},
+        UntouchedCase{"part_names_differing_in_case", CaseTwins, StatusFailed, E_FAIL},
+        UntouchedCase{"signed", Signed, StatusExcluded, TRIMORA_S_EXCLUDED},
+        UntouchedCase{"no_main_part",
+                      [] {
+                          return std::vector<Part>{{"[Content_Types].xml", officetest::ContentTypes({})},
+                                                   {"word/document.xml", "<x/>"}};
+                      },
+                      StatusFailed, E_FAIL}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(OfficeDocumentTest, NotSmallEnoughKeepsAnotherFileAtTheOutputName)

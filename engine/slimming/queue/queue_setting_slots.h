@@ -78,6 +78,10 @@ static_assert([] {
 // when unset), in table order.
 using QueueSettingValues = std::array<ComPtr<IUnknown>, kQueueSettingCount>;
 
+// An empty list (not read-only) or a pair with default rules, as a slot of that kind stores it;
+// none when memory runs out. The loaders fill it before it goes into the slot.
+ComPtr<IUnknown> NewEmptyQueueSetting(QueueSettingKind kind) noexcept;
+
 // Puts a value taken from a slot of the same kind onto queue through the slot's setter.
 inline void SetQueueSetting(ITrimoraQueue* queue, const QueueSettingSlot& slot, IUnknown* value)
 {

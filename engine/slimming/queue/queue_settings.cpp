@@ -1,6 +1,8 @@
 // The nine settings references: replaced and handed out under the lock; defaults made on
 // request outside it.
 #include "engine/slimming/naming/default_name_changes.h"
+#include "engine/slimming/naming/file_name_change_pair.h"
+#include "engine/slimming/params/param_list.h"
 #include "engine/slimming/queue/queue_defaults.h"
 #include "engine/slimming/queue/queue.h"
 
@@ -126,4 +128,13 @@ void CTrimoraQueue::SetArchivedFileNameChanges(ITrimoraFileNameChanges* pair)
 void CTrimoraQueue::SetArchivedFolderNameChanges(ITrimoraFileNameChanges* pair)
 {
     Replace(QueueSetting::ArchivedFolderNameChanges, pair);
+}
+
+ComPtr<IUnknown> NewEmptyQueueSetting(QueueSettingKind kind) noexcept
+{
+    if (kind == QueueSettingKind::NamePair)
+        return ComPtr<IUnknown>(NewFileNameChanges(nullptr, nullptr).Get());
+    ComPtr<ITrimoraParams> list;
+    NewTrimoraParams(nullptr, list);
+    return ComPtr<IUnknown>(list.Get());
 }

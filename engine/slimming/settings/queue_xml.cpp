@@ -18,16 +18,6 @@
 
 namespace {
 
-// An empty list or pair, as a slot of that kind stores it.
-ComPtr<IUnknown> NewEmptySetting(QueueSettingKind kind)
-{
-    if (kind == QueueSettingKind::NamePair)
-        return ComPtr<IUnknown>(NewFileNameChanges(nullptr, nullptr).Get());
-    ComPtr<ITrimoraParams> list;
-    NewTrimoraParams(nullptr, list);
-    return ComPtr<IUnknown>(list.Get());
-}
-
 constexpr DWORD StatusMask(DWORD flags) noexcept { return flags & 0xFFFF; }
 
 bool PassesMask(ITrimoraItem* item, DWORD flags)
@@ -105,7 +95,7 @@ try {
     if (!HasClassName(element, ElementName_TrimoraQueue))
         return E_FAIL;
     for (const QueueSettingSlot& slot : kQueueSettingSlots) {
-        const ComPtr<IUnknown> value = NewEmptySetting(slot.kind);
+        const ComPtr<IUnknown> value = NewEmptyQueueSetting(slot.kind);
         const ComPtr<ITrimoraXmlSerializable> xml = XmlSerializableOf(value.Get());
         if (xml && SUCCEEDED(xml->LoadFromChild(element, slot.elementName, flags)))
             SetQueueSetting(this, slot, value.Get());

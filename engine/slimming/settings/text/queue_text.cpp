@@ -1,21 +1,5 @@
 // The key=value text form of a queue: its nine settings, each held on one line.
-#include "engine/slimming/naming/file_name_change_pair.h"
-#include "engine/slimming/params/param_list.h"
 #include "engine/slimming/queue/queue.h"
-
-namespace {
-
-// An empty list (not read-only) or a pair with default rules, for a slot of that kind.
-ComPtr<IUnknown> NewSettingToRead(QueueSettingKind kind)
-{
-    if (kind == QueueSettingKind::NamePair)
-        return ComPtr<IUnknown>(NewFileNameChanges(nullptr, nullptr).Get());
-    ComPtr<ITrimoraParams> list;
-    NewTrimoraParams(nullptr, list);
-    return ComPtr<IUnknown>(list.Get());
-}
-
-}  // namespace
 
 HRESULT CTrimoraQueue::WriteText(KeyValueWriter& writer, DWORD flags)
 {
@@ -36,7 +20,7 @@ HRESULT CTrimoraQueue::ReadText(const KeyValueReader& reader)
         const std::optional<std::u16string_view> value = reader.Value(slot.elementName);
         if (!value || value->empty())
             continue;
-        const ComPtr<IUnknown> setting = NewSettingToRead(slot.kind);
+        const ComPtr<IUnknown> setting = NewEmptyQueueSetting(slot.kind);
         if (!setting)
             return E_OUTOFMEMORY;
         Replace(slot.setting, setting.Get());

@@ -11,6 +11,7 @@ packages=(
   unzip zip p7zip-full libarchive-tools
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libbenchmark-dev
+  libwxgtk3.2-dev xvfb xauth fonts-noto-cjk
   time
 )
 

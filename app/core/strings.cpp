@@ -124,6 +124,7 @@ constexpr auto kTable = std::to_array<StringEntry>({
     E(0, "state_running", texts::kStateRunning),
     E(0, "state_can_start", texts::kStateCanStart),
     E(0, "state_initialising", texts::kStateInitialising),
+    Invented(0, "state_closing", "処理を停止しています..."),
     // Item commands and context menu 320
     E(320, "context_menu", "項目コンテキストメニュー"),
     E(32794, "open_original", "オリジナルファイルを開く"),
@@ -148,6 +149,7 @@ constexpr auto kTable = std::to_array<StringEntry>({
     E(0, "log_first_line", texts::kLogFirstLine),
     // Message boxes
     Invented(0, "message_caption", texts::kProductTitle),
+    Invented(0, "context_failed", "PDFトリモラを初期化できませんでした。"),
     Invented(0, "button_yes", "はい"),
     Invented(0, "button_no", "いいえ"),
     Invented(0, "button_ok", "OK"),

@@ -1,9 +1,10 @@
 // What a program driving the engine needs beside the interfaces: the lossless conversion
-// between the byte names of the file system and engine text, and an inbox that receives the
-// events a queue posts to its notify window, and the desktop's trash.
+// between the byte names of the file system and engine text, an inbox and a forwarder that
+// receive the events a queue posts to its notify window, the pump of waits, and the trash.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,5 +45,32 @@ TRIMORA_CXX_API HRESULT MoveToTrash(std::u16string_view path) noexcept;
 
 // A registered inbox; null when it cannot be made.
 TRIMORA_CXX_API std::unique_ptr<IQueueEventInbox> CreateQueueEventInbox() noexcept;
+
+// A receiver that hands each posted record to a callback at once, on the posting thread (a
+// queue's worker or the thread calling Notify); the callback must not block. A toolkit's
+// window target uses it to move records onto its own event queue.
+class IQueueEventForwarder {
+public:
+    virtual ~IQueueEventForwarder() = default;
+    // Valid until Close or destruction; never reused.
+    virtual HWND Handle() const noexcept = 0;
+    // Refuses further posts; once it returns the callback never runs again.
+    virtual void Close() noexcept = 0;
+};
+
+// A registered forwarder; null for an empty callback or when it cannot be made.
+TRIMORA_CXX_API std::unique_ptr<IQueueEventForwarder> CreateQueueEventForwarder(
+    std::function<void(QueueEventPtr)> deliver) noexcept;
+
+// What a queue's wait with message pumping calls on the waiting thread, in slices of a few
+// milliseconds, so that a program's window stays alive while it waits.
+class IMessagePump {
+public:
+    virtual ~IMessagePump() = default;
+    virtual void Pump() = 0;
+};
+
+// The calling thread's pump; nullptr clears. The pump must outlive its registration.
+TRIMORA_CXX_API void SetThreadMessagePump(IMessagePump* pump) noexcept;
 
 }  // namespace trimora

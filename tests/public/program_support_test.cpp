@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "trimora/exports.h"
 #include "trimora/result_codes.h"
 
@@ -108,6 +110,51 @@ TEST(ProgramSupportInbox, HandlesOfDestroyedInboxesReceiveNothingAndAreNotReused
     ASSERT_TRUE(next);
     EXPECT_NE(next->Handle(), gone);
     queue->SetNotifyWindow(nullptr);
+}
+
+TEST(ProgramSupportForwarder, HandsRecordsToTheCallbackAndNeverAfterClose)
+{
+    ComPtr<ITrimoraQueue> queue;
+    ASSERT_EQ(CreateTrimoraQueue(queue.Put()), S_OK);
+    std::vector<DWORD> codes;
+    std::unique_ptr<trimora::IQueueEventForwarder> forwarder =
+        trimora::CreateQueueEventForwarder([&](QueueEventPtr record) { codes.push_back(record->code); });
+    ASSERT_TRUE(forwarder);
+    queue->SetNotifyWindow(forwarder->Handle());
+
+    ASSERT_EQ(queue->Notify(EventItemAdded, S_OK, nullptr, nullptr, nullptr), S_OK);
+    ASSERT_EQ(queue->Notify(EventQueueIdle, S_FALSE, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(codes, (std::vector<DWORD>{EventItemAdded, EventQueueIdle}));
+
+    forwarder->Close();
+    EXPECT_EQ(queue->Notify(EventItemAdded, S_OK, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(codes.size(), 2u);
+    // Nothing kept a record, so nothing holds the queue.
+    queue->AddRef();
+    EXPECT_EQ(queue->Release(), 1u);
+    queue->SetNotifyWindow(nullptr);
+
+    EXPECT_FALSE(trimora::CreateQueueEventForwarder({}));
+}
+
+TEST(ProgramSupportPump, APumpingStopCallsTheThreadsPump)
+{
+    struct CountingPump final : trimora::IMessagePump {
+        int calls = 0;
+        void Pump() override { ++calls; }
+    } pump;
+    ComPtr<ITrimoraQueue> queue;
+    ASSERT_EQ(CreateTrimoraQueue(queue.Put()), S_OK);
+    trimora::SetThreadMessagePump(&pump);
+    ASSERT_EQ(queue->Start(), S_OK);
+    EXPECT_EQ(queue->Stop(30000, true), S_OK);
+    trimora::SetThreadMessagePump(nullptr);
+    EXPECT_GE(pump.calls, 1);
+
+    const int before = pump.calls;
+    ASSERT_EQ(queue->Start(), S_OK);
+    EXPECT_EQ(queue->Stop(30000, true), S_OK);
+    EXPECT_EQ(pump.calls, before);
 }
 
 }  // namespace

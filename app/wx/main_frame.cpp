@@ -1,0 +1,305 @@
+#include "app/wx/main_frame.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include <array>
+
+#include "app/core/command_ids.h"
+#include "app/core/item_facts.h"
+#include "app/core/settings_file.h"
+#include "app/core/strings.h"
+#include "app/wx/caption_bar.h"
+#include "app/wx/log_pane.h"
+#include "app/wx/looks.h"
+#include "app/wx/main_view.h"
+#include "app/wx/status_bar.h"
+#include "app/wx/wx_pump.h"
+#include "app/wx/wx_text.h"
+
+namespace trimora_app {
+
+namespace {
+
+constexpr DWORD kCloseWaitMs = 20000;  // as long as the queue's own release waits
+
+constexpr std::array<int, 9> kFrameCommands{
+    ID_QUEUE_START, ID_QUEUE_STOP,      ID_QUEUE_AUTO,   ID_PROPERTY_AUTOSHOW, ID_COMMON_QUALITY,
+    ID_VIEW_LOG,    ID_VIEW_STATUS_BAR, ID_CAPTION_HIDE, ID_APP_EXIT,
+};
+
+bool IsLook(int id) { return id >= ID_VIEW_APPLOOK_OFF_2007_BLUE && id <= ID_VIEW_APPLOOK_WINDOWS_7; }
+
+bool IsFrameCommand(int id)
+{
+    return IsLook(id) || std::find(kFrameCommands.begin(), kFrameCommands.end(), id) != kFrameCommands.end();
+}
+
+// Commands shown as toggles or radio items: their update sets a check mark.
+bool IsCheckable(int id)
+{
+    return IsLook(id) || id == ID_QUEUE_AUTO || id == ID_PROPERTY_AUTOSHOW || id == ID_VIEW_LOG ||
+           id == ID_VIEW_STATUS_BAR;
+}
+
+}  // namespace
+
+MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string settingsPath)
+    : wxFrame(nullptr, wxID_ANY, WxText(texts::kProductTitle), wxDefaultPosition, wxSize(1024, 700)),
+      m_context(context),
+      m_startup(startup),
+      m_settingsPath(std::move(settingsPath)),
+      m_clipboardTimer(this),
+      m_look(LoadApplicationLook())
+{
+    m_ribbon = CreateRibbon(this);
+    ApplyLook(*m_ribbon.bar, m_look);
+    m_status = new StatusBar(this);
+    SetStatusBar(m_status);
+    FillQualityChoice(*m_ribbon.quality, m_context.GetCurrentQuality());
+
+    m_caption = new CaptionBar(this);
+    auto* body = new wxPanel(this);
+    m_panes.SetManagedWindow(body);
+    m_log = new LogPane(body);
+    m_view = new MainView(body, m_context, {*m_status, *m_log, *m_caption, m_clipboard});
+    m_panes.AddPane(m_view, wxAuiPaneInfo().Name("view").CenterPane());
+    m_panes.AddPane(m_log, wxAuiPaneInfo()
+                               .Name("log")
+                               .Caption(WxText(TextOf("pane_output")))
+                               .Bottom()
+                               .BestSize(100, 100)
+                               .MinSize(100, 100)
+                               .Hide());
+    m_panes.Update();
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_ribbon.bar, 0, wxEXPAND);
+    sizer->Add(m_caption, 0, wxEXPAND);
+    sizer->Add(body, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    Bind(wxEVT_MENU, &MainFrame::OnCommand, this);
+    Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateUi, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        m_snapshot.reset();  // the children's updates that follow read the state afresh
+        event.Skip();
+    });
+    Bind(
+        wxEVT_CHOICE,
+        [this](wxCommandEvent&) {
+            if (const int32_t quality = SelectedQuality(*m_ribbon.quality); quality >= 0)
+                m_context.ApplyQuality(quality);
+        },
+        ID_COMMON_QUALITY);
+    m_caption->Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            wxCommandEvent command(wxEVT_MENU, ID_CAPTION_HIDE);
+            ProcessWindowEvent(command);
+        },
+        ID_CAPTION_HIDE);
+    // The paste command's state: the clipboard is asked in the background, never on an update.
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_clipboard.Refresh(); });
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        if (event.GetActive())
+            m_clipboard.Refresh();
+        event.Skip();
+    });
+    m_clipboard.Refresh();
+    m_clipboardTimer.Start(1000);
+
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_CTRL, 'V', ID_EDIT_PASTE},
+        {wxACCEL_CTRL, 'C', ID_EDIT_COPY},
+        {wxACCEL_CTRL, 'A', ID_EDIT_SELECT_ALL},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
+}
+
+MainFrame::~MainFrame()
+{
+    m_clipboardTimer.Stop();
+    m_view->Detach();
+    m_panes.UnInit();
+}
+
+HRESULT MainFrame::Start()
+{
+    const HRESULT attached = m_view->Attach(m_startup);
+    if (FAILED(attached))
+        return attached;
+    m_startup.StartQueueIfRequested();
+    return S_OK;
+}
+
+void MainFrame::RaiseForRequest(std::span<const std::u16string> paths)
+{
+    if (IsIconized())
+        Iconize(false);
+    Raise();
+    // Window managers that refuse to hand focus to another program's request mark the window.
+    if (!IsActive())
+        RequestUserAttention();
+    AddRequestedPaths(paths);
+}
+
+void MainFrame::AddRequestedPaths(std::span<const std::u16string> paths)
+{
+    if (paths.empty())
+        return;
+    m_view->AddPaths(paths);
+    m_caption->ShowCaption({}, {}, {});
+    Layout();
+}
+
+bool MainFrame::LogPaneShown() const { return const_cast<wxAuiManager&>(m_panes).GetPane(m_log).IsShown(); }
+
+const UiState& MainFrame::Snapshot()
+{
+    if (m_snapshot)
+        return *m_snapshot;
+    UiState state;
+    if (ITrimoraQueue* queue = m_context.Queue()) {
+        state.queueRunning = queue->IsRunning();
+        state.workerBusy = IsWorkerBusy(*queue);
+        state.counts = CountStatuses(*queue);
+    }
+    state.autoQueue = m_context.IsAutoQueue();
+    state.autoProperty = m_context.IsAutoProperty();
+    m_view->DescribeSelection(state);
+    state.clipboardHasPaths = m_clipboard.HasPaths();
+    state.logPaneShown = LogPaneShown();
+    state.captionShown = m_caption->IsShown();
+    state.applicationLook = m_look;
+    m_snapshot = std::move(state);
+    return *m_snapshot;
+}
+
+CommandState MainFrame::StateOf(int id)
+{
+    m_snapshot.reset();
+    CommandState state = EvaluateCommand(id, Snapshot());
+    if (id == ID_VIEW_STATUS_BAR)
+        state.checked = m_status->IsShown();
+    return state;
+}
+
+void MainFrame::OnUpdateUi(wxUpdateUIEvent& event)
+{
+    const int id = event.GetId();
+    if (!IsFrameCommand(id) && !m_view->OwnsCommand(id)) {
+        event.Skip();
+        return;
+    }
+    CommandState state = EvaluateCommand(id, Snapshot());
+    if (id == ID_VIEW_STATUS_BAR)
+        state.checked = m_status->IsShown();
+    event.Enable(state.enabled && !m_closing);
+    if (IsCheckable(id))
+        event.Check(state.checked);
+}
+
+void MainFrame::OnCommand(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    const bool ours = m_view->OwnsCommand(id) || IsFrameCommand(id);
+    if (!ours) {
+        event.Skip();
+        return;
+    }
+    // A command reaches its handler only while its rule enables it, whichever way it came.
+    m_snapshot.reset();
+    if (m_closing || !EvaluateCommand(id, Snapshot()).enabled)
+        return;
+    if (!m_view->HandleCommand(id))
+        HandleFrameCommand(id);
+    m_snapshot.reset();
+}
+
+bool MainFrame::HandleFrameCommand(int id)
+{
+    ITrimoraQueue* queue = m_context.Queue();
+    if (IsLook(id)) {
+        ChangeLook(id);
+        return true;
+    }
+    switch (id) {
+    case ID_QUEUE_START: {
+        // Failed items get another try.
+        ComPtr<ITrimoraQueue> failed;
+        int32_t count = 0;
+        if (SUCCEEDED(queue->SelectByStatus(StatusFailed, failed.Put(), &count)) && failed)
+            for (int32_t i = 0; i < failed->GetCount(); ++i)
+                failed->GetItem(i)->SetStatus(StatusReady);
+        queue->Start();
+        return true;
+    }
+    case ID_QUEUE_STOP: queue->Stop(0, true); return true;
+    case ID_QUEUE_AUTO:
+        m_context.SetAutoQueue(!m_context.IsAutoQueue());
+        if (m_context.IsAutoQueue())
+            queue->Start();
+        else
+            queue->Stop(0, true);
+        return true;
+    case ID_PROPERTY_AUTOSHOW: m_context.SetAutoProperty(!m_context.IsAutoProperty()); return true;
+    case ID_COMMON_QUALITY:
+        if (const int32_t quality = SelectedQuality(*m_ribbon.quality); quality >= 0)
+            m_context.ApplyQuality(quality);
+        return true;
+    case ID_VIEW_LOG: ToggleLogPane(); return true;
+    case ID_VIEW_STATUS_BAR:
+        m_status->Show(!m_status->IsShown());
+        SendSizeEvent();
+        return true;
+    case ID_CAPTION_HIDE:
+        m_caption->ShowCaption({}, {}, {});
+        Layout();
+        return true;
+    case ID_APP_EXIT: Close(); return true;
+    default: return false;
+    }
+}
+
+void MainFrame::ToggleLogPane()
+{
+    wxAuiPaneInfo& pane = m_panes.GetPane(m_log);
+    pane.Show(!pane.IsShown());
+    m_panes.Update();
+}
+
+void MainFrame::ChangeLook(int32_t look)
+{
+    wxBusyCursor busy;
+    m_look = KnownLook(look);
+    ApplyLook(*m_ribbon.bar, m_look);
+    SaveApplicationLook(m_look);
+    Layout();
+}
+
+void MainFrame::OnClose(wxCloseEvent& event)
+{
+    if (m_closing) {
+        // A second request while the worker is being stopped.
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
+    m_closing = true;
+    m_clipboardTimer.Stop();
+    if (ITrimoraQueue* queue = m_context.Queue()) {
+        m_status->ShowLine({std::string(TextOf("state_closing")), false, 0, 0});
+        wxBusyCursor busy;
+        ScopedMessagePump pump;
+        queue->Stop(kCloseWaitMs, true);
+    }
+    if (!m_settingsPath.empty())
+        SaveSettings(m_context, m_settingsPath);
+    m_view->Detach();
+    Destroy();
+}
+
+}  // namespace trimora_app

@@ -1,0 +1,77 @@
+// The program's frame: ribbon, caption bar, the main view with the log pane, and the status
+// bar. It handles the queue commands, the quality, the panes and the looks, asks the view first
+// for every command and update, and on close stops the worker and saves the settings.
+#pragma once
+
+#include <wx/aui/framemanager.h>
+#include <wx/frame.h>
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "app/core/app_startup.h"
+#include "app/core/command_rules.h"
+#include "app/wx/clipboard.h"
+#include "app/wx/ribbon.h"
+
+namespace trimora_app {
+
+class CaptionBar;
+class LogPane;
+class MainView;
+class StatusBar;
+
+class MainFrame final : public wxFrame {
+public:
+    // The context is open (settings loaded); the settings file is written to settingsPath at close.
+    MainFrame(AppContext& context, AppStartup& startup, std::string settingsPath);
+    ~MainFrame() override;
+
+    // The view attached as the queue's event target and the queue started when asked.
+    HRESULT Start();
+
+    // The running instance was asked to come forward, with paths to add.
+    void RaiseForRequest(std::span<const std::u16string> paths);
+    // Paths given on the command line or by a later start.
+    void AddRequestedPaths(std::span<const std::u16string> paths);
+
+    // What the command rules say now (the state a button or menu item shows).
+    CommandState StateOf(int id);
+
+    MainView& View() noexcept { return *m_view; }
+    StatusBar& Status() noexcept { return *m_status; }
+    LogPane& Log() noexcept { return *m_log; }
+    CaptionBar& Caption() noexcept { return *m_caption; }
+    wxChoice& Quality() noexcept { return *m_ribbon.quality; }
+    wxRibbonBar& RibbonBar() noexcept { return *m_ribbon.bar; }
+    bool LogPaneShown() const;
+    bool IsClosing() const noexcept { return m_closing; }
+    int32_t Look() const noexcept { return m_look; }
+
+private:
+    void OnCommand(wxCommandEvent& event);
+    void OnUpdateUi(wxUpdateUIEvent& event);
+    void OnClose(wxCloseEvent& event);
+    bool HandleFrameCommand(int id);
+    const UiState& Snapshot();
+    void ToggleLogPane();
+    void ChangeLook(int32_t look);
+
+    AppContext& m_context;
+    AppStartup& m_startup;
+    std::string m_settingsPath;
+    wxAuiManager m_panes;
+    ClipboardWatcher m_clipboard;
+    Ribbon m_ribbon;
+    CaptionBar* m_caption = nullptr;
+    StatusBar* m_status = nullptr;
+    LogPane* m_log = nullptr;
+    MainView* m_view = nullptr;
+    wxTimer m_clipboardTimer;
+    int32_t m_look;
+    bool m_closing = false;
+    std::optional<UiState> m_snapshot;
+};
+
+}  // namespace trimora_app

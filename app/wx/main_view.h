@@ -1,0 +1,105 @@
+// The main view: the target and report lists on two tabs, the receiver of the application
+// queue's events, and the handler of the item commands (add, paste, copy, remove, open, ...).
+#pragma once
+
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "app/core/app_startup.h"
+#include "app/core/command_rules.h"
+#include "app/core/item_commands.h"
+#include "app/core/linux_shell.h"
+#include "app/core/queue_event_router.h"
+#include "app/core/view_lists.h"
+#include "app/core/view_sink.h"
+#include "app/wx/item_list.h"
+#include "app/wx/queue_event_bridge.h"
+#include "app/wx/wx_prompter.h"
+
+namespace trimora_app {
+
+class CaptionBar;
+class ClipboardWatcher;
+class LogPane;
+class StatusBar;
+class ViewDropTarget;
+
+// Where the view's output goes: the frame's status bar, log pane and caption bar.
+struct ViewOutputs {
+    StatusBar& status;
+    LogPane& log;
+    CaptionBar& caption;
+    ClipboardWatcher& clipboard;
+};
+
+class MainView final : public wxPanel, private IViewSink {
+public:
+    MainView(wxWindow* parent, AppContext& context, ViewOutputs outputs);
+    ~MainView() override;
+
+    // The lists over the queue's items; the view is then the queue's event target. Fails when
+    // the lists cannot be built or no event target can be registered.
+    HRESULT Attach(AppStartup& startup);
+    // No event reaches the view afterwards; records still waiting are dropped.
+    void Detach() noexcept;
+
+    // The commands the view handles, and their update; false for a command that is not its own.
+    bool HandleCommand(int id);
+    bool OwnsCommand(int id) const noexcept;
+    // The active tab, its rows and selection, for the command rules.
+    void DescribeSelection(UiState& state) const;
+
+    // Paths as a drop or paste adds them; how many were added.
+    int32_t AddPaths(std::span<const std::u16string> paths);
+    ViewDropTarget& DropTarget() noexcept { return *m_dropTarget; }
+
+    ActiveTab ActiveTabNow() const;
+    void SelectTab(ActiveTab tab);
+    ItemList& Targets() noexcept { return *m_targets; }
+    ItemList& Report() noexcept { return *m_report; }
+    ItemList& ActiveList() noexcept { return ActiveTabNow() == ActiveTab::Report ? *m_report : *m_targets; }
+    const ViewLists& Lists() const noexcept { return m_lists; }
+    bool HintShown() const { return m_hint->IsShown(); }
+
+private:
+    // IViewSink
+    void SetStatus(const StatusLine& line) override;
+    void WriteLog(std::string_view line) override;
+    void AppendReport(ITrimoraItem* item) override;
+    void SetRowCount(ListId list, int32_t count) override;
+    void RedrawItem(ITrimoraItem* item) override;
+    void ShowCaption(std::string_view text, std::string_view description, std::string_view title) override;
+    void StopQueue(ITrimoraQueue* queue) override;
+
+    void OnQueueRecord(QueueRecordEvent& event);
+    void OnContextMenu(wxListEvent& event);
+    void OnListKey(wxListEvent& event);
+    void AddFromFileDialog();
+    void AddFromFolderDialog();
+    void SyncLists();
+    void HideCaption();
+    bool PointIsOverTargets(wxPoint viewPoint) const;
+
+    AppContext& m_context;
+    ViewOutputs m_outputs;
+    ViewLists m_lists;
+    WxPrompter m_prompter;
+    LinuxShell m_shell;
+    ItemCommands m_commands;
+    QueueEventRouter m_router;
+    std::unique_ptr<QueueEventBridge> m_bridge;
+
+    wxNotebook* m_tabs;
+    wxPanel* m_targetPage;
+    wxStaticText* m_hint;
+    ItemList* m_targets;
+    ItemList* m_report;
+    ViewDropTarget* m_dropTarget;  // owned by the view's window
+};
+
+}  // namespace trimora_app

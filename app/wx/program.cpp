@@ -1,0 +1,114 @@
+#include "app/wx/program.h"
+
+#include <signal.h>
+
+#include <wx/msgdlg.h>
+
+#include <filesystem>
+
+#include "app/core/settings_file.h"
+#include "app/core/strings.h"
+#include "app/wx/app_paths.h"
+#include "app/wx/main_frame.h"
+#include "app/wx/single_instance.h"
+#include "app/wx/wx_text.h"
+#include "trimora/program_support.h"
+
+namespace trimora_app {
+
+namespace {
+
+// Runs in the event loop's idle time, not in the signal handler. The close itself is queued:
+// a window destroyed during idle time would wait for the next idle to be deleted.
+void CloseOnSignal(int)
+{
+    if (!wxTheApp)
+        return;
+    wxTheApp->CallAfter([] {
+        if (wxWindow* top = wxTheApp->GetTopWindow())
+            top->Close();
+    });
+}
+
+}  // namespace
+
+Program::Program() = default;
+
+Program::~Program() = default;
+
+std::vector<std::u16string> Program::ArgumentPaths() const
+{
+    std::vector<std::u16string> paths;
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    for (int i = 1; i < argc; ++i) {
+        const wxCharBuffer bytes = argv[i].fn_str();
+        if (!bytes.data() || bytes.length() == 0)
+            continue;
+        std::filesystem::path path(std::string(bytes.data(), bytes.length()));
+        if (path.is_relative())
+            path = current / path;
+        std::u16string text;
+        if (trimora::TextFromFsBytes(path.lexically_normal().string(), text))
+            paths.push_back(std::move(text));
+    }
+    return paths;
+}
+
+bool Program::OnInit()
+{
+    SetAppName(WxText(TextOfResource(57344)));
+    SetVendorName("Norvane");
+
+    const std::vector<std::u16string> paths = ArgumentPaths();
+    EnsureSettingsFolder();
+    m_instance = std::make_unique<SingleInstance>(SettingsFolder());
+    if (!m_instance->IsFirst()) {
+        m_instance->AskFirstToRaise(paths);
+        m_handedOver = true;
+        return true;
+    }
+
+    const std::string settingsPath = DefaultSettingsFilePath();
+    if (FAILED(m_startup.OpenContext(settingsPath))) {
+        wxMessageBox(WxText(TextOf("context_failed")), WxText(TextOf("message_caption")), wxOK | wxICON_ERROR);
+        return false;
+    }
+    m_frame = new MainFrame(m_context, m_startup, settingsPath);
+    if (FAILED(m_frame->Start())) {
+        wxMessageBox(WxText(TextOf("context_failed")), WxText(TextOf("message_caption")), wxOK | wxICON_ERROR);
+        m_frame->Destroy();
+        return false;
+    }
+    SetTopWindow(m_frame);
+    m_frame->Show();
+    m_instance->Serve([this](std::vector<std::u16string> forwarded) {
+        if (m_frame && !m_frame->IsClosing())
+            m_frame->RaiseForRequest(forwarded);
+    });
+    m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == m_frame)
+            m_frame = nullptr;
+        event.Skip();
+    });
+    m_frame->AddRequestedPaths(paths);
+    SetSignalHandler(SIGTERM, &CloseOnSignal);
+    SetSignalHandler(SIGINT, &CloseOnSignal);
+    return true;
+}
+
+int Program::OnRun()
+{
+    if (m_handedOver)
+        return 0;
+    return wxApp::OnRun();
+}
+
+int Program::OnExit()
+{
+    m_instance.reset();
+    m_context.Shutdown();
+    return wxApp::OnExit();
+}
+
+}  // namespace trimora_app

@@ -1,0 +1,201 @@
+#include "app/wx/ribbon.h"
+
+#include <wx/artprov.h>
+#include <wx/dcmemory.h>
+#include <wx/menu.h>
+#include <wx/ribbon/buttonbar.h>
+#include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "app/core/app_context.h"
+#include "app/core/command_ids.h"
+#include "app/core/display_text.h"
+#include "app/core/strings.h"
+#include "app/wx/wx_text.h"
+
+namespace trimora_app {
+
+namespace {
+
+constexpr int kLargeImage = 32;
+constexpr int kSmallImage = 16;
+// The dropdown button that holds the five looks.
+constexpr int kStylesButton = 0x7F00;
+
+wxString Label(std::string_view key)
+{
+    wxString label = WxText(TextOf(key));
+    label.Replace("(&", "(");  // mnemonic markers of the menu texts
+    label.Replace("&", "");
+    return label;
+}
+
+// The tooltip half of a "prompt\ntooltip" text, else the label.
+wxString Tooltip(std::string_view promptKey, std::string_view labelKey)
+{
+    const std::string_view prompt = TextOf(promptKey);
+    if (prompt.empty())
+        return Label(labelKey);
+    const size_t split = prompt.find('\n');
+    return WxText(split == std::string_view::npos ? prompt : prompt.substr(0, split));
+}
+
+// A theme image; a plain drawn square when the theme has none.
+wxBitmap Image(const wxArtID& art, int size)
+{
+    wxBitmap bitmap = wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(size, size));
+    if (bitmap.IsOk() && bitmap.GetWidth() == size)
+        return bitmap;
+    wxBitmap drawn(size, size, 32);
+    wxMemoryDC dc(drawn);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetPen(wxPen(wxColour(60, 90, 150)));
+    dc.SetBrush(wxBrush(wxColour(150, 180, 230)));
+    dc.DrawRoundedRectangle(2, 2, size - 4, size - 4, 3);
+    dc.SelectObject(wxNullBitmap);
+    return drawn;
+}
+
+struct Button {
+    int id;
+    std::string_view labelKey;
+    std::string_view promptKey;
+    wxArtID art;
+    wxRibbonButtonKind kind = wxRIBBON_BUTTON_NORMAL;
+};
+
+void AddButtons(wxRibbonPanel* panel, std::initializer_list<Button> buttons, int imageSize)
+{
+    auto* bar = new wxRibbonButtonBar(panel);
+    for (const Button& b : buttons) {
+        const wxBitmap image = Image(b.art, imageSize);
+        bar->AddButton(b.id, Label(b.labelKey), image, Tooltip(b.promptKey, b.labelKey), b.kind);
+    }
+}
+
+wxRibbonPanel* Panel(wxRibbonPage* page, std::string_view key)
+{
+    return new wxRibbonPanel(page, wxID_ANY, WxText(TextOf(key)), wxNullBitmap, wxDefaultPosition, wxDefaultSize,
+                             wxRIBBON_PANEL_NO_AUTO_MINIMISE);
+}
+
+void AddFilePage(wxRibbonBar* bar)
+{
+    auto* page = new wxRibbonPage(bar, wxID_ANY, WxText(TextOf("category_file")));
+    AddButtons(Panel(page, "category_file"),
+               {{ID_ALLITEM_CLEAR, "app_clear_all", "prompt_clear_all", wxART_DELETE},
+                {ID_ITEM_FILE_ADD, "app_file_add", "prompt_file_add", wxART_FILE_OPEN},
+                {ID_APP_EXIT, "exit", "", wxART_QUIT}},
+               kLargeImage);
+}
+
+void AddHomePage(wxRibbonBar* bar)
+{
+    auto* page = new wxRibbonPage(bar, wxID_ANY, WxText(TextOf("category_home")));
+    AddButtons(Panel(page, "panel_clipboard"),
+               {{ID_EDIT_PASTE, "paste", "prompt_paste", wxART_PASTE},
+                {ID_EDIT_CUT, "cut", "", wxART_CUT},
+                {ID_EDIT_COPY, "copy", "prompt_copy", wxART_COPY},
+                {ID_EDIT_SELECT_ALL, "select_all", "prompt_select_all", wxART_LIST_VIEW}},
+               kLargeImage);
+    AddButtons(Panel(page, "panel_tasks"),
+               {{ID_QUEUE_START, "queue_start", "prompt_queue_start", wxART_GO_FORWARD},
+                {ID_QUEUE_STOP, "queue_stop", "prompt_queue_stop", wxART_CROSS_MARK},
+                {ID_QUEUE_AUTO, "queue_auto", "prompt_queue_auto", wxART_REDO, wxRIBBON_BUTTON_TOGGLE}},
+               kLargeImage);
+    AddButtons(Panel(page, "panel_targets"),
+               {{ID_ITEM_FILE_ADD, "file_add", "prompt_file_add", wxART_NORMAL_FILE},
+                {ID_ITEM_FOLDER_ADD, "folder_add", "prompt_folder_add", wxART_FOLDER},
+                {ID_ITEM_DELETE, "item_delete", "prompt_item_delete", wxART_DELETE}},
+               kLargeImage);
+}
+
+wxChoice* AddSettingsPage(wxRibbonBar* bar)
+{
+    auto* page = new wxRibbonPage(bar, wxID_ANY, WxText(TextOf("category_settings")));
+    AddButtons(Panel(page, "panel_view"),
+               {{ID_VIEW_STATUS_BAR, "status_bar", "", wxART_TIP, wxRIBBON_BUTTON_TOGGLE},
+                {ID_VIEW_LOG, "log_window", "prompt_log_window", wxART_REPORT_VIEW, wxRIBBON_BUTTON_TOGGLE},
+                {ID_PROPERTY_AUTOSHOW, "property_autoshow", "prompt_property_autoshow", wxART_INFORMATION,
+                 wxRIBBON_BUTTON_TOGGLE},
+                {kStylesButton, "menu_styles", "", wxART_HELP_SETTINGS, wxRIBBON_BUTTON_DROPDOWN}},
+               kSmallImage);
+
+    wxRibbonPanel* environment = Panel(page, "panel_environment");
+    auto* label = new wxStaticText(environment, wxID_ANY, WxText(TextOf("quality")));
+    auto* quality = new wxChoice(environment, ID_COMMON_QUALITY, wxDefaultPosition, wxSize(120, -1));
+    quality->SetToolTip(Tooltip("prompt_quality", "quality"));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(label, 0, wxALL, 4);
+    sizer->Add(quality, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    environment->SetSizer(sizer);
+    return quality;
+}
+
+}  // namespace
+
+Ribbon CreateRibbon(wxWindow* parent)
+{
+    Ribbon ribbon;
+    ribbon.bar = new wxRibbonBar(parent, 0xE806, wxDefaultPosition, wxDefaultSize,
+                                 wxRIBBON_BAR_FLOW_HORIZONTAL | wxRIBBON_BAR_SHOW_PAGE_LABELS |
+                                     wxRIBBON_BAR_SHOW_PANEL_EXT_BUTTONS);
+    AddFilePage(ribbon.bar);
+    AddHomePage(ribbon.bar);
+    ribbon.quality = AddSettingsPage(ribbon.bar);
+
+    // Every click becomes the menu command of its id; the looks' dropdown opens their menu.
+    ribbon.bar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [parent](wxRibbonButtonBarEvent& event) {
+        wxCommandEvent command(wxEVT_MENU, event.GetId());
+        command.SetEventObject(event.GetEventObject());
+        parent->GetEventHandler()->ProcessEvent(command);
+    });
+    ribbon.bar->Bind(
+        wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED,
+        [](wxRibbonButtonBarEvent& event) {
+            wxMenu menu;
+            for (int id = ID_VIEW_APPLOOK_OFF_2007_BLUE; id <= ID_VIEW_APPLOOK_WINDOWS_7; ++id)
+                menu.AppendRadioItem(id, WxText(TextOfResource(id)));
+            event.PopupMenu(&menu);
+        },
+        kStylesButton);
+    ribbon.bar->SetActivePage(1);
+    ribbon.bar->Realize();
+    return ribbon;
+}
+
+void FillQualityChoice(wxChoice& choice, int32_t current)
+{
+    struct Entry {
+        std::string_view key;
+        int32_t quality;
+    };
+    constexpr std::array<Entry, 4> kEntries{{{"quality_ultra_high", QualityUltraHigh},
+                                             {"quality_high", QualityHigh},
+                                             {"quality_standard", QualityStandard},
+                                             {"quality_low", QualityLow}}};
+    choice.Clear();
+    int selected = -1;
+    for (const Entry& entry : kEntries) {
+        const int index = choice.Append(WxText(TextOf(entry.key)), reinterpret_cast<void*>(intptr_t{entry.quality}));
+        if (entry.quality == current)
+            selected = index;
+    }
+    if (selected < 0)
+        selected = choice.Append(WxText(WithNumber(TextOf("quality_custom"), current)),
+                                 reinterpret_cast<void*>(intptr_t{current}));
+    choice.SetSelection(selected);
+}
+
+int32_t SelectedQuality(const wxChoice& choice)
+{
+    const int selected = choice.GetSelection();
+    if (selected == wxNOT_FOUND)
+        return -1;
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(choice.GetClientData(static_cast<unsigned>(selected))));
+}
+
+}  // namespace trimora_app

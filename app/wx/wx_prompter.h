@@ -1,0 +1,21 @@
+// The item commands' questions as message boxes with the program's caption and Japanese labels.
+#pragma once
+
+#include <wx/window.h>
+
+#include "app/core/prompter.h"
+
+namespace trimora_app {
+
+class WxPrompter final : public IPrompter {
+public:
+    explicit WxPrompter(wxWindow& parent) noexcept : m_parent(parent) {}
+
+    bool AskYesNo(std::string_view text, bool yesIsDefault) override;
+    void Inform(std::string_view text) override;
+
+private:
+    wxWindow& m_parent;
+};
+
+}  // namespace trimora_app

@@ -47,8 +47,7 @@ std::optional<std::vector<std::u16string>> ReadFormat(wxClipboard& clipboard, co
     wxCustomDataObject custom(format);
     if (!clipboard.GetData(custom))
         return std::nullopt;
-    return PathsOfPayload(format,
-                          std::string_view(static_cast<const char*>(custom.GetData()), custom.GetSize()));
+    return PathsOfPayload(format, std::string_view(static_cast<const char*>(custom.GetData()), custom.GetSize()));
 }
 
 }  // namespace

@@ -39,8 +39,7 @@ wxDragResult ViewDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult offered)
     auto* composite = static_cast<wxDataObjectComposite*>(GetDataObject());
     const wxDataFormat format = composite->GetReceivedFormat();
     if (format == UriListFormat())
-        return Deliver(format,
-                       std::string_view(static_cast<const char*>(m_uriList->GetData()), m_uriList->GetSize()),
+        return Deliver(format, std::string_view(static_cast<const char*>(m_uriList->GetData()), m_uriList->GetSize()),
                        wxPoint(x, y), offered);
     const wxScopedCharBuffer utf8 = m_text->GetText().utf8_str();
     return Deliver(wxDataFormat(wxDF_UNICODETEXT), std::string_view(utf8.data(), utf8.length()), wxPoint(x, y),

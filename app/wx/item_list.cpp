@@ -125,7 +125,8 @@ int ItemList::OnGetItemColumnImage(long row, long column) const
     ComPtr<ITrimoraItem> item = ItemAt(row);
     if (!item)
         return -1;
-    const std::optional<int> icon = m_kind == ListId::Targets ? TargetRowOf(*item.Get()).icon : ReportRowOf(*item.Get()).icon;
+    const std::optional<int> icon =
+        m_kind == ListId::Targets ? TargetRowOf(*item.Get()).icon : ReportRowOf(*item.Get()).icon;
     return icon.value_or(-1);
 }
 

@@ -61,6 +61,8 @@ void ApplyLook(wxRibbonBar& ribbon, int32_t look)
     else
         art = std::make_unique<wxRibbonMSWArtProvider>();
     art->SetColourScheme(chosen.primary, chosen.secondary, chosen.tertiary);
+    // The scheme gives disabled labels the colour of enabled ones.
+    art->SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR, wxColour(150, 150, 150));
     ribbon.SetArtProvider(art.release());  // the ribbon owns its art
     ribbon.Realize();
     ribbon.Refresh();

@@ -87,13 +87,11 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
         m_snapshot.reset();  // the children's updates that follow read the state afresh
         event.Skip();
     });
-    Bind(
-        wxEVT_CHOICE,
-        [this](wxCommandEvent&) {
-            if (const int32_t quality = SelectedQuality(*m_ribbon.quality); quality >= 0)
-                m_context.ApplyQuality(quality);
-        },
-        ID_COMMON_QUALITY);
+    // The quality selector is a control, not a command: its choice is the quality command.
+    m_ribbon.quality->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        wxCommandEvent command(wxEVT_MENU, ID_COMMON_QUALITY);
+        ProcessWindowEvent(command);
+    });
     m_caption->Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {

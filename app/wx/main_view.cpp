@@ -24,10 +24,10 @@ namespace trimora_app {
 namespace {
 
 constexpr std::array<int, 15> kViewCommands{
-    ID_ITEM_FILE_ADD,    ID_ITEM_FOLDER_ADD,     ID_EDIT_PASTE,         ID_EDIT_COPY,
-    ID_EDIT_SELECT_ALL,  ID_ITEM_DELETE,         ID_ITEM_OPEN_ORIGINAL, ID_ITEM_OPEN_OUTPUT,
-    ID_ITEM_CLEAR_SETTINGS, ID_ITEM_REPROCESS,   ID_ALLITEM_CLEAR,      ID_ITEM_RECYCLE_ORIGINAL,
-    ID_ITEM_DELETE_OUTPUT, ID_EDIT_CUT,          ID_ITEM_PROPERTIES,
+    ID_ITEM_FILE_ADD,       ID_ITEM_FOLDER_ADD, ID_EDIT_PASTE,         ID_EDIT_COPY,
+    ID_EDIT_SELECT_ALL,     ID_ITEM_DELETE,     ID_ITEM_OPEN_ORIGINAL, ID_ITEM_OPEN_OUTPUT,
+    ID_ITEM_CLEAR_SETTINGS, ID_ITEM_REPROCESS,  ID_ALLITEM_CLEAR,      ID_ITEM_RECYCLE_ORIGINAL,
+    ID_ITEM_DELETE_OUTPUT,  ID_EDIT_CUT,        ID_ITEM_PROPERTIES,
 };
 
 wxString Text(std::string_view key) { return WxText(TextOf(key)); }
@@ -206,10 +206,7 @@ void MainView::WriteLog(std::string_view line) { m_outputs.log.AppendLine(line);
 
 void MainView::AppendReport(ITrimoraItem*) { m_report->SyncRowCount(); }
 
-void MainView::SetRowCount(ListId list, int32_t)
-{
-    (list == ListId::Targets ? m_targets : m_report)->SyncRowCount();
-}
+void MainView::SetRowCount(ListId list, int32_t) { (list == ListId::Targets ? m_targets : m_report)->SyncRowCount(); }
 
 void MainView::RedrawItem(ITrimoraItem* item) { ActiveList().RedrawRowOf(item); }
 

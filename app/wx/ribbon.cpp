@@ -126,7 +126,7 @@ wxChoice* AddSettingsPage(wxRibbonBar* bar)
 
     wxRibbonPanel* environment = Panel(page, "panel_environment");
     auto* label = new wxStaticText(environment, wxID_ANY, WxText(TextOf("quality")));
-    auto* quality = new wxChoice(environment, ID_COMMON_QUALITY, wxDefaultPosition, wxSize(120, -1));
+    auto* quality = new wxChoice(environment, wxID_ANY, wxDefaultPosition, wxSize(120, -1));
     quality->SetToolTip(Tooltip("prompt_quality", "quality"));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(label, 0, wxALL, 4);
@@ -140,9 +140,9 @@ wxChoice* AddSettingsPage(wxRibbonBar* bar)
 Ribbon CreateRibbon(wxWindow* parent)
 {
     Ribbon ribbon;
-    ribbon.bar = new wxRibbonBar(parent, 0xE806, wxDefaultPosition, wxDefaultSize,
-                                 wxRIBBON_BAR_FLOW_HORIZONTAL | wxRIBBON_BAR_SHOW_PAGE_LABELS |
-                                     wxRIBBON_BAR_SHOW_PANEL_EXT_BUTTONS);
+    ribbon.bar = new wxRibbonBar(
+        parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+        wxRIBBON_BAR_FLOW_HORIZONTAL | wxRIBBON_BAR_SHOW_PAGE_LABELS | wxRIBBON_BAR_SHOW_PANEL_EXT_BUTTONS);
     AddFilePage(ribbon.bar);
     AddHomePage(ribbon.bar);
     ribbon.quality = AddSettingsPage(ribbon.bar);

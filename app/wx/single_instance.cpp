@@ -4,6 +4,7 @@
 
 #include <wx/ipc.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@ namespace {
 
 const wxString kTopic = "raise";
 constexpr size_t kMaxRequestBytes = 1 << 20;
+constexpr int kConnectAttempts = 100;
+constexpr unsigned long kConnectPauseMs = 100;
 
 void TraceRaiseRequest(size_t pathCount)
 {
@@ -90,8 +93,13 @@ bool SingleInstance::AskFirstToRaise(std::span<const std::u16string> paths) cons
         return false;
     wxLogNull quiet;  // a first instance that does not answer is not an error worth a box
     wxClient client;
-    std::unique_ptr<wxConnectionBase> connection(
-        client.MakeConnection("localhost", wxString::FromUTF8(socket), kTopic));
+    // The first instance may still be starting: it listens once its window is up.
+    std::unique_ptr<wxConnectionBase> connection;
+    for (int attempt = 0; attempt < kConnectAttempts && !connection; ++attempt) {
+        if (attempt > 0)
+            wxMilliSleep(kConnectPauseMs);
+        connection.reset(client.MakeConnection("localhost", wxString::FromUTF8(socket), kTopic));
+    }
     if (!connection)
         return false;
     const std::string payload = EncodeRaiseRequest(paths);

@@ -16,10 +16,10 @@ constexpr int kStopWidth = 32;
 }  // namespace
 
 StatusBar::StatusBar(wxWindow* parent)
-    : wxStatusBar(parent, 0xE801),
-      m_progress(new wxGauge(this, 40960, 100, wxDefaultPosition, wxSize(kProgressWidth, -1))),
-      m_stop(new wxButton(this, ID_QUEUE_STOP, WxText(TextOf("stop_button")), wxDefaultPosition, wxDefaultSize,
-                          wxBU_EXACTFIT))
+    : wxStatusBar(parent, wxID_ANY),
+      m_progress(new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(kProgressWidth, -1))),
+      m_stop(
+          new wxButton(this, wxID_ANY, WxText(TextOf("stop_button")), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT))
 {
     const std::array<int, 3> widths{-1, kProgressWidth + 8, kStopWidth + 8};
     SetFieldsCount(static_cast<int>(widths.size()), widths.data());

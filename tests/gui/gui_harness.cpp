@@ -1,0 +1,151 @@
+#include "gui/gui_harness.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+
+#include <set>
+#include <thread>
+
+#include "app/core/settings_file.h"
+#include "corpus/support/tool_run.h"
+#include "trimora/program_support.h"
+
+namespace guitest {
+
+namespace {
+
+// Every ready source of the main context: input, timers and the painting of the frame clock,
+// which the toolkit's own Pending() does not count.
+void PumpOnce()
+{
+    for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
+    if (wxTheApp) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+}  // namespace
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        PumpOnce();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+void PumpFor(std::chrono::milliseconds duration)
+{
+    PumpUntil([] { return false; }, duration);
+}
+
+RunningProgram::RunningProgram()
+{
+    const std::string settings = SettingsPath();
+    EXPECT_EQ(m_startup.OpenContext(settings), S_OK);
+    m_frame = new trimora_app::MainFrame(m_context, m_startup, settings);
+    m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == m_frame)
+            m_frame = nullptr;
+        event.Skip();
+    });
+    EXPECT_EQ(m_frame->Start(), S_OK);
+    m_frame->Show();
+    wxTheApp->SetTopWindow(m_frame);
+    PumpUntil([this] { return m_frame->IsShownOnScreen(); }, 10s);
+    PumpFor(100ms);
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (m_frame)
+        Close();
+    m_context.Shutdown();
+}
+
+void RunningProgram::Close()
+{
+    ASSERT_TRUE(m_frame);
+    m_frame->Close();
+    EXPECT_TRUE(PumpUntil([this] { return m_frame == nullptr; }, 60s));
+}
+
+void RunningProgram::Command(int id)
+{
+    ASSERT_TRUE(m_frame);
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetEventObject(m_frame);
+    m_frame->GetEventHandler()->ProcessEvent(command);
+    PumpFor(20ms);
+}
+
+std::string SettingsPath() { return trimora_app::DefaultSettingsFilePath(); }
+
+std::filesystem::path FilesFolder()
+{
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "files";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+void MakeJpeg(const std::filesystem::path& path)
+{
+    const std::filesystem::path cached = std::filesystem::path(TRIMORA_GUI_CACHE) / "photo-2400x1600.jpg";
+    if (!std::filesystem::exists(cached)) {
+        std::filesystem::create_directories(cached.parent_path());
+        const std::string making = cached.string() + "." + std::to_string(::getpid()) + ".jpg";
+        const corpus::ToolRun run = corpus::RunTool(
+            {TRIMORA_CONVERT_PATH, "-seed", "7", "-size", "2400x1600", "plasma:fractal", "-quality", "97", making},
+            120s);
+        ASSERT_TRUE(run.ExitedWith(0)) << run.Describe();
+        std::filesystem::rename(making, cached);
+    }
+    std::filesystem::copy_file(cached, path, std::filesystem::copy_options::overwrite_existing);
+}
+
+std::u16string EngineText(const std::filesystem::path& path)
+{
+    std::u16string text;
+    EXPECT_TRUE(trimora::TextFromFsBytes(path.string(), text));
+    return text;
+}
+
+void Screenshot(wxWindow& window, const std::string& name)
+{
+    PumpFor(200ms);
+    const wxRect area = window.GetScreenRect();
+    ASSERT_GT(area.width, 0);
+    ASSERT_GT(area.height, 0);
+    const std::filesystem::path folder(TRIMORA_GUI_ARTIFACTS);
+    std::filesystem::create_directories(folder);
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::filesystem::path file = folder / (test + "-" + name + ".png");
+    // The X server's own pixels, taken by another program while this one keeps painting.
+    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                             std::to_string(area.x) + "+" + std::to_string(area.y);
+    const corpus::ToolRun run =
+        corpus::RunTool({TRIMORA_IMPORT_PATH, "-window", "root", "-crop", crop, "+repage", file.string()}, 60s);
+    ASSERT_TRUE(run.ExitedWith(0)) << run.Describe();
+
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG)) << file;
+    std::set<uint32_t> colours;
+    const unsigned char* rgb = image.GetData();
+    const size_t pixels = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+    for (size_t i = 0; i < pixels && colours.size() < 64; i += 97)
+        colours.insert(uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2]);
+    EXPECT_GE(colours.size(), 8u) << name << ": the capture is blank or of too few colours";
+}
+
+}  // namespace guitest

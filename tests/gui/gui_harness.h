@@ -1,0 +1,62 @@
+// What the desktop tests share: the toolkit started once per process, a pump that runs the
+// event loop until a condition holds, the real program's frame over a real context, fixture
+// files, and screenshots kept in the build tree.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/app_context.h"
+#include "app/core/app_startup.h"
+#include "app/wx/main_frame.h"
+
+namespace guitest {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop (events, pending events, idle time) until done() or the time-out.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s);
+// Runs the event loop for a while.
+void PumpFor(std::chrono::milliseconds duration);
+
+// The program as it starts: context and settings, frame, view attached, queue started when asked.
+class RunningProgram {
+public:
+    RunningProgram();
+    ~RunningProgram();
+
+    trimora_app::MainFrame& Frame() { return *m_frame; }
+    trimora_app::AppContext& Context() { return m_context; }
+    ITrimoraQueue& Queue() { return *m_context.Queue(); }
+    const trimora_app::AppStartup& Startup() const { return m_startup; }
+    // As the window's close box does it; waits until the frame is gone, then releases the queue.
+    void Close();
+    // The menu command of id, as the ribbon, the keys and the menus send it.
+    void Command(int id);
+    bool Closed() const { return m_frame == nullptr; }
+
+private:
+    trimora_app::AppContext m_context;
+    trimora_app::AppStartup m_startup{m_context};
+    trimora_app::MainFrame* m_frame = nullptr;
+};
+
+// The settings file the program reads and writes.
+std::string SettingsPath();
+// A folder for the test's own files (inside the private home).
+std::filesystem::path FilesFolder();
+// A large photo-like JPEG, made once per build tree and copied to path.
+void MakeJpeg(const std::filesystem::path& path);
+std::u16string EngineText(const std::filesystem::path& path);
+
+// The frame's screen area as a PNG in the build tree; fails the test when the capture is blank
+// or of one colour.
+void Screenshot(wxWindow& window, const std::string& name);
+
+}  // namespace guitest

@@ -1,0 +1,336 @@
+// The program's window as a person uses it: files dropped, added and pasted, processed by the
+// real worker into the report and the log, stopped, closed while busy and started again.
+#include <sys/stat.h>
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include <fstream>
+
+#include "app/core/command_ids.h"
+#include "app/core/item_facts.h"
+#include "app/core/list_texts.h"
+#include "app/wx/caption_bar.h"
+#include "app/wx/drop_target.h"
+#include "app/wx/log_pane.h"
+#include "app/wx/main_view.h"
+#include "app/wx/payload_formats.h"
+#include "app/wx/status_bar.h"
+#include "gui/gui_harness.h"
+#include "trimora/program_support.h"
+
+namespace {
+
+using namespace guitest;
+using namespace trimora_app;
+namespace fs = std::filesystem;
+
+std::string Utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
+
+// A file URI as a file manager writes it: every byte outside the unreserved set as %XX.
+std::string ManagerUri(const fs::path& path)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const char byte : path.string()) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 0xF];
+        }
+    }
+    return uri;
+}
+
+wxPoint CentreOf(MainView& view, wxWindow& control)
+{
+    return view.ScreenToClient(control.GetScreenRect().GetPosition() + control.GetSize() / 2);
+}
+
+wxDragResult Drop(RunningProgram& program, const std::string& uriList, bool overTargets = true)
+{
+    MainView& view = program.Frame().View();
+    const wxPoint point = overTargets ? CentreOf(view, view.Targets()) : wxPoint(-5, -5);
+    return view.DropTarget().Deliver(UriListFormat(), uriList, point, wxDragCopy);
+}
+
+int32_t CountOf(RunningProgram& program, DWORD mask) { return CountStatuses(program.Queue()).Count(mask); }
+
+bool QueueFinished(RunningProgram& program)
+{
+    return !program.Queue().IsRunning() && CountOf(program, StatusReady | StatusProcessing | StatusStopping) == 0;
+}
+
+// Answers every message box with Yes and records its text.
+class AnswerYes : public wxExpectModalBase<wxMessageDialog> {
+public:
+    explicit AnswerYes(std::string* text) : m_text(text) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        *m_text = Utf8(dialog->GetMessage());
+        EXPECT_EQ(Utf8(dialog->GetTitle()), "PDFトリモラ");
+        return wxID_YES;
+    }
+
+private:
+    std::string* m_text;
+};
+
+class MainWindow : public testing::Test {
+protected:
+    // count copies of the photo, each of about 1 MB.
+    std::vector<fs::path> Photos(int count, const std::string& stem = "写真")
+    {
+        std::vector<fs::path> paths;
+        for (int i = 0; i < count; ++i) {
+            paths.push_back(FilesFolder() / (stem + " " + std::to_string(i) + ".jpg"));
+            MakeJpeg(paths.back());
+        }
+        return paths;
+    }
+    static std::string UriList(const std::vector<fs::path>& paths)
+    {
+        std::string list;
+        for (const fs::path& path : paths)
+            list += ManagerUri(path) + "\r\n";
+        return list;
+    }
+    static std::string ListText(ItemList& list, long row, int column) { return Utf8(list.GetItemText(row, column)); }
+};
+
+TEST_F(MainWindow, StartsEmptyWithTheTitleTheHintAndTheDefaultQuality)
+{
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    EXPECT_EQ(Utf8(frame.GetTitle()), "PDFトリモラ");
+    EXPECT_TRUE(frame.View().HintShown());
+    EXPECT_EQ(Utf8(frame.Quality().GetStringSelection()), "高圧縮");
+    EXPECT_EQ(frame.Quality().GetCount(), 4u);
+    EXPECT_EQ(Utf8(frame.Status().StateText()), "ファイル/フォルダを追加できます");
+    EXPECT_FALSE(frame.Status().ProgressShown());
+    EXPECT_FALSE(frame.StateOf(ID_QUEUE_START).enabled);
+    EXPECT_FALSE(frame.StateOf(ID_EDIT_CUT).enabled);
+    EXPECT_FALSE(frame.StateOf(ID_ITEM_DELETE).enabled);
+    EXPECT_TRUE(frame.StateOf(ID_ITEM_FILE_ADD).enabled);
+    EXPECT_EQ(frame.StateOf(ID_VIEW_APPLOOK_OFF_2007_BLUE), (CommandState{true, true}));
+    EXPECT_EQ(frame.View().Targets().GetColumnCount(), 6);
+    EXPECT_EQ(frame.View().Report().GetColumnCount(), 5);
+    wxListItem header;
+    header.SetMask(wxLIST_MASK_TEXT);
+    ASSERT_TRUE(frame.View().Targets().GetColumn(3, header));
+    EXPECT_EQ(Utf8(header.GetText()), "トリモ率");
+    Screenshot(frame, "start");
+}
+
+TEST_F(MainWindow, DroppedFilesWithJapaneseNamesAreSlimmedIntoTheReportAndTheLog)
+{
+    const fs::path report = FilesFolder() / "報告 書#1.jpg";
+    const fs::path percent = FilesFolder() / "写真 100%.jpg";
+    MakeJpeg(report);
+    MakeJpeg(percent);
+    const fs::path text = FilesFolder() / "メモ.txt";
+    std::ofstream(text) << "not an image";
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    MainView& view = frame.View();
+
+    EXPECT_EQ(Drop(program, UriList({report}), false), wxDragNone) << "outside the target list";
+    view.SelectTab(ActiveTab::Report);
+    EXPECT_EQ(Drop(program, UriList({report})), wxDragNone) << "the report tab is in front";
+    view.SelectTab(ActiveTab::Targets);
+    EXPECT_EQ(Drop(program, "# comment\r\n" + UriList({report, percent, text, report}) + "relative/name.jpg\r\n"),
+              wxDragCopy);
+    ASSERT_EQ(view.Targets().GetItemCount(), 2) << "the same file once; text and relative names refused";
+    EXPECT_FALSE(view.HintShown());
+    EXPECT_EQ(ListText(view.Targets(), 0, 0), "報告 書#1.jpg");
+    EXPECT_EQ(ListText(view.Targets(), 1, 0), "写真 100%.jpg");
+    EXPECT_EQ(ListText(view.Targets(), 0, 1), FilesFolder().string());
+    EXPECT_EQ(ListText(view.Targets(), 0, 3), "---");
+    EXPECT_TRUE(frame.StateOf(ID_QUEUE_START).enabled);
+    Screenshot(frame, "dropped");
+
+    program.Command(ID_VIEW_LOG);
+    EXPECT_TRUE(frame.LogPaneShown());
+    program.Command(ID_QUEUE_START);
+    ASSERT_TRUE(PumpUntil([&] { return QueueFinished(program) && view.Report().GetItemCount() == 2; }, 120s));
+    EXPECT_TRUE(PumpUntil([&] { return frame.Caption().IsShown(); }, 5s));
+
+    EXPECT_EQ(CountOf(program, StatusDone), 2);
+    for (long row = 0; row < 2; ++row) {
+        ComPtr<ITrimoraItem> item = view.Report().ItemAt(row);
+        ASSERT_TRUE(item);
+        std::string outputBytes;
+        ASSERT_TRUE(trimora::TextToFsBytes(item->GetOutputFileName(), outputBytes));
+        const fs::path output(outputBytes);
+        ASSERT_TRUE(fs::exists(output)) << output;
+        EXPECT_LT(fs::file_size(output), fs::file_size(report));
+        EXPECT_EQ(ListText(view.Report(), row, 2),
+                  RateText(static_cast<int64_t>(fs::file_size(report)), static_cast<int64_t>(fs::file_size(output)),
+                           StatusDone));
+        EXPECT_EQ(ListText(view.Report(), row, 3), FormatFileSizeText(static_cast<int64_t>(fs::file_size(report))));
+        EXPECT_EQ(ListText(view.Report(), row, 4), FormatFileSizeText(static_cast<int64_t>(fs::file_size(output))));
+        EXPECT_EQ(ListText(view.Targets(), row, 2), StatusTextOf(*item.Get()));
+    }
+    EXPECT_NE(ListText(view.Report(), 0, 2).find('%'), std::string::npos);
+
+    const auto& lines = frame.Log().Buffer().Lines();
+    const std::vector<std::string> log(lines.begin(), lines.end());
+    EXPECT_EQ(log.front(), "処理ログ");
+    EXPECT_NE(std::find(log.begin(), log.end(), "ファイルの処理が完了しました [File:報告 書#1.jpg]"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "ファイルの処理が完了しました [File:写真 100%.jpg]"), log.end());
+    EXPECT_EQ(log.back(), "すべてのファイルの処理が完了しました");
+    EXPECT_EQ(Utf8(frame.Caption().Text()), "すべてのファイルの処理が完了しました");
+    EXPECT_FALSE(frame.Status().ProgressShown());
+    EXPECT_EQ(Utf8(frame.Status().StateText()), "ファイル/フォルダを追加できます");
+    view.SelectTab(ActiveTab::Report);
+    Screenshot(frame, "done");
+
+    program.Command(ID_CAPTION_HIDE);
+    EXPECT_FALSE(frame.Caption().IsShown());
+}
+
+TEST_F(MainWindow, TheAddFilesCommandAddsTheChosenFile)
+{
+    const fs::path photo = FilesFolder() / "追加.jpg";
+    MakeJpeg(photo);
+    RunningProgram program;
+    wxTEST_DIALOG(program.Command(ID_ITEM_FILE_ADD), wxExpectModal<wxFileDialog>(wxString::FromUTF8(photo.string())));
+    ASSERT_EQ(program.Frame().View().Targets().GetItemCount(), 1);
+    EXPECT_EQ(ListText(program.Frame().View().Targets(), 0, 0), "追加.jpg");
+    wxTEST_DIALOG(program.Command(ID_ITEM_FILE_ADD), wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
+    EXPECT_EQ(program.Frame().View().Targets().GetItemCount(), 1);
+}
+
+TEST_F(MainWindow, StopWhileAnItemIsProcessingLeavesTheRestReadyAndNoPartialFiles)
+{
+    const std::vector<fs::path> photos = Photos(16);
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    Drop(program, UriList(photos));
+    program.Command(ID_QUEUE_START);
+    ASSERT_TRUE(PumpUntil([&] { return CountOf(program, StatusProcessing) > 0 && frame.Status().ProgressShown(); }));
+    EXPECT_TRUE(frame.StateOf(ID_QUEUE_STOP).enabled);
+    EXPECT_FALSE(frame.StateOf(ID_ALLITEM_CLEAR).enabled) << "clearing waits for an idle worker";
+    Screenshot(frame, "processing");
+
+    program.Command(ID_QUEUE_STOP);
+    ASSERT_TRUE(PumpUntil([&] { return !program.Queue().IsRunning(); }, 60s));
+    PumpFor(200ms);
+    EXPECT_EQ(CountOf(program, StatusProcessing | StatusStopping), 0);
+    EXPECT_GT(CountOf(program, StatusReady), 0) << "the stop came before the end";
+    EXPECT_FALSE(frame.Status().ProgressShown());
+    EXPECT_EQ(Utf8(frame.Status().StateText()), "処理を開始できます");
+    EXPECT_TRUE(frame.StateOf(ID_QUEUE_START).enabled);
+
+    // Beside the photos only the outputs of finished items.
+    const int32_t done = CountOf(program, StatusDone);
+    int outputs = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(FilesFolder())) {
+        if (std::find(photos.begin(), photos.end(), entry.path()) != photos.end())
+            continue;
+        ++outputs;
+        EXPECT_NE(entry.path().string().find(".jpg"), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(outputs, done);
+}
+
+TEST_F(MainWindow, CloseWhileProcessingKeepsTheWorkListForTheNextStart)
+{
+    const std::vector<fs::path> photos = Photos(16);
+    int32_t toDo = 0;
+    ino_t firstWrite = 0;
+    {
+        RunningProgram program;
+        Drop(program, UriList(photos));
+        program.Command(ID_QUEUE_START);
+        ASSERT_TRUE(PumpUntil([&] { return CountOf(program, StatusProcessing) > 0; }));
+        program.Close();
+        ASSERT_TRUE(program.Closed());
+        toDo = CountOf(program, StatusReady | StatusProcessing | StatusStopping | StatusFailed);
+        struct stat written {};
+        ASSERT_EQ(::stat(SettingsPath().c_str(), &written), 0);
+        firstWrite = written.st_ino;
+    }
+    ASSERT_GT(toDo, 0);
+    EXPECT_FALSE(fs::exists(SettingsPath() + ".tmp"));
+
+    RunningProgram again;
+    EXPECT_EQ(again.Frame().View().Targets().GetItemCount(), toDo);
+    EXPECT_EQ(CountOf(again, StatusReady), toDo) << "items that were processing come back ready";
+    EXPECT_FALSE(again.Frame().View().HintShown());
+    Screenshot(again.Frame(), "restarted");
+    again.Close();
+    struct stat rewritten {};
+    ASSERT_EQ(::stat(SettingsPath().c_str(), &rewritten), 0);
+    EXPECT_NE(rewritten.st_ino, firstWrite) << "the file is replaced by a rename, never rewritten in place";
+    EXPECT_FALSE(fs::exists(SettingsPath() + ".tmp"));
+}
+
+TEST_F(MainWindow, QualityAndLookChosenInTheRibbonComeBackAtTheNextStart)
+{
+    {
+        RunningProgram program;
+        wxChoice& quality = program.Frame().Quality();
+        quality.SetStringSelection(wxString::FromUTF8("標準"));
+        wxCommandEvent chosen(wxEVT_CHOICE, quality.GetId());
+        chosen.SetEventObject(&quality);
+        quality.GetEventHandler()->ProcessEvent(chosen);
+        EXPECT_EQ(program.Context().GetCurrentQuality(), 80);
+        program.Command(ID_VIEW_APPLOOK_OFF_2007_BLACK);
+        EXPECT_EQ(program.Frame().Look(), ID_VIEW_APPLOOK_OFF_2007_BLACK);
+        Screenshot(program.Frame(), "black-look");
+    }
+    {
+        RunningProgram program;
+        EXPECT_EQ(Utf8(program.Frame().Quality().GetStringSelection()), "標準");
+        EXPECT_EQ(program.Frame().StateOf(ID_VIEW_APPLOOK_OFF_2007_BLACK), (CommandState{true, true}));
+        program.Context().ApplyQuality(50);
+    }
+    RunningProgram custom;
+    EXPECT_EQ(custom.Frame().Quality().GetCount(), 5u);
+    EXPECT_EQ(Utf8(custom.Frame().Quality().GetStringSelection()), "カスタム (50)");
+}
+
+TEST_F(MainWindow, CopyClearAndPasteRoundTripAndRemoveAsksFirst)
+{
+    std::vector<fs::path> files;
+    for (const char* name : {"a b.jpg", "c#d.jpg", "e%f.jpg", "日本語 名.jpg"}) {
+        files.push_back(FilesFolder() / name);
+        MakeJpeg(files.back());
+    }
+    RunningProgram program;
+    MainView& view = program.Frame().View();
+    Drop(program, UriList(files));
+    ASSERT_EQ(view.Targets().GetItemCount(), 4);
+
+    program.Command(ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(view.Targets().GetSelectedItemCount(), 4);
+    program.Command(ID_EDIT_COPY);
+    std::string question;
+    wxTEST_DIALOG(program.Command(ID_ALLITEM_CLEAR), AnswerYes(&question));
+    EXPECT_EQ(question, "トリモラ対象ファイルリスト、トリモラレポートを全てクリアします。\nよろしいですか？");
+    ASSERT_EQ(view.Targets().GetItemCount(), 0);
+    ASSERT_EQ(program.Queue().GetCount(), 0);
+
+    ASSERT_TRUE(PumpUntil([&] { return program.Frame().StateOf(ID_EDIT_PASTE).enabled; }, 10s));
+    program.Command(ID_EDIT_PASTE);
+    ASSERT_EQ(view.Targets().GetItemCount(), 4);
+    for (long row = 0; row < 4; ++row)
+        EXPECT_EQ(ListText(view.Targets(), row, 0), files[static_cast<size_t>(row)].filename().string());
+
+    view.Targets().SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    view.Targets().SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxTEST_DIALOG(program.Command(ID_ITEM_DELETE), AnswerYes(&question));
+    EXPECT_EQ(question, "選択されている 1 件の項目をリストから消去します。\nよろしいですか？");
+    EXPECT_EQ(view.Targets().GetItemCount(), 3);
+    EXPECT_EQ(program.Queue().GetCount(), 3);
+    EXPECT_EQ(ListText(view.Targets(), 1, 0), "e%f.jpg");
+}
+
+}  // namespace

@@ -269,7 +269,11 @@ void MainView::AddFromFileDialog()
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    if (std::optional<std::u16string> path = EnginePathOf(dialog.GetPath()))
+    // GTK's chooser reports no path that was set before it was mapped; the dialog keeps it.
+    wxString chosen = dialog.GetPath();
+    if (chosen.empty())
+        chosen = dialog.wxFileDialogBase::GetPath();
+    if (std::optional<std::u16string> path = EnginePathOf(chosen))
         AddPaths(std::span(&*path, 1));
     HideCaption();
 }

@@ -1,5 +1,7 @@
 #include "app/wx/queue_event_bridge.h"
 
+#include <wx/app.h>
+
 namespace trimora_app {
 
 wxDEFINE_EVENT(EVT_QUEUE_RECORD, QueueRecordEvent);
@@ -22,6 +24,9 @@ void QueueEventBridge::Detach() noexcept
     // Only record events are queued on the target from other threads; the rest of its queue
     // belongs to the UI thread and is dropped with the window anyway.
     m_target.DeletePendingEvents();
+    // Dropping the events leaves the handler listed as having some.
+    if (wxTheApp)
+        wxTheApp->RemovePendingEventHandler(&m_target);
 }
 
 }  // namespace trimora_app

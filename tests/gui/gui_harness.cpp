@@ -25,7 +25,8 @@ void PumpOnce()
     for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
     if (wxTheApp) {
-        wxTheApp->ProcessPendingEvents();
+        if (wxTheApp->HasPendingEvents())
+            wxTheApp->ProcessPendingEvents();
         wxTheApp->ProcessIdle();
     }
 }

@@ -15,9 +15,8 @@ namespace {
 void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
                   const wxString& message)
 {
-    ADD_FAILURE_AT(file.utf8_str().data(), line)
-        << "toolkit assert in " << function.utf8_str().data() << ": " << condition.utf8_str().data() << " "
-        << message.utf8_str().data();
+    ADD_FAILURE_AT(file.utf8_str().data(), line) << "toolkit assert in " << function.utf8_str().data() << ": "
+                                                 << condition.utf8_str().data() << " " << message.utf8_str().data();
 }
 
 bool OnlyListing(int argc, char** argv)

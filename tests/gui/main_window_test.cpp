@@ -170,9 +170,8 @@ TEST_F(MainWindow, DroppedFilesWithJapaneseNamesAreSlimmedIntoTheReportAndTheLog
         const fs::path output(outputBytes);
         ASSERT_TRUE(fs::exists(output)) << output;
         EXPECT_LT(fs::file_size(output), fs::file_size(report));
-        EXPECT_EQ(ListText(view.Report(), row, 2),
-                  RateText(static_cast<int64_t>(fs::file_size(report)), static_cast<int64_t>(fs::file_size(output)),
-                           StatusDone));
+        EXPECT_EQ(ListText(view.Report(), row, 2), RateText(static_cast<int64_t>(fs::file_size(report)),
+                                                            static_cast<int64_t>(fs::file_size(output)), StatusDone));
         EXPECT_EQ(ListText(view.Report(), row, 3), FormatFileSizeText(static_cast<int64_t>(fs::file_size(report))));
         EXPECT_EQ(ListText(view.Report(), row, 4), FormatFileSizeText(static_cast<int64_t>(fs::file_size(output))));
         EXPECT_EQ(ListText(view.Targets(), row, 2), StatusTextOf(*item.Get()));
@@ -262,9 +261,14 @@ TEST_F(MainWindow, CloseWhileProcessingKeepsTheWorkListForTheNextStart)
 
     RunningProgram again;
     EXPECT_EQ(again.Frame().View().Targets().GetItemCount(), toDo);
-    EXPECT_EQ(CountOf(again, StatusReady), toDo) << "items that were processing come back ready";
+    // The item the close interrupted comes back as cancelled; the start gives it another try.
+    EXPECT_EQ(CountOf(again, StatusReady | StatusFailed), toDo);
+    EXPECT_GE(CountOf(again, StatusReady), toDo - 1);
     EXPECT_FALSE(again.Frame().View().HintShown());
     Screenshot(again.Frame(), "restarted");
+    again.Command(ID_QUEUE_START);
+    ASSERT_TRUE(PumpUntil([&] { return QueueFinished(again); }, 120s));
+    EXPECT_EQ(CountOf(again, StatusDone), toDo);
     again.Close();
     struct stat rewritten {};
     ASSERT_EQ(::stat(SettingsPath().c_str(), &rewritten), 0);

@@ -38,7 +38,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         setenv("TRIMORA_DEBUG", "1", 1);
         EXPECT_EQ(posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr, args.data(), environ), 0);
         unsetenv("TRIMORA_DEBUG");
@@ -118,6 +119,9 @@ std::string SettingsText()
     return text.str();
 }
 
+// How the settings file names an item of the work list.
+std::string Listed(const fs::path& path) { return "OriginalFileName=\"" + path.string() + "\""; }
+
 bool ExitedWith(const std::optional<int>& status, int code)
 {
     return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
@@ -142,7 +146,7 @@ TEST(ProgramProcesses, ASecondStartHandsItsFileToTheFirstAndExits)
 
     first.Signal(SIGTERM);
     EXPECT_TRUE(ExitedWith(first.Wait(60s), 0)) << first.Errors();
-    EXPECT_EQ(Occurrences(SettingsText(), "二回目.jpg"), 1u) << "added once, whichever start named it";
+    EXPECT_EQ(Occurrences(SettingsText(), Listed(photo)), 1u) << "added once, whichever start named it";
     EXPECT_FALSE(fs::exists(SettingsFolder() / "PdfTrimora.AppLock"));
 }
 
@@ -165,7 +169,7 @@ TEST(ProgramProcesses, ALockLeftByAKilledInstanceDoesNotStopTheNextStart)
     EXPECT_FALSE(next.Wait(0ms)) << next.Errors();
     next.Signal(SIGTERM);
     EXPECT_TRUE(ExitedWith(next.Wait(60s), 0)) << next.Errors();
-    EXPECT_EQ(Occurrences(SettingsText(), "起動.jpg"), 1u) << "the command line's file is in the work list";
+    EXPECT_EQ(Occurrences(SettingsText(), Listed(photo)), 1u) << "the command line's file is in the work list";
 }
 
 }  // namespace

@@ -19,11 +19,13 @@ struct Look {
     wxColour secondary;
     wxColour tertiary;
     bool flat;  // the plainer art of the newer look
+    wxColour disabledLabel = wxColour(150, 150, 150);
 };
 
 const std::array<Look, 5> kLooks{{
     {ID_VIEW_APPLOOK_OFF_2007_BLUE, wxColour(194, 216, 241), wxColour(255, 223, 114), wxColour(0, 0, 0), false},
-    {ID_VIEW_APPLOOK_OFF_2007_BLACK, wxColour(83, 83, 83), wxColour(255, 196, 80), wxColour(255, 255, 255), false},
+    {ID_VIEW_APPLOOK_OFF_2007_BLACK, wxColour(140, 140, 140), wxColour(255, 196, 80), wxColour(0, 0, 0), false,
+     wxColour(95, 95, 95)},
     {ID_VIEW_APPLOOK_OFF_2007_SILVER, wxColour(208, 212, 221), wxColour(255, 210, 110), wxColour(0, 0, 0), false},
     {ID_VIEW_APPLOOK_OFF_2007_AQUA, wxColour(160, 210, 215), wxColour(250, 220, 120), wxColour(0, 0, 0), false},
     {ID_VIEW_APPLOOK_WINDOWS_7, wxColour(218, 229, 243), wxColour(122, 172, 228), wxColour(0, 0, 0), true},
@@ -62,7 +64,7 @@ void ApplyLook(wxRibbonBar& ribbon, int32_t look)
         art = std::make_unique<wxRibbonMSWArtProvider>();
     art->SetColourScheme(chosen.primary, chosen.secondary, chosen.tertiary);
     // The scheme gives disabled labels the colour of enabled ones.
-    art->SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR, wxColour(150, 150, 150));
+    art->SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR, chosen.disabledLabel);
     ribbon.SetArtProvider(art.release());  // the ribbon owns its art
     ribbon.Realize();
     ribbon.Refresh();

@@ -328,9 +328,13 @@ TEST_F(MainWindow, CopyClearAndPasteRoundTripAndRemoveAsksFirst)
     for (long row = 0; row < 4; ++row)
         EXPECT_EQ(ListText(view.Targets(), row, 0), files[static_cast<size_t>(row)].filename().string());
 
+    // The Delete key in the list.
     view.Targets().SetItemState(-1, 0, wxLIST_STATE_SELECTED);
     view.Targets().SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    wxTEST_DIALOG(program.Command(ID_ITEM_DELETE), AnswerYes(&question));
+    wxListEvent key(wxEVT_LIST_KEY_DOWN, view.Targets().GetId());
+    key.SetEventObject(&view.Targets());
+    key.m_code = WXK_DELETE;
+    wxTEST_DIALOG(view.Targets().GetEventHandler()->ProcessEvent(key), AnswerYes(&question));
     EXPECT_EQ(question, "選択されている 1 件の項目をリストから消去します。\nよろしいですか？");
     EXPECT_EQ(view.Targets().GetItemCount(), 3);
     EXPECT_EQ(program.Queue().GetCount(), 3);

@@ -1,10 +1,10 @@
 # cmake --install: the engine library with its public headers, a pkg-config file and a CMake
-# package configuration, and the two programs, which find the library through $ORIGIN/../lib.
+# package configuration, and the programs, which find the library through $ORIGIN/../lib.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 file(RELATIVE_PATH TRIMORA_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(trimora pdf-rewrite PROPERTIES INSTALL_RPATH "$ORIGIN/${TRIMORA_BIN_TO_LIB}")
+set_target_properties(trimora pdf-rewrite PdfTrimora PROPERTIES INSTALL_RPATH "$ORIGIN/${TRIMORA_BIN_TO_LIB}")
 
 install(TARGETS PdfTrimoraCore EXPORT PdfTrimoraTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

@@ -122,21 +122,21 @@ std::u16string EngineText(const std::filesystem::path& path)
     return text;
 }
 
-void Screenshot(wxWindow& window, const std::string& name)
+namespace {
+
+// The X server's own pixels of area (the whole display when empty), taken by another program
+// while this one keeps painting; fails on a blank or one-colour capture.
+void Capture(const std::string& name, const std::string& crop)
 {
-    PumpFor(200ms);
-    const wxRect area = window.GetScreenRect();
-    ASSERT_GT(area.width, 0);
-    ASSERT_GT(area.height, 0);
     const std::filesystem::path folder(TRIMORA_GUI_ARTIFACTS);
     std::filesystem::create_directories(folder);
     const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
     const std::filesystem::path file = folder / (test + "-" + name + ".png");
-    // The X server's own pixels, taken by another program while this one keeps painting.
-    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
-                             std::to_string(area.x) + "+" + std::to_string(area.y);
-    const corpus::ToolRun run =
-        corpus::RunTool({TRIMORA_IMPORT_PATH, "-window", "root", "-crop", crop, "+repage", file.string()}, 60s);
+    std::vector<std::string> argv{TRIMORA_IMPORT_PATH, "-window", "root"};
+    if (!crop.empty())
+        argv.insert(argv.end(), {"-crop", crop, "+repage"});
+    argv.push_back(file.string());
+    const corpus::ToolRun run = corpus::RunTool(argv, 60s);
     ASSERT_TRUE(run.ExitedWith(0)) << run.Describe();
 
     wxImage image;
@@ -148,5 +148,19 @@ void Screenshot(wxWindow& window, const std::string& name)
         colours.insert(uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2]);
     EXPECT_GE(colours.size(), 8u) << name << ": the capture is blank or of too few colours";
 }
+
+}  // namespace
+
+void Screenshot(wxWindow& window, const std::string& name)
+{
+    PumpFor(200ms);
+    const wxRect area = window.GetScreenRect();
+    ASSERT_GT(area.width, 0);
+    ASSERT_GT(area.height, 0);
+    Capture(name, std::to_string(area.width) + "x" + std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
+                      std::to_string(area.y));
+}
+
+void ScreenshotOfDisplay(const std::string& name) { Capture(name, {}); }
 
 }  // namespace guitest

@@ -58,5 +58,7 @@ std::u16string EngineText(const std::filesystem::path& path);
 // The frame's screen area as a PNG in the build tree; fails the test when the capture is blank
 // or of one colour.
 void Screenshot(wxWindow& window, const std::string& name);
+// The whole display, for windows of other processes.
+void ScreenshotOfDisplay(const std::string& name);
 
 }  // namespace guitest

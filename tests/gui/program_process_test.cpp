@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <cstring>
+#include <ctime>
 
 #include "gui/gui_harness.h"
 
@@ -40,9 +42,16 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        setenv("TRIMORA_DEBUG", "1", 1);
-        EXPECT_EQ(posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr, args.data(), environ), 0);
-        unsetenv("TRIMORA_DEBUG");
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        m_startedAt = int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+        std::string debug = "TRIMORA_DEBUG=1";
+        std::vector<char*> env{debug.data()};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "TRIMORA_DEBUG=", 14) != 0)
+                env.push_back(*e);
+        env.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr, args.data(), env.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~ProgramProcess()
@@ -70,6 +79,7 @@ public:
         return m_status;
     }
     void Signal(int signal) const { ::kill(m_pid, signal); }
+    int64_t StartedAt() const noexcept { return m_startedAt; }
     std::string Errors() const
     {
         std::ifstream in(m_errPath);
@@ -81,20 +91,26 @@ public:
 private:
     fs::path m_errPath;
     pid_t m_pid = -1;
+    int64_t m_startedAt = 0;
     std::optional<int> m_status;
 };
 
-ino_t SocketInode()
+// When the socket was made, in nanoseconds of the real-time clock; 0 when there is none.
+int64_t SocketMadeAt()
 {
     struct stat socket {};
-    return ::stat((SettingsFolder() / "PdfTrimora.socket").c_str(), &socket) == 0 ? socket.st_ino : 0;
+    if (::stat((SettingsFolder() / "PdfTrimora.socket").c_str(), &socket) != 0)
+        return 0;
+    return int64_t{socket.st_mtim.tv_sec} * 1'000'000'000 + socket.st_mtim.tv_nsec;
 }
 
-// The program listens once its window is up: on a socket of its own, not one left behind.
-bool WaitForListening(ProgramProcess& program, ino_t leftBehind = 0)
+// The program listens once its window is up: on a socket made after it started, not one left
+// behind (file times lag the clock by up to a tick, hence the margin).
+bool WaitForListening(ProgramProcess& program)
 {
+    const int64_t notBefore = program.StartedAt() - 100'000'000;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (SocketInode() == 0 || SocketInode() == leftBehind) {
+    while (SocketMadeAt() < notBefore || SocketMadeAt() == 0) {
         if (std::chrono::steady_clock::now() > deadline || program.Wait(0ms))
             return false;
         std::this_thread::sleep_for(50ms);
@@ -133,6 +149,7 @@ TEST(ProgramProcesses, ASecondStartHandsItsFileToTheFirstAndExits)
     guitest::MakeJpeg(photo);
     ProgramProcess first({}, "first.err");
     ASSERT_TRUE(WaitForListening(first)) << first.Errors();
+    guitest::ScreenshotOfDisplay("first");
 
     // The relative name is made absolute against the second start's folder, the home.
     fs::current_path(std::getenv("HOME"));
@@ -143,6 +160,7 @@ TEST(ProgramProcesses, ASecondStartHandsItsFileToTheFirstAndExits)
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(first.Wait(0ms)) << "the first instance keeps running";
     EXPECT_EQ(Occurrences(first.Errors(), "raise request"), 2u) << first.Errors();
+    guitest::ScreenshotOfDisplay("handed-over");
 
     first.Signal(SIGTERM);
     EXPECT_TRUE(ExitedWith(first.Wait(60s), 0)) << first.Errors();
@@ -161,12 +179,13 @@ TEST(ProgramProcesses, ALockLeftByAKilledInstanceDoesNotStopTheNextStart)
         ASSERT_TRUE(killed.Wait(10s));
     }
     ASSERT_TRUE(fs::exists(SettingsFolder() / "PdfTrimora.AppLock"));
-    const ino_t leftBehind = SocketInode();
+    std::this_thread::sleep_for(300ms);
 
     ProgramProcess next({photo.string()}, "next.err");
-    ASSERT_TRUE(WaitForListening(next, leftBehind)) << next.Errors();
+    ASSERT_TRUE(WaitForListening(next)) << next.Errors();
     std::this_thread::sleep_for(1s);
     EXPECT_FALSE(next.Wait(0ms)) << next.Errors();
+    guitest::ScreenshotOfDisplay("after-stale-lock");
     next.Signal(SIGTERM);
     EXPECT_TRUE(ExitedWith(next.Wait(60s), 0)) << next.Errors();
     EXPECT_EQ(Occurrences(SettingsText(), Listed(photo)), 1u) << "the command line's file is in the work list";

@@ -1,6 +1,8 @@
 #include "app/wx/main_frame.h"
 
 #include <wx/aui/auibook.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
@@ -23,6 +25,7 @@ namespace trimora_app {
 namespace {
 
 constexpr DWORD kCloseWaitMs = 20000;  // as long as the queue's own release waits
+constexpr std::chrono::milliseconds kSnapshotLifetime{250};
 
 constexpr std::array<int, 9> kFrameCommands{
     ID_QUEUE_START, ID_QUEUE_STOP,      ID_QUEUE_AUTO,   ID_PROPERTY_AUTOSHOW, ID_COMMON_QUALITY,
@@ -83,10 +86,15 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
     Bind(wxEVT_MENU, &MainFrame::OnCommand, this);
     Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateUi, this);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
-    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-        m_snapshot.reset();  // the children's updates that follow read the state afresh
+    // What the rules see changes with the selection and the tab at once; the queue's own
+    // changes reach the buttons with the next snapshot.
+    auto forget = [this](wxEvent& event) {
+        m_snapshot.reset();
         event.Skip();
-    });
+    };
+    Bind(wxEVT_LIST_ITEM_SELECTED, forget);
+    Bind(wxEVT_LIST_ITEM_DESELECTED, forget);
+    Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, forget);
     // The quality selector is a control, not a command: its choice is the quality command.
     m_ribbon.quality->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         wxCommandEvent command(wxEVT_MENU, ID_COMMON_QUALITY);
@@ -157,8 +165,12 @@ bool MainFrame::LogPaneShown() const { return const_cast<wxAuiManager&>(m_panes)
 
 const UiState& MainFrame::Snapshot()
 {
-    if (m_snapshot)
+    // Every button asks at every idle time; reading the queue and the selected files once for
+    // all of them, and at most every few tenths of a second, keeps a long list responsive.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_snapshot && now - m_snapshotTakenAt < kSnapshotLifetime)
         return *m_snapshot;
+    m_snapshotTakenAt = now;
     UiState state;
     if (ITrimoraQueue* queue = m_context.Queue()) {
         state.queueRunning = queue->IsRunning();

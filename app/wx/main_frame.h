@@ -5,8 +5,11 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -72,6 +75,7 @@ private:
     int32_t m_look;
     bool m_closing = false;
     std::optional<UiState> m_snapshot;
+    std::chrono::steady_clock::time_point m_snapshotTakenAt;
 };
 
 }  // namespace trimora_app

@@ -150,6 +150,7 @@ constexpr auto kTable = std::to_array<StringEntry>({
     // Message boxes
     Invented(0, "message_caption", texts::kProductTitle),
     Invented(0, "context_failed", "PDFトリモラを初期化できませんでした。"),
+    Invented(0, "instance_unreachable", "PDFトリモラは既に起動していますが、応答がありません。"),
     Invented(0, "button_yes", "はい"),
     Invented(0, "button_no", "いいえ"),
     Invented(0, "button_ok", "OK"),

@@ -161,7 +161,7 @@ void MainFrame::AddRequestedPaths(std::span<const std::u16string> paths)
     Layout();
 }
 
-bool MainFrame::LogPaneShown() const { return const_cast<wxAuiManager&>(m_panes).GetPane(m_log).IsShown(); }
+bool MainFrame::LogPaneShown() { return m_panes.GetPane(m_log).IsShown(); }
 
 const UiState& MainFrame::Snapshot()
 {

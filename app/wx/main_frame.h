@@ -48,7 +48,7 @@ public:
     CaptionBar& Caption() noexcept { return *m_caption; }
     wxChoice& Quality() noexcept { return *m_ribbon.quality; }
     wxRibbonBar& RibbonBar() noexcept { return *m_ribbon.bar; }
-    bool LogPaneShown() const;
+    bool LogPaneShown();
     bool IsClosing() const noexcept { return m_closing; }
     int32_t Look() const noexcept { return m_look; }
 

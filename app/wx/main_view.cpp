@@ -160,7 +160,7 @@ bool MainView::HandleCommand(int id)
         break;
     case ID_ITEM_RECYCLE_ORIGINAL: m_commands.RecycleOriginals(tab, rows); break;
     case ID_ITEM_DELETE_OUTPUT: m_commands.DeleteOutputs(tab, rows); break;
-    default: break;  // cut has no effect; properties come with the properties pane
+    default: break;
     }
     SyncLists();
     return true;

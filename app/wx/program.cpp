@@ -4,6 +4,7 @@
 
 #include <wx/msgdlg.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/core/settings_file.h"
@@ -64,8 +65,13 @@ bool Program::OnInit()
     EnsureSettingsFolder();
     m_instance = std::make_unique<SingleInstance>(SettingsFolder());
     if (!m_instance->IsFirst()) {
-        m_instance->AskFirstToRaise(paths);
+        // The running instance takes the request; a request it never got is not a success.
         m_handedOver = true;
+        if (!m_instance->AskFirstToRaise(paths)) {
+            const std::string_view text = TextOf("instance_unreachable");
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+            m_handOverExitCode = 1;
+        }
         return true;
     }
 
@@ -100,7 +106,7 @@ bool Program::OnInit()
 int Program::OnRun()
 {
     if (m_handedOver)
-        return 0;
+        return m_handOverExitCode;
     return wxApp::OnRun();
 }
 

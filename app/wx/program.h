@@ -32,7 +32,8 @@ private:
     AppStartup m_startup{m_context};
     std::unique_ptr<SingleInstance> m_instance;
     MainFrame* m_frame = nullptr;  // owned by the toolkit
-    bool m_handedOver = false;  // a running instance took the request: nothing to do here
+    bool m_handedOver = false;  // another instance runs: nothing to do here
+    int m_handOverExitCode = 0;
 };
 
 }  // namespace trimora_app

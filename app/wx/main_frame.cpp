@@ -85,6 +85,7 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
 
     Bind(wxEVT_MENU, &MainFrame::OnCommand, this);
     Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateUi, this);
+    Bind(EVT_RIBBON_PROMPT, [this](wxCommandEvent& event) { m_status->ShowPrompt(event.GetString()); });
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     // What the rules see changes with the selection and the tab at once; the queue's own
     // changes reach the buttons with the next snapshot.

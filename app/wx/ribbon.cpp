@@ -9,6 +9,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <map>
+#include <memory>
+
 #include "app/core/app_context.h"
 #include "app/core/command_ids.h"
 #include "app/core/display_text.h"
@@ -16,6 +19,8 @@
 #include "app/wx/wx_text.h"
 
 namespace trimora_app {
+
+wxDEFINE_EVENT(EVT_RIBBON_PROMPT, wxCommandEvent);
 
 namespace {
 
@@ -32,14 +37,31 @@ wxString Label(std::string_view key)
     return label;
 }
 
-// The tooltip half of a "prompt\ntooltip" text, else the label.
+// The halves of a "prompt\ntooltip" text; the tooltip is the label when there is none.
+wxString Prompt(std::string_view promptKey)
+{
+    const std::string_view prompt = TextOf(promptKey);
+    return WxText(prompt.substr(0, prompt.find('\n')));
+}
+
 wxString Tooltip(std::string_view promptKey, std::string_view labelKey)
 {
     const std::string_view prompt = TextOf(promptKey);
-    if (prompt.empty())
-        return Label(labelKey);
     const size_t split = prompt.find('\n');
-    return WxText(split == std::string_view::npos ? prompt : prompt.substr(0, split));
+    if (split == std::string_view::npos)
+        return Label(labelKey);
+    return WxText(prompt.substr(split + 1));
+}
+
+void SendPrompt(wxWindow& bar, const wxString& prompt)
+{
+    wxWindow* frame = wxGetTopLevelParent(&bar);
+    if (!frame)
+        return;
+    wxCommandEvent event(EVT_RIBBON_PROMPT);
+    event.SetString(prompt);
+    event.SetEventObject(&bar);
+    frame->GetEventHandler()->ProcessEvent(event);
 }
 
 // A theme image; a plain drawn square when the theme has none.
@@ -70,10 +92,31 @@ struct Button {
 void AddButtons(wxRibbonPanel* panel, std::initializer_list<Button> buttons, int imageSize)
 {
     auto* bar = new wxRibbonButtonBar(panel);
+    auto prompts = std::make_shared<std::map<int, wxString>>();
     for (const Button& b : buttons) {
         const wxBitmap image = Image(b.art, imageSize);
         bar->AddButton(b.id, Label(b.labelKey), image, Tooltip(b.promptKey, b.labelKey), b.kind);
+        (*prompts)[b.id] = Prompt(b.promptKey);
     }
+    // The hovered button's prompt in the status bar, as long as the pointer stays on it.
+    auto shown = std::make_shared<int>(wxID_NONE);
+    bar->Bind(wxEVT_MOTION, [bar, prompts, shown](wxMouseEvent& event) {
+        event.Skip();
+        // Hit-tested here: the bar notes its hovered button only after this handler.
+        int id = wxID_NONE;
+        for (const auto& [button, prompt] : *prompts)
+            if (bar->GetItemRect(button).Contains(event.GetPosition()))
+                id = button;
+        if (id == *shown)
+            return;
+        *shown = id;
+        SendPrompt(*bar, id == wxID_NONE ? wxString() : prompts->at(id));
+    });
+    bar->Bind(wxEVT_LEAVE_WINDOW, [bar, shown](wxMouseEvent& event) {
+        event.Skip();
+        *shown = wxID_NONE;
+        SendPrompt(*bar, wxString());
+    });
 }
 
 wxRibbonPanel* Panel(wxRibbonPage* page, std::string_view key)

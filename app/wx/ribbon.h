@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wx/choice.h>
+#include <wx/event.h>
 #include <wx/ribbon/bar.h>
 
 #include <cstdint>
@@ -13,6 +14,10 @@ struct Ribbon {
     wxRibbonBar* bar = nullptr;
     wxChoice* quality = nullptr;
 };
+
+// Sent to the frame while the pointer moves over the buttons: the hovered button's status
+// prompt, or an empty string once the pointer leaves it.
+wxDECLARE_EVENT(EVT_RIBBON_PROMPT, wxCommandEvent);
 
 Ribbon CreateRibbon(wxWindow* parent);
 

@@ -38,9 +38,12 @@ StatusBar::StatusBar(wxWindow* parent)
     });
 }
 
+void StatusBar::ShowPrompt(const wxString& prompt) { SetStatusText(prompt.empty() ? m_state : prompt, 0); }
+
 void StatusBar::ShowLine(const StatusLine& line)
 {
-    SetStatusText(WxText(line.text), 0);
+    m_state = WxText(line.text);
+    SetStatusText(m_state, 0);
     if (line.showProgress) {
         m_progress->SetRange(line.total > 0 ? line.total : 1);
         m_progress->SetValue(line.current <= line.total ? line.current : line.total);

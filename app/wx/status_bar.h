@@ -15,6 +15,8 @@ public:
     explicit StatusBar(wxWindow* parent);
 
     void ShowLine(const StatusLine& line);
+    // A command's prompt in place of the state text; an empty prompt brings the state back.
+    void ShowPrompt(const wxString& prompt);
     wxString StateText() const { return GetStatusText(0); }
     bool ProgressShown() const { return m_progress->IsShown(); }
     const wxGauge& Progress() const noexcept { return *m_progress; }
@@ -22,6 +24,7 @@ public:
 private:
     void PlaceControls();
 
+    wxString m_state;
     wxGauge* m_progress;
     wxButton* m_stop;
 };

@@ -4,7 +4,9 @@
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/ribbon/buttonbar.h>
 #include <wx/testing.h>
+#include <wx/uiaction.h>
 
 #include <fstream>
 
@@ -126,6 +128,37 @@ TEST_F(MainWindow, StartsEmptyWithTheTitleTheHintAndTheDefaultQuality)
     ASSERT_TRUE(frame.View().Targets().GetColumn(3, header));
     EXPECT_EQ(Utf8(header.GetText()), "トリモ率");
     Screenshot(frame, "start");
+}
+
+// The button bar that holds a command's button, searched below window.
+wxRibbonButtonBar* BarOf(wxWindow& window, int id)
+{
+    if (auto* bar = dynamic_cast<wxRibbonButtonBar*>(&window); bar && bar->GetItemById(id))
+        return bar;
+    for (wxWindow* child : window.GetChildren())
+        if (wxRibbonButtonBar* found = BarOf(*child, id))
+            return found;
+    return nullptr;
+}
+
+TEST_F(MainWindow, TheStatusBarShowsTheHoveredButtonsPrompt)
+{
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    wxRibbonButtonBar* bar = BarOf(frame.RibbonBar(), ID_QUEUE_START);
+    ASSERT_TRUE(bar);
+    const wxRect button = bar->GetItemRect(ID_QUEUE_START);
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(bar->ClientToScreen(button.GetPosition() + button.GetSize() / 2));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return Utf8(frame.Status().StateText()) == "指定されているファイル、フォルダを直ちにトリモラ処理します。";
+        },
+        10s))
+        << Utf8(frame.Status().StateText());
+    Screenshot(frame, "prompt");
+    pointer.MouseMove(frame.View().GetScreenRect().GetPosition() + wxPoint(200, 200));
+    EXPECT_TRUE(PumpUntil([&] { return Utf8(frame.Status().StateText()) == "ファイル/フォルダを追加できます"; }, 10s));
 }
 
 TEST_F(MainWindow, DroppedFilesWithJapaneseNamesAreSlimmedIntoTheReportAndTheLog)

@@ -60,6 +60,16 @@ wxDragResult Drop(RunningProgram& program, const std::string& uriList, bool over
     return view.DropTarget().Deliver(UriListFormat(), uriList, point, wxDragCopy);
 }
 
+// What the stand-in for the desktop's opener was asked to open, a line each.
+std::vector<std::string> OpenedByTheDesktop()
+{
+    std::ifstream log(fs::path(std::getenv("HOME")) / "xdg-open.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 int32_t CountOf(RunningProgram& program, DWORD mask) { return CountStatuses(program.Queue()).Count(mask); }
 
 bool QueueFinished(RunningProgram& program)
@@ -334,7 +344,7 @@ TEST_F(MainWindow, QualityAndLookChosenInTheRibbonComeBackAtTheNextStart)
     EXPECT_EQ(Utf8(custom.Frame().Quality().GetStringSelection()), "カスタム (50)");
 }
 
-TEST_F(MainWindow, CopyClearAndPasteRoundTripAndRemoveAsksFirst)
+TEST_F(MainWindow, CopyPasteOpenAndRemoveActOnTheSelectedRows)
 {
     std::vector<fs::path> files;
     for (const char* name : {"a b.jpg", "c#d.jpg", "e%f.jpg", "日本語 名.jpg"}) {
@@ -360,6 +370,21 @@ TEST_F(MainWindow, CopyClearAndPasteRoundTripAndRemoveAsksFirst)
     ASSERT_EQ(view.Targets().GetItemCount(), 4);
     for (long row = 0; row < 4; ++row)
         EXPECT_EQ(ListText(view.Targets(), row, 0), files[static_cast<size_t>(row)].filename().string());
+
+    // Opening goes to the desktop's opener (a recording stand-in here).
+    program.Command(ID_EDIT_SELECT_ALL);
+    program.Command(ID_ITEM_OPEN_ORIGINAL);
+    std::vector<std::string> opened;
+    EXPECT_TRUE(PumpUntil([&] {
+        opened = OpenedByTheDesktop();
+        return opened.size() >= files.size();
+    }));
+    std::vector<std::string> expected;
+    for (const fs::path& file : files)
+        expected.push_back(file.string());
+    std::sort(opened.begin(), opened.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(opened, expected);
 
     // The Delete key in the list.
     view.Targets().SetItemState(-1, 0, wxLIST_STATE_SELECTED);

@@ -25,3 +25,10 @@ install(FILES ${PROJECT_BINARY_DIR}/PdfTrimoraConfig.cmake ${PROJECT_BINARY_DIR}
 file(RELATIVE_PATH TRIMORA_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pdftrimora.pc.in ${PROJECT_BINARY_DIR}/pdftrimora.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/pdftrimora.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The desktop program's data folder: its help page and the installed version, which the about box
+# shows and the update check sends.
+set(TRIMORA_DATA_DIR ${CMAKE_INSTALL_DATADIR}/PdfTrimora)
+install(FILES ${PROJECT_SOURCE_DIR}/app/help/index.html DESTINATION ${TRIMORA_DATA_DIR}/Help)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/PdfTrimora.version CONTENT "${PROJECT_VERSION}\n")
+install(FILES ${PROJECT_BINARY_DIR}/PdfTrimora.version DESTINATION ${TRIMORA_DATA_DIR} RENAME version)

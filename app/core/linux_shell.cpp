@@ -23,16 +23,11 @@ bool AbsoluteBytes(const std::u16string& path, std::string& bytes)
     return !path.empty() && path[0] == u'/' && trimora::TextToFsBytes(path, bytes);
 }
 
-}  // namespace
-
-bool LinuxShell::OpenFile(const std::u16string& path)
+// The argument is one argument of xdg-open; no shell ever sees it.
+bool Launch(std::string argument)
 {
-    std::string bytes;
-    if (!AbsoluteBytes(path, bytes))
-        return false;
-    // The path is one argument of xdg-open; no shell ever sees it.
     std::string program = "xdg-open";
-    char* argv[] = {program.data(), bytes.data(), nullptr};
+    char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t child = 0;
     if (::posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0)
         return false;
@@ -42,6 +37,24 @@ bool LinuxShell::OpenFile(const std::u16string& path)
         ::waitpid(child, &status, 0);
     }).detach();
     return true;
+}
+
+}  // namespace
+
+bool LinuxShell::OpenFile(const std::u16string& path)
+{
+    std::string bytes;
+    if (!AbsoluteBytes(path, bytes))
+        return false;
+    return Launch(std::move(bytes));
+}
+
+bool LinuxShell::OpenAddress(std::string_view address)
+{
+    // Only web addresses: anything else could be taken for a local file or an option.
+    if (!address.starts_with("https://") && !address.starts_with("http://"))
+        return false;
+    return Launch(std::string(address));
 }
 
 HRESULT LinuxShell::MoveToTrash(const std::u16string& path)

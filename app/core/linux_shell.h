@@ -1,6 +1,8 @@
 // IShell on a Linux desktop: xdg-open, the freedesktop.org trash, plain deletes.
 #pragma once
 
+#include <string_view>
+
 #include "app/core/shell.h"
 
 namespace trimora_app {
@@ -8,6 +10,8 @@ namespace trimora_app {
 class LinuxShell final : public IShell {
 public:
     bool OpenFile(const std::u16string& path) override;
+    // An http or https address in the desktop's browser; false for anything else.
+    bool OpenAddress(std::string_view address);
     HRESULT MoveToTrash(const std::u16string& path) override;
     HRESULT DeleteTree(const std::u16string& path) override;
     HRESULT DeleteFile(const std::u16string& path) override;

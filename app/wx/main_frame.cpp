@@ -9,9 +9,14 @@
 #include <array>
 
 #include "app/core/command_ids.h"
+#include "app/core/help_file.h"
+#include "app/core/installed_version.h"
+#include "app/core/program_folders.h"
+#include "app/core/web_links.h"
 #include "app/core/item_facts.h"
 #include "app/core/settings_file.h"
 #include "app/core/strings.h"
+#include "app/wx/about_box.h"
 #include "app/wx/caption_bar.h"
 #include "app/wx/log_pane.h"
 #include "app/wx/looks.h"
@@ -19,6 +24,7 @@
 #include "app/wx/status_bar.h"
 #include "app/wx/wx_pump.h"
 #include "app/wx/wx_text.h"
+#include "trimora/program_support.h"
 
 namespace trimora_app {
 
@@ -27,10 +33,17 @@ namespace {
 constexpr DWORD kCloseWaitMs = 20000;  // as long as the queue's own release waits
 constexpr std::chrono::milliseconds kSnapshotLifetime{250};
 
-constexpr std::array<int, 9> kFrameCommands{
-    ID_QUEUE_START, ID_QUEUE_STOP,      ID_QUEUE_AUTO,   ID_PROPERTY_AUTOSHOW, ID_COMMON_QUALITY,
-    ID_VIEW_LOG,    ID_VIEW_STATUS_BAR, ID_CAPTION_HIDE, ID_APP_EXIT,
+constexpr std::array<int, 13> kFrameCommands{
+    ID_QUEUE_START, ID_QUEUE_STOP,      ID_QUEUE_AUTO,     ID_PROPERTY_AUTOSHOW, ID_COMMON_QUALITY,
+    ID_VIEW_LOG,    ID_VIEW_STATUS_BAR, ID_CAPTION_HIDE,   ID_APP_EXIT,          ID_APP_ABOUT,
+    ID_HELP,        ID_PRODUCT_WEB,     ID_PRODUCT_UPDATE,
 };
+
+// The installed version as the about box and the update page show it.
+std::string InstalledVersionOfThisProgram()
+{
+    return InstalledVersion(ThisProgramFolders().dataFolder, TextOf("version_unknown"));
+}
 
 bool IsLook(int id) { return id >= ID_VIEW_APPLOOK_OFF_2007_BLUE && id <= ID_VIEW_APPLOOK_WINDOWS_7; }
 
@@ -122,6 +135,7 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
         {wxACCEL_CTRL, 'V', ID_EDIT_PASTE},
         {wxACCEL_CTRL, 'C', ID_EDIT_COPY},
         {wxACCEL_CTRL, 'A', ID_EDIT_SELECT_ALL},
+        {wxACCEL_NORMAL, WXK_F1, ID_HELP},
     };
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
 }
@@ -271,6 +285,21 @@ bool MainFrame::HandleFrameCommand(int id)
         Layout();
         return true;
     case ID_APP_EXIT: Close(); return true;
+    case ID_APP_ABOUT: {
+        AboutBox about(this, InstalledVersionOfThisProgram());
+        about.ShowModal();
+        return true;
+    }
+    case ID_HELP:
+        // Without a help page there is nothing to open; the command does nothing.
+        if (const std::optional<std::string> page = FindHelpFile(ThisProgramFolders())) {
+            std::u16string path;
+            if (trimora::TextFromFsBytes(*page, path))
+                m_shell.OpenFile(path);
+        }
+        return true;
+    case ID_PRODUCT_WEB: m_shell.OpenAddress(ProductPageAddress()); return true;
+    case ID_PRODUCT_UPDATE: m_shell.OpenAddress(UpdatePageAddress(InstalledVersionOfThisProgram())); return true;
     default: return false;
     }
 }

@@ -15,6 +15,7 @@
 
 #include "app/core/app_startup.h"
 #include "app/core/command_rules.h"
+#include "app/core/linux_shell.h"
 #include "app/wx/clipboard.h"
 #include "app/wx/ribbon.h"
 
@@ -65,6 +66,7 @@ private:
     AppStartup& m_startup;
     std::string m_settingsPath;
     wxAuiManager m_panes;
+    LinuxShell m_shell;
     ClipboardWatcher m_clipboard;
     Ribbon m_ribbon;
     CaptionBar* m_caption = nullptr;

@@ -131,6 +131,10 @@ void AddFilePage(wxRibbonBar* bar)
     AddButtons(Panel(page, "category_file"),
                {{ID_ALLITEM_CLEAR, "app_clear_all", "prompt_clear_all", wxART_DELETE},
                 {ID_ITEM_FILE_ADD, "app_file_add", "prompt_file_add", wxART_FILE_OPEN},
+                {ID_PRODUCT_WEB, "product_web", "", wxART_GO_HOME},
+                {ID_PRODUCT_UPDATE, "product_update", "", wxART_GO_DOWN},
+                {ID_APP_ABOUT, "about", "", wxART_INFORMATION},
+                {ID_HELP, "help", "", wxART_HELP},
                 {ID_APP_EXIT, "exit", "", wxART_QUIT}},
                kLargeImage);
 }

@@ -1,0 +1,83 @@
+// The commands that lead away from the work: the about box, help and the two web pages, which
+// go to the desktop's opener (a recording stand-in in this suite).
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/stattext.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/about_box.h"
+#include "app/core/command_ids.h"
+#include "app/core/web_links.h"
+#include "app/wx/about_box.h"
+#include "gui/gui_harness.h"
+
+namespace {
+
+using namespace guitest;
+using namespace trimora_app;
+namespace fs = std::filesystem;
+
+std::string Utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
+
+std::vector<std::string> OpenedByTheDesktop()
+{
+    std::ifstream log(fs::path(std::getenv("HOME")) / "xdg-open.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(AboutAndLinks, TheAboutBoxShowsTheProductAndTheVersionAndClosesWithOk)
+{
+    RunningProgram program;
+    std::string product;
+    std::string version;
+    std::string caption;
+    // Runs inside the box's own modal loop.
+    wxTheApp->CallAfter([&] {
+        AboutBox* box = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* about = dynamic_cast<AboutBox*>(window); about && about->IsShownOnScreen())
+                    box = about;
+            return box != nullptr;
+        }));
+        caption = Utf8(box->GetTitle());
+        if (auto* label = dynamic_cast<wxStaticText*>(box->FindWindow(kAboutProductLabel)))
+            product = Utf8(label->GetLabel());
+        if (auto* label = dynamic_cast<wxStaticText*>(box->FindWindow(kAboutVersionLabel)))
+            version = Utf8(label->GetLabel());
+        Screenshot(*box, "about");
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(box->FindWindow(wxID_OK));
+        box->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+    });
+    program.Command(ID_APP_ABOUT);
+    EXPECT_EQ(caption, "バージョン情報 - PDFトリモラ");
+    EXPECT_EQ(product, "PDFトリモラ");
+    EXPECT_EQ(version, "Version 不明") << "a build tree has no installed version";
+}
+
+TEST(AboutAndLinks, HelpAndTheWebPagesGoToTheDesktopsOpener)
+{
+    RunningProgram program;
+    program.Command(ID_HELP);
+    program.Command(ID_PRODUCT_WEB);
+    program.Command(ID_PRODUCT_UPDATE);
+    std::vector<std::string> opened;
+    ASSERT_TRUE(PumpUntil([&] {
+        opened = OpenedByTheDesktop();
+        return opened.size() >= 3;
+    }));
+    const std::string help = (fs::path(TRIMORA_GUI_BINARY_DIR) / "Help" / "index.html").string();
+    const std::string update = UpdatePageAddress("不明");
+    EXPECT_NE(std::find(opened.begin(), opened.end(), help), opened.end()) << "beside the program";
+    EXPECT_NE(std::find(opened.begin(), opened.end(), ProductPageAddress()), opened.end());
+    EXPECT_NE(std::find(opened.begin(), opened.end(), update), opened.end());
+    EXPECT_TRUE(update.ends_with("version=%E4%B8%8D%E6%98%8E")) << update;
+}
+
+}  // namespace

@@ -18,9 +18,12 @@
 #include "app/core/strings.h"
 #include "app/wx/about_box.h"
 #include "app/wx/caption_bar.h"
+#include "app/wx/folder_pane.h"
 #include "app/wx/log_pane.h"
 #include "app/wx/looks.h"
 #include "app/wx/main_view.h"
+#include "app/wx/properties_pane.h"
+#include "app/wx/settings_sheet_dialog.h"
 #include "app/wx/status_bar.h"
 #include "app/wx/wx_pump.h"
 #include "app/wx/wx_text.h"
@@ -33,10 +36,24 @@ namespace {
 constexpr DWORD kCloseWaitMs = 20000;  // as long as the queue's own release waits
 constexpr std::chrono::milliseconds kSnapshotLifetime{250};
 
-constexpr std::array<int, 13> kFrameCommands{
-    ID_QUEUE_START, ID_QUEUE_STOP,      ID_QUEUE_AUTO,     ID_PROPERTY_AUTOSHOW, ID_COMMON_QUALITY,
-    ID_VIEW_LOG,    ID_VIEW_STATUS_BAR, ID_CAPTION_HIDE,   ID_APP_EXIT,          ID_APP_ABOUT,
-    ID_HELP,        ID_PRODUCT_WEB,     ID_PRODUCT_UPDATE,
+constexpr std::array<int, 17> kFrameCommands{
+    ID_QUEUE_START,
+    ID_QUEUE_STOP,
+    ID_QUEUE_AUTO,
+    ID_PROPERTY_AUTOSHOW,
+    ID_COMMON_QUALITY,
+    ID_VIEW_LOG,
+    ID_VIEW_STATUS_BAR,
+    ID_CAPTION_HIDE,
+    ID_APP_EXIT,
+    ID_APP_ABOUT,
+    ID_HELP,
+    ID_PRODUCT_WEB,
+    ID_PRODUCT_UPDATE,
+    ID_ITEM_PROPERTIES,
+    ID_VIEW_FOLDERTREE,
+    ID_COMMON_SETTINGS,
+    ID_OUTLOOKADDIN_SETTINGS,
 };
 
 // The installed version as the about box and the update page show it.
@@ -56,7 +73,7 @@ bool IsFrameCommand(int id)
 bool IsCheckable(int id)
 {
     return IsLook(id) || id == ID_QUEUE_AUTO || id == ID_PROPERTY_AUTOSHOW || id == ID_VIEW_LOG ||
-           id == ID_VIEW_STATUS_BAR;
+           id == ID_VIEW_STATUS_BAR || id == ID_VIEW_FOLDERTREE;
 }
 
 }  // namespace
@@ -88,6 +105,14 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
                                .BestSize(100, 100)
                                .MinSize(100, 100)
                                .Hide());
+    m_properties = new PropertiesPane(body, m_panes);
+    m_folders = new FolderPane(body, m_panes, m_context, m_view->Lists(), m_view->Commands(), [this] {
+        m_view->Targets().SyncRowCount();
+        m_view->Report().SyncRowCount();
+    });
+    m_view->WatchLists({.pathsChanged = [this](std::span<const std::u16string> paths,
+                                               bool listed) { m_folders->PathsChanged(paths, listed); },
+                        .cleared = [this] { m_folders->ListsCleared(); }});
     m_panes.Update();
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -108,6 +133,7 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
     };
     Bind(wxEVT_LIST_ITEM_SELECTED, forget);
     Bind(wxEVT_LIST_ITEM_DESELECTED, forget);
+    Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::OnRowSelected, this);
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, forget);
     // The quality selector is a control, not a command: its choice is the quality command.
     m_ribbon.quality->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -197,6 +223,7 @@ const UiState& MainFrame::Snapshot()
     m_view->DescribeSelection(state);
     state.clipboardHasPaths = m_clipboard.HasPaths();
     state.logPaneShown = LogPaneShown();
+    state.folderPaneShown = m_folders->PaneShown();
     state.captionShown = m_caption->IsShown();
     state.applicationLook = m_look;
     m_snapshot = std::move(state);
@@ -276,6 +303,8 @@ bool MainFrame::HandleFrameCommand(int id)
             m_context.ApplyQuality(quality);
         return true;
     case ID_VIEW_LOG: ToggleLogPane(); return true;
+    case ID_VIEW_FOLDERTREE: m_folders->TogglePane(); return true;
+    case ID_ITEM_PROPERTIES: ShowSelectedProperties(); return true;
     case ID_VIEW_STATUS_BAR:
         m_status->Show(!m_status->IsShown());
         SendSizeEvent();
@@ -300,6 +329,14 @@ bool MainFrame::HandleFrameCommand(int id)
         return true;
     case ID_PRODUCT_WEB: m_shell.OpenAddress(ProductPageAddress()); return true;
     case ID_PRODUCT_UPDATE: m_shell.OpenAddress(UpdatePageAddress(InstalledVersionOfThisProgram())); return true;
+    case ID_COMMON_SETTINGS:
+        if (SheetUse use; SUCCEEDED(SheetUse::ForSystem(m_context, use)))
+            ShowSettingsSheet(this, std::move(use));
+        return true;
+    case ID_OUTLOOKADDIN_SETTINGS:
+        if (SheetUse use; SUCCEEDED(SheetUse::ForMail(use)))
+            ShowSettingsSheet(this, std::move(use));
+        return true;
     default: return false;
     }
 }
@@ -309,6 +346,27 @@ void MainFrame::ToggleLogPane()
     wxAuiPaneInfo& pane = m_panes.GetPane(m_log);
     pane.Show(!pane.IsShown());
     m_panes.Update();
+}
+
+void MainFrame::ShowSelectedProperties()
+{
+    ItemList& list = m_view->ActiveList();
+    const std::vector<int32_t> rows = list.SelectedRows();
+    if (rows.empty())
+        return;
+    if (ComPtr<ITrimoraItem> item = list.ItemAt(rows.front()))
+        m_properties->ShowItem(*item.Get());
+}
+
+void MainFrame::OnRowSelected(wxListEvent& event)
+{
+    event.Skip();
+    auto* list = dynamic_cast<ItemList*>(event.GetEventObject());
+    if (!list || m_closing)
+        return;
+    const auto row = static_cast<int32_t>(event.GetIndex());
+    const ComPtr<ITrimoraItem> item = list->ItemAt(row);
+    m_properties->OnRowSelected(item.Get(), row, m_context.IsAutoProperty());
 }
 
 void MainFrame::ChangeLook(int32_t look)

@@ -5,6 +5,7 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <wx/timer.h>
 
 #include <chrono>
@@ -22,8 +23,10 @@
 namespace trimora_app {
 
 class CaptionBar;
+class FolderPane;
 class LogPane;
 class MainView;
+class PropertiesPane;
 class StatusBar;
 
 class MainFrame final : public wxFrame {
@@ -46,6 +49,8 @@ public:
     MainView& View() noexcept { return *m_view; }
     StatusBar& Status() noexcept { return *m_status; }
     LogPane& Log() noexcept { return *m_log; }
+    PropertiesPane& Properties() noexcept { return *m_properties; }
+    FolderPane& Folders() noexcept { return *m_folders; }
     CaptionBar& Caption() noexcept { return *m_caption; }
     wxChoice& Quality() noexcept { return *m_ribbon.quality; }
     wxRibbonBar& RibbonBar() noexcept { return *m_ribbon.bar; }
@@ -60,6 +65,8 @@ private:
     bool HandleFrameCommand(int id);
     const UiState& Snapshot();
     void ToggleLogPane();
+    void ShowSelectedProperties();
+    void OnRowSelected(wxListEvent& event);
     void ChangeLook(int32_t look);
 
     AppContext& m_context;
@@ -73,6 +80,8 @@ private:
     StatusBar* m_status = nullptr;
     LogPane* m_log = nullptr;
     MainView* m_view = nullptr;
+    PropertiesPane* m_properties = nullptr;
+    FolderPane* m_folders = nullptr;
     wxTimer m_clipboardTimer;
     int32_t m_look;
     bool m_closing = false;

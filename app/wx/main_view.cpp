@@ -16,6 +16,7 @@
 #include "app/wx/drop_target.h"
 #include "app/wx/list_images.h"
 #include "app/wx/log_pane.h"
+#include "app/wx/settings_sheet_dialog.h"
 #include "app/wx/status_bar.h"
 #include "app/wx/wx_text.h"
 
@@ -27,7 +28,7 @@ constexpr std::array<int, 15> kViewCommands{
     ID_ITEM_FILE_ADD,       ID_ITEM_FOLDER_ADD, ID_EDIT_PASTE,         ID_EDIT_COPY,
     ID_EDIT_SELECT_ALL,     ID_ITEM_DELETE,     ID_ITEM_OPEN_ORIGINAL, ID_ITEM_OPEN_OUTPUT,
     ID_ITEM_CLEAR_SETTINGS, ID_ITEM_REPROCESS,  ID_ALLITEM_CLEAR,      ID_ITEM_RECYCLE_ORIGINAL,
-    ID_ITEM_DELETE_OUTPUT,  ID_EDIT_CUT,        ID_ITEM_PROPERTIES,
+    ID_ITEM_DELETE_OUTPUT,  ID_EDIT_CUT,        ID_ITEM_SETTINGS,
 };
 
 wxString Text(std::string_view key) { return WxText(TextOf(key)); }
@@ -142,21 +143,34 @@ bool MainView::HandleCommand(int id)
     case ID_ITEM_DELETE:
         if (rows.empty())
             break;
-        if (m_commands.Remove(tab, rows) > 0) {
+        if (const std::vector<std::u16string> paths = m_commands.OriginalPaths(tab, rows);
+            m_commands.Remove(tab, rows) > 0) {
             active.SetItemState(-1, 0, wxLIST_STATE_SELECTED);
             HideCaption();
+            if (tab == ActiveTab::Targets && m_watcher.pathsChanged)
+                m_watcher.pathsChanged(paths, false);
         }
         break;
     case ID_ITEM_OPEN_ORIGINAL: m_commands.OpenOriginals(tab, rows); break;
     case ID_ITEM_OPEN_OUTPUT: m_commands.OpenOutputs(tab, rows); break;
+    case ID_ITEM_SETTINGS:
+        if (ComPtr<ITrimoraItem> item = m_commands.ItemForSettings(tab, static_cast<int32_t>(active.MarkedRow()))) {
+            if (SheetUse use;
+                SUCCEEDED(SheetUse::ForItem(m_context, item.Get(), use)) && ShowSettingsSheet(this, std::move(use)))
+                active.RedrawRowOf(item.Get());
+        }
+        break;
     case ID_ITEM_CLEAR_SETTINGS: m_commands.ClearSettings(tab, rows); break;
     case ID_ITEM_REPROCESS:
         m_commands.Reprocess(tab, rows);
         HideCaption();
         break;
     case ID_ALLITEM_CLEAR:
-        if (m_commands.ClearLists())
+        if (m_commands.ClearLists()) {
             HideCaption();
+            if (m_watcher.cleared)
+                m_watcher.cleared();
+        }
         break;
     case ID_ITEM_RECYCLE_ORIGINAL: m_commands.RecycleOriginals(tab, rows); break;
     case ID_ITEM_DELETE_OUTPUT: m_commands.DeleteOutputs(tab, rows); break;
@@ -190,6 +204,8 @@ int32_t MainView::AddPaths(std::span<const std::u16string> paths)
         m_targetPage->Layout();
     }
     SyncLists();
+    if (added > 0 && m_watcher.pathsChanged)
+        m_watcher.pathsChanged(paths, true);
     return added;
 }
 
@@ -238,6 +254,7 @@ void MainView::OnContextMenu(wxListEvent& event)
     menu.Append(ID_ITEM_OPEN_ORIGINAL, Text("open_original"));
     menu.Append(ID_ITEM_OPEN_OUTPUT, Text("open_output"));
     menu.AppendSeparator();
+    menu.Append(ID_ITEM_SETTINGS, Text("item_settings"));
     menu.Append(ID_ITEM_CLEAR_SETTINGS, Text("clear_item_settings"));
     menu.Append(ID_ITEM_REPROCESS, Text("reprocess"));
     menu.Append(ID_ITEM_DELETE, Text("menu_item_delete"));
@@ -246,6 +263,8 @@ void MainView::OnContextMenu(wxListEvent& event)
     files->Append(ID_ITEM_RECYCLE_ORIGINAL, Text("delete_original"));
     files->Append(ID_ITEM_DELETE_OUTPUT, Text("delete_output"));
     menu.AppendSubMenu(files, Text("menu_delete_files"));
+    menu.AppendSeparator();
+    menu.Append(ID_ITEM_PROPERTIES, Text("properties"));
     // The menu's commands and updates travel up to the frame, which asks the view first.
     auto* list = static_cast<wxWindow*>(event.GetEventObject());
     list->PopupMenu(&menu, event.GetPoint());

@@ -6,6 +6,7 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -37,6 +38,12 @@ struct ViewOutputs {
     ClipboardWatcher& clipboard;
 };
 
+// Who hears of the target list's changes: paths listed or taken off it, the lists emptied.
+struct ListWatcher {
+    std::function<void(std::span<const std::u16string> paths, bool listed)> pathsChanged;
+    std::function<void()> cleared;
+};
+
 class MainView final : public wxPanel, private IViewSink {
 public:
     MainView(wxWindow* parent, AppContext& context, ViewOutputs outputs);
@@ -64,6 +71,9 @@ public:
     ItemList& Report() noexcept { return *m_report; }
     ItemList& ActiveList() noexcept { return ActiveTabNow() == ActiveTab::Report ? *m_report : *m_targets; }
     const ViewLists& Lists() const noexcept { return m_lists; }
+    ViewLists& Lists() noexcept { return m_lists; }
+    ItemCommands& Commands() noexcept { return m_commands; }
+    void WatchLists(ListWatcher watcher) { m_watcher = std::move(watcher); }
     bool HintShown() const { return m_hint->IsShown(); }
 
 private:
@@ -100,6 +110,7 @@ private:
     ItemList* m_targets;
     ItemList* m_report;
     ViewDropTarget* m_dropTarget;  // owned by the view's window
+    ListWatcher m_watcher;
 };
 
 }  // namespace trimora_app

@@ -89,7 +89,7 @@ struct Button {
     wxRibbonButtonKind kind = wxRIBBON_BUTTON_NORMAL;
 };
 
-void AddButtons(wxRibbonPanel* panel, std::initializer_list<Button> buttons, int imageSize)
+wxRibbonButtonBar* AddButtons(wxRibbonPanel* panel, std::initializer_list<Button> buttons, int imageSize)
 {
     auto* bar = new wxRibbonButtonBar(panel);
     auto prompts = std::make_shared<std::map<int, wxString>>();
@@ -117,6 +117,7 @@ void AddButtons(wxRibbonPanel* panel, std::initializer_list<Button> buttons, int
         *shown = wxID_NONE;
         SendPrompt(*bar, wxString());
     });
+    return bar;
 }
 
 wxRibbonPanel* Panel(wxRibbonPage* page, std::string_view key)
@@ -131,6 +132,8 @@ void AddFilePage(wxRibbonBar* bar)
     AddButtons(Panel(page, "category_file"),
                {{ID_ALLITEM_CLEAR, "app_clear_all", "prompt_clear_all", wxART_DELETE},
                 {ID_ITEM_FILE_ADD, "app_file_add", "prompt_file_add", wxART_FILE_OPEN},
+                {ID_COMMON_SETTINGS, "common_settings", "prompt_common_settings", wxART_EXECUTABLE_FILE},
+                {ID_OUTLOOKADDIN_SETTINGS, "addin_settings", "prompt_addin_settings", wxART_NEW_DIR},
                 {ID_PRODUCT_WEB, "product_web", "", wxART_GO_HOME},
                 {ID_PRODUCT_UPDATE, "product_update", "", wxART_GO_DOWN},
                 {ID_APP_ABOUT, "about", "", wxART_INFORMATION},
@@ -158,6 +161,9 @@ void AddHomePage(wxRibbonBar* bar)
                 {ID_ITEM_FOLDER_ADD, "folder_add", "prompt_folder_add", wxART_FOLDER},
                 {ID_ITEM_DELETE, "item_delete", "prompt_item_delete", wxART_DELETE}},
                kLargeImage);
+    AddButtons(Panel(page, "panel_panes"),
+               {{ID_VIEW_FOLDERTREE, "folder_pane", "prompt_folder_pane", wxART_FOLDER_OPEN, wxRIBBON_BUTTON_TOGGLE}},
+               kLargeImage);
 }
 
 wxChoice* AddSettingsPage(wxRibbonBar* bar)
@@ -178,7 +184,13 @@ wxChoice* AddSettingsPage(wxRibbonBar* bar)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(label, 0, wxALL, 4);
     sizer->Add(quality, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
-    environment->SetSizer(sizer);
+    wxRibbonButtonBar* settings = AddButtons(
+        environment, {{ID_COMMON_SETTINGS, "common_settings", "prompt_common_settings", wxART_EXECUTABLE_FILE}},
+        kLargeImage);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(settings, 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(sizer);
+    environment->SetSizer(row);
     return quality;
 }
 

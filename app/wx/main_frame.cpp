@@ -106,10 +106,8 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
                                .MinSize(100, 100)
                                .Hide());
     m_properties = new PropertiesPane(body, m_panes);
-    m_folders = new FolderPane(body, m_panes, m_context, m_view->Lists(), m_view->Commands(), [this] {
-        m_view->Targets().SyncRowCount();
-        m_view->Report().SyncRowCount();
-    });
+    m_folders =
+        new FolderPane(body, m_panes, m_context, m_view->Lists(), m_view->Commands(), [this] { m_view->SyncLists(); });
     m_view->WatchLists({.pathsChanged = [this](std::span<const std::u16string> paths,
                                                bool listed) { m_folders->PathsChanged(paths, listed); },
                         .cleared = [this] { m_folders->ListsCleared(); }});

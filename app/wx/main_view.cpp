@@ -199,10 +199,6 @@ int32_t MainView::AddPaths(std::span<const std::u16string> paths)
 {
     SelectTab(ActiveTab::Targets);
     const int32_t added = m_commands.AddPaths(paths);
-    if (added > 0 && m_hint->IsShown()) {
-        m_hint->Hide();
-        m_targetPage->Layout();
-    }
     SyncLists();
     if (added > 0 && m_watcher.pathsChanged)
         m_watcher.pathsChanged(paths, true);
@@ -312,6 +308,10 @@ void MainView::SyncLists()
 {
     m_targets->SyncRowCount();
     m_report->SyncRowCount();
+    if (m_hint->IsShown() && m_targets->GetItemCount() > 0) {
+        m_hint->Hide();
+        m_targetPage->Layout();
+    }
 }
 
 void MainView::HideCaption() { ShowCaption({}, {}, {}); }

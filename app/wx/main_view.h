@@ -74,6 +74,9 @@ public:
     ViewLists& Lists() noexcept { return m_lists; }
     ItemCommands& Commands() noexcept { return m_commands; }
     void WatchLists(ListWatcher watcher) { m_watcher = std::move(watcher); }
+    // Row counts after the lists changed elsewhere (the folder pane); the drop hint goes with
+    // the first row.
+    void SyncLists();
     bool HintShown() const { return m_hint->IsShown(); }
 
 private:
@@ -91,7 +94,6 @@ private:
     void OnListKey(wxListEvent& event);
     void AddFromFileDialog();
     void AddFromFolderDialog();
-    void SyncLists();
     void HideCaption();
     bool PointIsOverTargets(wxPoint viewPoint) const;
 

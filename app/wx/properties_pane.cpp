@@ -1,9 +1,12 @@
 #include "app/wx/properties_pane.h"
 
+#include <wx/artprov.h>
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/propgrid/manager.h>
 #include <wx/propgrid/props.h>
 #include <wx/sizer.h>
+#include <wx/toolbar.h>
 
 #include "app/core/strings.h"
 #include "app/wx/wx_text.h"
@@ -57,7 +60,16 @@ PropertiesPane::PropertiesPane(wxWindow* parent, wxAuiManager& panes)
                                        wxPG_DESCRIPTION | wxPG_SPLITTER_AUTO_CENTER | wxPG_BOLD_MODIFIED))
 {
     m_grid->AddPage();
+    // The view chooser above the grid offers its two entries and changes nothing.
+    m_views = new wxChoice(this, 1);
+    m_views->Append(WxText(TextOf("prop_combo_application")));
+    m_views->Append(WxText(TextOf("prop_combo_properties_window")));
+    m_views->SetSelection(0);
+    m_tools = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
+    AddTools(*m_tools);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_views, 0, wxEXPAND);
+    sizer->Add(m_tools, 0, wxEXPAND);
     sizer->Add(m_grid, 1, wxEXPAND);
     SetSizer(sizer);
     m_grid->Bind(wxEVT_PG_CHANGED, &PropertiesPane::OnChanged, this);
@@ -68,6 +80,33 @@ PropertiesPane::PropertiesPane(wxWindow* parent, wxAuiManager& panes)
                             .BestSize(wxSize(300, 200))  // room for the names and the values
                             .MinSize(kPaneSize)
                             .Hide());
+}
+
+void PropertiesPane::AddTools(wxToolBar& tools)
+{
+    const wxSize size(16, 16);
+    auto tooltip = [](std::string_view key) {
+        const std::string_view text = TextOf(key);
+        return WxText(text.substr(text.find('\n') + 1));
+    };
+    tools.SetToolBitmapSize(size);
+    tools.AddTool(kExpandAllTool, wxString(), wxArtProvider::GetBitmap(wxART_PLUS, wxART_TOOLBAR, size),
+                  tooltip("prompt_prop_expand_all"));
+    tools.AddCheckTool(kAlphabeticalTool, wxString(), wxArtProvider::GetBitmap(wxART_LIST_VIEW, wxART_TOOLBAR, size),
+                       wxNullBitmap, tooltip("prompt_prop_alphabetical"));
+    // Two buttons of the original toolbar that do nothing: left out.
+    tools.Realize();
+    tools.Bind(wxEVT_TOOL, [this](wxCommandEvent& event) {
+        if (event.GetId() == kExpandAllTool) {
+            m_grid->ExpandAll();
+            return;
+        }
+        if (event.GetId() == kAlphabeticalTool) {
+            m_alphabetical = !m_alphabetical;
+            m_tools->ToggleTool(kAlphabeticalTool, m_alphabetical);
+            Fill();  // the grouped order is the model's; the sorted one is made from it
+        }
+    });
 }
 
 wxPropertyGrid& PropertiesPane::Grid() { return *m_grid->GetGrid(); }
@@ -110,6 +149,9 @@ void PropertiesPane::Fill()
     m_nextName = 0;
     for (const PropertyGroup& group : m_model.Content().groups)
         AddGroup(group, nullptr);
+    m_grid->GetGrid()->EnableCategories(!m_alphabetical);
+    if (m_alphabetical)
+        m_grid->GetGrid()->Sort();
     m_grid->Thaw();
 }
 

@@ -11,7 +11,9 @@
 
 #include "app/core/property_pane.h"
 
+class wxChoice;
 class wxPGProperty;
+class wxToolBar;
 class wxPropertyGrid;
 class wxPropertyGridEvent;
 class wxPropertyGridManager;
@@ -30,10 +32,16 @@ public:
     void OnRowSelected(ITrimoraItem* item, int32_t row, bool autoProperty);
 
     bool PaneShown();
+    // The toolbar's two working buttons: every group expanded, and names in alphabetical order.
+    static constexpr int kExpandAllTool = 154;
+    static constexpr int kAlphabeticalTool = 151;
+    bool Alphabetical() const noexcept { return m_alphabetical; }
+    wxToolBar& Tools() noexcept { return *m_tools; }
     const PropertyPane& Model() const noexcept { return m_model; }
     wxPropertyGrid& Grid();
 
 private:
+    void AddTools(wxToolBar& tools);
     void Apply(PaneShow show);
     void Fill();
     void AddGroup(const PropertyGroup& group, wxPGProperty* parent);
@@ -42,6 +50,9 @@ private:
     wxAuiManager& m_panes;
     PropertyPane m_model;
     wxPropertyGridManager* m_grid;
+    wxChoice* m_views = nullptr;
+    wxToolBar* m_tools = nullptr;
+    bool m_alphabetical = false;
     // Each row's group and name, for the edits the grid reports.
     std::map<wxPGProperty*, std::pair<std::string, std::string>> m_rows;
     size_t m_nextName = 0;  // grid names are unique; labels need not be

@@ -3,6 +3,7 @@
 // check boxes and the marks following the target list.
 #include <sys/stat.h>
 
+#include <wx/toolbar.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/propgrid/propgrid.h>
@@ -137,6 +138,15 @@ TEST_F(Panes, ThePropertiesCommandShowsTheItemAndGridEditsNeverReachIt)
     output = FindProperty(pane.Grid(), "ファイル情報", "出力ファイル名");
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(Utf8(output->GetValueAsString()), real);
+
+    // The toolbar's order button: names without their groups, and back.
+    wxCommandEvent order(wxEVT_TOOL, PropertiesPane::kAlphabeticalTool);
+    pane.Tools().GetEventHandler()->ProcessEvent(order);
+    EXPECT_TRUE(pane.Alphabetical());
+    EXPECT_TRUE(pane.Grid().HasFlag(wxPG_HIDE_CATEGORIES));
+    Screenshot(frame, "properties-alphabetical");
+    pane.Tools().GetEventHandler()->ProcessEvent(order);
+    EXPECT_FALSE(pane.Grid().HasFlag(wxPG_HIDE_CATEGORIES));
 }
 
 TEST_F(Panes, WithAutomaticDisplayOnASelectedRowShowsItsProperties)

@@ -17,6 +17,9 @@ namespace trimora_app {
 class SettingsSheetDialog final : public wxPropertySheetDialog {
 public:
     SettingsSheetDialog(wxWindow* parent, SheetUse use);
+    // The pages go first: their controls still send events while they are destroyed, and those
+    // reach page models that live in the sheet.
+    ~SettingsSheetDialog() override { DestroyChildren(); }
 
     SettingsSheet& Sheet() noexcept { return m_sheet; }
     SheetPagePanel& PagePanel(size_t index) const noexcept { return *m_panels[index]; }

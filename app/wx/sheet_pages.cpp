@@ -49,32 +49,54 @@ public:
         : SheetPagePanel(parent, LayoutOf(SheetPage::FileNames)), m_model(model)
     {
         using Page = FileNameSimpleSettingsPage;
-        for (const auto& [id, click] : {std::pair{kReplaceOriginal, &Page::ClickReplaceOriginal},
-                                        {kAllowOverwrite, &Page::ClickAllowOverwrite},
-                                        {kUsePrefix, &Page::ClickUsePrefix},
-                                        {kUseSuffix, &Page::ClickUseSuffix},
-                                        {kDeleteOriginal, &Page::ClickDeleteOriginal},
-                                        {kRecycleOriginal, &Page::ClickRecycleOriginal}}) {
+        for (const auto& entry :
+             {std::pair{kReplaceOriginal, +[](Page&page, bool value) { page.ClickReplaceOriginal(value); }},
+              {kAllowOverwrite, +[](Page&page, bool value) { page.ClickAllowOverwrite(value); }},
+              {kUsePrefix, +[](Page&page, bool value) { page.ClickUsePrefix(value); }},
+              {kUseSuffix, +[](Page&page, bool value) { page.ClickUseSuffix(value); }},
+              {kDeleteOriginal, +[](Page&page, bool value) { page.ClickDeleteOriginal(value); }},
+              {kRecycleOriginal, +[](Page&page, bool value) { page.ClickRecycleOriginal(value); }}}) {
+            const int id = entry.first;
+            auto click = entry.second;
             Bind(
                 wxEVT_CHECKBOX,
-                [this, click](wxCommandEvent& event) { Forward([&] { (m_model.*click)(event.IsChecked()); }); }, id);
-        }
-        for (const auto& [id, type] : {std::pair{kPrefix, &Page::TypePrefix}, {kSuffix, &Page::TypeSuffix}}) {
-            Bind(
-                wxEVT_TEXT,
-                [this, type](wxCommandEvent& event) {
-                    Forward([&] { (m_model.*type)(EngineTextOf(event.GetString())); });
+                [this, click](wxCommandEvent& event) {
+                    if (TakesEdits()) {
+                        click(m_model, event.IsChecked());
+                        Render();
+                    }
                 },
                 id);
         }
-        for (const auto& [id, type] :
-             {std::pair{kOriginalFolder, &Page::TypeOriginalFolder}, {kOutputFolder, &Page::TypeOutputFolder}}) {
-            wxTextCtrl& text = *Control<wxDirPickerCtrl>(id).GetTextCtrl();
-            auto forward = [this, type, &text](wxEvent& event) {
+        for (const auto& entry :
+             {std::pair{kPrefix, +[](Page&page, std::u16string_view value) { page.TypePrefix(value); }},
+              {kSuffix, +[](Page&page, std::u16string_view value) { page.TypeSuffix(value); }}}) {
+            const int id = entry.first;
+            auto type = entry.second;
+            Bind(
+                wxEVT_TEXT,
+                [this, type](wxCommandEvent& event) {
+                    if (TakesEdits()) {
+                        type(m_model, EngineTextOf(event.GetString()));
+                        Render();
+                    }
+                },
+                id);
+        }
+        for (const auto& entry :
+             {std::pair{kOriginalFolder, +[](Page&page, std::u16string_view value) { page.TypeOriginalFolder(value); }},
+              {kOutputFolder, +[](Page&page, std::u16string_view value) { page.TypeOutputFolder(value); }}}) {
+            const int id = entry.first;
+            auto type = entry.second;
+            wxTextCtrl* text = Control<wxDirPickerCtrl>(id).GetTextCtrl();
+            auto forward = [this, type, text](wxEvent& event) {
                 event.Skip();
-                Forward([&] { (m_model.*type)(EngineTextOf(text.GetValue())); });
+                if (TakesEdits()) {
+                    type(m_model, EngineTextOf(text->GetValue()));
+                    Render();
+                }
             };
-            text.Bind(wxEVT_TEXT, forward);
+            text->Bind(wxEVT_TEXT, forward);
             Bind(wxEVT_DIRPICKER_CHANGED, forward, id);
         }
     }
@@ -114,7 +136,10 @@ public:
             Bind(
                 checked ? wxEVT_LIST_ITEM_CHECKED : wxEVT_LIST_ITEM_UNCHECKED,
                 [this, checked](wxListEvent& event) {
-                    Forward([&] { m_model.SetChecked(static_cast<size_t>(event.GetIndex()), checked); });
+                    if (TakesEdits()) {
+                        m_model.SetChecked(static_cast<size_t>(event.GetIndex()), checked);
+                        Render();
+                    }
                 },
                 kConversionList);
         }
@@ -153,24 +178,43 @@ public:
         : SheetPagePanel(parent, LayoutOf(SheetPage::Images)), m_model(model)
     {
         using Page = ImageSettingsPage;
-        for (const auto& [id, click] : {std::pair{kResize, &Page::ClickResize},
-                                        {kKeepAspect, &Page::ClickKeepAspect},
-                                        {kEnterSize, &Page::ClickEnterSize}}) {
+        for (const auto& entry : {std::pair{kResize, +[](Page&page, bool value) { page.ClickResize(value); }},
+                                  {kKeepAspect, +[](Page&page, bool value) { page.ClickKeepAspect(value); }},
+                                  {kEnterSize, +[](Page&page, bool value) { page.ClickEnterSize(value); }}}) {
+            const int id = entry.first;
+            auto click = entry.second;
             Bind(
                 wxEVT_CHECKBOX,
-                [this, click](wxCommandEvent& event) { Forward([&] { (m_model.*click)(event.IsChecked()); }); }, id);
+                [this, click](wxCommandEvent& event) {
+                    if (TakesEdits()) {
+                        click(m_model, event.IsChecked());
+                        Render();
+                    }
+                },
+                id);
         }
-        for (const auto& [id, type] : {std::pair{kWidth, &Page::TypeWidth}, {kHeight, &Page::TypeHeight}}) {
+        for (const auto& entry : {std::pair{kWidth, +[](Page&page, std::string_view value) { page.TypeWidth(value); }},
+                                  {kHeight, +[](Page&page, std::string_view value) { page.TypeHeight(value); }}}) {
+            const int id = entry.first;
+            auto type = entry.second;
             Bind(
                 wxEVT_TEXT,
-                [this, type](wxCommandEvent& event) { Forward([&] { (m_model.*type)(Utf8Of(event.GetString())); }); },
+                [this, type](wxCommandEvent& event) {
+                    if (TakesEdits()) {
+                        type(m_model, Utf8Of(event.GetString()));
+                        Render();
+                    }
+                },
                 id);
         }
         Bind(
             wxEVT_CHOICE,
             [this](wxCommandEvent& event) {
                 if (event.GetSelection() >= 0)
-                    Forward([&] { m_model.ChoosePreset(static_cast<size_t>(event.GetSelection())); });
+                    if (TakesEdits()) {
+                        m_model.ChoosePreset(static_cast<size_t>(event.GetSelection()));
+                        Render();
+                    }
             },
             kSizePreset);
     }
@@ -199,12 +243,21 @@ public:
     {
         Bind(
             wxEVT_CHECKBOX,
-            [this](wxCommandEvent& event) { Forward([&] { m_model.ClickUseAddin(event.IsChecked()); }); }, kUseAddin);
+            [this](wxCommandEvent& event) {
+                if (TakesEdits()) {
+                    m_model.ClickUseAddin(event.IsChecked());
+                    Render();
+                }
+            },
+            kUseAddin);
         Bind(
             wxEVT_CHOICE,
             [this](wxCommandEvent& event) {
                 if (event.GetSelection() >= 0)
-                    Forward([&] { m_model.ChooseQuality(static_cast<size_t>(event.GetSelection())); });
+                    if (TakesEdits()) {
+                        m_model.ChooseQuality(static_cast<size_t>(event.GetSelection()));
+                        Render();
+                    }
             },
             kAddinQuality);
     }

@@ -21,15 +21,9 @@ public:
 
 protected:
     virtual void OnRender() = 0;
-    // Runs a user edit and shows the page again; what rendering itself sets off is no edit.
-    template <class Edit>
-    void Forward(Edit&& edit)
-    {
-        if (m_rendering)
-            return;
-        edit();
-        Render();
-    }
+    // A control's event is a user edit unless rendering set it off; after an edit the handler
+    // renders the page again.
+    bool TakesEdits() const noexcept { return !m_rendering; }
     template <class W>
     W& Control(int32_t id)
     {

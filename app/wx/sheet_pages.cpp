@@ -49,13 +49,16 @@ public:
         : SheetPagePanel(parent, LayoutOf(SheetPage::FileNames)), m_model(model)
     {
         using Page = FileNameSimpleSettingsPage;
+        using Click = void (*)(Page&, bool);
+        using Type = void (*)(Page&, std::u16string_view);
         for (const auto& entry :
-             {std::pair{kReplaceOriginal, +[](Page&page, bool value) { page.ClickReplaceOriginal(value); }},
-              {kAllowOverwrite, +[](Page&page, bool value) { page.ClickAllowOverwrite(value); }},
-              {kUsePrefix, +[](Page&page, bool value) { page.ClickUsePrefix(value); }},
-              {kUseSuffix, +[](Page&page, bool value) { page.ClickUseSuffix(value); }},
-              {kDeleteOriginal, +[](Page&page, bool value) { page.ClickDeleteOriginal(value); }},
-              {kRecycleOriginal, +[](Page&page, bool value) { page.ClickRecycleOriginal(value); }}}) {
+             {std::pair<int32_t, Click>{kReplaceOriginal,
+                                        [](Page&page, bool value) { page.ClickReplaceOriginal(value); }},
+              {kAllowOverwrite, [](Page&page, bool value) { page.ClickAllowOverwrite(value); }},
+              {kUsePrefix, [](Page&page, bool value) { page.ClickUsePrefix(value); }},
+              {kUseSuffix, [](Page&page, bool value) { page.ClickUseSuffix(value); }},
+              {kDeleteOriginal, [](Page&page, bool value) { page.ClickDeleteOriginal(value); }},
+              {kRecycleOriginal, [](Page&page, bool value) { page.ClickRecycleOriginal(value); }}}) {
             const int id = entry.first;
             auto click = entry.second;
             Bind(
@@ -69,8 +72,8 @@ public:
                 id);
         }
         for (const auto& entry :
-             {std::pair{kPrefix, +[](Page&page, std::u16string_view value) { page.TypePrefix(value); }},
-              {kSuffix, +[](Page&page, std::u16string_view value) { page.TypeSuffix(value); }}}) {
+             {std::pair<int32_t, Type>{kPrefix, [](Page&page, std::u16string_view value) { page.TypePrefix(value); }},
+              {kSuffix, [](Page&page, std::u16string_view value) { page.TypeSuffix(value); }}}) {
             const int id = entry.first;
             auto type = entry.second;
             Bind(
@@ -84,8 +87,9 @@ public:
                 id);
         }
         for (const auto& entry :
-             {std::pair{kOriginalFolder, +[](Page&page, std::u16string_view value) { page.TypeOriginalFolder(value); }},
-              {kOutputFolder, +[](Page&page, std::u16string_view value) { page.TypeOutputFolder(value); }}}) {
+             {std::pair<int32_t, Type>{kOriginalFolder,
+                                       [](Page&page, std::u16string_view value) { page.TypeOriginalFolder(value); }},
+              {kOutputFolder, [](Page&page, std::u16string_view value) { page.TypeOutputFolder(value); }}}) {
             const int id = entry.first;
             auto type = entry.second;
             wxTextCtrl* text = Control<wxDirPickerCtrl>(id).GetTextCtrl();
@@ -178,9 +182,12 @@ public:
         : SheetPagePanel(parent, LayoutOf(SheetPage::Images)), m_model(model)
     {
         using Page = ImageSettingsPage;
-        for (const auto& entry : {std::pair{kResize, +[](Page&page, bool value) { page.ClickResize(value); }},
-                                  {kKeepAspect, +[](Page&page, bool value) { page.ClickKeepAspect(value); }},
-                                  {kEnterSize, +[](Page&page, bool value) { page.ClickEnterSize(value); }}}) {
+        using Click = void (*)(Page&, bool);
+        using Type = void (*)(Page&, std::string_view);
+        for (const auto& entry :
+             {std::pair<int32_t, Click>{kResize, [](Page&page, bool value) { page.ClickResize(value); }},
+              {kKeepAspect, [](Page&page, bool value) { page.ClickKeepAspect(value); }},
+              {kEnterSize, [](Page&page, bool value) { page.ClickEnterSize(value); }}}) {
             const int id = entry.first;
             auto click = entry.second;
             Bind(
@@ -193,8 +200,9 @@ public:
                 },
                 id);
         }
-        for (const auto& entry : {std::pair{kWidth, +[](Page&page, std::string_view value) { page.TypeWidth(value); }},
-                                  {kHeight, +[](Page&page, std::string_view value) { page.TypeHeight(value); }}}) {
+        for (const auto& entry :
+             {std::pair<int32_t, Type>{kWidth, [](Page&page, std::string_view value) { page.TypeWidth(value); }},
+              {kHeight, [](Page&page, std::string_view value) { page.TypeHeight(value); }}}) {
             const int id = entry.first;
             auto type = entry.second;
             Bind(

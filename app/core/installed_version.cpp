@@ -1,12 +1,8 @@
 #include "app/core/installed_version.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 
+#include "app/core/regular_file.h"
 #include "trimora/program_support.h"
 
 namespace trimora_app {
@@ -15,50 +11,6 @@ namespace {
 
 constexpr size_t kMaxFileBytes = 256;
 constexpr size_t kMaxVersionBytes = 64;
-
-class Fd {
-public:
-    explicit Fd(int fd) noexcept : m_fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// The whole file when it is a regular one of at most limit bytes. O_NONBLOCK keeps a FIFO put
-// in the file's place from hanging the open.
-std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit)
-{
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0)
-        return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    std::string bytes(limit + 1, '\0');
-    size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        filled += static_cast<size_t>(got);
-    }
-    if (filled > limit)
-        return std::nullopt;
-    bytes.resize(filled);
-    return bytes;
-}
 
 bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 
@@ -118,7 +70,7 @@ std::string InstalledVersion(std::string_view dataFolder, std::string_view fallb
     if (!path.ends_with('/'))
         path += '/';
     path += "version";
-    const std::optional<std::string> text = ReadSmallFile(path, kMaxFileBytes);
+    const std::optional<std::string> text = ReadRegularFile(path, kMaxFileBytes);
     if (!text)
         return std::string(fallback);
     return VersionOfFileText(*text).value_or(std::string(fallback));

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "app/core/bool_text.h"
+#include "app/core/regular_file.h"
 #include "trimora/environment.h"
 #include "trimora/program_support.h"
 #include "trimora/serializable.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr DWORD kSavedStatusMask = StatusReady | StatusFailed;
 constexpr DWORD kUnfinishedStatusMask = StatusProcessing | StatusStopping;
 // A settings file is small; anything larger is not one of ours.
-constexpr off_t kMaxSettingsFileSize = 64 * 1024 * 1024;
+constexpr size_t kMaxSettingsFileSize = 64 * 1024 * 1024;
 
 struct DocFree {
     void operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
@@ -37,23 +38,6 @@ struct XmlCharFree {
     void operator()(xmlChar* text) const noexcept { xmlFree(text); }
 };
 using XmlText = std::unique_ptr<xmlChar, XmlCharFree>;
-
-class Fd {
-public:
-    explicit Fd(int fd) noexcept : m_fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int Get() const noexcept { return m_fd; }
-    int Release() noexcept { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 const xmlChar* X(const char* text) noexcept { return reinterpret_cast<const xmlChar*>(text); }
 
@@ -74,26 +58,6 @@ bool GetBoolAttribute(xmlNode* element, const char* name)
 {
     const XmlText text(xmlGetProp(element, X(name)));
     return text && ParseBoolText(reinterpret_cast<const char*>(text.get()));
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes)
-{
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSettingsFileSize)
-        return false;
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    bytes.resize(done);
-    return true;
 }
 
 ComPtr<ITrimoraXmlSerializable> XmlOf(ITrimoraQueue* queue)
@@ -147,7 +111,7 @@ bool WriteAll(int fd, const char* data, size_t size)
 HRESULT ReplaceFileAtomically(const std::string& path, std::string_view bytes)
 {
     const std::string temporary = path + ".tmp";
-    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (fd.Get() < 0)
         return TRIMORA_E_FILE_WRITE;
     const bool written = WriteAll(fd.Get(), bytes.data(), bytes.size()) && ::fsync(fd.Get()) == 0;
@@ -157,7 +121,8 @@ HRESULT ReplaceFileAtomically(const std::string& path, std::string_view bytes)
         return TRIMORA_E_FILE_WRITE;
     }
     const std::string folder = std::filesystem::path(path).parent_path().string();
-    if (const Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.Get() >= 0)
+    if (const UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        dir.Get() >= 0)
         ::fsync(dir.Get());
     return S_OK;
 }
@@ -178,9 +143,10 @@ std::string DefaultSettingsFilePath()
 SettingsLoadResult LoadSettings(AppContext& context, const std::string& path)
 {
     SettingsLoadResult outcome;
-    std::string bytes;
-    if (path.empty() || !ReadWholeFile(path, bytes))
+    const std::optional<std::string> read = path.empty() ? std::nullopt : ReadRegularFile(path, kMaxSettingsFileSize);
+    if (!read)
         return outcome;
+    const std::string& bytes = *read;
     // No network, no DTD, no entity expansion: the file is read as plain data.
     const DocPtr doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));

@@ -48,61 +48,17 @@ public:
     FileNamePanel(wxWindow* parent, FileNameSimpleSettingsPage& model)
         : SheetPagePanel(parent, LayoutOf(SheetPage::FileNames)), m_model(model)
     {
-        using Page = FileNameSimpleSettingsPage;
-        using Click = void (*)(Page&, bool);
-        using Type = void (*)(Page&, std::u16string_view);
-        for (const auto& entry :
-             {std::pair<int32_t, Click>{kReplaceOriginal,
-                                        [](Page&page, bool value) { page.ClickReplaceOriginal(value); }},
-              {kAllowOverwrite, [](Page&page, bool value) { page.ClickAllowOverwrite(value); }},
-              {kUsePrefix, [](Page&page, bool value) { page.ClickUsePrefix(value); }},
-              {kUseSuffix, [](Page&page, bool value) { page.ClickUseSuffix(value); }},
-              {kDeleteOriginal, [](Page&page, bool value) { page.ClickDeleteOriginal(value); }},
-              {kRecycleOriginal, [](Page&page, bool value) { page.ClickRecycleOriginal(value); }}}) {
-            const int id = entry.first;
-            auto click = entry.second;
-            Bind(
-                wxEVT_CHECKBOX,
-                [this, click](wxCommandEvent& event) {
-                    if (TakesEdits()) {
-                        click(m_model, event.IsChecked());
-                        Render();
-                    }
-                },
-                id);
-        }
-        for (const auto& entry :
-             {std::pair<int32_t, Type>{kPrefix, [](Page&page, std::u16string_view value) { page.TypePrefix(value); }},
-              {kSuffix, [](Page&page, std::u16string_view value) { page.TypeSuffix(value); }}}) {
-            const int id = entry.first;
-            auto type = entry.second;
-            Bind(
-                wxEVT_TEXT,
-                [this, type](wxCommandEvent& event) {
-                    if (TakesEdits()) {
-                        type(m_model, EngineTextOf(event.GetString()));
-                        Render();
-                    }
-                },
-                id);
-        }
-        for (const auto& entry :
-             {std::pair<int32_t, Type>{kOriginalFolder,
-                                       [](Page&page, std::u16string_view value) { page.TypeOriginalFolder(value); }},
-              {kOutputFolder, [](Page&page, std::u16string_view value) { page.TypeOutputFolder(value); }}}) {
-            const int id = entry.first;
-            auto type = entry.second;
-            wxTextCtrl* text = Control<wxDirPickerCtrl>(id).GetTextCtrl();
-            auto forward = [this, type, text](wxEvent& event) {
-                event.Skip();
-                if (TakesEdits()) {
-                    type(m_model, EngineTextOf(text->GetValue()));
-                    Render();
-                }
-            };
-            text->Bind(wxEVT_TEXT, forward);
-            Bind(wxEVT_DIRPICKER_CHANGED, forward, id);
-        }
+        FileNameSimpleSettingsPage& page = m_model;
+        OnCheck(kReplaceOriginal, [&page](bool on) { page.ClickReplaceOriginal(on); });
+        OnCheck(kAllowOverwrite, [&page](bool on) { page.ClickAllowOverwrite(on); });
+        OnCheck(kUsePrefix, [&page](bool on) { page.ClickUsePrefix(on); });
+        OnCheck(kUseSuffix, [&page](bool on) { page.ClickUseSuffix(on); });
+        OnCheck(kDeleteOriginal, [&page](bool on) { page.ClickDeleteOriginal(on); });
+        OnCheck(kRecycleOriginal, [&page](bool on) { page.ClickRecycleOriginal(on); });
+        OnText(kPrefix, [&page](const wxString& text) { page.TypePrefix(EngineTextOf(text)); });
+        OnText(kSuffix, [&page](const wxString& text) { page.TypeSuffix(EngineTextOf(text)); });
+        OnFolder(kOriginalFolder, [&page](const wxString& text) { page.TypeOriginalFolder(EngineTextOf(text)); });
+        OnFolder(kOutputFolder, [&page](const wxString& text) { page.TypeOutputFolder(EngineTextOf(text)); });
     }
 
 private:
@@ -140,10 +96,7 @@ public:
             Bind(
                 checked ? wxEVT_LIST_ITEM_CHECKED : wxEVT_LIST_ITEM_UNCHECKED,
                 [this, checked](wxListEvent& event) {
-                    if (TakesEdits()) {
-                        m_model.SetChecked(static_cast<size_t>(event.GetIndex()), checked);
-                        Render();
-                    }
+                    Edited([&] { m_model.SetChecked(static_cast<size_t>(event.GetIndex()), checked); });
                 },
                 kConversionList);
         }
@@ -181,50 +134,13 @@ public:
     ImagePanel(wxWindow* parent, ImageSettingsPage& model)
         : SheetPagePanel(parent, LayoutOf(SheetPage::Images)), m_model(model)
     {
-        using Page = ImageSettingsPage;
-        using Click = void (*)(Page&, bool);
-        using Type = void (*)(Page&, std::string_view);
-        for (const auto& entry :
-             {std::pair<int32_t, Click>{kResize, [](Page&page, bool value) { page.ClickResize(value); }},
-              {kKeepAspect, [](Page&page, bool value) { page.ClickKeepAspect(value); }},
-              {kEnterSize, [](Page&page, bool value) { page.ClickEnterSize(value); }}}) {
-            const int id = entry.first;
-            auto click = entry.second;
-            Bind(
-                wxEVT_CHECKBOX,
-                [this, click](wxCommandEvent& event) {
-                    if (TakesEdits()) {
-                        click(m_model, event.IsChecked());
-                        Render();
-                    }
-                },
-                id);
-        }
-        for (const auto& entry :
-             {std::pair<int32_t, Type>{kWidth, [](Page&page, std::string_view value) { page.TypeWidth(value); }},
-              {kHeight, [](Page&page, std::string_view value) { page.TypeHeight(value); }}}) {
-            const int id = entry.first;
-            auto type = entry.second;
-            Bind(
-                wxEVT_TEXT,
-                [this, type](wxCommandEvent& event) {
-                    if (TakesEdits()) {
-                        type(m_model, Utf8Of(event.GetString()));
-                        Render();
-                    }
-                },
-                id);
-        }
-        Bind(
-            wxEVT_CHOICE,
-            [this](wxCommandEvent& event) {
-                if (event.GetSelection() >= 0)
-                    if (TakesEdits()) {
-                        m_model.ChoosePreset(static_cast<size_t>(event.GetSelection()));
-                        Render();
-                    }
-            },
-            kSizePreset);
+        ImageSettingsPage& page = m_model;
+        OnCheck(kResize, [&page](bool on) { page.ClickResize(on); });
+        OnCheck(kKeepAspect, [&page](bool on) { page.ClickKeepAspect(on); });
+        OnCheck(kEnterSize, [&page](bool on) { page.ClickEnterSize(on); });
+        OnText(kWidth, [&page](const wxString& text) { page.TypeWidth(Utf8Of(text)); });
+        OnText(kHeight, [&page](const wxString& text) { page.TypeHeight(Utf8Of(text)); });
+        OnChoice(kSizePreset, [&page](size_t index) { page.ChoosePreset(index); });
     }
 
     std::string_view RefusalText() const override { return ImageSettingsPage::OutOfRangeMessage(); }
@@ -249,25 +165,9 @@ public:
     AddinPanel(wxWindow* parent, OutlookAddinSettingsPage& model)
         : SheetPagePanel(parent, LayoutOf(SheetPage::Addin)), m_model(model)
     {
-        Bind(
-            wxEVT_CHECKBOX,
-            [this](wxCommandEvent& event) {
-                if (TakesEdits()) {
-                    m_model.ClickUseAddin(event.IsChecked());
-                    Render();
-                }
-            },
-            kUseAddin);
-        Bind(
-            wxEVT_CHOICE,
-            [this](wxCommandEvent& event) {
-                if (event.GetSelection() >= 0)
-                    if (TakesEdits()) {
-                        m_model.ChooseQuality(static_cast<size_t>(event.GetSelection()));
-                        Render();
-                    }
-            },
-            kAddinQuality);
+        OutlookAddinSettingsPage& page = m_model;
+        OnCheck(kUseAddin, [&page](bool on) { page.ClickUseAddin(on); });
+        OnChoice(kAddinQuality, [&page](size_t index) { page.ChooseQuality(index); });
     }
 
 private:
@@ -286,6 +186,51 @@ private:
 SheetPagePanel::SheetPagePanel(wxWindow* parent, const PageLayout& layout) : wxPanel(parent, layout.dialogId)
 {
     BuildPageControls(*this, layout);
+}
+
+void SheetPagePanel::OnCheck(int32_t id, std::function<void(bool)> edit)
+{
+    Bind(
+        wxEVT_CHECKBOX,
+        [this, edit = std::move(edit)](wxCommandEvent& event) { Edited([&] { edit(event.IsChecked()); }); }, id);
+}
+
+void SheetPagePanel::OnText(int32_t id, std::function<void(const wxString&)> edit)
+{
+    Bind(
+        wxEVT_TEXT, [this, edit = std::move(edit)](wxCommandEvent& event) { Edited([&] { edit(event.GetString()); }); },
+        id);
+}
+
+void SheetPagePanel::OnFolder(int32_t id, std::function<void(const wxString&)> edit)
+{
+    // Typed into the picker's entry or chosen in its dialog.
+    wxTextCtrl* text = Control<wxDirPickerCtrl>(id).GetTextCtrl();
+    auto forward = [this, text, edit = std::move(edit)](wxEvent& event) {
+        event.Skip();
+        Edited([&] { edit(text->GetValue()); });
+    };
+    text->Bind(wxEVT_TEXT, forward);
+    Bind(wxEVT_DIRPICKER_CHANGED, forward, id);
+}
+
+void SheetPagePanel::OnChoice(int32_t id, std::function<void(size_t)> edit)
+{
+    Bind(
+        wxEVT_CHOICE,
+        [this, edit = std::move(edit)](wxCommandEvent& event) {
+            if (event.GetSelection() >= 0)
+                Edited([&] { edit(static_cast<size_t>(event.GetSelection())); });
+        },
+        id);
+}
+
+void SheetPagePanel::Edited(const std::function<void()>& edit)
+{
+    if (m_rendering)
+        return;
+    edit();
+    Render();
 }
 
 void SheetPagePanel::Render()

@@ -4,6 +4,8 @@
 
 #include <wx/panel.h>
 
+#include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "app/core/page_model.h"
@@ -21,9 +23,14 @@ public:
 
 protected:
     virtual void OnRender() = 0;
-    // A control's event is a user edit unless rendering set it off; after an edit the handler
-    // renders the page again.
-    bool TakesEdits() const noexcept { return !m_rendering; }
+    // A control's event is a user edit unless rendering set it off; after an edit the page is
+    // shown again. The edits call the page model; they hold no member pointers.
+    void OnCheck(int32_t id, std::function<void(bool)> edit);
+    void OnText(int32_t id, std::function<void(const wxString&)> edit);
+    // A folder picker's entry, typed into or filled by its dialog.
+    void OnFolder(int32_t id, std::function<void(const wxString&)> edit);
+    void OnChoice(int32_t id, std::function<void(size_t)> edit);
+    void Edited(const std::function<void()>& edit);
     template <class W>
     W& Control(int32_t id)
     {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/core/app_context.h"
 #include "trimora/program_support.h"
 
 class PrivateHomeTest : public testing::Test {
@@ -44,4 +45,21 @@ protected:
     }
 
     std::filesystem::path root;
+};
+
+// A private home with the program's context at its defaults.
+class ContextTest : public PrivateHomeTest {
+protected:
+    void SetUp() override
+    {
+        PrivateHomeTest::SetUp();
+        ASSERT_EQ(context.Initialize(), S_OK);
+    }
+    void TearDown() override
+    {
+        context.Shutdown();
+        PrivateHomeTest::TearDown();
+    }
+
+    trimora_app::AppContext context;
 };

@@ -47,19 +47,8 @@ const PropertyRow* OutputRowOf(const ItemProperties& properties)
     return file ? file : FindRow(properties, kFileGroup, "出力フォルダ名");
 }
 
-class PropertyModelTest : public PrivateHomeTest {
+class PropertyModelTest : public ContextTest {
 protected:
-    void SetUp() override
-    {
-        PrivateHomeTest::SetUp();
-        ASSERT_EQ(context.Initialize(), S_OK);
-    }
-    void TearDown() override
-    {
-        context.Shutdown();
-        PrivateHomeTest::TearDown();
-    }
-
     // An item of the application queue, ready and named by its rules, as the program adds it.
     ComPtr<ITrimoraItem> Queued(const std::filesystem::path& path)
     {
@@ -105,8 +94,6 @@ protected:
             return {};
         return path;
     }
-
-    AppContext context;
 };
 
 }  // namespace

@@ -12,19 +12,8 @@
 #include "app/core/settings_sheet.h"
 #include "app_fixture.h"
 
-class SheetTest : public PrivateHomeTest {
+class SheetTest : public ContextTest {
 protected:
-    void SetUp() override
-    {
-        PrivateHomeTest::SetUp();
-        ASSERT_EQ(context.Initialize(), S_OK);
-    }
-    void TearDown() override
-    {
-        context.Shutdown();
-        PrivateHomeTest::TearDown();
-    }
-
     std::unique_ptr<trimora_app::SettingsSheet> SystemSheet()
     {
         trimora_app::SheetUse use;
@@ -62,8 +51,6 @@ protected:
     {
         return context.AllConversions()->FindExact(target, newType);
     }
-
-    trimora_app::AppContext context;
 };
 
 // Any record as the largest kind, the fields past its own size 0.

@@ -19,17 +19,6 @@ using namespace guitest;
 using namespace trimora_app;
 namespace fs = std::filesystem;
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
-
-std::vector<std::string> OpenedByTheDesktop()
-{
-    std::ifstream log(fs::path(std::getenv("HOME")) / "xdg-open.log");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(log, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(AboutAndLinks, TheAboutBoxShowsTheProductAndTheVersionAndClosesWithOk)
 {
     RunningProgram program;

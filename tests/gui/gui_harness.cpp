@@ -7,10 +7,15 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 
+#include <cctype>
+#include <fstream>
 #include <set>
 #include <thread>
 
 #include "app/core/settings_file.h"
+#include "app/wx/drop_target.h"
+#include "app/wx/main_view.h"
+#include "app/wx/payload_formats.h"
 #include "corpus/support/tool_run.h"
 #include "trimora/program_support.h"
 
@@ -162,5 +167,54 @@ void Screenshot(wxWindow& window, const std::string& name)
 }
 
 void ScreenshotOfDisplay(const std::string& name) { Capture(name, {}); }
+
+std::string Utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
+
+std::string UriListOf(std::span<const std::filesystem::path> paths)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string list;
+    for (const std::filesystem::path& path : paths) {
+        list += "file://";
+        for (const char byte : path.string()) {
+            const auto c = static_cast<unsigned char>(byte);
+            if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+                list += static_cast<char>(c);
+            } else {
+                list += '%';
+                list += hex[c >> 4];
+                list += hex[c & 0xF];
+            }
+        }
+        list += "\r\n";
+    }
+    return list;
+}
+
+wxDragResult DropUriList(trimora_app::MainFrame& frame, const std::string& uriList, bool overTargets)
+{
+    trimora_app::MainView& view = frame.View();
+    wxWindow& targets = view.Targets();
+    const wxPoint point = overTargets
+                              ? view.ScreenToClient(targets.GetScreenRect().GetPosition() + targets.GetSize() / 2)
+                              : wxPoint(-5, -5);
+    return view.DropTarget().Deliver(trimora_app::UriListFormat(), uriList, point, wxDragCopy);
+}
+
+std::vector<std::string> OpenedByTheDesktop()
+{
+    std::ifstream log(std::filesystem::path(std::getenv("HOME")) / "xdg-open.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+int AnswerMessage::OnInvoked(wxMessageDialog* dialog) const
+{
+    *m_text = Utf8(dialog->GetMessage());
+    EXPECT_EQ(Utf8(dialog->GetTitle()), "PDFトリモラ");
+    return m_answer;
+}
 
 }  // namespace guitest

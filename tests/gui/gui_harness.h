@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dnd.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,5 +65,27 @@ std::u16string EngineText(const std::filesystem::path& path);
 void Screenshot(wxWindow& window, const std::string& name);
 // The whole display, for windows of other processes.
 void ScreenshotOfDisplay(const std::string& name);
+
+std::string Utf8(const wxString& text);
+// A text/uri-list as file managers write it: every byte outside the unreserved set as %XX, each
+// URI ended by CR LF.
+std::string UriListOf(std::span<const std::filesystem::path> paths);
+// The drop of a uri-list on the view: over the target list, or outside it.
+wxDragResult DropUriList(trimora_app::MainFrame& frame, const std::string& uriList, bool overTargets = true);
+// What the stand-in for the desktop's opener was asked to open, a line each.
+std::vector<std::string> OpenedByTheDesktop();
+
+// Answers a message box with answer, checking its caption and keeping its text.
+class AnswerMessage : public wxExpectModalBase<wxMessageDialog> {
+public:
+    AnswerMessage(std::string* text, int answer) : m_text(text), m_answer(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override;
+
+private:
+    std::string* m_text;
+    int m_answer;
+};
 
 }  // namespace guitest

@@ -28,46 +28,9 @@ using namespace guitest;
 using namespace trimora_app;
 namespace fs = std::filesystem;
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
-
-// A file URI as a file manager writes it: every byte outside the unreserved set as %XX.
-std::string ManagerUri(const fs::path& path)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const char byte : path.string()) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 0xF];
-        }
-    }
-    return uri;
-}
-
-wxPoint CentreOf(MainView& view, wxWindow& control)
-{
-    return view.ScreenToClient(control.GetScreenRect().GetPosition() + control.GetSize() / 2);
-}
-
 wxDragResult Drop(RunningProgram& program, const std::string& uriList, bool overTargets = true)
 {
-    MainView& view = program.Frame().View();
-    const wxPoint point = overTargets ? CentreOf(view, view.Targets()) : wxPoint(-5, -5);
-    return view.DropTarget().Deliver(UriListFormat(), uriList, point, wxDragCopy);
-}
-
-// What the stand-in for the desktop's opener was asked to open, a line each.
-std::vector<std::string> OpenedByTheDesktop()
-{
-    std::ifstream log(fs::path(std::getenv("HOME")) / "xdg-open.log");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(log, line);)
-        lines.push_back(line);
-    return lines;
+    return DropUriList(program.Frame(), uriList, overTargets);
 }
 
 int32_t CountOf(RunningProgram& program, DWORD mask) { return CountStatuses(program.Queue()).Count(mask); }
@@ -76,23 +39,6 @@ bool QueueFinished(RunningProgram& program)
 {
     return !program.Queue().IsRunning() && CountOf(program, StatusReady | StatusProcessing | StatusStopping) == 0;
 }
-
-// Answers every message box with Yes and records its text.
-class AnswerYes : public wxExpectModalBase<wxMessageDialog> {
-public:
-    explicit AnswerYes(std::string* text) : m_text(text) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        *m_text = Utf8(dialog->GetMessage());
-        EXPECT_EQ(Utf8(dialog->GetTitle()), "PDFトリモラ");
-        return wxID_YES;
-    }
-
-private:
-    std::string* m_text;
-};
 
 class MainWindow : public testing::Test {
 protected:
@@ -106,13 +52,7 @@ protected:
         }
         return paths;
     }
-    static std::string UriList(const std::vector<fs::path>& paths)
-    {
-        std::string list;
-        for (const fs::path& path : paths)
-            list += ManagerUri(path) + "\r\n";
-        return list;
-    }
+    static std::string UriList(const std::vector<fs::path>& paths) { return UriListOf(paths); }
     static std::string ListText(ItemList& list, long row, int column) { return Utf8(list.GetItemText(row, column)); }
 };
 
@@ -360,7 +300,7 @@ TEST_F(MainWindow, CopyPasteOpenAndRemoveActOnTheSelectedRows)
     EXPECT_EQ(view.Targets().GetSelectedItemCount(), 4);
     program.Command(ID_EDIT_COPY);
     std::string question;
-    wxTEST_DIALOG(program.Command(ID_ALLITEM_CLEAR), AnswerYes(&question));
+    wxTEST_DIALOG(program.Command(ID_ALLITEM_CLEAR), AnswerMessage(&question, wxID_YES));
     EXPECT_EQ(question, "トリモラ対象ファイルリスト、トリモラレポートを全てクリアします。\nよろしいですか？");
     ASSERT_EQ(view.Targets().GetItemCount(), 0);
     ASSERT_EQ(program.Queue().GetCount(), 0);
@@ -392,7 +332,7 @@ TEST_F(MainWindow, CopyPasteOpenAndRemoveActOnTheSelectedRows)
     wxListEvent key(wxEVT_LIST_KEY_DOWN, view.Targets().GetId());
     key.SetEventObject(&view.Targets());
     key.m_code = WXK_DELETE;
-    wxTEST_DIALOG(view.Targets().GetEventHandler()->ProcessEvent(key), AnswerYes(&question));
+    wxTEST_DIALOG(view.Targets().GetEventHandler()->ProcessEvent(key), AnswerMessage(&question, wxID_YES));
     EXPECT_EQ(question, "選択されている 1 件の項目をリストから消去します。\nよろしいですか？");
     EXPECT_EQ(view.Targets().GetItemCount(), 3);
     EXPECT_EQ(program.Queue().GetCount(), 3);

@@ -27,32 +27,9 @@ using namespace guitest;
 using namespace trimora_app;
 namespace fs = std::filesystem;
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
-
-// A file URI with every byte outside the unreserved set as %XX, as file managers write them.
-std::string UriOf(const fs::path& path)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const char byte : path.string()) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 0xF];
-        }
-    }
-    return uri + "\r\n";
-}
-
 void Drop(RunningProgram& program, const fs::path& path)
 {
-    MainView& view = program.Frame().View();
-    wxWindow& targets = view.Targets();
-    const wxPoint point = view.ScreenToClient(targets.GetScreenRect().GetPosition() + targets.GetSize() / 2);
-    view.DropTarget().Deliver(UriListFormat(), UriOf(path), point, wxDragCopy);
+    DropUriList(program.Frame(), UriListOf(std::span(&path, 1)));
 }
 
 // Selects one row; the list reports it with its own selection event.

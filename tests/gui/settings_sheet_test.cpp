@@ -32,8 +32,6 @@ using namespace trimora_app;
 using namespace trimora_app::page_ids;
 namespace fs = std::filesystem;
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
-
 // Opens the sheet with open() and runs drive inside the sheet's own modal loop; a sheet that
 // drive leaves open is cancelled.
 void WithSheet(const std::function<void()>& open, const std::function<void(SettingsSheetDialog&)>& drive)
@@ -138,23 +136,6 @@ void ExpectLayout(wxWindow& page, SheetPage kind)
         }
     }
 }
-
-// Answers the sheet's message box with OK and records its text.
-class AnswerOk : public wxExpectModalBase<wxMessageDialog> {
-public:
-    explicit AnswerOk(std::string* text) : m_text(text) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        *m_text = Utf8(dialog->GetMessage());
-        EXPECT_EQ(Utf8(dialog->GetTitle()), "PDFトリモラ");
-        return wxID_OK;
-    }
-
-private:
-    std::string* m_text;
-};
 
 ComPtr<ITrimoraParams> FileList(ITrimoraQueue& queue)
 {
@@ -274,7 +255,7 @@ TEST(SettingsSheet, CancelChangesNothingAndOkAppliesNoPageThatWasNeverShown)
                           sheet.GetBookCtrl()->SetSelection(0);
                           PumpFor(200ms);
                       },
-                      AnswerOk(&message));
+                      AnswerMessage(&message, wxID_OK));
                   EXPECT_EQ(message, TextOf("images_size_out_of_range"));
                   EXPECT_EQ(sheet.Sheet().CurrentPage(), 2u);
                   EXPECT_EQ(sheet.GetBookCtrl()->GetSelection(), 2);
@@ -284,7 +265,7 @@ TEST(SettingsSheet, CancelChangesNothingAndOkAppliesNoPageThatWasNeverShown)
                           Press(sheet, wxID_OK);
                           PumpFor(200ms);
                       },
-                      AnswerOk(&message));
+                      AnswerMessage(&message, wxID_OK));
                   EXPECT_EQ(message, TextOf("images_size_out_of_range"));
                   EXPECT_TRUE(sheet.IsModal());
                   Screenshot(sheet, "out-of-range");

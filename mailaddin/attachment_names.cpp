@@ -1,0 +1,189 @@
+#include "mailaddin/attachment_names.h"
+
+#include <array>
+
+#include "platform/format.h"
+#include "platform/fs.h"
+
+namespace trimora_mail {
+
+namespace {
+
+constexpr std::u16string_view kFallbackName = u"attachment";
+constexpr int kMostDuplicates = 9999;
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsControl(char16_t unit) { return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F); }
+
+std::u16string_view LastComponent(std::u16string_view name)
+{
+    const size_t separator = name.find_last_of(u"/\\");
+    return separator == std::u16string_view::npos ? name : name.substr(separator + 1);
+}
+
+// Bytes of the code point starting at text[at] in the file system's UTF-8, and its length in
+// units. The text holds no unpaired surrogate.
+size_t CodePointBytes(std::u16string_view text, size_t at, size_t& units)
+{
+    const char16_t unit = text[at];
+    units = 1;
+    if (IsHighSurrogate(unit)) {
+        units = 2;
+        return 4;
+    }
+    return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+}
+
+size_t ByteLength(std::u16string_view text)
+{
+    size_t bytes = 0;
+    for (size_t at = 0, units = 0; at < text.size(); at += units)
+        bytes += CodePointBytes(text, at, units);
+    return bytes;
+}
+
+// The longest start of text whose bytes fit limit, cut between code points.
+std::u16string_view CutToBytes(std::u16string_view text, size_t limit)
+{
+    size_t bytes = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t units = 0;
+        const size_t more = CodePointBytes(text, at, units);
+        if (bytes + more > limit)
+            break;
+        bytes += more;
+        at += units;
+    }
+    return text.substr(0, at);
+}
+
+struct SplitName {
+    std::u16string_view stem;
+    std::u16string_view extension;
+};
+
+// A name's stem and extension; an extension too long to keep beside a numbered stem counts as
+// part of the stem.
+SplitName Split(std::u16string_view name)
+{
+    const std::u16string_view extension = ExtensionOf(name);
+    if (ByteLength(extension) + 16 > kNameByteLimit)
+        return {name, {}};
+    return {name.substr(0, name.size() - extension.size()), extension};
+}
+
+// stem + suffix + extension, the stem cut so that the whole fits kNameByteLimit.
+std::u16string Compose(std::u16string_view stem, std::u16string_view suffix, std::u16string_view extension)
+{
+    const size_t fixed = ByteLength(suffix) + ByteLength(extension);
+    std::u16string name(CutToBytes(stem, kNameByteLimit - fixed));
+    name += suffix;
+    name += extension;
+    return name;
+}
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+std::u16string FoldAscii(std::u16string text)
+{
+    for (char16_t& c : text)
+        c = FoldAscii(c);
+    return text;
+}
+
+bool IsSafeComponent(std::u16string_view name)
+{
+    return !name.empty() && name != u"." && name != u".." && name.find_first_of(u"/\\") == std::u16string_view::npos &&
+           name.find(u'\0') == std::u16string_view::npos && ByteLength(name) <= kNameByteLimit;
+}
+
+bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::u16string SafeAttachmentName(std::u16string_view fileName)
+{
+    std::u16string name(LastComponent(fileName));
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t unit = name[i];
+        if (IsHighSurrogate(unit) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (IsControl(unit) || IsHighSurrogate(unit) || IsLowSurrogate(unit) || unit == u'/' || unit == u'\\')
+            name[i] = u'_';
+    }
+    if (name.empty() || name == u"." || name == u"..")
+        return std::u16string(kFallbackName);
+    const SplitName split = Split(name);
+    return Compose(split.stem, {}, split.extension);
+}
+
+std::u16string AttachmentPaths::Claim(std::u16string_view name)
+{
+    if (!IsSafeComponent(name))
+        return {};
+    const SplitName split = Split(name);
+    for (int number = 1; number <= kMostDuplicates; ++number) {
+        std::u16string suffix;
+        if (number > 1) {
+            std::array<char16_t, 16> digits{};
+            plat::Format(digits.data(), digits.size(), u"(%d)", number);
+            suffix = digits.data();
+        }
+        const std::u16string candidate = Compose(split.stem, suffix, split.extension);
+        if (!IsSafeComponent(candidate))
+            return {};
+        const std::u16string path = m_folder + u'/' + candidate;
+        const std::u16string stem = FoldAscii(candidate.substr(0, candidate.size() - split.extension.size()));
+        if (IsTaken(path, stem))
+            continue;
+        m_stems.push_back(stem);
+        return path;
+    }
+    return {};
+}
+
+bool AttachmentPaths::IsTaken(const std::u16string& path, std::u16string_view stem) const
+{
+    for (const std::u16string& used : m_stems) {
+        if (used == stem)
+            return true;
+    }
+    plat::FileInfo info;
+    return plat::Stat(path, info, false) != plat::FsError::NotFound;
+}
+
+std::u16string_view ExtensionOf(std::u16string_view path)
+{
+    const std::u16string_view name = LastComponent(path);
+    const size_t dot = name.rfind(u'.');
+    return dot == std::u16string_view::npos ? std::u16string_view{} : name.substr(dot);
+}
+
+std::u16string DisplayNameForOutput(std::u16string_view displayName, std::u16string_view savedPath,
+                                    std::u16string_view outputPath)
+{
+    const std::u16string_view outputExtension = ExtensionOf(outputPath);
+    if (outputExtension.empty() || EqualIgnoringAsciiCase(ExtensionOf(savedPath), outputExtension))
+        return std::u16string(displayName);
+    const size_t dot = displayName.rfind(u'.');
+    const std::u16string_view stem =
+        dot == std::u16string_view::npos || dot == 0 ? displayName : displayName.substr(0, dot);
+    std::u16string renamed(stem);
+    renamed += outputExtension;
+    return renamed;
+}
+
+}  // namespace trimora_mail

@@ -1,0 +1,52 @@
+// Where a mail's attachment is saved: its file name as one safe component of the mail's
+// folder, a free name beside the attachments saved before it, and the name it is attached
+// under again once slimmed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trimora_mail {
+
+// The longest file name, in bytes, the folder's file system takes.
+inline constexpr size_t kNameByteLimit = 255;
+
+// The attachment's name reduced to its last component (after the last '/' or '\'), with
+// control characters and unpaired surrogates replaced by '_'; "", "." and ".." become
+// "attachment". Its byte form is shortened to kNameByteLimit (the stem, never the extension).
+std::u16string SafeAttachmentName(std::u16string_view fileName);
+
+// The paths of one mail folder's saved attachments. The engine writes a slimmed file beside
+// its source under the same stem with the new type's extension (replacing what is there), so
+// no two attachments may share a stem: a bitmap's output would replace the next attachment's
+// file.
+class AttachmentPaths {
+public:
+    explicit AttachmentPaths(std::u16string folder) : m_folder(std::move(folder)) {}
+
+    // The folder (no trailing '/') joined with name or, while something is there (a link
+    // counts) or an earlier path had its stem, "name(2).ext", "name(3).ext" and so on; every
+    // name fits kNameByteLimit (the stem is shortened). Empty when no name is free or the
+    // result would not lie directly in the folder.
+    std::u16string Claim(std::u16string_view name);
+
+private:
+    bool IsTaken(const std::u16string& path, std::u16string_view stem) const;
+
+    std::u16string m_folder;
+    std::vector<std::u16string> m_stems;  // ASCII case folded
+};
+
+// The extension of a file name or path: from the last '.' of its last component (that '.'
+// included), empty when there is none.
+std::u16string_view ExtensionOf(std::u16string_view path);
+
+// The name a slimmed attachment is shown under: displayName as it was, or, when the output's
+// extension differs from the saved file's (a bitmap that became a PNG), with the output's
+// extension in place of its own (appended when it has none).
+std::u16string DisplayNameForOutput(std::u16string_view displayName, std::u16string_view savedPath,
+                                    std::u16string_view outputPath);
+
+}  // namespace trimora_mail

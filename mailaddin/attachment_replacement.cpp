@@ -1,0 +1,122 @@
+#include "mailaddin/attachment_replacement.h"
+
+#include "mailaddin/attachment_names.h"
+#include "platform/fs.h"
+
+namespace trimora_mail {
+
+namespace {
+
+using plat::mail::AttachmentPtr;
+using plat::mail::AttachmentsPtr;
+using plat::mail::HostError;
+
+// The texts are this add-in's own wording.
+constexpr std::u16string_view kStoppedBefore = u"添付ファイル「";
+constexpr std::u16string_view kStoppedAfter = u"」を置き換えられなかったため、送信を中止しました。";
+constexpr std::u16string_view kStopped = u"添付ファイルを置き換えられなかったため、送信を中止しました。";
+
+std::u16string StoppedMessage(std::u16string_view displayName)
+{
+    if (displayName.empty())
+        return std::u16string(kStopped);
+    std::u16string message(kStoppedBefore);
+    message += displayName;
+    message += kStoppedAfter;
+    return message;
+}
+
+bool IsRegularFile(const std::u16string& path)
+{
+    plat::FileInfo info;
+    return !path.empty() && plat::Stat(path, info, false) == plat::FsError::Ok && info.kind == plat::FileKind::File;
+}
+
+// The output could not be attached: the old attachment stays, the new one (when it came in)
+// is taken out again as far as the client lets it.
+void TakeBackAdded(const AttachmentsPtr& attachments, const AttachmentPtr& added) noexcept
+try {
+    if (!added)
+        return;
+    if (const int32_t index = FindAttachmentIndex(attachments, added); index > 0)
+        attachments.Remove(index);
+} catch (...) {
+}
+
+// One item's output in place of its attachment; false (displayName set when known) when the
+// mail refused a step or the output is missing.
+bool ReplaceOne(const plat::mail::MailItemPtr& mail, const QueuedAttachment& entry, std::u16string& displayName)
+{
+    const AttachmentsPtr attachments = mail.Attachments();
+    if (FindAttachmentIndex(attachments, entry.attachment) < 0)
+        return true;  // taken out of the mail meanwhile: nothing to replace
+    const int32_t position = entry.attachment.Position();
+    displayName = entry.attachment.DisplayName();
+    const std::u16string output = entry.item->GetOutputFileName();
+    if (!IsRegularFile(output))
+        return false;
+    const AttachmentPtr added =
+        attachments.Add(output, AttachByValue, position, DisplayNameForOutput(displayName, entry.savedPath, output));
+    try {
+        const AttachmentsPtr now = mail.Attachments();
+        if (const int32_t index = FindAttachmentIndex(now, entry.attachment); index > 0)
+            now.Remove(index);
+    } catch (...) {
+        TakeBackAdded(mail.Attachments(), added);
+        throw;
+    }
+    return true;
+}
+
+}  // namespace
+
+const QueuedAttachment* QueuedAttachments::Find(const ITrimoraItem* item) const noexcept
+{
+    for (const QueuedAttachment& entry : m_entries) {
+        if (entry.item.Get() == item)
+            return &entry;
+    }
+    return nullptr;
+}
+
+int32_t FindAttachmentIndex(const AttachmentsPtr& attachments, const AttachmentPtr& attachment)
+{
+    const ComPtr<IUnknown> wanted = attachment.Identity();
+    for (int32_t index = attachments.Count(); index >= 1; --index) {
+        if (attachments.Item(index).Identity().Get() == wanted.Get())
+            return index;
+    }
+    return -1;
+}
+
+ReplacementOutcome ReplaceDoneAttachments(const plat::mail::MailItemPtr& mail, ITrimoraQueue& queue,
+                                          const QueuedAttachments& queued) noexcept
+{
+    ReplacementOutcome outcome;
+    std::u16string displayName;
+    try {
+        const int32_t count = queue.GetCount();
+        for (int32_t index = 0; index < count; ++index) {
+            ITrimoraItem* item = queue.GetItem(index);
+            const QueuedAttachment* entry = item ? queued.Find(item) : nullptr;
+            if (!entry || item->GetStatus() != StatusDone)
+                continue;
+            displayName.clear();
+            if (!ReplaceOne(mail, *entry, displayName)) {
+                outcome.stopped = true;
+                break;
+            }
+        }
+    } catch (...) {
+        outcome.stopped = true;
+    }
+    if (outcome.stopped) {
+        try {
+            outcome.message = StoppedMessage(displayName);
+        } catch (...) {
+        }
+    }
+    return outcome;
+}
+
+}  // namespace trimora_mail

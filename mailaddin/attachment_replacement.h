@@ -1,0 +1,47 @@
+// The attachments a send saved and queued, and their replacement by the slimmed copies once
+// the user chose to send.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/mailclient/mail_wrappers.h"
+#include "trimora/com_ptr.h"
+#include "trimora/queue.h"
+
+namespace trimora_mail {
+
+// Which attachment each queued item was saved from.
+struct QueuedAttachment {
+    ComPtr<ITrimoraItem> item;
+    plat::mail::AttachmentPtr attachment;
+    std::u16string savedPath;
+};
+
+class QueuedAttachments {
+public:
+    void Add(QueuedAttachment entry) { m_entries.push_back(std::move(entry)); }
+    bool Empty() const noexcept { return m_entries.empty(); }
+    // The entry of item; null for an item no attachment was saved for.
+    const QueuedAttachment* Find(const ITrimoraItem* item) const noexcept;
+
+private:
+    std::vector<QueuedAttachment> m_entries;
+};
+
+// The 1-based index of attachment in attachments, searched from the last index down to 1 by
+// the identity of the objects; -1 when it is not there. Raises HostError as the client does.
+int32_t FindAttachmentIndex(const plat::mail::AttachmentsPtr& attachments, const plat::mail::AttachmentPtr& attachment);
+
+// Puts the output of every done item of the queue, in the queue's order, in place of its
+// attachment: the new one is added at the old one's position under its display name first, and
+// only then the old one removed, so a failure never leaves the mail without one of its files.
+// An attachment no longer in the mail is skipped. At the first failure the replacement stops.
+struct ReplacementOutcome {
+    bool stopped = false;
+    std::u16string message;  // when stopped: why the send must not go on, for the user
+};
+ReplacementOutcome ReplaceDoneAttachments(const plat::mail::MailItemPtr& mail, ITrimoraQueue& queue,
+                                          const QueuedAttachments& queued) noexcept;
+
+}  // namespace trimora_mail

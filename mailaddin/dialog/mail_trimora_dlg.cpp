@@ -1,0 +1,277 @@
+#include "mailaddin/dialog/mail_trimora_dlg.h"
+
+#include <array>
+
+#include "mailaddin/dialog/data_type_images.h"
+#include "mailaddin/dialog/dialog_texts.h"
+#include "mailaddin/dialog/size_text.h"
+
+namespace trimora_mail {
+
+namespace texts = dialog_texts;
+
+namespace {
+
+constexpr UINT kStatusTextCapacity = 128;
+
+std::u16string_view FileNamePart(std::u16string_view path)
+{
+    const size_t separator = path.find_last_of(u'/');
+    return separator == std::u16string_view::npos ? path : path.substr(separator + 1);
+}
+
+std::u16string OutputSizeText(ITrimoraItem& item)
+{
+    return FormatSizeText(static_cast<uint64_t>(item.GetOutputFileSize()), texts::kNoSize);
+}
+
+}  // namespace
+
+CMailTrimoraDlg::CMailTrimoraDlg(IDialogView& view, const DialogInput& input)
+    : m_view(view), m_queue(input.queue), m_notTargetCount(input.notTargetCount), m_notTargetSize(input.notTargetSize)
+{}
+
+CMailTrimoraDlg::~CMailTrimoraDlg()
+{
+    if (!Ended())
+        Detach();
+}
+
+ITrimoraItem* CMailTrimoraDlg::RowItem(int row) const noexcept
+{
+    if (row < 0 || row >= RowCount())
+        return nullptr;
+    return m_rowItems[static_cast<size_t>(row)];
+}
+
+void CMailTrimoraDlg::OnInitDialog()
+{
+    if (!m_queue || m_queue->GetCount() <= 0) {
+        End(DialogAnswer::SendUnchanged);
+        return;
+    }
+    m_initialising = true;
+    m_progressRange = m_queue->GetCount();
+    m_view.SetProgressRange(m_progressRange);
+    m_view.SetProgressPosition(0);
+    m_view.SetStatusLine(texts::kRunning);
+    AddItemRows();
+    m_initialising = false;
+
+    m_queue->SetNotifyMessage(AddinQueueNotifyMessage);
+    m_queue->SetNotifyWindow(m_view.EventTarget());
+    m_attached = true;
+    m_queue->Start();
+}
+
+void CMailTrimoraDlg::AddItemRows()
+{
+    const int32_t count = m_queue->GetCount();
+    for (int32_t index = 0; index < count; ++index) {
+        ITrimoraItem* item = m_queue->GetItem(index);
+        if (!item)
+            continue;
+        const std::u16string path = item->GetOriginalFileName();
+        m_view.AddRow({.name = std::u16string(FileNamePart(path)),
+                       .image = DataTypeImage(item->GetDataType()),
+                       .originalSize = FormatSizeText(static_cast<uint64_t>(item->GetOriginalFileSize())),
+                       .trimmedSize = std::u16string(texts::kNoSize),
+                       .status = std::u16string(texts::kRowWaiting),
+                       .checked = true,
+                       .item = item});
+        m_rowItems.push_back(item);
+    }
+    if (m_notTargetCount <= 0)
+        return;
+    const std::u16string size = FormatSizeText(m_notTargetSize);
+    m_view.AddRow({.name = texts::NotTargetRowName(m_notTargetCount),
+                   .image = kNoImage,
+                   .originalSize = size,
+                   .trimmedSize = size,
+                   .status = std::u16string(texts::kNotTargetStatus),
+                   .checked = false,
+                   .item = nullptr});
+    m_rowItems.push_back(nullptr);
+}
+
+void CMailTrimoraDlg::OnQueueEvent(QueueEventPtr record)
+{
+    if (!record)
+        return;
+    if (!Ended()) {
+        switch (record->kind) {
+        case QueueEventKind::ItemStatus: OnItemStarts(*record); break;
+        case QueueEventKind::ItemDone: OnItemEnds(*record); break;
+        case QueueEventKind::QueueIdle:
+            if (record->queue.Get() == m_queue.Get())
+                OnQueueIdle();
+            break;
+        default: break;
+        }
+    }
+    // The record's queue frees it: holding that queue across the call keeps it alive meanwhile.
+    const ComPtr<ITrimoraQueue> owner = record->queue;
+    if (owner)
+        owner->FreeEventRecord(record);
+    record.reset();
+}
+
+void CMailTrimoraDlg::OnItemStarts(const QueueEventRecord& record)
+{
+    if (record.queue.Get() == m_queue.Get() && record.item) {
+        const int row = RowOf(record.item.Get());
+        if (row >= 0) {
+            ShowOutputSize(row, *record.item.Get());
+            m_view.SetRowText(row, DialogColumn::Status, texts::kRowProcessing);
+        }
+    }
+    MoveProgress(record, true);
+}
+
+void CMailTrimoraDlg::OnItemEnds(const QueueEventRecord& record)
+{
+    if (record.queue.Get() == m_queue.Get() && record.item) {
+        const int row = RowOf(record.item.Get());
+        if (row >= 0) {
+            ShowStatusText(row, *record.item.Get());
+            ShowOutputSize(row, *record.item.Get());
+        }
+    }
+    MoveProgress(record, false);
+}
+
+// Events without progress (refusals) leave the bar as it is.
+void CMailTrimoraDlg::MoveProgress(const QueueEventRecord& record, bool setRange)
+{
+    if (record.total <= 0)
+        return;
+    if (setRange) {
+        m_progressRange = record.total;
+        m_view.SetProgressRange(m_progressRange);
+    }
+    m_view.SetProgressPosition(record.current);
+}
+
+void CMailTrimoraDlg::OnQueueIdle()
+{
+    m_view.SetProgressPosition(m_progressRange);
+    ExcludeUncheckedRows();
+    if (m_stopping)
+        return;
+    if (!m_sendPressed) {
+        m_view.SetStatusLine(texts::kDonePressSend);
+        return;
+    }
+    m_view.SetStatusLine(texts::kDoneSending);
+    End(DialogAnswer::Send);
+}
+
+void CMailTrimoraDlg::ExcludeUncheckedRows()
+{
+    for (int row = RowCount() - 1; row >= 0; --row) {
+        ITrimoraItem* item = RowItem(row);
+        if (!item || m_view.IsRowChecked(row) || item->GetStatus() == StatusExcluded)
+            continue;
+        item->SetStatus(StatusExcluded);
+        ShowStatusText(row, *item);
+    }
+}
+
+void CMailTrimoraDlg::OnSend()
+{
+    if (Ended() || m_stopping || m_sendPressed)
+        return;
+    m_sendPressed = true;
+    m_view.EnableButton(DialogButton::Send, false);
+    const HRESULT idle = m_queue->WaitIdle(0, true);
+    if (Ended() || m_stopping)
+        return;
+    if (idle != S_OK) {
+        m_view.SetStatusLine(texts::kWaitingForIdle);
+        return;
+    }
+    // The idle event may still be on its way: its exclusions are made here.
+    ExcludeUncheckedRows();
+    m_view.SetStatusLine(texts::kSending);
+    End(DialogAnswer::Send);
+}
+
+void CMailTrimoraDlg::OnCancel() { StopAndEnd(texts::kCancelling, DialogAnswer::Cancel); }
+
+void CMailTrimoraDlg::OnSendAsIs() { StopAndEnd(texts::kStopping, DialogAnswer::SendUnchanged); }
+
+void CMailTrimoraDlg::StopAndEnd(std::u16string_view text, DialogAnswer answer)
+{
+    if (Ended() || m_stopping)
+        return;
+    m_stopping = true;
+    for (const DialogButton button : {DialogButton::Send, DialogButton::Cancel, DialogButton::SendAsIs})
+        m_view.EnableButton(button, false);
+    m_view.EnableCloseBox(false);
+    m_view.SetStatusLine(text);
+    m_view.Repaint();
+    m_queue->Stop(StopTimeoutMs, true);
+    End(answer);
+}
+
+void CMailTrimoraDlg::OnListItemChanged(int row, bool checked)
+{
+    // The rows' own checks while they are made are not the user's; nothing changes while stopping.
+    if (m_initialising || m_stopping || Ended())
+        return;
+    ITrimoraItem* item = RowItem(row);
+    if (!item)
+        return;
+    if (checked) {
+        if (item->GetStatus() != StatusExcluded && item->GetResultCode() != E_ABORT)
+            return;
+        item->SetStatus(StatusReady);
+        ShowStatusText(row, *item);
+        m_queue->Start();
+        return;
+    }
+    // A running plain item finishes; the idle event excludes it afterwards.
+    if (item->Cancel() != S_FALSE)
+        return;
+    item->SetStatus(StatusExcluded);
+    ShowStatusText(row, *item);
+}
+
+void CMailTrimoraDlg::End(DialogAnswer answer)
+{
+    if (Ended())
+        return;
+    m_answer = answer;
+    Detach();
+    m_view.EndDialog(answer);
+}
+
+void CMailTrimoraDlg::Detach() noexcept
+{
+    if (m_attached && m_queue)
+        m_queue->SetNotifyWindow(nullptr);
+    m_attached = false;
+    m_view.CloseEventTarget();
+}
+
+int CMailTrimoraDlg::RowOf(const ITrimoraItem* item) const noexcept
+{
+    for (int row = 0; row < RowCount(); ++row)
+        if (m_rowItems[static_cast<size_t>(row)] == item)
+            return row;
+    return -1;
+}
+
+void CMailTrimoraDlg::ShowStatusText(int row, ITrimoraItem& item)
+{
+    std::array<char16_t, kStatusTextCapacity + 1> buffer{};
+    const UINT length = item.GetStatusText(buffer.data(), kStatusTextCapacity + 1);
+    m_view.SetRowText(row, DialogColumn::Status, std::u16string_view(buffer.data(), length));
+}
+
+void CMailTrimoraDlg::ShowOutputSize(int row, ITrimoraItem& item)
+{
+    m_view.SetRowText(row, DialogColumn::TrimmedSize, OutputSizeText(item));
+}
+
+}  // namespace trimora_mail

@@ -1,0 +1,56 @@
+#include "mailaddin/dialog/scripted_runner.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "mailaddin/dialog/headless_view.h"
+#include "mailaddin/dialog/utf8_text.h"
+
+namespace trimora_mail {
+
+ScriptedDialogRunner::ScriptedDialogRunner(DialogAnswer answer, HeadlessEventLoop::RecordHook hook)
+    : m_answer(answer), m_hook(std::move(hook))
+{}
+
+DialogAnswer ScriptedDialogRunner::Run(const DialogInput& input)
+{
+    HeadlessEventLoop loop;
+    if (!loop.Valid()) {
+        // Without events the slimming cannot be followed: nothing is replaced.
+        return m_answer == DialogAnswer::Send ? DialogAnswer::SendUnchanged : m_answer;
+    }
+    HeadlessDialogView view(loop.Handle(), [&loop] { loop.Close(); });
+    CMailTrimoraDlg dialog(view, input);
+    view.ListenToChecks([&dialog](int row, bool checked) { dialog.OnListItemChanged(row, checked); });
+    loop.Attach(dialog, m_hook);
+
+    dialog.OnInitDialog();
+    Press(dialog);
+    loop.RunUntilEnded();
+    if (!dialog.Ended()) {
+        // The queue fell silent without ending the dialog (its worker could not run).
+        dialog.OnSendAsIs();
+    }
+    return dialog.Answer().value_or(DialogAnswer::SendUnchanged);
+}
+
+void ScriptedDialogRunner::Press(CMailTrimoraDlg& dialog) const
+{
+    switch (m_answer) {
+    case DialogAnswer::Send: dialog.OnSend(); break;
+    case DialogAnswer::Cancel: dialog.OnCancel(); break;
+    case DialogAnswer::SendUnchanged: dialog.OnSendAsIs(); break;
+    }
+}
+
+void ScriptedDialogRunner::Report(const std::u16string& message)
+{
+    std::string line = Utf8Of(message);
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace trimora_mail

@@ -1,0 +1,26 @@
+// The dialog without a display: the logic runs over a view kept in memory and presses the
+// button of the answer it was given at once; the queue's events come through an inbox.
+#pragma once
+
+#include "mailaddin/dialog/headless_event_loop.h"
+#include "mailaddin/dialog_runner.h"
+
+namespace trimora_mail {
+
+class ScriptedDialogRunner final : public IDialogRunner {
+public:
+    // hook runs after each record the dialog handled.
+    explicit ScriptedDialogRunner(DialogAnswer answer, HeadlessEventLoop::RecordHook hook = {});
+
+    DialogAnswer Run(const DialogInput& input) override;
+    // One UTF-8 line on standard error (line breaks in the message become spaces).
+    void Report(const std::u16string& message) override;
+
+private:
+    void Press(CMailTrimoraDlg& dialog) const;
+
+    DialogAnswer m_answer;
+    HeadlessEventLoop::RecordHook m_hook;
+};
+
+}  // namespace trimora_mail

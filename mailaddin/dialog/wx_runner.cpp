@@ -1,0 +1,38 @@
+#include "mailaddin/dialog/wx_runner.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/settings.h>
+
+#include "app/wx/wx_pump.h"
+#include "mailaddin/dialog/dialog_texts.h"
+#include "mailaddin/dialog/utf8_text.h"
+#include "mailaddin/dialog/wx_dialog.h"
+
+namespace trimora_mail {
+
+DialogAnswer WxDialogRunner::Run(const DialogInput& input)
+{
+    m_parent = input.parentWindow;
+    // The queue's waits keep the dialog painted and its events handled.
+    const trimora_app::ScopedMessagePump pump;
+    MailTrimoraDialog dialog(static_cast<wxWindow*>(input.parentWindow), input);
+    dialog.Initialise();
+    if (!dialog.Answer())
+        dialog.ShowModal();
+    return dialog.Answer().value_or(DialogAnswer::SendUnchanged);
+}
+
+void WxDialogRunner::Report(const std::u16string& message)
+{
+    wxMessageBox(wxString::FromUTF8(Utf8Of(message)), wxString::FromUTF8(Utf8Of(dialog_texts::kReportCaption)),
+                 wxOK | wxICON_WARNING, static_cast<wxWindow*>(m_parent));
+}
+
+bool ToolkitCanShowDialogs()
+{
+    return wxTheApp && wxTheApp->IsGUI() && wxSystemSettings::GetScreenType() != wxSYS_SCREEN_NONE &&
+           wxSystemSettings::GetMetric(wxSYS_SCREEN_X) > 0;
+}
+
+}  // namespace trimora_mail

@@ -1,0 +1,158 @@
+#include "mailaddin/send_handler.h"
+
+#include <string>
+
+#include "mailaddin/attachment_names.h"
+#include "mailaddin/attachment_replacement.h"
+#include "mailaddin/mail_folder.h"
+#include "platform/debug_output.h"
+#include "platform/fs.h"
+#include "platform/mailclient/mail_wrappers.h"
+#include "trimora/environment.h"
+#include "trimora/util.h"
+
+namespace trimora_mail {
+
+namespace {
+
+using plat::mail::AttachmentPtr;
+using plat::mail::AttachmentsPtr;
+using plat::mail::HostError;
+using plat::mail::MailItemPtr;
+
+constexpr DWORD kWaitForever = 0xFFFFFFFF;
+
+// The queue's worker is stopped before the queue and its files go.
+class StoppedOnExit {
+public:
+    explicit StoppedOnExit(ITrimoraQueue* queue) noexcept : m_queue(queue) {}
+    StoppedOnExit(const StoppedOnExit&) = delete;
+    StoppedOnExit& operator=(const StoppedOnExit&) = delete;
+    ~StoppedOnExit()
+    {
+        m_queue->SetCancel(true);
+        m_queue->Stop(kWaitForever, false);
+        m_queue->SetNotifyWindow(nullptr);
+    }
+
+private:
+    ITrimoraQueue* m_queue;
+};
+
+// A queue of its own with the mail settings and none of the items stored with them.
+ComPtr<ITrimoraQueue> CreateMailQueue()
+{
+    ComPtr<ITrimoraQueue> queue;
+    ITrimoraEnvironment* environment = GetTrimoraEnvironment();
+    if (!environment || FAILED(CreateTrimoraQueue(queue.Put())) || !queue ||
+        FAILED(environment->LoadMailSettings(queue.Get(), true)))
+        return {};
+    queue->Clear();
+    return queue;
+}
+
+void DeleteQuietly(const std::u16string& path)
+{
+    if (!path.empty())
+        plat::DeleteFile(path);
+}
+
+// Saves one attachment into the folder and queues it; false leaves it in the mail as it is.
+bool QueueAttachment(const AttachmentPtr& attachment, const std::u16string& fileName, AttachmentPaths& paths,
+                     ITrimoraQueue& queue, QueuedAttachments& queued)
+{
+    const std::u16string name = SafeAttachmentName(fileName);
+    ITrimoraUtil* util = GetTrimoraUtil();
+    if (!util || util->GetFileType(name.c_str(), false) == DataTypeUnsupported)
+        return false;
+    const std::u16string path = paths.Claim(name);
+    if (path.empty())
+        return false;
+    try {
+        attachment.SaveAsFile(path);
+    } catch (const HostError&) {
+        DeleteQuietly(path);
+        return false;
+    }
+    ComPtr<ITrimoraItem> item;
+    if (FAILED(queue.CreateItemForPath(item.Put(), path.c_str(), nullptr, -1)) || !item ||
+        queue.Insert(item.Get(), -1, 0, nullptr) < 0) {
+        DeleteQuietly(path);
+        return false;
+    }
+    queued.Add({std::move(item), attachment, path});
+    return true;
+}
+
+void HandleSend(IMailApplication* application, const RunnerFactory& runners, IUnknown* sentItem, bool* cancel)
+{
+    const MailItemPtr mail = MailItemPtr::FromItem(sentItem);
+    const AttachmentsPtr attachments = mail.Attachments();
+    const int32_t count = attachments.Count();
+    if (count <= 0)
+        return;
+    MailFolder folder;
+    if (!folder.Create())
+        return;
+    const ComPtr<ITrimoraQueue> queue = CreateMailQueue();
+    if (!queue)
+        return;
+    const StoppedOnExit stopped(queue.Get());
+
+    AttachmentPaths paths(folder.Path());
+    QueuedAttachments queued;
+    DialogInput input;
+    input.queue = queue.Get();
+    for (int32_t index = 1; index <= count; ++index) {
+        ++input.attachmentCount;
+        AttachmentPtr attachment;
+        int32_t size = 0;
+        std::u16string fileName;
+        try {
+            attachment = attachments.Item(index);
+            size = attachment.Size();
+            fileName = attachment.FileName();
+        } catch (const HostError&) {
+            attachment = AttachmentPtr();
+        }
+        if (!attachment || !QueueAttachment(attachment, fileName, paths, *queue.Get(), queued)) {
+            ++input.notTargetCount;
+            input.notTargetSize += size > 0 ? static_cast<uint64_t>(size) : 0;
+        }
+    }
+    if (queued.Empty())
+        return;
+
+    const std::unique_ptr<IDialogRunner> runner = runners ? runners(application) : nullptr;
+    if (!runner)
+        return;
+    input.parentWindow = application ? application->ActiveWindow() : nullptr;
+    const DialogAnswer answer = runner->Run(input);
+    if (answer == DialogAnswer::Cancel) {
+        if (cancel)
+            *cancel = true;
+        return;
+    }
+    if (answer != DialogAnswer::Send || queue->SelectByStatus(StatusDone, nullptr, nullptr) != S_OK)
+        return;
+    const ReplacementOutcome outcome = ReplaceDoneAttachments(mail, *queue.Get(), queued);
+    if (!outcome.stopped)
+        return;
+    if (cancel)
+        *cancel = true;
+    runner->Report(outcome.message);
+}
+
+}  // namespace
+
+void OnItemSend(IMailApplication* application, const RunnerFactory& runners, IUnknown* item, bool* cancel) noexcept
+{
+    plat::DebugOutput("[TEST] OutlookAddin ItemSend.\n");
+    try {
+        HandleSend(application, runners, item, cancel);
+    } catch (...) {
+        // A mail that cannot be read, or no memory: sent as it is.
+    }
+}
+
+}  // namespace trimora_mail

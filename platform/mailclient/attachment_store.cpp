@@ -1,0 +1,157 @@
+#include "platform/mailclient/attachment_store.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <limits>
+
+#include "platform/fs.h"
+#include "platform/fs_bytes.h"
+#include "platform/unique_fd.h"
+#include "platform/utf.h"
+
+namespace plat::mail {
+
+namespace {
+
+HRESULT ResultOfErrno(int error) noexcept
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case ELOOP: return E_INVALIDARG;
+    case EACCES:
+    case EPERM:
+    case EROFS: return E_ACCESSDENIED;
+    case ENOMEM: return E_OUTOFMEMORY;
+    default: return E_FAIL;
+    }
+}
+
+// A regular file opened for reading; a FIFO or device never blocks the open.
+HRESULT OpenRegularFile(const std::string& path, UniqueFd& fd)
+{
+    fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd)
+        return ResultOfErrno(errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return ResultOfErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return E_INVALIDARG;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return E_FAIL;
+    return S_OK;
+}
+
+HRESULT CopyBytes(int from, int to)
+{
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return ResultOfErrno(errno);
+        }
+        if (got == 0)
+            return S_OK;
+        if (!WriteAll(to, std::string_view(buffer, static_cast<size_t>(got))))
+            return E_FAIL;
+    }
+}
+
+}  // namespace
+
+AttachmentStore::~AttachmentStore()
+{
+    if (!m_folder.empty())
+        DeleteTree(FromFsBytes(m_folder));
+}
+
+HRESULT AttachmentStore::EnsureFolder()
+{
+    if (!m_folder.empty())
+        return S_OK;
+    std::u16string folder;
+    if (CreateTempFolder(GetTempDir(), folder) != FsError::Ok)
+        return E_FAIL;
+    std::string bytes;
+    if (PathToFs(folder, bytes) != FsError::Ok) {
+        DeleteTree(folder);
+        return E_FAIL;
+    }
+    m_folder = std::move(bytes);
+    return S_OK;
+}
+
+HRESULT AttachmentStore::CopyIn(std::u16string_view source, std::string& storedPath)
+{
+    storedPath.clear();
+    std::string sourceBytes;
+    if (source.empty() || PathToFs(source, sourceBytes) != FsError::Ok)
+        return E_INVALIDARG;
+    UniqueFd from;
+    if (const HRESULT result = OpenRegularFile(sourceBytes, from); FAILED(result))
+        return result;
+    if (const HRESULT result = EnsureFolder(); FAILED(result))
+        return result;
+    const std::string path = JoinPath(m_folder, std::to_string(++m_counter));
+    UniqueFd to(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!to)
+        return ResultOfErrno(errno);
+    HRESULT result = CopyBytes(from.get(), to.get());
+    if (SUCCEEDED(result) && !to.Close())
+        result = E_FAIL;
+    if (FAILED(result)) {
+        ::unlink(path.c_str());
+        return result;
+    }
+    storedPath = path;
+    return S_OK;
+}
+
+HRESULT SaveStoredFile(const std::string& storedPath, std::u16string_view path)
+{
+    std::string target;
+    if (path.empty() || PathToFs(path, target) != FsError::Ok || target.back() == '/')
+        return E_INVALIDARG;
+    const size_t slash = target.rfind('/');
+    const std::u16string folder = slash == std::string::npos ? u"." : FromFsBytes(target.substr(0, slash + 1));
+    UniqueFd from;
+    if (const HRESULT result = OpenRegularFile(storedPath, from); FAILED(result))
+        return E_FAIL;
+    std::u16string temporary;
+    if (const FsError error = CreateTempFile(folder, temporary); error != FsError::Ok)
+        return error == FsError::AccessDenied ? E_ACCESSDENIED : E_FAIL;
+    std::string temporaryBytes;
+    if (PathToFs(temporary, temporaryBytes) != FsError::Ok) {
+        DeleteFile(temporary);
+        return E_FAIL;
+    }
+    UniqueFd to(::open(temporaryBytes.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    HRESULT result = to ? CopyBytes(from.get(), to.get()) : ResultOfErrno(errno);
+    if (SUCCEEDED(result) && !to.Close())
+        result = E_FAIL;
+    // rename replaces what stands at the target, a link included, and never writes through it.
+    if (SUCCEEDED(result) && ::rename(temporaryBytes.c_str(), target.c_str()) != 0)
+        result = ResultOfErrno(errno);
+    if (FAILED(result))
+        ::unlink(temporaryBytes.c_str());
+    return result;
+}
+
+int64_t StoredFileSize(const std::string& storedPath)
+{
+    struct stat st;
+    if (::lstat(storedPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+}  // namespace plat::mail

@@ -1,0 +1,83 @@
+// A mail of the client's model: recipients, subject, body and attachments, each attachment a
+// copy kept in a private store folder of the mail (removed with it). Test hooks make chosen calls
+// of the object model fail and report a size of their choosing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/object_base.h"
+#include "platform/mailclient/mail_interfaces.h"
+
+namespace plat::mail {
+
+// The object-model calls a failure can be injected into.
+enum class MailCall {
+    GetAttachments,
+    Count,
+    Item,
+    Remove,
+    Add,
+    SaveAsFile,
+    Size,
+    FileName,
+    DisplayName,
+    Position,
+};
+inline constexpr size_t kMailCallKinds = 10;
+
+// One attachment as it stands in the mail.
+struct AttachmentSnapshot {
+    std::u16string fileName;
+    std::u16string displayName;
+    int32_t position = 0;
+    std::string storedPath;  // the store's copy, as a file-system path
+    std::string bytes;  // its contents
+};
+
+struct MailState;
+
+class Mail final : public IMailItem, public com::ObjectBase {
+public:
+    // Null when out of memory.
+    static ComPtr<Mail> Create(std::u16string to = {}, std::u16string subject = {}, std::u16string body = {});
+    Mail(std::u16string to, std::u16string subject, std::u16string body);
+
+    HRESULT QueryInterface(REFIID iid, void** out) override;
+    ULONG AddRef() override { return AddRefObject(); }
+    ULONG Release() override { return ReleaseObject(); }
+    HRESULT GetAttachments(IAttachments** out) override;
+
+    const std::u16string& To() const noexcept { return m_to; }
+    const std::u16string& Subject() const noexcept { return m_subject; }
+    const std::u16string& Body() const noexcept { return m_body; }
+
+    // Attaches a copy of the file at sourcePath (read at once) at the end, under fileName and
+    // displayName as the sender gave them: any text, since the store names its files itself.
+    HRESULT AttachFile(std::u16string_view sourcePath, std::u16string_view fileName, std::u16string_view displayName);
+
+    // Makes the (skip + 1)-th next call of that kind answer result instead of doing its work.
+    void InjectFailure(MailCall kind, HRESULT result, int skip = 0);
+    // The size the attachment at the 1-based index reports from now on; false without one there.
+    bool SetReportedSize(int32_t index, int32_t size);
+    // The attachments in their order, with the bytes the store holds for each (or without).
+    std::vector<AttachmentSnapshot> Snapshot(bool withBytes = true) const;
+    // The store folder (empty until the first attachment).
+    std::string StoreFolder() const;
+
+private:
+    ~Mail() override;
+
+    std::u16string m_to;
+    std::u16string m_subject;
+    std::u16string m_body;
+    std::shared_ptr<MailState> m_state;
+};
+
+// An item the client may send that is not a mail (a meeting request): it answers only IUnknown.
+ComPtr<IUnknown> NewNonMailItem();
+
+}  // namespace plat::mail

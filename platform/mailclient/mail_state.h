@@ -1,0 +1,55 @@
+// What a mail and its attachment objects share: the attachments in their order, the store of
+// their files and the failures injected into the object model's calls.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/mailclient/attachment_store.h"
+#include "platform/mailclient/mail.h"
+
+namespace plat::mail {
+
+class StoredAttachment;
+
+// One injected failure a kind: the call after `skip` more calls answers `result`.
+class FailureInjection {
+public:
+    void Arm(MailCall kind, HRESULT result, int skip) noexcept
+    {
+        m_slots[Index(kind)] = Slot{true, skip < 0 ? 0 : skip, result};
+    }
+    // S_OK to go on with the call, else the failure it answers.
+    HRESULT Take(MailCall kind) noexcept
+    {
+        Slot& slot = m_slots[Index(kind)];
+        if (!slot.armed)
+            return S_OK;
+        if (slot.skip > 0) {
+            --slot.skip;
+            return S_OK;
+        }
+        slot.armed = false;
+        return slot.result;
+    }
+
+private:
+    struct Slot {
+        bool armed = false;
+        int skip = 0;
+        HRESULT result = S_OK;
+    };
+    static size_t Index(MailCall kind) noexcept { return static_cast<size_t>(kind); }
+
+    std::array<Slot, kMailCallKinds> m_slots{};
+};
+
+struct MailState {
+    std::vector<ComPtr<StoredAttachment>> attachments;
+    // Shared with the attachment objects, which may outlive the mail.
+    std::shared_ptr<AttachmentStore> store = std::make_shared<AttachmentStore>();
+    FailureInjection failures;
+};
+
+}  // namespace plat::mail

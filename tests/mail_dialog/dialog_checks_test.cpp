@@ -1,0 +1,132 @@
+// The user's checks: excluding files, putting them back, and Send pressed at any time.
+#include <gtest/gtest.h>
+
+#include "mail_dialog/dialog_under_test.h"
+#include "mailaddin/dialog/dialog_texts.h"
+
+using namespace maildialogtest;
+using namespace trimora_mail;
+namespace texts = trimora_mail::dialog_texts;
+
+namespace {
+
+using DialogChecks = DialogTest;
+
+TEST_F(DialogChecks, AFileUncheckedAfterItWasSlimmedIsExcludedAndSendKeepsTheOthers)
+{
+    QUEUE_PHOTO_OR_SKIP(kept, "kept.jpg");
+    QUEUE_PHOTO_OR_SKIP(slimmed, "slimmed.jpg");
+    DialogUnderTest under(Input());
+    under.dialog.OnInitDialog();
+    ASSERT_TRUE(under.RunUntilStatus(texts::kDonePressSend));
+    ASSERT_EQ(kept->GetStatus(), StatusDone);
+
+    under.view.SetRowChecked(0, false);
+    EXPECT_EQ(kept->GetStatus(), StatusExcluded);
+    under.dialog.OnSend();
+    EXPECT_EQ(under.dialog.Answer(), DialogAnswer::Send);
+    EXPECT_EQ(under.view.StatusLine(), texts::kSending);
+    EXPECT_EQ(kept->GetStatus(), StatusExcluded);
+    EXPECT_EQ(slimmed->GetStatus(), StatusDone);
+}
+
+TEST_F(DialogChecks, AFileExcludedBeforeItRanIsQueuedAgainWhenCheckedAndTheQueueRunsIt)
+{
+    QUEUE_PHOTO_OR_SKIP(large, "large.jpg", 2400);
+    QUEUE_PHOTO_OR_SKIP(later, "later.jpg");
+    DialogUnderTest under(Input());
+    under.dialog.OnInitDialog();
+    under.view.SetRowChecked(1, false);
+    ASSERT_EQ(later->GetStatus(), StatusExcluded) << "the large file still runs";
+    const std::u16string excludedText = under.view.Rows()[1].status;
+    EXPECT_NE(excludedText, texts::kRowWaiting);
+
+    ASSERT_TRUE(under.RunUntilStatus(texts::kDonePressSend));
+    EXPECT_EQ(large->GetStatus(), StatusDone);
+    EXPECT_EQ(later->GetStatus(), StatusExcluded);
+
+    under.view.SetRowChecked(1, true);
+    EXPECT_NE(later->GetStatus(), StatusExcluded);
+    EXPECT_NE(under.view.Rows()[1].status, excludedText);
+    ASSERT_TRUE(under.loop.RunUntil([&] { return under.TimesShown(texts::kDonePressSend) == 2; }));
+    EXPECT_EQ(later->GetStatus(), StatusDone);
+    under.dialog.OnSend();
+    EXPECT_EQ(under.dialog.Answer(), DialogAnswer::Send);
+}
+
+TEST_F(DialogChecks, SendWhileFilesAreSlimmedWaitsAndSendsOnceTheQueueIsIdle)
+{
+    QUEUE_PHOTO_OR_SKIP(first, "first.jpg", 1600);
+    QUEUE_PHOTO_OR_SKIP(second, "second.jpg", 1600);
+    DialogUnderTest under(Input());
+    under.dialog.OnInitDialog();
+    under.dialog.OnSend();
+    EXPECT_EQ(under.view.StatusLine(), texts::kWaitingForIdle);
+    EXPECT_FALSE(under.dialog.Ended());
+    EXPECT_FALSE(under.view.ButtonEnabled(DialogButton::Send));
+    EXPECT_TRUE(under.view.ButtonEnabled(DialogButton::Cancel));
+
+    ASSERT_TRUE(under.loop.RunUntilEnded());
+    EXPECT_EQ(under.view.Ends(), std::vector<DialogAnswer>{DialogAnswer::Send});
+    EXPECT_EQ(under.view.StatusLine(), texts::kDoneSending);
+    EXPECT_EQ(first->GetStatus(), StatusDone);
+    EXPECT_EQ(second->GetStatus(), StatusDone);
+}
+
+TEST_F(DialogChecks, AFileUncheckedWhileItIsSlimmedRunsToItsEndAndIsThenExcluded)
+{
+    QUEUE_PHOTO_OR_SKIP(running, "running.jpg", 2400);
+    QUEUE_PHOTO_OR_SKIP(other, "other.jpg");
+    bool unchecked = false;
+    DWORD statusWhenUnchecked = 0;
+    DialogUnderTest under(Input(), [&](CMailTrimoraDlg&, const QueueEventRecord& record) {
+        if (!unchecked && record.kind == QueueEventKind::ItemStatus && record.item.Get() == running.Get()) {
+            unchecked = true;
+            under.view.SetRowChecked(0, false);
+            statusWhenUnchecked = running->GetStatus();
+        }
+    });
+    under.dialog.OnInitDialog();
+    under.dialog.OnSend();
+    ASSERT_TRUE(under.loop.RunUntilEnded());
+    EXPECT_TRUE(unchecked);
+    EXPECT_EQ(statusWhenUnchecked, StatusStopping) << "the large file was still running, and was not interrupted";
+    EXPECT_EQ(under.dialog.Answer(), DialogAnswer::Send);
+    EXPECT_EQ(running->GetStatus(), StatusExcluded);
+    EXPECT_EQ(other->GetStatus(), StatusDone);
+}
+
+TEST_F(DialogChecks, TheFilesInsideAZipMoveTheProgressBarButNotTheZipsRow)
+{
+    std::vector<std::filesystem::path> photos;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        photos.push_back(MakeJpeg(root / name));
+        if (photos.back().empty())
+            GTEST_SKIP() << "needs " << kConvert;
+    }
+    const std::filesystem::path zip = MakeZip(Files() / "photos.zip", photos);
+    if (zip.empty())
+        GTEST_SKIP() << "needs " << kZip;
+    const ComPtr<ITrimoraItem> archive = Enqueue(*queue.Get(), zip);
+    ASSERT_TRUE(archive);
+
+    std::vector<int32_t> innerPositions;
+    DialogUnderTest under(Input(), [&](CMailTrimoraDlg&, const QueueEventRecord& record) {
+        if (record.queue.Get() != queue.Get() && record.kind == QueueEventKind::ItemDone && record.total > 0) {
+            EXPECT_EQ(under.view.ProgressRange(), record.total);
+            innerPositions.push_back(under.view.ProgressPosition());
+        }
+    });
+    under.dialog.OnInitDialog();
+    EXPECT_EQ(under.view.Rows()[0].image, 5);
+    ASSERT_TRUE(under.RunUntilStatus(texts::kDonePressSend));
+    // The count a record carries is that of the files finished before its own.
+    EXPECT_EQ(innerPositions, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(under.view.Rows()[0].status, texts::kRowWaiting);
+    EXPECT_EQ(under.view.Rows()[0].trimmedSize, texts::kNoSize);
+    EXPECT_EQ(archive->GetStatus(), StatusDone);
+    under.dialog.OnSend();
+    EXPECT_EQ(under.dialog.Answer(), DialogAnswer::Send);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// What the dialog's desktop tests share: the event loop pumped until a condition holds, a
+// dialog found among the shown windows, clicks made through the display, and screenshots kept
+// in the build tree.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace mailguitest {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop (events, pending events, idle time) until done() or the time-out.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s);
+void PumpFor(std::chrono::milliseconds duration);
+
+// The top-level window of type Window shown on the screen, waiting for it a while; null if none.
+template <class Window>
+Window* WaitForShown(std::chrono::milliseconds timeout = 20s)
+{
+    Window* found = nullptr;
+    PumpUntil(
+        [&found] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* typed = dynamic_cast<Window*>(window); typed && typed->IsShownOnScreen())
+                    found = typed;
+            return found != nullptr;
+        },
+        timeout);
+    return found;
+}
+
+// Clicks of the pointer in the middle of the window, as the user makes them, one right after
+// the other; they are handled when the event loop runs next.
+void Click(wxWindow& window, int clicks = 1);
+// A click at a point of the screen.
+void ClickAt(wxPoint screen);
+
+// The window's screen area as a PNG in the build tree; fails the test when the capture is blank
+// or of one colour.
+void Screenshot(wxWindow& window, const std::string& name);
+
+std::string Utf8(const wxString& text);
+
+}  // namespace mailguitest

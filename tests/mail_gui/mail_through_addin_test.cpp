@@ -1,0 +1,113 @@
+// One mail on the screen, the whole road: the built add-in found through the registry and loaded
+// by the mail client's host, its dialog shown over the host's window, Send pressed with the
+// pointer, and the mail sent with the slimmed attachment in place of the original.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "mail_dialog/attachment_files.h"
+#include "mail_gui/mail_gui_harness.h"
+#include "platform/mailclient/addin_host.h"
+#include "platform/mailclient/mail.h"
+#include "platform/mailclient/mail_application.h"
+#include "trimora/environment.h"
+
+using namespace mailguitest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCaption = "PDFトリモラ - 添付ファイル処理";
+constexpr const char* kDonePressSend = "トリモラ処理が完了しました。送信をしてください。";
+constexpr int kStatusLineId = 204;
+
+// The add-in's dialog among the shown windows, found by its caption: the module's classes are
+// its own, so the test knows it only as a dialog.
+wxDialog* ShownAddinDialog()
+{
+    wxDialog* found = nullptr;
+    PumpUntil([&found] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxDialog*>(window);
+                dialog && dialog->IsShownOnScreen() && Utf8(dialog->GetTitle()) == kCaption)
+                found = dialog;
+        return found != nullptr;
+    });
+    return found;
+}
+
+std::string StatusLine(wxDialog& dialog)
+{
+    auto* line = dynamic_cast<wxStaticText*>(dialog.FindWindow(kStatusLineId));
+    return line ? Utf8(line->GetLabel()) : std::string();
+}
+
+TEST(MailThroughAddin, SendOnTheDialogSendsTheSlimmedAttachmentInPlace)
+{
+    const fs::path files = fs::path(std::getenv("HOME")) / "mail-files";
+    fs::create_directories(files);
+    const fs::path photo = maildialogtest::MakeJpeg(files / "写真.jpg", 2000, 1500);
+    if (photo.empty())
+        GTEST_SKIP() << "needs " << maildialogtest::kConvert;
+    std::ofstream(files / "notes.txt") << "notes\n";
+
+    ASSERT_TRUE(plat::mail::AddinHost::RegisterModule(TRIMORA_ADDIN_MODULE));
+    ASSERT_EQ(GetTrimoraEnvironment()->SetMailAddinEnabled(true), S_OK);
+
+    wxFrame window(nullptr, wxID_ANY, "mail");
+    window.Show();
+    const ComPtr<plat::mail::MailApplication> application = plat::mail::MailApplication::Create();
+    application->SetActiveWindow(&window);
+    plat::mail::AddinHost host;
+    const plat::mail::HostOutcome loaded = host.Load(*plat::NewFileRegistry(), u"PdfTrimoraOutlookAddin.Connect");
+    ASSERT_TRUE(loaded) << loaded.reason;
+    ASSERT_TRUE(host.Connect(*application.Get()));
+
+    const ComPtr<plat::mail::Mail> mail = plat::mail::Mail::Create(u"someone@example.com", u"写真");
+    ASSERT_EQ(mail->AttachFile(photo.u16string(), u"写真.jpg", u"写真.jpg"), S_OK);
+    ASSERT_EQ(mail->AttachFile((files / "notes.txt").u16string(), u"notes.txt", u"notes.txt"), S_OK);
+    const std::vector<plat::mail::AttachmentSnapshot> before = mail->Snapshot();
+
+    std::string status;
+    wxTheApp->CallAfter([&] {
+        wxDialog* dialog = ShownAddinDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->GetParent(), &window);
+        EXPECT_TRUE(PumpUntil([&] { return StatusLine(*dialog) == kDonePressSend; }));
+        status = StatusLine(*dialog);
+        Screenshot(*dialog, "mail-through-addin");
+        auto* send = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK));
+        ASSERT_TRUE(send);
+        Click(*send);
+        PumpUntil([&] { return !dialog->IsModal(); }, 30s);
+    });
+    const plat::mail::SendResult sent = application->Send(*mail.Get());
+    EXPECT_FALSE(sent.cancelled);
+    EXPECT_EQ(status, kDonePressSend);
+
+    const std::vector<plat::mail::AttachmentSnapshot> after = mail->Snapshot();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].displayName, u"写真.jpg");
+    EXPECT_EQ(after[0].position, 1);
+    EXPECT_LT(after[0].bytes.size(), before[0].bytes.size());
+    EXPECT_EQ(after[1].displayName, u"notes.txt");
+    EXPECT_EQ(after[1].bytes, before[1].bytes);
+
+    for (const fs::directory_entry& entry : fs::directory_iterator(std::getenv("TMPDIR")))
+        EXPECT_NE(entry.path().filename().string().size(), 32u) << "a mail folder is left: " << entry.path();
+
+    ASSERT_TRUE(host.Disconnect());
+    EXPECT_EQ(application->SinkCount(), 0u);
+    EXPECT_EQ(host.CanUnloadNow(), S_OK);
+    window.Destroy();
+}
+
+}  // namespace

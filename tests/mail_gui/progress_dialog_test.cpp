@@ -1,0 +1,210 @@
+// The attachment progress dialog on the screen, over a real queue of saved attachments, driven
+// by the pointer as the user drives it.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/timer.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/wx/wx_pump.h"
+#include "mail_dialog/attachment_files.h"
+#include "mail_gui/mail_gui_harness.h"
+#include "mailaddin/dialog/scripted_runner.h"
+#include "mailaddin/dialog/wx_dialog.h"
+#include "mailaddin/dialog/wx_runner.h"
+#include "platform/mailclient/mail_interfaces.h"
+
+using namespace mailguitest;
+using namespace maildialogtest;
+using namespace trimora_mail;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDonePressSend = "トリモラ処理が完了しました。送信をしてください。";
+
+class ProgressDialog : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        files = fs::path(std::getenv("HOME")) / "files";
+        fs::remove_all(files);
+        fs::create_directories(files);
+        queue = MailQueue();
+        ASSERT_TRUE(queue);
+    }
+    void TearDown() override
+    {
+        if (queue)
+            queue->Stop(60000, false);
+        queue.Reset();
+        fs::remove_all(files);
+    }
+
+    // Photos of the given width queued as saved attachments; false without ImageMagick.
+    bool QueuePhotos(std::initializer_list<const char*> names, int width)
+    {
+        for (const char* name : names) {
+            const fs::path path = MakeJpeg(files / name, width, width * 3 / 4);
+            if (path.empty() || !Enqueue(*queue.Get(), path))
+                return false;
+        }
+        return true;
+    }
+    DialogInput Input(int32_t notTargetCount = 0, uint64_t notTargetSize = 0) const
+    {
+        return {.queue = queue.Get(),
+                .attachmentCount = queue->GetCount() + notTargetCount,
+                .notTargetCount = notTargetCount,
+                .notTargetSize = notTargetSize,
+                .parentWindow = nullptr};
+    }
+
+    fs::path files;
+    ComPtr<ITrimoraQueue> queue;
+};
+
+wxButton& ButtonOf(MailTrimoraDialog& dialog, int id) { return *static_cast<wxButton*>(dialog.FindWindow(id)); }
+
+bool AnyProcessing(ITrimoraQueue& queue)
+{
+    for (int index = 0; index < queue.GetCount(); ++index)
+        if (queue.GetItem(index)->GetStatus() == StatusProcessing)
+            return true;
+    return false;
+}
+
+TEST_F(ProgressDialog, TheFilesAreSlimmedAndSendSendsThemButTheOneUnchecked)
+{
+    if (!QueuePhotos({"会議の写真.jpg", "photo-2.jpg", "photo-3.jpg"}, 800))
+        GTEST_SKIP() << "needs " << kConvert;
+    std::string statusLine;
+    std::string caption;
+    int rows = 0;
+    wxTheApp->CallAfter([&] {
+        MailTrimoraDialog* dialog = WaitForShown<MailTrimoraDialog>();
+        ASSERT_TRUE(dialog);
+        caption = Utf8(dialog->GetTitle());
+        EXPECT_TRUE(PumpUntil([&] { return Utf8(dialog->StatusLine()) == kDonePressSend; }));
+        statusLine = Utf8(dialog->StatusLine());
+        rows = dialog->FileList().GetItemCount();
+        EXPECT_EQ(dialog->Progress().GetValue(), dialog->Progress().GetRange());
+        Screenshot(*dialog, "done");
+        // The first file's check box cleared: its original stays in the mail.
+        wxListCtrl& list = dialog->FileList();
+        wxRect row;
+        ASSERT_TRUE(list.GetItemRect(0, row));
+        ClickAt(list.ClientToScreen(wxPoint(row.x + 12, row.y + row.height / 2)));
+        EXPECT_TRUE(PumpUntil([&] { return !list.IsItemChecked(0); }, 10s));
+        Screenshot(*dialog, "unchecked");
+        Click(ButtonOf(*dialog, wxID_OK));
+        PumpUntil([&] { return !dialog->IsModal(); }, 20s);
+    });
+    WxDialogRunner runner;
+    EXPECT_EQ(runner.Run(Input(2, 5000)), DialogAnswer::Send);
+    EXPECT_EQ(caption, "PDFトリモラ - 添付ファイル処理");
+    EXPECT_EQ(statusLine, kDonePressSend);
+    EXPECT_EQ(rows, 4) << "three files and the row of the others";
+    EXPECT_EQ(queue->GetItem(0)->GetStatus(), StatusExcluded);
+    for (int index = 1; index < queue->GetCount(); ++index)
+        EXPECT_EQ(queue->GetItem(index)->GetStatus(), StatusDone) << index;
+    EXPECT_EQ(queue->GetNotifyWindow(), nullptr);
+}
+
+struct StopCase {
+    int button;
+    DialogAnswer answer;
+    const char* statusLine;
+};
+
+// The queue stops while the files are still being slimmed; a second press meanwhile, and the
+// close box, do nothing more.
+TEST_F(ProgressDialog, CancelAndSendUnchangedStopTheQueueOnceWhilePressedTwice)
+{
+    if (!QueuePhotos({"large-1.jpg", "large-2.jpg", "large-3.jpg", "large-4.jpg"}, 2400))
+        GTEST_SKIP() << "needs " << kConvert;
+    const StopCase cases[] = {
+        {.button = wxID_CANCEL, .answer = DialogAnswer::Cancel, .statusLine = "キャンセルを行っています..."},
+        {.button = kSendAsIsId, .answer = DialogAnswer::SendUnchanged, .statusLine = "停止を行っています..."},
+    };
+    for (const StopCase& c : cases) {
+        for (int index = 0; index < queue->GetCount(); ++index)
+            queue->GetItem(index)->SetStatus(StatusReady);
+        const trimora_app::ScopedMessagePump pump;
+        MailTrimoraDialog dialog(nullptr, Input());
+        dialog.Initialise();
+        wxTheApp->CallAfter([&] {
+            ASSERT_TRUE(WaitForShown<MailTrimoraDialog>());
+            ASSERT_TRUE(PumpUntil([&] { return AnyProcessing(*queue.Get()); }));
+            Screenshot(dialog, c.button == wxID_CANCEL ? "cancel" : "send-unchanged");
+            // Both clicks wait on the display before the first is handled.
+            Click(ButtonOf(dialog, c.button), 2);
+            PumpUntil([&] { return !dialog.IsModal(); }, 60s);
+        });
+        EXPECT_EQ(dialog.ShowModal(), static_cast<int>(c.answer));
+        // Shown once more as it was left, for the picture of the stopped dialog.
+        dialog.Show();
+        Screenshot(dialog, c.button == wxID_CANCEL ? "cancelled" : "stopped");
+        dialog.Hide();
+        EXPECT_EQ(dialog.Answer(), c.answer);
+        EXPECT_EQ(Utf8(dialog.StatusLine()), c.statusLine);
+        for (const int id : {int{wxID_OK}, int{wxID_CANCEL}, kSendAsIsId})
+            EXPECT_FALSE(ButtonOf(dialog, id).IsEnabled()) << id;
+        EXPECT_FALSE(dialog.CloseBoxEnabled());
+        EXPECT_EQ(queue->Stop(0, false), S_FALSE) << "the worker is gone";
+        PumpFor(200ms);
+    }
+}
+
+TEST_F(ProgressDialog, TheCloseBoxIsCancel)
+{
+    if (!QueuePhotos({"photo.jpg"}, 640))
+        GTEST_SKIP() << "needs " << kConvert;
+    wxTheApp->CallAfter([&] {
+        MailTrimoraDialog* dialog = WaitForShown<MailTrimoraDialog>();
+        ASSERT_TRUE(dialog);
+        dialog->Close();
+        PumpUntil([&] { return !dialog->IsModal(); }, 20s);
+    });
+    WxDialogRunner runner;
+    EXPECT_EQ(runner.Run(Input()), DialogAnswer::Cancel);
+}
+
+// An application that answers the dialog itself.
+class ScriptedApplication final : public IScriptedSend {
+public:
+    explicit ScriptedApplication(int32_t answer) : m_answer(answer) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IScriptedSend) {
+            *out = static_cast<IScriptedSend*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    int32_t DialogAnswer() override { return m_answer; }
+
+private:
+    int32_t m_answer;
+};
+
+TEST_F(ProgressDialog, TheRunnerIsTheApplicationsScriptElseTheDialogOnTheScreen)
+{
+    ScriptedApplication cancels(2);
+    ScriptedApplication shows(0);
+    EXPECT_NE(dynamic_cast<ScriptedDialogRunner*>(ChooseDialogRunner(&cancels).get()), nullptr);
+    EXPECT_NE(dynamic_cast<WxDialogRunner*>(ChooseDialogRunner(&shows).get()), nullptr);
+    EXPECT_NE(dynamic_cast<WxDialogRunner*>(ChooseDialogRunner(nullptr).get()), nullptr);
+
+    if (!QueuePhotos({"photo.jpg"}, 640))
+        GTEST_SKIP() << "needs " << kConvert;
+    EXPECT_EQ(ChooseDialogRunner(&cancels)->Run(Input()), DialogAnswer::Cancel);
+}
+
+}  // namespace

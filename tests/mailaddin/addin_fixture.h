@@ -1,0 +1,107 @@
+// The add-in's tests run in a private folder: home, settings, data and temporary folder all
+// lie in it, the trace lines are kept, and a send goes through a connected add-in object.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mailaddin/connect.h"
+#include "mailaddin/module_entry.h"
+#include "mailaddin/fake_mail_client.h"
+#include "mailaddin/mail_folder.h"
+#include "mailaddin/scripted_test_runner.h"
+#include "platform/debug_output.h"
+#include "platform/utf.h"
+#include "support/saved_env.h"
+#include "support/temp_folder.h"
+
+namespace mailtest {
+
+struct SendOutcome {
+    bool cancelled = false;
+    RunnerLog log;
+};
+
+class AddinTest : public testsupport::TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        for (const char* folder : {"home", "config", "data", "tmp"})
+            ASSERT_EQ(::mkdir(P(folder).c_str(), 0700), 0);
+        ::setenv("HOME", P("home").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", P("config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", P("data").c_str(), 1);
+        ::setenv("TMPDIR", P("tmp").c_str(), 1);
+        m_previousSink = plat::SetDebugSink([this](std::string_view line) {
+            const std::lock_guard lock(m_traceLock);
+            m_traces.emplace_back(line);
+        });
+    }
+    void TearDown() override
+    {
+        plat::SetDebugSink(m_previousSink);
+        TempFolderTest::TearDown();
+    }
+
+    std::vector<std::string> Traces()
+    {
+        const std::lock_guard lock(m_traceLock);
+        return m_traces;
+    }
+
+    // What the temporary folder holds (mail folders are made there).
+    std::vector<std::string> TempEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(P("tmp")))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    // The mail folders in the temporary folder (the client keeps its own store there too).
+    std::vector<std::string> MailFolders() const
+    {
+        std::vector<std::string> names = TempEntries();
+        std::erase_if(names,
+                      [](const std::string& name) { return !trimora_mail::IsMailFolderName(plat::FromFsBytes(name)); });
+        return names;
+    }
+
+    static ComPtr<IExtensibility> NewAddin(trimora_mail::RunnerFactory runners)
+    {
+        ComPtr<IExtensibility> addin;
+        EXPECT_EQ(trimora_mail::CreateConnect(std::move(runners), IID_IExtensibility, addin.PutVoid()), S_OK);
+        return addin;
+    }
+
+    // The mail sent through a connected add-in whose dialog answers as scripted.
+    SendOutcome Send(FakeMail& mail, RunnerScript script = {})
+    {
+        SendOutcome outcome;
+        const ComPtr<FakeApplication> application = plat::com::MakeObject<FakeApplication>();
+        const ComPtr<IExtensibility> addin = NewAddin(ScriptedRunners(script, outcome.log));
+        EXPECT_EQ(addin->OnConnection(application.Get(), ConnectMode::Startup, application.Get()), S_OK);
+        EventArguments arguments;
+        arguments.item = &mail;
+        arguments.cancel = &outcome.cancelled;
+        EXPECT_EQ(application->Raise(DispidItemSend, arguments), S_OK);
+        EXPECT_EQ(outcome.log.input.parentWindow, outcome.log.runs ? application->window : nullptr);
+        EXPECT_EQ(addin->OnDisconnection(DisconnectMode::HostShutdown), S_OK);
+        return outcome;
+    }
+
+private:
+    plat::DebugSink m_previousSink;
+    std::mutex m_traceLock;
+    std::vector<std::string> m_traces;
+};
+
+}  // namespace mailtest

@@ -1,0 +1,156 @@
+// Sends through the mail client's own model: its application fires ItemSend to the connected
+// add-in, and the mail's attachments are read back from the client's store.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mailaddin/addin_fixture.h"
+#include "mailaddin/attachment_fixtures.h"
+#include "platform/mailclient/mail.h"
+#include "platform/mailclient/mail_application.h"
+
+namespace mailtest {
+namespace {
+
+using plat::mail::AttachmentSnapshot;
+using plat::mail::Mail;
+using plat::mail::MailApplication;
+using plat::mail::MailCall;
+using trimora_mail::DialogAnswer;
+
+class ClientSendTest : public AddinTest {
+protected:
+    void SetUp() override
+    {
+        AddinTest::SetUp();
+        ASSERT_TRUE(application);
+        ASSERT_TRUE(mail);
+        addin = NewAddin([this](IUnknown*) -> std::unique_ptr<trimora_mail::IDialogRunner> {
+            return std::make_unique<ScriptedTestRunner>(script, log);
+        });
+        ASSERT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, nullptr), S_OK);
+        ASSERT_EQ(application->SinkCount(), 1u);
+    }
+    void TearDown() override
+    {
+        if (addin) {
+            EXPECT_EQ(addin->OnDisconnection(DisconnectMode::HostShutdown), S_OK);
+        }
+        addin.Reset();
+        AddinTest::TearDown();
+    }
+
+    void Attach(const std::string& name, const std::string& bytes, const std::u16string& displayName)
+    {
+        const std::string source = P("home/source-" + std::to_string(++m_sources));
+        testsupport::WriteBytes(source, bytes);
+        ASSERT_EQ(mail->AttachFile(plat::FromFsBytes(source), plat::FromFsBytes(name), displayName), S_OK);
+    }
+
+    ComPtr<MailApplication> application = MailApplication::Create();
+    ComPtr<Mail> mail = Mail::Create(u"someone@example.com", u"photos");
+    ComPtr<IExtensibility> addin;
+    RunnerScript script;
+    RunnerLog log;
+
+private:
+    int m_sources = 0;
+};
+
+TEST_F(ClientSendTest, TheSlimmedCopiesTakeTheOriginalsPlacesAndNames)
+{
+    Attach("notes.txt", "keep me", u"Notes");
+    Attach("scan.bmp", GradientBmp(), u"Scanned page.bmp");
+    Attach("photo.jpg", SlimmableJpeg(), u"Photo.jpg");
+    const std::vector<AttachmentSnapshot> before = mail->Snapshot();
+
+    const plat::mail::SendResult sent = application->Send(*mail.Get());
+    EXPECT_FALSE(sent.cancelled);
+    EXPECT_EQ(sent.event.exceptions, 0);
+    ASSERT_EQ(log.runs, 1);
+    const std::vector<AttachmentSnapshot> after = mail->Snapshot();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].bytes, before[0].bytes);
+    EXPECT_EQ(after[0].displayName, u"Notes");
+    EXPECT_EQ(after[1].displayName, u"Scanned page.png");
+    EXPECT_EQ(after[1].fileName, u"scan.png");
+    EXPECT_EQ(after[2].displayName, u"Photo.jpg");
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].position, before[i].position);
+    EXPECT_LT(after[1].bytes.size(), before[1].bytes.size());
+    EXPECT_LT(after[2].bytes.size(), before[2].bytes.size());
+    EXPECT_TRUE(MailFolders().empty());
+}
+
+TEST_F(ClientSendTest, ARefusedReplacementStopsTheSendWithTheMailWhole)
+{
+    struct Case {
+        MailCall call;
+        int skip;
+        int replaced;  // photographs replaced before the refusal
+    };
+    const Case cases[] = {
+        {.call = MailCall::Add, .skip = 0, .replaced = 0},
+        {.call = MailCall::Remove, .skip = 0, .replaced = 0},
+        {.call = MailCall::Add, .skip = 1, .replaced = 1},
+    };
+    const std::string photo = SlimmableJpeg();
+    for (const Case& c : cases) {
+        mail = Mail::Create();
+        log = {};
+        Attach("one.jpg", photo, u"One.jpg");
+        Attach("two.jpg", photo, u"Two.jpg");
+        mail->InjectFailure(c.call, E_FAIL, c.skip);
+
+        const plat::mail::SendResult sent = application->Send(*mail.Get());
+        const int call = static_cast<int>(c.call);
+        EXPECT_TRUE(sent.cancelled) << call;
+        ASSERT_EQ(log.reports.size(), 1u) << call;
+        EXPECT_NE(log.reports.front().find(u"送信を中止しました"), std::u16string::npos) << call;
+        const std::vector<AttachmentSnapshot> after = mail->Snapshot();
+        ASSERT_EQ(after.size(), 2u) << call;
+        for (int i = 0; i < 2; ++i) {
+            const AttachmentSnapshot& attachment = after[static_cast<size_t>(i)];
+            EXPECT_EQ(attachment.displayName, i == 0 ? u"One.jpg" : u"Two.jpg") << call;
+            EXPECT_EQ(attachment.bytes == photo, i >= c.replaced) << call << " " << i;
+        }
+        EXPECT_TRUE(MailFolders().empty()) << call;
+    }
+}
+
+TEST_F(ClientSendTest, AnAttachmentThatCannotBeSavedStaysAsItIs)
+{
+    const std::string photo = SlimmableJpeg();
+    Attach("one.jpg", photo, u"One.jpg");
+    Attach("two.jpg", photo, u"Two.jpg");
+    mail->InjectFailure(MailCall::SaveAsFile, E_FAIL);
+    const plat::mail::SendResult sent = application->Send(*mail.Get());
+    EXPECT_FALSE(sent.cancelled);
+    ASSERT_EQ(log.runs, 1);
+    EXPECT_EQ(log.input.attachmentCount, 2);
+    EXPECT_EQ(log.input.notTargetCount, 1);
+    EXPECT_EQ(log.input.notTargetSize, photo.size());
+    const std::vector<AttachmentSnapshot> after = mail->Snapshot();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_TRUE(after[0].bytes == photo);
+    EXPECT_LT(after[1].bytes.size(), photo.size());
+}
+
+TEST_F(ClientSendTest, AnItemThatIsNoMailPassesWithoutADialog)
+{
+    const ComPtr<IUnknown> item = plat::mail::NewNonMailItem();
+    bool cancel = false;
+    EventArguments arguments;
+    arguments.item = item.Get();
+    arguments.cancel = &cancel;
+    const plat::mail::EventResult fired = application->FireEvent(DispidItemSend, arguments);
+    EXPECT_EQ(fired.sinks, 1);
+    EXPECT_EQ(fired.failures, 0);
+    EXPECT_EQ(fired.exceptions, 0);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(log.runs, 0);
+}
+
+}  // namespace
+}  // namespace mailtest

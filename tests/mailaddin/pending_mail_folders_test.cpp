@@ -1,0 +1,101 @@
+// Mail folders left by a send that was cut short are deleted at the next connection, and
+// nothing else is.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "mailaddin/addin_fixture.h"
+#include "mailaddin/pending_mail_folders.h"
+
+namespace mailtest {
+namespace {
+
+class PendingMailFoldersTest : public AddinTest {
+protected:
+    // The id of a process that has ended.
+    static long EndedProcess()
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return static_cast<long>(child);
+    }
+    std::string ListPath() const { return P("config") + "/PdfTrimora/PendingMailFolders.txt"; }
+    void Connect()
+    {
+        const ComPtr<FakeApplication> application = plat::com::MakeObject<FakeApplication>();
+        const ComPtr<IExtensibility> addin = NewAddin({});
+        ASSERT_EQ(addin->OnConnection(application.Get(), ConnectMode::Startup, nullptr), S_OK);
+        ASSERT_EQ(addin->OnDisconnection(DisconnectMode::HostShutdown), S_OK);
+    }
+};
+
+TEST_F(PendingMailFoldersTest, ALeftoverMailFolderIsDeletedAtConnectionAndALinkInItsPlaceIsNot)
+{
+    const std::string leftover = P("tmp/0123456789abcdef0123456789abcdef");
+    const std::string linked = P("tmp/fedcba9876543210fedcba9876543210");
+    const std::string outside = P("home/00000000000000000000000000000000");
+    const std::string oddName = P("tmp/not-a-mail-folder");
+    for (const std::string& folder : {leftover, outside, oddName, P("home/kept")}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        testsupport::WriteBytes(folder + "/photo.jpg", "x");
+    }
+    ASSERT_EQ(::symlink(P("home/kept").c_str(), linked.c_str()), 0);
+    ASSERT_EQ(::mkdir((P("config") + "/PdfTrimora").c_str(), 0700), 0);
+    const long ended = EndedProcess();
+    std::string list;
+    for (const std::string& folder : {leftover, linked, outside, oddName})
+        list += std::to_string(ended) + " " + folder + "\n";
+    const std::string live = P("tmp/11111111111111111111111111111111");
+    ASSERT_EQ(::mkdir(live.c_str(), 0700), 0);
+    list += std::to_string(::getpid()) + " " + live + "\n";
+    testsupport::WriteBytes(ListPath(), list);
+
+    Connect();
+    EXPECT_FALSE(testsupport::Exists(leftover));
+    EXPECT_TRUE(testsupport::Exists(linked));
+    EXPECT_TRUE(testsupport::Exists(P("home/kept/photo.jpg")));
+    EXPECT_TRUE(testsupport::Exists(outside + "/photo.jpg"));
+    EXPECT_TRUE(testsupport::Exists(oddName + "/photo.jpg"));
+    // A folder of a send still going on stays, and stays listed.
+    EXPECT_TRUE(testsupport::Exists(live));
+    EXPECT_EQ(testsupport::ReadBytes(ListPath()), std::to_string(::getpid()) + " " + live + "\n");
+}
+
+TEST_F(PendingMailFoldersTest, AFolderIsListedWhileItsSendRunsAndDroppedAfterwards)
+{
+    struct Seen {
+        std::string list;
+    };
+    Seen seen;
+    RunnerLog log;
+    const auto runners = [&](IUnknown*) -> std::unique_ptr<trimora_mail::IDialogRunner> {
+        seen.list = testsupport::ReadBytes(ListPath());
+        return std::make_unique<ScriptedTestRunner>(RunnerScript{.answer = trimora_mail::DialogAnswer::Cancel}, log);
+    };
+    FakeMail mail;
+    mail.Attach(u"scan.pdf", "%PDF-1.4\n");
+    const ComPtr<FakeApplication> application = plat::com::MakeObject<FakeApplication>();
+    const ComPtr<IExtensibility> addin = NewAddin(runners);
+    ASSERT_EQ(addin->OnConnection(application.Get(), ConnectMode::Startup, nullptr), S_OK);
+    bool cancel = false;
+    EventArguments arguments;
+    arguments.item = &mail;
+    arguments.cancel = &cancel;
+    ASSERT_EQ(application->Raise(DispidItemSend, arguments), S_OK);
+    ASSERT_EQ(log.runs, 1);
+    const std::string folder = TempEntries().empty() ? std::string() : TempEntries().front();
+    EXPECT_TRUE(folder.empty());
+    EXPECT_NE(seen.list.find(P("tmp/")), std::string::npos);
+    EXPECT_EQ(seen.list.find(std::to_string(::getpid()) + " "), 0u);
+    EXPECT_EQ(testsupport::ReadBytes(ListPath()), "");
+    EXPECT_EQ(addin->OnDisconnection(DisconnectMode::HostShutdown), S_OK);
+}
+
+}  // namespace
+}  // namespace mailtest

@@ -1,0 +1,270 @@
+// A sent mail's attachments: which are saved and queued, where, and what the user's answer
+// does to the mail and its folder.
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "mailaddin/addin_fixture.h"
+#include "mailaddin/attachment_fixtures.h"
+#include "platform/folder_of.h"
+#include "platform/utf.h"
+#include "trimora/environment.h"
+
+namespace mailtest {
+namespace {
+
+using trimora_mail::DialogAnswer;
+
+class SendHandlerTest : public AddinTest {
+protected:
+    // The mail's attachments as (file name, display name, bytes), in order.
+    struct Shown {
+        std::u16string fileName;
+        std::u16string displayName;
+        int32_t position;
+        std::string bytes;
+        bool operator==(const Shown&) const = default;
+    };
+    static std::vector<Shown> Attachments(const FakeMail& mail)
+    {
+        std::vector<Shown> shown;
+        for (const ComPtr<FakeAttachment>& a : mail.attachments->list)
+            shown.push_back({a->fileName, a->displayName, a->position, a->bytes});
+        return shown;
+    }
+    static std::vector<std::u16string> NamesOf(const std::vector<std::u16string>& paths)
+    {
+        std::vector<std::u16string> names;
+        for (const std::u16string& path : paths)
+            names.push_back(path.substr(path.rfind(u'/') + 1));
+        return names;
+    }
+};
+
+TEST_F(SendHandlerTest, AMailWithoutAttachmentsOrWithoutSupportedOnesIsSentWithoutADialog)
+{
+    struct Case {
+        std::vector<std::u16string> names;
+    };
+    const Case cases[] = {{.names = {}}, {.names = {u"notes.txt"}}, {.names = {u"notes.txt", u"data.bin", u"README"}}};
+    for (const Case& c : cases) {
+        FakeMail mail;
+        for (const std::u16string& name : c.names)
+            mail.Attach(name, "plain bytes");
+        const std::vector<Shown> before = Attachments(mail);
+        const SendOutcome outcome = Send(mail);
+        EXPECT_EQ(outcome.log.runs, 0);
+        EXPECT_FALSE(outcome.cancelled);
+        EXPECT_EQ(Attachments(mail), before);
+        EXPECT_TRUE(TempEntries().empty());
+    }
+    const std::vector<std::string> traces = Traces();
+    EXPECT_NE(std::find(traces.begin(), traces.end(), "[TEST] OutlookAddin ItemSend.\n"), traces.end());
+}
+
+TEST_F(SendHandlerTest, SavedFilesAreNamedInsideTheMailFolderAndCountedForTheDialog)
+{
+    FakeMail mail;
+    mail.Attach(u"report.pdf", NotReallyPdf());
+    mail.Attach(u"notes.txt", std::string(300, 'n'));
+    mail.Attach(u"report.pdf", NotReallyPdf());
+    mail.Attach(u"../x.pdf", NotReallyPdf());
+    mail.Attach(u"report.pdf", NotReallyPdf());
+    mail.Attach(u"a/b.pdf", NotReallyPdf());
+    mail.Attach(u"SCAN.PDF", NotReallyPdf());
+    mail.Attach(u"", std::string(20, 'e'));
+    mail.Attach(u"..", std::string(5, 'd'));
+    mail.Attach(u"two\nlines.pdf", NotReallyPdf());
+    const SendOutcome outcome = Send(mail, {.answer = DialogAnswer::SendUnchanged});
+
+    ASSERT_EQ(outcome.log.runs, 1);
+    EXPECT_EQ(NamesOf(outcome.log.queuedPaths),
+              (std::vector<std::u16string>{u"report.pdf", u"report(2).pdf", u"x.pdf", u"report(3).pdf", u"b.pdf",
+                                           u"SCAN.PDF", u"two_lines.pdf"}));
+    const std::u16string folder = plat::FolderOf(outcome.log.queuedPaths.front());
+    EXPECT_EQ(plat::FolderOf(folder), plat::FromFsBytes(P("tmp")));
+    for (const std::u16string& path : outcome.log.queuedPaths)
+        EXPECT_EQ(plat::FolderOf(path), folder);
+    EXPECT_EQ(outcome.log.input.attachmentCount, 10);
+    EXPECT_EQ(outcome.log.input.notTargetCount, 3);
+    EXPECT_EQ(outcome.log.input.notTargetSize, 325u);
+    // Nothing was written outside the mail folder, and the folder is gone.
+    EXPECT_TRUE(TempEntries().empty());
+    std::set<std::string> top;
+    for (const auto& entry : std::filesystem::directory_iterator(root_))
+        top.insert(entry.path().filename().string());
+    EXPECT_EQ(top, (std::set<std::string>{"config", "data", "home", "tmp"}));
+    EXPECT_FALSE(outcome.cancelled);
+}
+
+TEST_F(SendHandlerTest, TheAnswerDecidesBetweenCancellingSendingUnchangedAndReplacing)
+{
+    struct Case {
+        const char* what;
+        RunnerScript script;
+        bool cancelled;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {.what = "cancel", .script = {.answer = DialogAnswer::Cancel}, .cancelled = true, .replaced = false},
+        {.what = "unchanged", .script = {.answer = DialogAnswer::SendUnchanged}, .cancelled = false, .replaced = false},
+        {.what = "all unchecked",
+         .script = {.answer = DialogAnswer::Send, .excludeAll = true},
+         .cancelled = false,
+         .replaced = false},
+        {.what = "send", .script = {.answer = DialogAnswer::Send}, .cancelled = false, .replaced = true},
+        {.what = "send, no window",
+         .script = {.answer = DialogAnswer::Send, .withInbox = false},
+         .cancelled = false,
+         .replaced = true},
+    };
+    const std::string photo = SlimmableJpeg();
+    for (const Case& c : cases) {
+        FakeMail mail;
+        mail.Attach(u"photo.jpg", photo, u"Holiday photo.jpg");
+        const ComPtr<FakeAttachment> original = mail.attachments->list.front();
+        const SendOutcome outcome = Send(mail, c.script);
+        EXPECT_EQ(outcome.log.runs, 1) << c.what;
+        EXPECT_EQ(outcome.cancelled, c.cancelled) << c.what;
+        ASSERT_EQ(mail.attachments->list.size(), 1u) << c.what;
+        const FakeAttachment& now = *mail.attachments->list.front().Get();
+        EXPECT_EQ(&now != original.Get(), c.replaced) << c.what;
+        if (c.replaced) {
+            EXPECT_LT(now.bytes.size(), photo.size() / 2) << c.what;
+            EXPECT_EQ(now.displayName, u"Holiday photo.jpg");
+            EXPECT_EQ(now.position, 1);
+        } else {
+            EXPECT_TRUE(now.bytes == photo) << c.what;
+        }
+        EXPECT_TRUE(TempEntries().empty()) << c.what;
+        EXPECT_TRUE(outcome.log.reports.empty()) << c.what;
+    }
+}
+
+TEST_F(SendHandlerTest, ReplacedAttachmentsKeepTheirPlaceAndDisplayNameWhichFollowsANewType)
+{
+    FakeMail mail;
+    mail.Attach(u"notes.txt", "keep me", u"Notes");
+    mail.Attach(u"photo.jpg", SlimmableJpeg(), u"Photo of the bay.jpg");
+    mail.Attach(u"scan.bmp", GradientBmp(), u"Scanned page.bmp");
+    mail.Attach(u"photo.jpg", SlimmableJpeg(320, 240), u"Second photo.jpg");
+    const std::vector<Shown> before = Attachments(mail);
+    const SendOutcome outcome = Send(mail);
+    ASSERT_EQ(outcome.log.runs, 1);
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_TRUE(outcome.log.reports.empty());
+    EXPECT_EQ(outcome.log.statuses, (std::vector<DWORD>{StatusDone, StatusDone, StatusDone}));
+
+    const std::vector<Shown> after = Attachments(mail);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1].displayName, u"Photo of the bay.jpg");
+    EXPECT_EQ(after[1].fileName, u"photo.jpg");
+    EXPECT_EQ(after[2].displayName, u"Scanned page.png");
+    EXPECT_EQ(after[2].fileName, u"scan.png");
+    EXPECT_EQ(after[2].bytes.substr(1, 3), "PNG");
+    EXPECT_EQ(after[3].displayName, u"Second photo.jpg");
+    EXPECT_EQ(after[3].fileName, u"photo(2).jpg");
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(after[i].position, before[i].position);
+        EXPECT_LT(after[i].bytes.size(), before[i].bytes.size());
+    }
+    EXPECT_TRUE(TempEntries().empty());
+}
+
+TEST_F(SendHandlerTest, AZipAttachmentIsReplacedByItsRepackedArchive)
+{
+    const std::string photo = SlimmableJpeg();
+    const std::string zip = StoredZip(P("work"), {{"photo.jpg", photo}, {"readme.txt", "hello"}});
+    if (zip.empty())
+        GTEST_SKIP() << "no zip tool";
+    FakeMail mail;
+    mail.Attach(u"album.zip", zip);
+    const SendOutcome outcome = Send(mail);
+    ASSERT_EQ(outcome.log.runs, 1);
+    ASSERT_EQ(outcome.log.statuses, std::vector<DWORD>{StatusDone});
+    const FakeAttachment& now = *mail.attachments->list.front().Get();
+    EXPECT_EQ(now.fileName, u"album.zip");
+    EXPECT_EQ(now.bytes.substr(0, 2), "PK");
+    EXPECT_LT(now.bytes.size(), zip.size() / 2);
+    EXPECT_NE(now.bytes.find("readme.txt"), std::string::npos);
+    EXPECT_TRUE(TempEntries().empty());
+}
+
+TEST_F(SendHandlerTest, AFailingClientCallNeverSendsAMailWithoutOneOfItsAttachments)
+{
+    struct Case {
+        HostCall call;
+        int times = -1;
+        bool cancelled;
+        bool reported;
+        bool secondReplaced;
+        size_t attachments = 2;
+    };
+    const Case cases[] = {
+        // The first photograph cannot be saved: it stays, the second is replaced.
+        {.call = HostCall::SaveAsFile, .cancelled = false, .reported = false, .secondReplaced = true},
+        {.call = HostCall::FileName, .cancelled = false, .reported = false, .secondReplaced = false},
+        // The copy is added before the original is removed; it is taken out again when the
+        // client lets it, else the mail keeps both.
+        {.call = HostCall::Remove, .times = 1, .cancelled = true, .reported = true, .secondReplaced = false},
+        {.call = HostCall::Remove, .cancelled = true, .reported = true, .secondReplaced = false, .attachments = 3},
+        {.call = HostCall::Add, .cancelled = true, .reported = true, .secondReplaced = false},
+        {.call = HostCall::Position, .cancelled = true, .reported = true, .secondReplaced = false},
+    };
+    const std::string photo = SlimmableJpeg();
+    for (const Case& c : cases) {
+        FakeMail mail;
+        mail.Attach(u"first.jpg", photo);
+        mail.Attach(u"second.jpg", photo);
+        mail.attachments->list[1]->failOnSave = false;
+        mail.failures.failing[c.call] = {.result = E_FAIL, .times = c.times};
+        const ComPtr<FakeAttachment> first = mail.attachments->list[0];
+        const ComPtr<FakeAttachment> second = mail.attachments->list[1];
+        const SendOutcome outcome = Send(mail);
+        mail.failures.failing.clear();
+
+        const int call = static_cast<int>(c.call);
+        EXPECT_EQ(outcome.cancelled, c.cancelled) << call;
+        EXPECT_EQ(outcome.log.reports.size(), c.reported ? 1u : 0u) << call;
+        if (c.reported && !outcome.log.reports.empty()) {
+            EXPECT_NE(outcome.log.reports.front().find(u"送信を中止しました"), std::u16string::npos);
+        }
+        const std::vector<ComPtr<FakeAttachment>>& list = mail.attachments->list;
+        ASSERT_EQ(list.size(), c.attachments) << call;
+        const auto held = [&](const ComPtr<FakeAttachment>& a) {
+            return std::count_if(list.begin(), list.end(), [&](const auto& b) { return b.Get() == a.Get(); });
+        };
+        EXPECT_EQ(held(first), 1) << call;
+        EXPECT_EQ(held(second), c.secondReplaced ? 0 : 1) << call;
+        if (c.call == HostCall::SaveAsFile) {
+            EXPECT_EQ(outcome.log.input.notTargetCount, 1) << call;
+        }
+        EXPECT_TRUE(TempEntries().empty()) << call;
+    }
+}
+
+TEST_F(SendHandlerTest, ItemsStoredInTheMailSettingsAreNeverProcessed)
+{
+    const std::string stored = SlimmableJpeg();
+    testsupport::WriteBytes(P("home/stored.jpg"), stored);
+    {
+        ITrimoraEnvironment* environment = GetTrimoraEnvironment();
+        ComPtr<ITrimoraQueue> queue;
+        ASSERT_EQ(CreateTrimoraQueue(queue.Put()), S_OK);
+        ASSERT_TRUE(SUCCEEDED(environment->CreateDefaultSettings(queue.Get(), nullptr)));
+        ASSERT_EQ(queue->AddFile(W("home/stored.jpg").c_str(), nullptr, nullptr, nullptr, -1, nullptr), S_OK);
+        ASSERT_EQ(environment->SaveMailSettings(queue.Get()), S_OK);
+    }
+    FakeMail mail;
+    mail.Attach(u"photo.jpg", SlimmableJpeg(320, 240));
+    const SendOutcome outcome = Send(mail);
+    ASSERT_EQ(outcome.log.runs, 1);
+    EXPECT_EQ(NamesOf(outcome.log.queuedPaths), std::vector<std::u16string>{u"photo.jpg"});
+    EXPECT_TRUE(testsupport::ReadBytes(P("home/stored.jpg")) == stored);
+}
+
+}  // namespace
+}  // namespace mailtest

@@ -1,0 +1,199 @@
+#include "platform/mailclient/mime_message.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "corpus/support/tool_run.h"
+#include "platform/utf.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using plat::mail::MimeAttachment;
+using plat::mail::MimeMail;
+
+// Prints what Python's email package reads from the message, each text as hexadecimal UTF-8.
+constexpr const char* kReader = R"(
+import email, email.policy, sys
+with open(sys.argv[1], 'rb') as stream:
+    message = email.message_from_binary_file(stream, policy=email.policy.default)
+h = lambda text: (text or '').encode('utf-8', 'surrogateescape').hex()
+print('from:' + h(str(message['From'])))
+print('to:' + h(str(message['To'])))
+print('subject:' + h(str(message['Subject'])))
+print('dated:' + str(message['Date'] is not None and message['Date'].datetime is not None))
+print('id:' + str(str(message['Message-ID']).startswith('<')))
+print('type:' + message.get_content_type())
+print('body:' + h(message.get_body(('plain',)).get_content()))
+for part in message.iter_attachments():
+    print('part:' + part.get_content_type() + '|' + h(part.get_param('name', header='content-type')) + '|' +
+          h(part.get_filename()) + '|' + part.get_payload(decode=True).hex())
+)";
+
+std::string Hex(std::string_view bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        out += kDigits[static_cast<unsigned char>(c) >> 4];
+        out += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+}
+
+std::string Hex16(std::u16string_view text)
+{
+    std::string utf8;
+    EXPECT_TRUE(plat::Utf16ToUtf8(text, utf8));
+    return Hex(utf8);
+}
+
+class MimeMessageTest : public testsupport::TempFolderTest {
+protected:
+    MimeAttachment Attachment(const std::string& bytes, std::u16string fileName, std::u16string displayName)
+    {
+        const std::string path = P("stored-" + std::to_string(++stored_));
+        testsupport::WriteBytes(path, bytes);
+        return MimeAttachment{
+            .fileName = std::move(fileName), .displayName = std::move(displayName), .storedPath = path};
+    }
+    int stored_ = 0;
+};
+
+TEST_F(MimeMessageTest, AnyMailReaderReadsTheNamesTheTextAndTheBytesBack)
+{
+    if (std::string(TRIMORA_PYTHON3_PATH).empty())
+        GTEST_SKIP() << "python3 is not installed";
+    std::string binary;
+    for (int i = 0; i < 1000; ++i)
+        binary += static_cast<char>((i * 37) & 0xFF);
+    const std::u16string longName = std::u16string(40, u'資') + u"の長い名前.pdf";
+    MimeMail mail{.from = u"",
+                  .to = u"someone@example.com",
+                  .subject = u"資料の送付 and a subject long enough to need more than one encoded word, surely",
+                  .body = u"こんにちは\nA line\r\n" + std::u16string(300, u'x') + u"\n",
+                  .attachments = {}};
+    struct Expected {
+        std::string type;
+        std::u16string display;
+        std::u16string file;
+    };
+    const Expected expected[] = {
+        {.type = "application/pdf", .display = u"Report.pdf", .file = u"report.pdf"},
+        {.type = "image/jpeg", .display = u"写真 (最終).JPG", .file = u"写真.JPG"},
+        {.type = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+         .display = u"..\\..\\escape \"quoted\".docx",
+         .file = u"line\r\nbreak.docx"},
+        {.type = "application/pdf", .display = longName, .file = longName},
+        {.type = "application/octet-stream", .display = u"=?UTF-8?B?bm8=?=", .file = u"archive.tar"},
+        {.type = "application/vnd.ms-excel.sheet.macroEnabled.12", .display = u"a.xlsm", .file = u"a.xlsm"},
+    };
+    for (const Expected& e : expected)
+        mail.attachments.push_back(Attachment(binary + Hex16(e.file), e.file, e.display));
+
+    const plat::mail::MimeOutcome written = plat::mail::WriteMimeMessage(mail, W("outbox"));
+    ASSERT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(testsupport::ModeOf(P("outbox")), 0700u);
+    EXPECT_EQ(std::filesystem::path(written.path).parent_path(), P("outbox"));
+    EXPECT_EQ(std::filesystem::path(written.path).extension(), ".eml");
+
+    // Lines end in CRLF and stay within the limit of the format; no bare line feed anywhere.
+    const std::string text = testsupport::ReadBytes(written.path);
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
+        ASSERT_GT(end, start);
+        EXPECT_EQ(text[end - 1], '\r') << "at " << end;
+        EXPECT_LE(end - 1 - start, 998u);
+    }
+    EXPECT_EQ(start, text.size());
+
+    const corpus::ToolRun run =
+        corpus::RunTool({TRIMORA_PYTHON3_PATH, "-c", kReader, written.path}, std::chrono::seconds(60));
+    ASSERT_TRUE(run.ExitedWith(0)) << run.Describe();
+    std::ostringstream want;
+    want << "from:" << Hex16(plat::mail::DefaultSender()) << "\n"
+         << "to:" << Hex16(mail.to) << "\n"
+         << "subject:" << Hex16(mail.subject) << "\n"
+         << "dated:True\nid:True\ntype:multipart/mixed\n"
+         // The body's line breaks in their canonical form.
+         << "body:" << Hex16(u"こんにちは\r\nA line\r\n" + std::u16string(300, u'x') + u"\r\n") << "\n";
+    for (const Expected& e : expected) {
+        // The reader gives content types in lower case.
+        std::string type = e.type;
+        std::transform(type.begin(), type.end(), type.begin(), [](char c) { return std::tolower(c); });
+        want << "part:" << type << "|" << Hex16(e.display) << "|" << Hex16(e.file) << "|" << Hex(binary + Hex16(e.file))
+             << "\n";
+    }
+    EXPECT_EQ(run.out, want.str());
+}
+
+TEST_F(MimeMessageTest, RefusesLineBreaksInTheSendersHeadersAndWritesNothing)
+{
+    struct Case {
+        std::u16string from;
+        std::u16string to;
+        std::u16string subject;
+    };
+    for (const Case& c : {Case{.from = u"", .to = u"a@example.com\r\nBcc: b@example.com", .subject = u"s"},
+                          Case{.from = u"", .to = u"a@example.com", .subject = u"s\nX-Injected: 1"},
+                          Case{.from = u"me@localhost\r", .to = u"a@example.com", .subject = u"s"}}) {
+        const MimeMail mail{.from = c.from, .to = c.to, .subject = c.subject, .body = u"", .attachments = {}};
+        const plat::mail::MimeOutcome written = plat::mail::WriteMimeMessage(mail, W("outbox"));
+        EXPECT_FALSE(written.ok);
+        EXPECT_FALSE(written.error.empty());
+    }
+    EXPECT_FALSE(testsupport::Exists(P("outbox")));
+}
+
+TEST_F(MimeMessageTest, EachMessageGetsANameOfItsOwn)
+{
+    const MimeMail mail{
+        .from = u"me@localhost", .to = u"a@example.com", .subject = u"s", .body = u"b", .attachments = {}};
+    std::set<std::string> paths;
+    for (int i = 0; i < 3; ++i) {
+        const plat::mail::MimeOutcome written = plat::mail::WriteMimeMessage(mail, W("outbox"));
+        ASSERT_TRUE(written.ok) << written.error;
+        paths.insert(written.path);
+    }
+    EXPECT_EQ(paths.size(), 3u);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(P("outbox"))) {
+        EXPECT_EQ(entry.path().extension(), ".eml");
+        ++files;
+    }
+    EXPECT_EQ(files, 3u);
+}
+
+TEST_F(MimeMessageTest, AMissingAttachmentFailsTheMessageAndLeavesNoFile)
+{
+    MimeMail mail{.from = u"", .to = u"a@example.com", .subject = u"s", .body = u"b", .attachments = {}};
+    mail.attachments.push_back({.fileName = u"a.pdf", .displayName = u"a.pdf", .storedPath = P("gone")});
+    EXPECT_FALSE(plat::mail::WriteMimeMessage(mail, W("outbox")).ok);
+    EXPECT_TRUE(std::filesystem::is_empty(P("outbox")));
+}
+
+TEST(ContentType, FollowsTheExtensionInAnyCase)
+{
+    struct Case {
+        std::u16string_view name;
+        std::string_view type;
+    };
+    for (const Case& c : {Case{u"a.PDF", "application/pdf"}, Case{u"a.jpeg", "image/jpeg"}, Case{u"a.png", "image/png"},
+                          Case{u"a.bmp", "image/bmp"}, Case{u"a.gif", "image/gif"}, Case{u"a.zip", "application/zip"},
+                          Case{u"notes.txt", "text/plain"},
+                          Case{u"a.pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+                          Case{u"a.docm", "application/vnd.ms-word.document.macroEnabled.12"},
+                          Case{u"a.pptm", "application/vnd.ms-powerpoint.presentation.macroEnabled.12"},
+                          Case{u"README", "application/octet-stream"}, Case{u"a.pdf/b", "application/octet-stream"},
+                          Case{u"a.exe", "application/octet-stream"}}) {
+        EXPECT_EQ(plat::mail::ContentTypeOf(c.name), c.type);
+    }
+}
+
+}  // namespace

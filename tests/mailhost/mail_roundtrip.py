@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""One mail through the add-in, end to end: mailhost loads the add-in through the registry,
+sends a mail of real attachments and writes what is sent as a MIME message, which is parsed
+here with Python's email package and compared with the files that went in.
+
+usage: mail_roundtrip.py --mailhost PATH --module PATH --switch PATH --make-examples PATH
+"""
+import argparse
+import email
+import email.policy
+import os
+import pathlib
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+ARGS = None
+MAIL_FOLDER = re.compile(r"^[0-9a-f]{32}$")
+
+
+def write_bmp(path, width, height):
+    """A 24-bit bottom-up BMP of a smooth gradient (it compresses well as PNG)."""
+    row = bytearray()
+    for x in range(width):
+        row += bytes(((x * 255) // width, 128, 255 - (x * 255) // width))
+    row += b"\0" * ((4 - len(row) % 4) % 4)
+    pixels = bytearray()
+    for y in range(height):
+        pixels += bytes((b + y) & 0xFF for b in row)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    path.write_bytes(header + info + pixels)
+
+
+class MailRoundTrip(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = pathlib.Path(tempfile.mkdtemp(prefix="trimora-mail-"))
+        home = cls.work / "home"
+        cls.tmp = cls.work / "tmp"
+        for folder in (home, cls.work / "config", cls.work / "data", cls.work / "cache", cls.tmp):
+            folder.mkdir()
+        cls.env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(cls.work / "config"),
+                       XDG_DATA_HOME=str(cls.work / "data"), XDG_CACHE_HOME=str(cls.work / "cache"),
+                       TMPDIR=str(cls.tmp), TRIMORA_DEBUG="1", LC_ALL="C.UTF-8")
+        cls.env.pop("DISPLAY", None)
+        cls.env.pop("WAYLAND_DISPLAY", None)
+
+        examples = cls.work / "examples"
+        subprocess.run([ARGS.make_examples, str(examples)], check=True, env=cls.env,
+                       stdout=subprocess.DEVNULL)
+        cls.files = cls.work / "files"
+        cls.files.mkdir()
+        for name in ("report.pdf", "photo.jpg", "screenshot.png"):
+            shutil.copy(examples / name, cls.files / name)
+        write_bmp(cls.files / "drawing.bmp", 640, 480)
+        (cls.files / "notes.txt").write_text("Meeting notes\n")
+        with zipfile.ZipFile(cls.files / "photos.zip", "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.write(examples / "photo.jpg", "photo.jpg")
+        (cls.files / "..\\..\\escape.jpg").write_bytes((examples / "photo.jpg").read_bytes())
+
+        cls.run_tool([ARGS.mailhost, "register", ARGS.module])
+        cls.run_tool([ARGS.switch, "on"])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    @classmethod
+    def run_tool(cls, command, expect=0):
+        done = subprocess.run(command, env=cls.env, capture_output=True, text=True, timeout=600)
+        if done.returncode != expect:
+            raise AssertionError(f"{command} exited {done.returncode}:\n{done.stdout}\n{done.stderr}")
+        return done
+
+    def send(self, answer, names, expect=0):
+        outbox = self.work / f"outbox-{self.id().rsplit('.', 1)[-1]}"
+        command = [ARGS.mailhost, "send", "--outbox", str(outbox), "--to", "someone@example.com",
+                   "--subject", "資料の送付"]
+        if answer:
+            command += ["--answer", answer]
+        done = self.run_tool(command + [str(self.files / name) for name in names], expect)
+        messages = sorted(outbox.glob("*.eml")) if outbox.exists() else []
+        return done, messages
+
+    def attachments(self, message_path):
+        with open(message_path, "rb") as stream:
+            message = email.message_from_binary_file(stream, policy=email.policy.default)
+        self.assertEqual(message["Subject"], "資料の送付")
+        self.assertEqual(message["To"], "someone@example.com")
+        return [(part.get_param("name", header="content-type"), part.get_filename(),
+                 part.get_payload(decode=True)) for part in message.iter_attachments()]
+
+    def assert_no_mail_folders(self):
+        leftovers = [entry.name for entry in self.tmp.iterdir() if MAIL_FOLDER.match(entry.name)]
+        self.assertEqual(leftovers, [], "the mail's temporary folders are removed")
+
+    def original(self, name):
+        return (self.files / name).read_bytes()
+
+    def test_send_replaces_the_slimmed_attachments_in_place(self):
+        names = ["report.pdf", "photo.jpg", "screenshot.png", "drawing.bmp", "notes.txt"]
+        done, messages = self.send("send", names)
+        self.assertEqual(len(messages), 1, done.stdout + done.stderr)
+        sent = self.attachments(messages[0])
+        # The defaults of a mail turn PNG into JPEG and BMP into PNG: the shown name follows.
+        self.assertEqual([display for display, _, _ in sent],
+                         ["report.pdf", "photo.jpg", "screenshot.jpg", "drawing.png", "notes.txt"])
+        for (display, _, data), name in zip(sent, names):
+            if name == "notes.txt":
+                self.assertEqual(data, self.original(name))
+            else:
+                self.assertLess(len(data), len(self.original(name)), display)
+        self.assertTrue(sent[0][2].startswith(b"%PDF-"))
+        self.assertTrue(sent[1][2].startswith(b"\xff\xd8"))
+        self.assertTrue(sent[2][2].startswith(b"\xff\xd8"))
+        self.assertTrue(sent[3][2].startswith(b"\x89PNG"))
+        self.assertIn("[TEST] OutlookAddin OnConnection.\n" * 2, done.stderr)
+        self.assert_no_mail_folders()
+
+    def test_a_zip_attachment_is_replaced_by_its_repacked_archive(self):
+        done, messages = self.send("send", ["photos.zip"])
+        self.assertEqual(len(messages), 1, done.stdout + done.stderr)
+        [(display, _, data)] = self.attachments(messages[0])
+        self.assertEqual(display, "photos.zip")
+        self.assertLess(len(data), len(self.original("photos.zip")))
+        repacked = self.work / "repacked.zip"
+        repacked.write_bytes(data)
+        with zipfile.ZipFile(repacked) as archive:
+            self.assertIsNone(archive.testzip())
+            self.assertEqual(archive.namelist(), ["photo.jpg"])
+        self.assert_no_mail_folders()
+
+    def test_answers_other_than_send(self):
+        names = ["photo.jpg", "notes.txt", "photo.jpg"]
+        cases = [
+            {"answer": "cancel", "exit": 3, "sent": False},
+            {"answer": "unchanged", "exit": 0, "sent": True},
+        ]
+        for case in cases:
+            with self.subTest(answer=case["answer"]):
+                done, messages = self.send(case["answer"], names, case["exit"])
+                if not case["sent"]:
+                    self.assertEqual(messages, [], "nothing is written when the send is cancelled")
+                else:
+                    self.assertEqual(len(messages), 1)
+                    sent = self.attachments(messages[0])
+                    self.assertEqual([(display, data) for display, _, data in sent],
+                                     [(name, self.original(name)) for name in names])
+                self.assert_no_mail_folders()
+                shutil.rmtree(self.work / f"outbox-{self.id().rsplit('.', 1)[-1]}", ignore_errors=True)
+
+    def test_a_hostile_attachment_name_stays_inside_the_mail_folder(self):
+        done, messages = self.send("send", ["..\\..\\escape.jpg"])
+        self.assertEqual(len(messages), 1, done.stdout + done.stderr)
+        [(display, _, data)] = self.attachments(messages[0])
+        self.assertEqual(display, "..\\..\\escape.jpg")
+        self.assertLess(len(data), len(self.original("..\\..\\escape.jpg")))
+        self.assertEqual(sorted(entry.name for entry in self.work.iterdir()),
+                         ["cache", "config", "data", "examples", "files", "home",
+                          "outbox-test_a_hostile_attachment_name_stays_inside_the_mail_folder", "tmp"])
+        self.assertEqual(list(self.tmp.glob("**/escape*")), [])
+        self.assert_no_mail_folders()
+
+    def test_without_the_switch_the_mail_goes_unchanged_with_one_line_why(self):
+        self.run_tool([ARGS.switch, "off"])
+        try:
+            done, messages = self.send("send", ["photo.jpg"])
+        finally:
+            self.run_tool([ARGS.switch, "on"])
+        self.assertEqual(len(messages), 1)
+        [(display, _, data)] = self.attachments(messages[0])
+        self.assertEqual((display, data), ("photo.jpg", self.original("photo.jpg")))
+        self.assertNotIn("OnConnection", done.stderr)
+        self.assertEqual(len([line for line in (done.stdout + done.stderr).splitlines()
+                              if "not loaded" in line]), 1, done.stdout + done.stderr)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for option in ("--mailhost", "--module", "--switch", "--make-examples"):
+        parser.add_argument(option, required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

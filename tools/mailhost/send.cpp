@@ -1,0 +1,150 @@
+#include "tools/mailhost/send.h"
+
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/debug_output.h"
+#include "platform/mailclient/addin_host.h"
+#include "platform/mailclient/attachment_store.h"
+#include "platform/mailclient/mime_message.h"
+#include "platform/registry.h"
+#include "platform/utf.h"
+#include "tools/mailhost/text.h"
+
+namespace mailhost {
+
+namespace {
+
+// The add-in the engine switches on: the key under the client's add-ins is named by it.
+constexpr std::u16string_view kAddinProgId = u"PdfTrimoraOutlookAddin.Connect";
+
+void Say(const std::string& line) { std::fprintf(stderr, "mailhost: %s\n", line.c_str()); }
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return home;
+    if (const struct passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/')
+        return entry->pw_dir;
+    return {};
+}
+
+// $XDG_DATA_HOME/PdfTrimora/Outbox (an absolute XDG_DATA_HOME), else ~/.local/share/...
+std::string DefaultOutbox()
+{
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+        return std::string(data) + "/PdfTrimora/Outbox";
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.local/share/PdfTrimora/Outbox";
+}
+
+std::string BaseName(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+void PrintAttachments(const char* when, const plat::mail::Mail& mail)
+{
+    std::printf("%s:\n", when);
+    const std::vector<plat::mail::AttachmentSnapshot> attachments = mail.Snapshot(false);
+    if (attachments.empty())
+        std::printf("  (no attachments)\n");
+    for (const plat::mail::AttachmentSnapshot& attachment : attachments)
+        std::printf("  %d. %s (shown as %s): %lld bytes\n", attachment.position, Printable(attachment.fileName).c_str(),
+                    Printable(attachment.displayName).c_str(),
+                    static_cast<long long>(plat::mail::StoredFileSize(attachment.storedPath)));
+}
+
+std::string ResultText(HRESULT result)
+{
+    if (result == S_OK)
+        return "S_OK";
+    if (result == S_FALSE)
+        return "S_FALSE";
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
+    return text;
+}
+
+}  // namespace
+
+int RunSend(const Options& options, void* window, void (*settle)(void*), void* settleContext)
+{
+    const std::string outbox = options.outbox.empty() ? DefaultOutbox() : options.outbox;
+    if (outbox.empty()) {
+        Say("no outbox folder: HOME is not set; give --outbox DIR");
+        return kExitFailure;
+    }
+
+    const ComPtr<plat::mail::MailApplication> application = plat::mail::MailApplication::Create(options.answer);
+    const ComPtr<plat::mail::Mail> mail =
+        plat::mail::Mail::Create(FromArgument(options.to), FromArgument(options.subject), u"");
+    if (!application || !mail) {
+        Say("out of memory");
+        return kExitFailure;
+    }
+    application->SetActiveWindow(window);
+    for (const std::string& file : options.files) {
+        const std::u16string name = plat::FromFsBytes(BaseName(file));
+        if (const HRESULT result = mail->AttachFile(plat::FromFsBytes(file), name, name); FAILED(result)) {
+            Say(Printable(plat::FromFsBytes(file)) + " cannot be attached (" + ResultText(result) + ")");
+            return kExitFailure;
+        }
+    }
+
+    // The add-in only through the registry; without it the mail goes as it is.
+    plat::mail::AddinHost host;
+    const std::unique_ptr<plat::IRegistry> registry = plat::NewFileRegistry();
+    bool connected = false;
+    if (plat::mail::HostOutcome loaded = host.Load(*registry, kAddinProgId); !loaded) {
+        Say(loaded.reason + "; the mail is sent unchanged");
+    } else if (plat::mail::HostOutcome connection = host.Connect(*application.Get()); !connection) {
+        Say("add-in not connected: " + connection.reason + "; the mail is sent unchanged");
+        connected = host.Connected();
+    } else {
+        connected = true;
+    }
+
+    PrintAttachments("attachments before the send", *mail.Get());
+    const plat::mail::SendResult sent = application->Send(*mail.Get());
+    if (sent.event.exceptions > 0)
+        Say("the add-in let an exception escape the send: " + Printable(plat::FromFsBytes(sent.event.exceptionText)));
+
+    int exitCode = kExitSent;
+    if (sent.cancelled) {
+        std::printf("the send was cancelled; nothing was written\n");
+        exitCode = kExitCancelled;
+    } else {
+        PrintAttachments("attachments sent", *mail.Get());
+        const plat::mail::MimeOutcome written =
+            plat::mail::WriteMimeMessage(plat::mail::MimeMailOf(*mail.Get()), plat::FromFsBytes(outbox));
+        if (written) {
+            std::printf("written: %s\n", Printable(plat::FromFsBytes(written.path)).c_str());
+        } else {
+            Say("the mail cannot be written into " + Printable(plat::FromFsBytes(outbox)) + ": " + written.error);
+            exitCode = kExitFailure;
+        }
+    }
+
+    if (connected) {
+        if (const plat::mail::HostOutcome disconnected = host.Disconnect(); !disconnected)
+            Say("add-in disconnection: " + disconnected.reason);
+    }
+    if (settle)
+        settle(settleContext);
+    if (host.Loaded() || connected)
+        plat::DebugOutput("mailhost: DllCanUnloadNow after disconnection: " + ResultText(host.CanUnloadNow()) + "\n");
+    std::fflush(stdout);
+    return exitCode;
+}
+
+}  // namespace mailhost

@@ -9,6 +9,12 @@ set_target_properties(trimora pdf-rewrite PdfTrimora PROPERTIES INSTALL_RPATH "$
 install(TARGETS PdfTrimoraCore EXPORT PdfTrimoraTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS trimora pdf-rewrite PdfTrimora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The mail add-in beside the engine library (it finds it through $ORIGIN), and mailhost, which
+# looks for the add-in in ../lib first.
+set_target_properties(mailhost PROPERTIES INSTALL_RPATH "$ORIGIN/${TRIMORA_BIN_TO_LIB}")
+set_target_properties(PdfTrimoraOutlookAddin PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS mailhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS PdfTrimoraOutlookAddin LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/trimora DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
 

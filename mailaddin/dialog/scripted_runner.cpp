@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "mailaddin/dialog/headless_view.h"
 #include "mailaddin/dialog/utf8_text.h"
 
 namespace trimora_mail {
 
-ScriptedDialogRunner::ScriptedDialogRunner(DialogAnswer answer, HeadlessEventLoop::RecordHook hook)
+ScriptedDialogRunner::ScriptedDialogRunner(DialogAnswer answer, ScriptHook hook)
     : m_answer(answer), m_hook(std::move(hook))
 {}
 
@@ -22,7 +21,10 @@ DialogAnswer ScriptedDialogRunner::Run(const DialogInput& input)
     HeadlessDialogView view(loop.Handle(), [&loop] { loop.Close(); });
     CMailTrimoraDlg dialog(view, input);
     view.ListenToChecks([&dialog](int row, bool checked) { dialog.OnListItemChanged(row, checked); });
-    loop.Attach(dialog, m_hook);
+    HeadlessEventLoop::RecordHook hook;
+    if (m_hook)
+        hook = [this, &view](CMailTrimoraDlg&, const QueueEventRecord& record) { m_hook(view, record); };
+    loop.Attach(dialog, std::move(hook));
 
     dialog.OnInitDialog();
     Press(dialog);

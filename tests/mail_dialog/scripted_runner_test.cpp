@@ -32,7 +32,7 @@ TEST_F(ScriptedRunner, ItAnswersAsToldAndHoldsNothingOfTheQueueAfterwards)
         first->SetStatus(StatusReady);
         second->SetStatus(StatusReady);
         int records = 0;
-        ScriptedDialogRunner runner(c.answer, [&](CMailTrimoraDlg&, const QueueEventRecord&) { ++records; });
+        ScriptedDialogRunner runner(c.answer, [&](HeadlessDialogView&, const QueueEventRecord&) { ++records; });
         EXPECT_EQ(runner.Run(Input()), c.answer);
         EXPECT_EQ(queue->GetNotifyWindow(), nullptr);
         EXPECT_TRUE(ReferencesSettleAt(*queue.Get(), references)) << "every record was handed back";

@@ -7,6 +7,7 @@
 
 #include "mailaddin/addin_fixture.h"
 #include "mailaddin/attachment_fixtures.h"
+#include "mailaddin/dialog/scripted_runner.h"
 #include "platform/mailclient/mail.h"
 #include "platform/mailclient/mail_application.h"
 
@@ -150,6 +151,42 @@ TEST_F(ClientSendTest, AnItemThatIsNoMailPassesWithoutADialog)
     EXPECT_EQ(fired.exceptions, 0);
     EXPECT_FALSE(cancel);
     EXPECT_EQ(log.runs, 0);
+}
+
+// The dialog's own logic without a display: the photo whose check box is cleared while it is
+// being slimmed runs to its end and keeps its original in the mail; the other one is replaced.
+TEST_F(ClientSendTest, AnAttachmentUncheckedWhileItIsSlimmedKeepsItsOriginal)
+{
+    Attach("large.jpg", SlimmableJpeg(2400, 1800), u"large.jpg");
+    Attach("small.jpg", SlimmableJpeg(), u"small.jpg");
+    const std::vector<AttachmentSnapshot> before = mail->Snapshot();
+
+    bool unchecked = false;
+    const auto clearTheLargeOne = [&unchecked](trimora_mail::HeadlessDialogView& view, const QueueEventRecord& record) {
+        if (unchecked || record.kind != QueueEventKind::ItemStatus || !record.item)
+            return;
+        const std::u16string name = record.item->GetOriginalFileName();
+        if (name.size() >= 9 && name.compare(name.size() - 9, 9, u"large.jpg") == 0) {
+            unchecked = true;
+            view.SetRowChecked(0, false);
+        }
+    };
+    ASSERT_EQ(addin->OnDisconnection(DisconnectMode::UserClosed), S_OK);
+    addin = NewAddin([clearTheLargeOne](IUnknown*) -> std::unique_ptr<trimora_mail::IDialogRunner> {
+        return std::make_unique<trimora_mail::ScriptedDialogRunner>(DialogAnswer::Send, clearTheLargeOne);
+    });
+    ASSERT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, nullptr), S_OK);
+
+    const plat::mail::SendResult sent = application->Send(*mail.Get());
+    EXPECT_TRUE(unchecked);
+    EXPECT_FALSE(sent.cancelled);
+    const std::vector<AttachmentSnapshot> after = mail->Snapshot();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].bytes, before[0].bytes);
+    EXPECT_EQ(after[0].displayName, u"large.jpg");
+    EXPECT_LT(after[1].bytes.size(), before[1].bytes.size());
+    EXPECT_EQ(after[1].displayName, u"small.jpg");
+    EXPECT_TRUE(MailFolders().empty());
 }
 
 }  // namespace

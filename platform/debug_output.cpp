@@ -52,23 +52,7 @@ void DebugOutput(std::string_view utf8) noexcept
 void DebugOutput(std::u16string_view utf16) noexcept
 {
     try {
-        std::string utf8;
-        if (!Utf16ToUtf8(utf16, utf8)) {
-            std::u16string repaired(utf16);
-            for (size_t i = 0; i < repaired.size(); ++i) {
-                const char16_t unit = repaired[i];
-                const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-                const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-                if (high && i + 1 < repaired.size() && repaired[i + 1] >= 0xDC00 && repaired[i + 1] <= 0xDFFF)
-                    ++i;  // a well-formed pair
-                else if (high || low)
-                    repaired[i] = 0xFFFD;
-            }
-            utf8.clear();
-            if (!Utf16ToUtf8(repaired, utf8))
-                return;
-        }
-        DebugOutput(std::string_view(utf8));
+        DebugOutput(std::string_view(Utf16ToUtf8Replacing(utf16)));
     } catch (...) {
     }
 }

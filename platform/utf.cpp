@@ -119,6 +119,18 @@ bool Utf16ToUtf8(std::u16string_view utf16, std::string& out)
     return true;
 }
 
+std::string Utf16ToUtf8Replacing(std::u16string_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size() * 3 / 2);
+    for (size_t i = 0; i < utf16.size();) {
+        char32_t cp;
+        i += DecodeUtf16(utf16, i, cp);
+        AppendUtf8(IsSurrogate(cp) ? char32_t{0xFFFD} : cp, out);
+    }
+    return out;
+}
+
 std::u16string FromFsBytes(std::string_view bytes)
 {
     std::u16string out;

@@ -11,6 +11,8 @@ namespace plat {
 // UTF-8, code points above U+10FFFF, unpaired surrogates in UTF-16).
 bool Utf8ToUtf16(std::string_view utf8, std::u16string& out);
 bool Utf16ToUtf8(std::u16string_view utf16, std::string& out);
+// For display: each unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8Replacing(std::u16string_view utf16);
 
 // File-system names are UTF-8; a byte that is not part of valid UTF-8 travels as the lone
 // surrogate U+DC80 + (byte - 0x80), so every name survives the round trip. ToFsBytes is

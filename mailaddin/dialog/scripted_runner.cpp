@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "mailaddin/dialog/utf8_text.h"
+#include "platform/utf.h"
 
 namespace trimora_mail {
 
@@ -47,7 +47,7 @@ void ScriptedDialogRunner::Press(CMailTrimoraDlg& dialog) const
 
 void ScriptedDialogRunner::Report(const std::u16string& message)
 {
-    std::string line = Utf8Of(message);
+    std::string line = plat::Utf16ToUtf8Replacing(message);
     std::replace_if(
         line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     line += '\n';

@@ -9,7 +9,7 @@
 #include "app/wx/list_images.h"
 #include "mailaddin/dialog/dialog_icon.h"
 #include "mailaddin/dialog/dialog_texts.h"
-#include "mailaddin/dialog/utf8_text.h"
+#include "platform/utf.h"
 
 namespace trimora_mail {
 
@@ -17,7 +17,7 @@ namespace texts = dialog_texts;
 
 namespace {
 
-wxString WxText(std::u16string_view text) { return wxString::FromUTF8(Utf8Of(text)); }
+wxString WxText(std::u16string_view text) { return wxString::FromUTF8(plat::Utf16ToUtf8Replacing(text)); }
 
 // Template 103 in dialog units.
 constexpr int kTemplateWidth = 319;

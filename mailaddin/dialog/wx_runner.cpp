@@ -6,8 +6,8 @@
 
 #include "app/wx/wx_pump.h"
 #include "mailaddin/dialog/dialog_texts.h"
-#include "mailaddin/dialog/utf8_text.h"
 #include "mailaddin/dialog/wx_dialog.h"
+#include "platform/utf.h"
 
 namespace trimora_mail {
 
@@ -25,8 +25,9 @@ DialogAnswer WxDialogRunner::Run(const DialogInput& input)
 
 void WxDialogRunner::Report(const std::u16string& message)
 {
-    wxMessageBox(wxString::FromUTF8(Utf8Of(message)), wxString::FromUTF8(Utf8Of(dialog_texts::kReportCaption)),
-                 wxOK | wxICON_WARNING, static_cast<wxWindow*>(m_parent));
+    wxMessageBox(wxString::FromUTF8(plat::Utf16ToUtf8Replacing(message)),
+                 wxString::FromUTF8(plat::Utf16ToUtf8Replacing(dialog_texts::kReportCaption)), wxOK | wxICON_WARNING,
+                 static_cast<wxWindow*>(m_parent));
 }
 
 bool ToolkitCanShowDialogs()

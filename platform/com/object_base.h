@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/com/com_results.h"
 #include "trimora/com_ptr.h"
 
 namespace plat::com {
@@ -41,5 +42,24 @@ ComPtr<I> MakeObject(Args&&... args)
     Object* object = new (std::nothrow) Object(std::forward<Args>(args)...);
     return ComPtr<I>(static_cast<I*>(object));
 }
+
+// An object with an identity and nothing more: it answers IUnknown only.
+class PlainObject final : public IUnknown, public ObjectBase {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        if (iid == IID_IUnknown) {
+            *out = static_cast<IUnknown*>(this);
+            AddRefObject();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return AddRefObject(); }
+    ULONG Release() override { return ReleaseObject(); }
+};
 
 }  // namespace plat::com

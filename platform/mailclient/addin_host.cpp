@@ -65,25 +65,6 @@ HRESULT CallModule(Call call, std::string& escaped) noexcept
     return E_UNEXPECTED;
 }
 
-// The add-in's own instance object handed to it on connection.
-class AddinInstance final : public IUnknown, public com::ObjectBase {
-public:
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown) {
-            *out = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return AddRefObject(); }
-    ULONG Release() override { return ReleaseObject(); }
-};
-
 // LoadBehavior of the add-in key, the user's before the machine's.
 HostOutcome ReadLoadBehavior(IRegistry& registry, const std::u16string& key)
 {
@@ -222,7 +203,8 @@ try {
         return HostOutcome{.ok = false, .result = E_UNEXPECTED, .reason = "no add-in is loaded"};
     if (m_connected)
         return HostOutcome{.ok = false, .result = E_UNEXPECTED, .reason = "the add-in is connected already"};
-    m_instance = com::MakeObject<AddinInstance, IUnknown>();
+    // The add-in's own instance object, handed to it on connection: an identity and nothing more.
+    m_instance = com::MakeObject<com::PlainObject, IUnknown>();
     if (!m_instance)
         return HostOutcome{.ok = false, .result = E_OUTOFMEMORY, .reason = "out of memory"};
     std::string escaped;

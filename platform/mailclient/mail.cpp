@@ -129,24 +129,6 @@ private:
     std::shared_ptr<MailState> m_state;
 };
 
-class NonMailItem final : public IUnknown, public com::ObjectBase {
-public:
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown) {
-            *out = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return AddRefObject(); }
-    ULONG Release() override { return ReleaseObject(); }
-};
-
 }  // namespace
 
 ComPtr<Mail> Mail::Create(std::u16string to, std::u16string subject, std::u16string body)
@@ -229,6 +211,6 @@ std::vector<AttachmentSnapshot> Mail::Snapshot(bool withBytes) const
 
 std::string Mail::StoreFolder() const { return m_state->store->Folder(); }
 
-ComPtr<IUnknown> NewNonMailItem() { return com::MakeObject<NonMailItem, IUnknown>(); }
+ComPtr<IUnknown> NewNonMailItem() { return com::MakeObject<com::PlainObject, IUnknown>(); }
 
 }  // namespace plat::mail

@@ -1,53 +1,20 @@
 #include "mail_gui/mail_gui_harness.h"
 
-#include <glib.h>
-
 #include <wx/app.h>
-#include <wx/image.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
-#include <set>
-#include <thread>
-#include <vector>
 
-#include "corpus/support/tool_run.h"
+#include "gui/screen_session.h"
 
 namespace mailguitest {
 
-namespace {
-
-// Every ready source of the main context (input, timers, painting), then the toolkit's own queue.
-void PumpOnce()
-{
-    for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
-    }
-    if (wxTheApp) {
-        if (wxTheApp->HasPendingEvents())
-            wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-    }
-}
-
-}  // namespace
-
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        PumpOnce();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
+    return guiscreen::PumpUntil(done, timeout);
 }
 
-void PumpFor(std::chrono::milliseconds duration)
-{
-    PumpUntil([] { return false; }, duration);
-}
+void PumpFor(std::chrono::milliseconds duration) { guiscreen::PumpFor(duration); }
 
 void Click(wxWindow& window, int clicks)
 {
@@ -72,26 +39,11 @@ void Screenshot(wxWindow& window, const std::string& name)
     const wxRect area = window.GetScreenRect();
     ASSERT_GT(area.width, 0);
     ASSERT_GT(area.height, 0);
-    const std::filesystem::path folder(TRIMORA_MAIL_GUI_ARTIFACTS);
-    std::filesystem::create_directories(folder);
-    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::filesystem::path file = folder / (test + "-" + name + ".png");
-    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
-                             std::to_string(area.x) + "+" + std::to_string(area.y);
-    const corpus::ToolRun run =
-        corpus::RunTool({TRIMORA_IMPORT_PATH, "-window", "root", "-crop", crop, "+repage", file.string()}, 60s);
-    ASSERT_TRUE(run.ExitedWith(0)) << run.Describe();
-
-    wxImage image;
-    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG)) << file;
-    std::set<uint32_t> colours;
-    const unsigned char* rgb = image.GetData();
-    const size_t pixels = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
-    for (size_t i = 0; i < pixels && colours.size() < 64; i += 97)
-        colours.insert(uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2]);
-    EXPECT_GE(colours.size(), 8u) << name << ": the capture is blank or of too few colours";
+    guiscreen::Capture(TRIMORA_MAIL_GUI_ARTIFACTS, name,
+                       std::to_string(area.width) + "x" + std::to_string(area.height) + "+" + std::to_string(area.x) +
+                           "+" + std::to_string(area.y));
 }
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
+std::string Utf8(const wxString& text) { return guiscreen::Utf8(text); }
 
 }  // namespace mailguitest

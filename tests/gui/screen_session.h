@@ -1,0 +1,28 @@
+// What every test on the private display shares: the event loop pumped until a condition holds,
+// and captures of the X server's pixels checked for content.
+#pragma once
+
+#include <wx/string.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace guiscreen {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop (events, pending events, idle time) until done() or the time-out.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+// Runs the event loop for a while.
+void PumpFor(std::chrono::milliseconds duration);
+
+// The X server's own pixels of area ("WxH+X+Y"; the whole display when empty), taken by another
+// program while this one keeps painting, as folder/<test>-<name>.png; fails the test on a blank
+// or one-colour capture.
+void Capture(const std::filesystem::path& folder, const std::string& name, const std::string& crop);
+
+std::string Utf8(const wxString& text);
+
+}  // namespace guiscreen

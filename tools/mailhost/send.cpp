@@ -96,7 +96,9 @@ int RunSend(const Options& options, void* window, void (*settle)(void*), void* s
     for (const std::string& file : options.files) {
         const std::u16string name = plat::FromFsBytes(BaseName(file));
         if (const HRESULT result = mail->AttachFile(plat::FromFsBytes(file), name, name); FAILED(result)) {
-            Say(Printable(plat::FromFsBytes(file)) + " cannot be attached (" + ResultText(result) + ")");
+            const bool readable = ::access(file.c_str(), R_OK) == 0;
+            Say(Printable(plat::FromFsBytes(file)) + (readable ? " cannot be attached (" + ResultText(result) + ")"
+                                                               : ": no such file, or it cannot be read"));
             return kExitFailure;
         }
     }

@@ -15,25 +15,21 @@ namespace {
 
 plat::com::ClassRegistration ClassEntry(std::u16string_view modulePath)
 {
-    plat::com::ClassRegistration entry;
-    entry.clsid = CLSID_Connect;
-    entry.description = kClassDescription;
-    entry.progId = kProgId;
-    entry.versionIndependentProgId = kVersionIndependentProgId;
-    entry.modulePath = modulePath;
-    entry.threadingModel = kThreadingModel;
-    entry.typeLib = LIBID_AddinTypeLibrary;
-    return entry;
+    return {.clsid = CLSID_Connect,
+            .description = std::u16string(kClassDescription),
+            .progId = std::u16string(kProgId),
+            .versionIndependentProgId = std::u16string(kVersionIndependentProgId),
+            .modulePath = std::u16string(modulePath),
+            .threadingModel = std::u16string(kThreadingModel),
+            .typeLib = LIBID_AddinTypeLibrary};
 }
 
 plat::com::TypeLibRegistration TypeLibEntry(std::u16string_view modulePath)
 {
-    plat::com::TypeLibRegistration entry;
-    entry.libid = LIBID_AddinTypeLibrary;
-    entry.version = kTypeLibraryVersion;
-    entry.helpText = kTypeLibraryHelpText;
-    entry.modulePath = modulePath;
-    return entry;
+    return {.libid = LIBID_AddinTypeLibrary,
+            .version = std::u16string(kTypeLibraryVersion),
+            .helpText = std::u16string(kTypeLibraryHelpText),
+            .modulePath = std::u16string(modulePath)};
 }
 
 }  // namespace

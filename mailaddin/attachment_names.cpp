@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/case_fold.h"
 #include "platform/format.h"
 #include "platform/fs.h"
 
@@ -84,30 +85,19 @@ std::u16string Compose(std::u16string_view stem, std::u16string_view suffix, std
     return name;
 }
 
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-std::u16string FoldAscii(std::u16string text)
+// The engine's rule of comparisons that ignore case.
+std::u16string Folded(std::u16string_view text)
 {
-    for (char16_t& c : text)
-        c = FoldAscii(c);
-    return text;
+    std::u16string folded(text);
+    for (char16_t& c : folded)
+        c = plat::UpperCaseUnit(c);
+    return folded;
 }
 
 bool IsSafeComponent(std::u16string_view name)
 {
     return !name.empty() && name != u"." && name != u".." && name.find_first_of(u"/\\") == std::u16string_view::npos &&
            name.find(u'\0') == std::u16string_view::npos && ByteLength(name) <= kNameByteLimit;
-}
-
-bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -146,7 +136,8 @@ std::u16string AttachmentPaths::Claim(std::u16string_view name)
         if (!IsSafeComponent(candidate))
             return {};
         const std::u16string path = m_folder + u'/' + candidate;
-        const std::u16string stem = FoldAscii(candidate.substr(0, candidate.size() - split.extension.size()));
+        const std::u16string stem =
+            Folded(std::u16string_view(candidate).substr(0, candidate.size() - split.extension.size()));
         if (IsTaken(path, stem))
             continue;
         m_stems.push_back(stem);
@@ -176,7 +167,7 @@ std::u16string DisplayNameForOutput(std::u16string_view displayName, std::u16str
                                     std::u16string_view outputPath)
 {
     const std::u16string_view outputExtension = ExtensionOf(outputPath);
-    if (outputExtension.empty() || EqualIgnoringAsciiCase(ExtensionOf(savedPath), outputExtension))
+    if (outputExtension.empty() || Folded(ExtensionOf(savedPath)) == Folded(outputExtension))
         return std::u16string(displayName);
     const size_t dot = displayName.rfind(u'.');
     const std::u16string_view stem =

@@ -1,6 +1,5 @@
 #include "platform/com/class_registry.h"
 
-#include <array>
 #include <initializer_list>
 
 namespace plat::com {
@@ -138,9 +137,14 @@ void RemoveProgId(Writer& writer, const std::u16string& progId)
     writer.Remove(key);
 }
 
-// The class key's sub-keys that RegisterInprocServer writes, removed before the key itself.
-constexpr std::array<std::u16string_view, 5> kClassSubKeys = {u"ProgID", u"VersionIndependentProgID", u"Programmable",
-                                                              u"InprocServer32", u"TypeLib"};
+// The class key with the sub-keys RegisterInprocServer writes, which go before the key itself.
+void RemoveClassKey(Writer& writer, const std::u16string& classKey)
+{
+    for (const std::u16string_view sub :
+         {u"ProgID", u"VersionIndependentProgID", u"Programmable", u"InprocServer32", u"TypeLib"})
+        writer.Remove(classKey + u"\\" + std::u16string(sub));
+    writer.Remove(classKey);
+}
 
 }  // namespace
 
@@ -212,9 +216,7 @@ HRESULT RegisterInprocServer(IRegistry& registry, const ClassRegistration& entry
 
     // The class key is replaced whole: what an earlier registration left under it goes first.
     const std::u16string classKey = ClassKey(entry.clsid);
-    for (const std::u16string_view sub : kClassSubKeys)
-        writer.Remove(classKey + u"\\" + std::u16string(sub));
-    writer.Remove(classKey);
+    RemoveClassKey(writer, classKey);
     writer.Text(classKey, u"", entry.description);
     writer.Text(classKey + u"\\ProgID", u"", entry.progId);
     if (!entry.versionIndependentProgId.empty())
@@ -240,9 +242,7 @@ HRESULT UnregisterInprocServer(IRegistry& registry, const ClassRegistration& ent
     if (!entry.versionIndependentProgId.empty() && ProgIdIsOurs(registry, entry.versionIndependentProgId, entry.clsid))
         RemoveProgId(writer, entry.versionIndependentProgId);
     const std::u16string classKey = ClassKey(entry.clsid);
-    for (const std::u16string_view sub : kClassSubKeys)
-        writer.Remove(classKey + u"\\" + std::u16string(sub));
-    writer.Remove(classKey);
+    RemoveClassKey(writer, classKey);
     return writer.Result();
 }
 

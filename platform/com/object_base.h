@@ -43,21 +43,25 @@ ComPtr<I> MakeObject(Args&&... args)
     return ComPtr<I>(static_cast<I*>(object));
 }
 
+// QueryInterface of an object that implements one interface I: I or IUnknown, as self.
+template <class I>
+HRESULT QueryOneInterface(I* self, REFIID iid, void** out) noexcept
+{
+    if (!out)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IidOf<I>()) {
+        *out = self;
+        self->AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
 // An object with an identity and nothing more: it answers IUnknown only.
 class PlainObject final : public IUnknown, public ObjectBase {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown) {
-            *out = static_cast<IUnknown*>(this);
-            AddRefObject();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
+    HRESULT QueryInterface(REFIID iid, void** out) override { return QueryOneInterface<IUnknown>(this, iid, out); }
     ULONG AddRef() override { return AddRefObject(); }
     ULONG Release() override { return ReleaseObject(); }
 };

@@ -53,15 +53,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IAttachments) {
-            *out = static_cast<IAttachments*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return plat::com::QueryOneInterface<IAttachments>(this, iid, out);
     }
     ULONG AddRef() override { return AddRefObject(); }
     ULONG Release() override { return ReleaseObject(); }
@@ -147,18 +139,7 @@ Mail::Mail(std::u16string to, std::u16string subject, std::u16string body)
 
 Mail::~Mail() = default;
 
-HRESULT Mail::QueryInterface(REFIID iid, void** out)
-{
-    if (!out)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IMailItem) {
-        *out = static_cast<IMailItem*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
+HRESULT Mail::QueryInterface(REFIID iid, void** out) { return plat::com::QueryOneInterface<IMailItem>(this, iid, out); }
 
 HRESULT Mail::GetAttachments(IAttachments** out)
 {

@@ -21,15 +21,7 @@ StoredAttachment::~StoredAttachment() { ::unlink(m_storedPath.c_str()); }
 
 HRESULT StoredAttachment::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IAttachment) {
-        *out = static_cast<IAttachment*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return plat::com::QueryOneInterface<IAttachment>(this, iid, out);
 }
 
 HRESULT StoredAttachment::Enter(MailCall kind)

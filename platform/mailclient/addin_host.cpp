@@ -15,13 +15,6 @@ namespace {
 using GetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void**);
 using ServerFunction = HRESULT (*)();
 
-std::string Hex(HRESULT result)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
-    return text;
-}
-
 // Text from the registry or the loader on one printable line.
 std::string OneLine(std::string_view text)
 {
@@ -31,13 +24,7 @@ std::string OneLine(std::string_view text)
     return line;
 }
 
-std::string Utf8(std::u16string_view text)
-{
-    std::string bytes;
-    if (!Utf16ToUtf8(text, bytes) && !ToFsBytes(text, bytes))
-        bytes = "(text that is not UTF-16)";
-    return OneLine(bytes);
-}
+std::string Utf8(std::u16string_view text) { return OneLine(Utf16ToUtf8Replacing(text)); }
 
 HostOutcome Failed(std::string why, HRESULT result = E_FAIL)
 {
@@ -108,13 +95,25 @@ try {
     if (!escaped.empty())
         return HostOutcome{.ok = false, .result = result, .reason = std::string(name) + " threw " + escaped};
     if (FAILED(result))
-        return HostOutcome{.ok = false, .result = result, .reason = std::string(name) + " failed with " + Hex(result)};
+        return HostOutcome{
+            .ok = false, .result = result, .reason = std::string(name) + " failed with " + ResultText(result)};
     return Done();
 } catch (const std::bad_alloc&) {
     return HostOutcome{.ok = false, .result = E_OUTOFMEMORY, .reason = "out of memory"};
 }
 
 }  // namespace
+
+std::string ResultText(HRESULT result)
+{
+    if (result == S_OK)
+        return "S_OK";
+    if (result == S_FALSE)
+        return "S_FALSE";
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
+    return text;
+}
 
 AddinHost::~AddinHost()
 {
@@ -179,7 +178,7 @@ try {
     if (FAILED(result) || !factory) {
         Unload();
         return Refused("class " + classText + " is not available from module " + OneLine(path) + " (" +
-                           (escaped.empty() ? Hex(result) : escaped) + ")",
+                           (escaped.empty() ? ResultText(result) : escaped) + ")",
                        FAILED(result) ? result : E_POINTER);
     }
     ComPtr<IExtensibility> addin;
@@ -187,7 +186,7 @@ try {
     factory.Reset();
     if (FAILED(result) || !addin) {
         Unload();
-        return Refused("the add-in object cannot be created (" + (escaped.empty() ? Hex(result) : escaped) + ")",
+        return Refused("the add-in object cannot be created (" + (escaped.empty() ? ResultText(result) : escaped) + ")",
                        FAILED(result) ? result : E_POINTER);
     }
     m_addin = std::move(addin);
@@ -215,7 +214,7 @@ try {
         return HostOutcome{
             .ok = false,
             .result = result,
-            .reason = "OnConnection " + (escaped.empty() ? "failed with " + Hex(result) : "threw " + escaped)};
+            .reason = "OnConnection " + (escaped.empty() ? "failed with " + ResultText(result) : "threw " + escaped)};
     }
     m_connected = true;
     const EventResult startup = application.FireStartup();
@@ -224,10 +223,10 @@ try {
         return HostOutcome{
             .ok = false, .result = E_UNEXPECTED, .reason = "the Startup event threw " + OneLine(startup.exceptionText)};
     if (!escaped.empty() || FAILED(result))
-        return HostOutcome{
-            .ok = false,
-            .result = result,
-            .reason = "OnStartupComplete " + (escaped.empty() ? "failed with " + Hex(result) : "threw " + escaped)};
+        return HostOutcome{.ok = false,
+                           .result = result,
+                           .reason = "OnStartupComplete " +
+                                     (escaped.empty() ? "failed with " + ResultText(result) : "threw " + escaped)};
     return Done();
 } catch (const std::bad_alloc&) {
     return HostOutcome{.ok = false, .result = E_OUTOFMEMORY, .reason = "out of memory"};
@@ -247,16 +246,17 @@ HostOutcome AddinHost::Disconnect()
         m_connected = false;
         try {
             if (!escaped.empty() || FAILED(shutdown))
-                outcome = HostOutcome{.ok = false,
-                                      .result = shutdown,
-                                      .reason = "OnBeginShutdown " + (escaped.empty() ? "failed with " + Hex(shutdown)
-                                                                                      : "threw " + escaped)};
+                outcome =
+                    HostOutcome{.ok = false,
+                                .result = shutdown,
+                                .reason = "OnBeginShutdown " + (escaped.empty() ? "failed with " + ResultText(shutdown)
+                                                                                : "threw " + escaped)};
             else if (!escapedAgain.empty() || FAILED(disconnection))
                 outcome = HostOutcome{
                     .ok = false,
                     .result = disconnection,
-                    .reason = "OnDisconnection " +
-                              (escapedAgain.empty() ? "failed with " + Hex(disconnection) : "threw " + escapedAgain)};
+                    .reason = "OnDisconnection " + (escapedAgain.empty() ? "failed with " + ResultText(disconnection)
+                                                                         : "threw " + escapedAgain)};
         } catch (const std::bad_alloc&) {
             outcome = HostOutcome{.ok = false, .result = E_OUTOFMEMORY, .reason = {}};
         }

@@ -27,6 +27,9 @@ struct HostOutcome {
     explicit operator bool() const noexcept { return ok; }
 };
 
+// A result as a line shows it: "S_OK", "S_FALSE" or its eight hexadecimal digits ("0x80004005").
+std::string ResultText(HRESULT result);
+
 class AddinHost {
 public:
     AddinHost() = default;

@@ -64,17 +64,6 @@ void PrintAttachments(const char* when, const plat::mail::Mail& mail)
                     static_cast<long long>(plat::mail::StoredFileSize(attachment.storedPath)));
 }
 
-std::string ResultText(HRESULT result)
-{
-    if (result == S_OK)
-        return "S_OK";
-    if (result == S_FALSE)
-        return "S_FALSE";
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
-    return text;
-}
-
 }  // namespace
 
 int RunSend(const Options& options, void* window, void (*settle)(void*), void* settleContext)
@@ -97,8 +86,9 @@ int RunSend(const Options& options, void* window, void (*settle)(void*), void* s
         const std::u16string name = plat::FromFsBytes(BaseName(file));
         if (const HRESULT result = mail->AttachFile(plat::FromFsBytes(file), name, name); FAILED(result)) {
             const bool readable = ::access(file.c_str(), R_OK) == 0;
-            Say(Printable(plat::FromFsBytes(file)) + (readable ? " cannot be attached (" + ResultText(result) + ")"
-                                                               : ": no such file, or it cannot be read"));
+            Say(Printable(plat::FromFsBytes(file)) +
+                (readable ? " cannot be attached (" + plat::mail::ResultText(result) + ")"
+                          : ": no such file, or it cannot be read"));
             return kExitFailure;
         }
     }
@@ -144,7 +134,8 @@ int RunSend(const Options& options, void* window, void (*settle)(void*), void* s
     if (settle)
         settle(settleContext);
     if (host.Loaded() || connected)
-        plat::DebugOutput("mailhost: DllCanUnloadNow after disconnection: " + ResultText(host.CanUnloadNow()) + "\n");
+        plat::DebugOutput(
+            "mailhost: DllCanUnloadNow after disconnection: " + plat::mail::ResultText(host.CanUnloadNow()) + "\n");
     std::fflush(stdout);
     return exitCode;
 }

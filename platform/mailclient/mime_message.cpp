@@ -53,27 +53,6 @@ void AppendBase64(std::string& out, std::string_view bytes)
     }
 }
 
-// UTF-8 of engine text; an unpaired surrogate (a name byte that was not UTF-8) becomes U+FFFD.
-std::string Utf8Lossy(std::u16string_view text)
-{
-    std::u16string clean;
-    clean.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            clean += c;
-            clean += text[++i];
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            clean += u'\uFFFD';
-        } else {
-            clean += c;
-        }
-    }
-    std::string out;
-    Utf16ToUtf8(clean, out);
-    return out;
-}
-
 // Text in its canonical MIME form: every line break CRLF.
 std::string CanonicalLines(std::string_view text)
 {
@@ -283,8 +262,8 @@ bool WriteFileBase64(Output& out, const std::string& path)
 
 std::string AttachmentHeaders(const MimeAttachment& attachment)
 {
-    const std::string display = Utf8Lossy(attachment.displayName);
-    const std::string file = Utf8Lossy(attachment.fileName);
+    const std::string display = Utf16ToUtf8Replacing(attachment.displayName);
+    const std::string file = Utf16ToUtf8Replacing(attachment.fileName);
     std::string headers = "Content-Type: " + std::string(ContentTypeOf(attachment.fileName)) + ";\r\n name=";
     headers += IsPlainName(display) ? QuotedString(display) : "\"" + EncodedWords(display) + "\"";
     headers += "\r\nContent-Disposition: attachment;\r\n ";
@@ -408,9 +387,9 @@ try {
 
     Output out(fd.get());
     std::string headers;
-    headers += "From: " + Utf8Lossy(from) + "\r\n";
-    headers += "To: " + Utf8Lossy(mail.to) + "\r\n";
-    headers += "Subject: " + HeaderText(Utf8Lossy(mail.subject)) + "\r\n";
+    headers += "From: " + Utf16ToUtf8Replacing(from) + "\r\n";
+    headers += "To: " + Utf16ToUtf8Replacing(mail.to) + "\r\n";
+    headers += "Subject: " + HeaderText(Utf16ToUtf8Replacing(mail.subject)) + "\r\n";
     headers += "Date: " + DateHeader(local) + "\r\n";
     headers += "Message-ID: <" + Stamp(local) + "." + random + "@localhost>\r\n";
     headers += "MIME-Version: 1.0\r\n";
@@ -419,7 +398,7 @@ try {
     headers += "--" + boundary + "\r\n";
     headers += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     out.Write(headers);
-    WriteBase64Lines(out, CanonicalLines(Utf8Lossy(mail.body)));
+    WriteBase64Lines(out, CanonicalLines(Utf16ToUtf8Replacing(mail.body)));
     for (const MimeAttachment& attachment : mail.attachments) {
         out.Write("\r\n--" + boundary + "\r\n" + AttachmentHeaders(attachment));
         out.Flush();

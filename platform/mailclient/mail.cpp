@@ -163,7 +163,10 @@ try {
     return E_OUTOFMEMORY;
 }
 
-void Mail::InjectFailure(MailCall kind, HRESULT result, int skip) { m_state->failures.Arm(kind, result, skip); }
+void Mail::InjectFailure(MailCall kind, HRESULT result, int skip, int times)
+{
+    m_state->failures.Arm(kind, result, skip, times);
+}
 
 bool Mail::SetReportedSize(int32_t index, int32_t size)
 {

@@ -14,10 +14,11 @@
 
 #include "mailaddin/connect.h"
 #include "mailaddin/module_entry.h"
-#include "mailaddin/fake_mail_client.h"
 #include "mailaddin/mail_folder.h"
 #include "mailaddin/scripted_test_runner.h"
 #include "platform/debug_output.h"
+#include "platform/mailclient/mail.h"
+#include "platform/mailclient/mail_application.h"
 #include "platform/utf.h"
 #include "support/saved_env.h"
 #include "support/temp_folder.h"
@@ -75,6 +76,25 @@ protected:
         return names;
     }
 
+    // What the temporary folder holds besides the mail's own store.
+    std::vector<std::string> TempEntriesBesides(const plat::mail::Mail& mail) const
+    {
+        std::vector<std::string> names = TempEntries();
+        const std::string store = std::filesystem::path(mail.StoreFolder()).filename().string();
+        std::erase(names, store);
+        return names;
+    }
+
+    // Attaches bytes under a file name, shown under displayName (or the file name when empty).
+    void AttachTo(plat::mail::Mail& mail, const std::u16string& fileName, const std::string& bytes,
+                  const std::u16string& displayName = {})
+    {
+        const std::string source = P("home/attachment-source");
+        testsupport::WriteBytes(source, bytes);
+        ASSERT_EQ(mail.AttachFile(plat::FromFsBytes(source), fileName, displayName.empty() ? fileName : displayName),
+                  S_OK);
+    }
+
     static ComPtr<IExtensibility> NewAddin(trimora_mail::RunnerFactory runners)
     {
         ComPtr<IExtensibility> addin;
@@ -82,18 +102,21 @@ protected:
         return addin;
     }
 
-    // The mail sent through a connected add-in whose dialog answers as scripted.
-    SendOutcome Send(FakeMail& mail, RunnerScript script = {})
+    // The mail sent by the client through a connected add-in whose dialog answers as scripted.
+    SendOutcome Send(plat::mail::Mail& mail, RunnerScript script = {})
     {
         SendOutcome outcome;
-        const ComPtr<FakeApplication> application = plat::com::MakeObject<FakeApplication>();
+        const ComPtr<plat::mail::MailApplication> application = plat::mail::MailApplication::Create();
+        int window = 0;  // its address stands for the host's window
+        application->SetActiveWindow(&window);
         const ComPtr<IExtensibility> addin = NewAddin(ScriptedRunners(script, outcome.log));
-        EXPECT_EQ(addin->OnConnection(application.Get(), ConnectMode::Startup, application.Get()), S_OK);
-        EventArguments arguments;
-        arguments.item = &mail;
-        arguments.cancel = &outcome.cancelled;
-        EXPECT_EQ(application->Raise(DispidItemSend, arguments), S_OK);
-        EXPECT_EQ(outcome.log.input.parentWindow, outcome.log.runs ? application->window : nullptr);
+        EXPECT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, application->Unknown()), S_OK);
+        const plat::mail::SendResult sent = application->Send(mail);
+        outcome.cancelled = sent.cancelled;
+        EXPECT_EQ(sent.event.sinks, 1);
+        EXPECT_EQ(sent.event.failures, 0);
+        EXPECT_EQ(sent.event.exceptions, 0);
+        EXPECT_EQ(outcome.log.input.parentWindow, outcome.log.runs ? static_cast<void*>(&window) : nullptr);
         EXPECT_EQ(addin->OnDisconnection(DisconnectMode::HostShutdown), S_OK);
         return outcome;
     }

@@ -28,9 +28,9 @@ protected:
     std::string ListPath() const { return P("config") + "/PdfTrimora/PendingMailFolders.txt"; }
     void Connect()
     {
-        const ComPtr<FakeApplication> application = plat::com::MakeObject<FakeApplication>();
+        const ComPtr<plat::mail::MailApplication> application = plat::mail::MailApplication::Create();
         const ComPtr<IExtensibility> addin = NewAddin({});
-        ASSERT_EQ(addin->OnConnection(application.Get(), ConnectMode::Startup, nullptr), S_OK);
+        ASSERT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, nullptr), S_OK);
         ASSERT_EQ(addin->OnDisconnection(DisconnectMode::HostShutdown), S_OK);
     }
 };
@@ -78,18 +78,17 @@ TEST_F(PendingMailFoldersTest, AFolderIsListedWhileItsSendRunsAndDroppedAfterwar
         seen.list = testsupport::ReadBytes(ListPath());
         return std::make_unique<ScriptedTestRunner>(RunnerScript{.answer = trimora_mail::DialogAnswer::Cancel}, log);
     };
-    FakeMail mail;
-    mail.Attach(u"scan.pdf", "%PDF-1.4\n");
-    const ComPtr<FakeApplication> application = plat::com::MakeObject<FakeApplication>();
+    const ComPtr<plat::mail::Mail> mail = plat::mail::Mail::Create();
+    AttachTo(*mail.Get(), u"scan.pdf", "%PDF-1.4\n");
+    const ComPtr<plat::mail::MailApplication> application = plat::mail::MailApplication::Create();
     const ComPtr<IExtensibility> addin = NewAddin(runners);
-    ASSERT_EQ(addin->OnConnection(application.Get(), ConnectMode::Startup, nullptr), S_OK);
-    bool cancel = false;
-    EventArguments arguments;
-    arguments.item = &mail;
-    arguments.cancel = &cancel;
-    ASSERT_EQ(application->Raise(DispidItemSend, arguments), S_OK);
+    ASSERT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, nullptr), S_OK);
+    const plat::mail::SendResult sent = application->Send(*mail.Get());
+    ASSERT_EQ(sent.event.sinks, 1);
+    ASSERT_EQ(sent.event.failures, 0);
     ASSERT_EQ(log.runs, 1);
-    const std::string folder = TempEntries().empty() ? std::string() : TempEntries().front();
+    const std::vector<std::string> left = TempEntriesBesides(*mail.Get());
+    const std::string folder = left.empty() ? std::string() : left.front();
     EXPECT_TRUE(folder.empty());
     EXPECT_NE(seen.list.find(P("tmp/")), std::string::npos);
     EXPECT_EQ(seen.list.find(std::to_string(::getpid()) + " "), 0u);

@@ -9,12 +9,17 @@
 #include "mailaddin/addin_fixture.h"
 #include "mailaddin/attachment_fixtures.h"
 #include "platform/folder_of.h"
+#include "platform/mailclient/mail_wrappers.h"
 #include "platform/utf.h"
 #include "trimora/environment.h"
 
 namespace mailtest {
 namespace {
 
+using plat::mail::AttachmentSnapshot;
+using plat::mail::kEveryCall;
+using plat::mail::Mail;
+using plat::mail::MailCall;
 using trimora_mail::DialogAnswer;
 
 class SendHandlerTest : public AddinTest {
@@ -27,12 +32,21 @@ protected:
         std::string bytes;
         bool operator==(const Shown&) const = default;
     };
-    static std::vector<Shown> Attachments(const FakeMail& mail)
+    static std::vector<Shown> Attachments(const Mail& mail)
     {
         std::vector<Shown> shown;
-        for (const ComPtr<FakeAttachment>& a : mail.attachments->list)
-            shown.push_back({a->fileName, a->displayName, a->position, a->bytes});
+        for (const AttachmentSnapshot& a : mail.Snapshot())
+            shown.push_back({a.fileName, a.displayName, a.position, a.bytes});
         return shown;
+    }
+    // The identities of the attachment objects the mail hands out, in order.
+    static std::vector<ComPtr<IUnknown>> Identities(Mail& mail)
+    {
+        const plat::mail::AttachmentsPtr attachments = plat::mail::MailItemPtr::FromItem(&mail).Attachments();
+        std::vector<ComPtr<IUnknown>> identities;
+        for (int32_t index = 1; index <= attachments.Count(); ++index)
+            identities.push_back(attachments.Item(index).Identity());
+        return identities;
     }
     static std::vector<std::u16string> NamesOf(const std::vector<std::u16string>& paths)
     {
@@ -50,15 +64,16 @@ TEST_F(SendHandlerTest, AMailWithoutAttachmentsOrWithoutSupportedOnesIsSentWitho
     };
     const Case cases[] = {{.names = {}}, {.names = {u"notes.txt"}}, {.names = {u"notes.txt", u"data.bin", u"README"}}};
     for (const Case& c : cases) {
-        FakeMail mail;
+        const ComPtr<Mail> created = Mail::Create();
+        Mail& mail = *created.Get();
         for (const std::u16string& name : c.names)
-            mail.Attach(name, "plain bytes");
+            AttachTo(mail, name, "plain bytes");
         const std::vector<Shown> before = Attachments(mail);
         const SendOutcome outcome = Send(mail);
         EXPECT_EQ(outcome.log.runs, 0);
         EXPECT_FALSE(outcome.cancelled);
         EXPECT_EQ(Attachments(mail), before);
-        EXPECT_TRUE(TempEntries().empty());
+        EXPECT_TRUE(TempEntriesBesides(mail).empty());
     }
     const std::vector<std::string> traces = Traces();
     EXPECT_NE(std::find(traces.begin(), traces.end(), "[TEST] OutlookAddin ItemSend.\n"), traces.end());
@@ -66,17 +81,18 @@ TEST_F(SendHandlerTest, AMailWithoutAttachmentsOrWithoutSupportedOnesIsSentWitho
 
 TEST_F(SendHandlerTest, SavedFilesAreNamedInsideTheMailFolderAndCountedForTheDialog)
 {
-    FakeMail mail;
-    mail.Attach(u"report.pdf", NotReallyPdf());
-    mail.Attach(u"notes.txt", std::string(300, 'n'));
-    mail.Attach(u"report.pdf", NotReallyPdf());
-    mail.Attach(u"../x.pdf", NotReallyPdf());
-    mail.Attach(u"report.pdf", NotReallyPdf());
-    mail.Attach(u"a/b.pdf", NotReallyPdf());
-    mail.Attach(u"SCAN.PDF", NotReallyPdf());
-    mail.Attach(u"", std::string(20, 'e'));
-    mail.Attach(u"..", std::string(5, 'd'));
-    mail.Attach(u"two\nlines.pdf", NotReallyPdf());
+    const ComPtr<Mail> created = Mail::Create();
+    Mail& mail = *created.Get();
+    AttachTo(mail, u"report.pdf", NotReallyPdf());
+    AttachTo(mail, u"notes.txt", std::string(300, 'n'));
+    AttachTo(mail, u"report.pdf", NotReallyPdf());
+    AttachTo(mail, u"../x.pdf", NotReallyPdf());
+    AttachTo(mail, u"report.pdf", NotReallyPdf());
+    AttachTo(mail, u"a/b.pdf", NotReallyPdf());
+    AttachTo(mail, u"SCAN.PDF", NotReallyPdf());
+    AttachTo(mail, u"", std::string(20, 'e'));
+    AttachTo(mail, u"..", std::string(5, 'd'));
+    AttachTo(mail, u"two\nlines.pdf", NotReallyPdf());
     const SendOutcome outcome = Send(mail, {.answer = DialogAnswer::SendUnchanged});
 
     ASSERT_EQ(outcome.log.runs, 1);
@@ -91,7 +107,7 @@ TEST_F(SendHandlerTest, SavedFilesAreNamedInsideTheMailFolderAndCountedForTheDia
     EXPECT_EQ(outcome.log.input.notTargetCount, 3);
     EXPECT_EQ(outcome.log.input.notTargetSize, 325u);
     // Nothing was written outside the mail folder, and the folder is gone.
-    EXPECT_TRUE(TempEntries().empty());
+    EXPECT_TRUE(TempEntriesBesides(mail).empty());
     std::set<std::string> top;
     for (const auto& entry : std::filesystem::directory_iterator(root_))
         top.insert(entry.path().filename().string());
@@ -122,15 +138,17 @@ TEST_F(SendHandlerTest, TheAnswerDecidesBetweenCancellingSendingUnchangedAndRepl
     };
     const std::string photo = SlimmableJpeg();
     for (const Case& c : cases) {
-        FakeMail mail;
-        mail.Attach(u"photo.jpg", photo, u"Holiday photo.jpg");
-        const ComPtr<FakeAttachment> original = mail.attachments->list.front();
+        const ComPtr<Mail> created = Mail::Create();
+        Mail& mail = *created.Get();
+        AttachTo(mail, u"photo.jpg", photo, u"Holiday photo.jpg");
+        const ComPtr<IUnknown> original = Identities(mail).front();
         const SendOutcome outcome = Send(mail, c.script);
         EXPECT_EQ(outcome.log.runs, 1) << c.what;
         EXPECT_EQ(outcome.cancelled, c.cancelled) << c.what;
-        ASSERT_EQ(mail.attachments->list.size(), 1u) << c.what;
-        const FakeAttachment& now = *mail.attachments->list.front().Get();
-        EXPECT_EQ(&now != original.Get(), c.replaced) << c.what;
+        const std::vector<AttachmentSnapshot> after = mail.Snapshot();
+        ASSERT_EQ(after.size(), 1u) << c.what;
+        const AttachmentSnapshot& now = after.front();
+        EXPECT_EQ(Identities(mail).front().Get() != original.Get(), c.replaced) << c.what;
         if (c.replaced) {
             EXPECT_LT(now.bytes.size(), photo.size() / 2) << c.what;
             EXPECT_EQ(now.displayName, u"Holiday photo.jpg");
@@ -138,18 +156,19 @@ TEST_F(SendHandlerTest, TheAnswerDecidesBetweenCancellingSendingUnchangedAndRepl
         } else {
             EXPECT_TRUE(now.bytes == photo) << c.what;
         }
-        EXPECT_TRUE(TempEntries().empty()) << c.what;
+        EXPECT_TRUE(TempEntriesBesides(mail).empty()) << c.what;
         EXPECT_TRUE(outcome.log.reports.empty()) << c.what;
     }
 }
 
 TEST_F(SendHandlerTest, ReplacedAttachmentsKeepTheirPlaceAndDisplayNameWhichFollowsANewType)
 {
-    FakeMail mail;
-    mail.Attach(u"notes.txt", "keep me", u"Notes");
-    mail.Attach(u"photo.jpg", SlimmableJpeg(), u"Photo of the bay.jpg");
-    mail.Attach(u"scan.bmp", GradientBmp(), u"Scanned page.bmp");
-    mail.Attach(u"photo.jpg", SlimmableJpeg(320, 240), u"Second photo.jpg");
+    const ComPtr<Mail> created = Mail::Create();
+    Mail& mail = *created.Get();
+    AttachTo(mail, u"notes.txt", "keep me", u"Notes");
+    AttachTo(mail, u"photo.jpg", SlimmableJpeg(), u"Photo of the bay.jpg");
+    AttachTo(mail, u"scan.bmp", GradientBmp(), u"Scanned page.bmp");
+    AttachTo(mail, u"photo.jpg", SlimmableJpeg(320, 240), u"Second photo.jpg");
     const std::vector<Shown> before = Attachments(mail);
     const SendOutcome outcome = Send(mail);
     ASSERT_EQ(outcome.log.runs, 1);
@@ -171,7 +190,7 @@ TEST_F(SendHandlerTest, ReplacedAttachmentsKeepTheirPlaceAndDisplayNameWhichFoll
         EXPECT_EQ(after[i].position, before[i].position);
         EXPECT_LT(after[i].bytes.size(), before[i].bytes.size());
     }
-    EXPECT_TRUE(TempEntries().empty());
+    EXPECT_TRUE(TempEntriesBesides(mail).empty());
 }
 
 TEST_F(SendHandlerTest, AZipAttachmentIsReplacedByItsRepackedArchive)
@@ -180,51 +199,53 @@ TEST_F(SendHandlerTest, AZipAttachmentIsReplacedByItsRepackedArchive)
     const std::string zip = StoredZip(P("work"), {{"photo.jpg", photo}, {"readme.txt", "hello"}});
     if (zip.empty())
         GTEST_SKIP() << "no zip tool";
-    FakeMail mail;
-    mail.Attach(u"album.zip", zip);
+    const ComPtr<Mail> created = Mail::Create();
+    Mail& mail = *created.Get();
+    AttachTo(mail, u"album.zip", zip);
     const SendOutcome outcome = Send(mail);
     ASSERT_EQ(outcome.log.runs, 1);
     ASSERT_EQ(outcome.log.statuses, std::vector<DWORD>{StatusDone});
-    const FakeAttachment& now = *mail.attachments->list.front().Get();
+    const std::vector<AttachmentSnapshot> after = mail.Snapshot();
+    ASSERT_EQ(after.size(), 1u);
+    const AttachmentSnapshot& now = after.front();
     EXPECT_EQ(now.fileName, u"album.zip");
     EXPECT_EQ(now.bytes.substr(0, 2), "PK");
     EXPECT_LT(now.bytes.size(), zip.size() / 2);
     EXPECT_NE(now.bytes.find("readme.txt"), std::string::npos);
-    EXPECT_TRUE(TempEntries().empty());
+    EXPECT_TRUE(TempEntriesBesides(mail).empty());
 }
 
 TEST_F(SendHandlerTest, AFailingClientCallNeverSendsAMailWithoutOneOfItsAttachments)
 {
     struct Case {
-        HostCall call;
-        int times = -1;
+        MailCall call;
+        int times = kEveryCall;
         bool cancelled;
         bool reported;
         bool secondReplaced;
         size_t attachments = 2;
     };
     const Case cases[] = {
-        // The first photograph cannot be saved: it stays, the second is replaced.
-        {.call = HostCall::SaveAsFile, .cancelled = false, .reported = false, .secondReplaced = true},
-        {.call = HostCall::FileName, .cancelled = false, .reported = false, .secondReplaced = false},
+        // The first photograph cannot be saved (they are saved in order): it stays, the second
+        // is replaced.
+        {.call = MailCall::SaveAsFile, .times = 1, .cancelled = false, .reported = false, .secondReplaced = true},
+        {.call = MailCall::FileName, .cancelled = false, .reported = false, .secondReplaced = false},
         // The copy is added before the original is removed; it is taken out again when the
         // client lets it, else the mail keeps both.
-        {.call = HostCall::Remove, .times = 1, .cancelled = true, .reported = true, .secondReplaced = false},
-        {.call = HostCall::Remove, .cancelled = true, .reported = true, .secondReplaced = false, .attachments = 3},
-        {.call = HostCall::Add, .cancelled = true, .reported = true, .secondReplaced = false},
-        {.call = HostCall::Position, .cancelled = true, .reported = true, .secondReplaced = false},
+        {.call = MailCall::Remove, .times = 1, .cancelled = true, .reported = true, .secondReplaced = false},
+        {.call = MailCall::Remove, .cancelled = true, .reported = true, .secondReplaced = false, .attachments = 3},
+        {.call = MailCall::Add, .cancelled = true, .reported = true, .secondReplaced = false},
+        {.call = MailCall::Position, .cancelled = true, .reported = true, .secondReplaced = false},
     };
     const std::string photo = SlimmableJpeg();
     for (const Case& c : cases) {
-        FakeMail mail;
-        mail.Attach(u"first.jpg", photo);
-        mail.Attach(u"second.jpg", photo);
-        mail.attachments->list[1]->failOnSave = false;
-        mail.failures.failing[c.call] = {.result = E_FAIL, .times = c.times};
-        const ComPtr<FakeAttachment> first = mail.attachments->list[0];
-        const ComPtr<FakeAttachment> second = mail.attachments->list[1];
+        const ComPtr<Mail> created = Mail::Create();
+        Mail& mail = *created.Get();
+        AttachTo(mail, u"first.jpg", photo);
+        AttachTo(mail, u"second.jpg", photo);
+        const std::vector<ComPtr<IUnknown>> before = Identities(mail);
+        mail.InjectFailure(c.call, E_FAIL, 0, c.times);
         const SendOutcome outcome = Send(mail);
-        mail.failures.failing.clear();
 
         const int call = static_cast<int>(c.call);
         EXPECT_EQ(outcome.cancelled, c.cancelled) << call;
@@ -232,17 +253,18 @@ TEST_F(SendHandlerTest, AFailingClientCallNeverSendsAMailWithoutOneOfItsAttachme
         if (c.reported && !outcome.log.reports.empty()) {
             EXPECT_NE(outcome.log.reports.front().find(u"送信を中止しました"), std::u16string::npos);
         }
-        const std::vector<ComPtr<FakeAttachment>>& list = mail.attachments->list;
+        // Read through calls none of the cases makes fail.
+        const std::vector<ComPtr<IUnknown>> list = Identities(mail);
         ASSERT_EQ(list.size(), c.attachments) << call;
-        const auto held = [&](const ComPtr<FakeAttachment>& a) {
+        const auto held = [&](const ComPtr<IUnknown>& a) {
             return std::count_if(list.begin(), list.end(), [&](const auto& b) { return b.Get() == a.Get(); });
         };
-        EXPECT_EQ(held(first), 1) << call;
-        EXPECT_EQ(held(second), c.secondReplaced ? 0 : 1) << call;
-        if (c.call == HostCall::SaveAsFile) {
+        EXPECT_EQ(held(before[0]), 1) << call;
+        EXPECT_EQ(held(before[1]), c.secondReplaced ? 0 : 1) << call;
+        if (c.call == MailCall::SaveAsFile) {
             EXPECT_EQ(outcome.log.input.notTargetCount, 1) << call;
         }
-        EXPECT_TRUE(TempEntries().empty()) << call;
+        EXPECT_TRUE(TempEntriesBesides(mail).empty()) << call;
     }
 }
 
@@ -258,8 +280,9 @@ TEST_F(SendHandlerTest, ItemsStoredInTheMailSettingsAreNeverProcessed)
         ASSERT_EQ(queue->AddFile(W("home/stored.jpg").c_str(), nullptr, nullptr, nullptr, -1, nullptr), S_OK);
         ASSERT_EQ(environment->SaveMailSettings(queue.Get()), S_OK);
     }
-    FakeMail mail;
-    mail.Attach(u"photo.jpg", SlimmableJpeg(320, 240));
+    const ComPtr<Mail> created = Mail::Create();
+    Mail& mail = *created.Get();
+    AttachTo(mail, u"photo.jpg", SlimmableJpeg(320, 240));
     const SendOutcome outcome = Send(mail);
     ASSERT_EQ(outcome.log.runs, 1);
     EXPECT_EQ(NamesOf(outcome.log.queuedPaths), std::vector<std::u16string>{u"photo.jpg"});

@@ -18,6 +18,7 @@ namespace {
 using plat::mail::AttachmentPtr;
 using plat::mail::AttachmentsPtr;
 using plat::mail::HostError;
+using plat::mail::kEveryCall;
 using plat::mail::Mail;
 using plat::mail::MailCall;
 using plat::mail::MailItemPtr;
@@ -212,13 +213,14 @@ TEST_F(MailTest, SizeIsTheStoredSizeUnlessATestSetsIt)
     EXPECT_FALSE(mail_->SetReportedSize(2, 1));
 }
 
-TEST_F(MailTest, InjectedFailuresHitTheChosenCallOnce)
+TEST_F(MailTest, InjectedFailuresHitTheChosenCalls)
 {
     Attach("a", u"a.pdf", u"a.pdf");
     testsupport::WriteBytes(P("b.pdf"), "b");
     struct Case {
         MailCall kind;
         std::function<void(Mail&)> call;
+        int times = 1;
     };
     const std::u16string saved = W("saved.pdf");
     const std::u16string added = W("b.pdf");
@@ -234,18 +236,26 @@ TEST_F(MailTest, InjectedFailuresHitTheChosenCallOnce)
         {.kind = MailCall::SaveAsFile, .call = [&](Mail& mail) { attachments(mail).Item(1).SaveAsFile(saved); }},
         {.kind = MailCall::Add, .call = [&](Mail& mail) { attachments(mail).Add(added, AttachByValue, 1, u"b"); }},
         {.kind = MailCall::Remove, .call = [&](Mail& mail) { attachments(mail).Remove(1); }},
+        {.kind = MailCall::Count, .call = [&](Mail& mail) { attachments(mail).Count(); }, .times = 3},
+        // Left failing: no other case reads a size.
+        {.kind = MailCall::Size, .call = [&](Mail& mail) { attachments(mail).Item(1).Size(); }, .times = kEveryCall},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
-        // The second call of the kind fails, with the result given; the ones around it work.
-        mail_->InjectFailure(c.kind, E_ACCESSDENIED, 1);
+        // After the first call of the kind, `times` calls in a row fail with the result given
+        // (kEveryCall: as many as are tried); the calls around them work.
+        mail_->InjectFailure(c.kind, E_ACCESSDENIED, 1, c.times);
         c.call(*mail_.Get());
-        try {
-            c.call(*mail_.Get());
-            ADD_FAILURE() << "no failure";
-        } catch (const HostError& error) {
-            EXPECT_EQ(error.Result(), E_ACCESSDENIED);
+        for (int i = 0; i < (c.times == kEveryCall ? 5 : c.times); ++i) {
+            try {
+                c.call(*mail_.Get());
+                ADD_FAILURE() << "no failure " << i;
+            } catch (const HostError& error) {
+                EXPECT_EQ(error.Result(), E_ACCESSDENIED);
+            }
         }
+        if (c.times == kEveryCall)
+            continue;
         if (c.kind == MailCall::Remove)
             Attach("a", u"a.pdf", u"a.pdf");
         c.call(*mail_.Get());

@@ -3,18 +3,20 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+set(TRIMORA_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/PdfTrimora)
 file(RELATIVE_PATH TRIMORA_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 set_target_properties(trimora pdf-rewrite PdfTrimora PROPERTIES INSTALL_RPATH "$ORIGIN/${TRIMORA_BIN_TO_LIB}")
 
 install(TARGETS PdfTrimoraCore EXPORT PdfTrimoraTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS trimora pdf-rewrite PdfTrimora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The mail add-in beside the engine library (it finds it through $ORIGIN), and mailhost, which
-# looks for the add-in in ../lib first.
+# The mail add-in is a module, not a library to link: it goes into the program's private folder
+# below the library folder (and finds the engine library one level up), where mailhost looks for
+# it first and the registration records it.
 set_target_properties(mailhost PROPERTIES INSTALL_RPATH "$ORIGIN/${TRIMORA_BIN_TO_LIB}")
-set_target_properties(PdfTrimoraOutlookAddin PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(PdfTrimoraOutlookAddin PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 install(TARGETS mailhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS PdfTrimoraOutlookAddin LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS PdfTrimoraOutlookAddin LIBRARY DESTINATION ${TRIMORA_MODULE_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/trimora DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
 
@@ -38,3 +40,8 @@ set(TRIMORA_DATA_DIR ${CMAKE_INSTALL_DATADIR}/PdfTrimora)
 install(FILES ${PROJECT_SOURCE_DIR}/app/help/index.html DESTINATION ${TRIMORA_DATA_DIR}/Help)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/PdfTrimora.version CONTENT "${PROJECT_VERSION}\n")
 install(FILES ${PROJECT_BINARY_DIR}/PdfTrimora.version DESTINATION ${TRIMORA_DATA_DIR} RENAME version)
+
+# The reference of the programs, which their help texts point to.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The front page and docs/ keep their places, so that the links between them hold.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md" PATTERN "*.png")

@@ -37,7 +37,7 @@ std::string DefaultModule()
     const std::string folder = ProgramFolder();
     std::vector<std::string> candidates;
     if (!folder.empty()) {
-        candidates.push_back(folder + "/" + TRIMORA_INSTALLED_LIB_FROM_BIN + "/" + kModuleName);
+        candidates.push_back(folder + "/" + TRIMORA_INSTALLED_MODULE_FROM_BIN + "/" + kModuleName);
         candidates.push_back(folder + "/../mailaddin/" + kModuleName);
     }
 #ifdef TRIMORA_BUILT_ADDIN

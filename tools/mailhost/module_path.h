@@ -5,9 +5,9 @@
 
 namespace mailhost {
 
-// The installed module beside the program (<program folder>/../lib/), else the one of the build
-// tree (<program folder>/../mailaddin/, or the path the build recorded): the first that exists,
-// else the installed path, so that the failure names it.
+// The installed module in the program's private folder (<program folder>/../lib/PdfTrimora/),
+// else the one of the build tree (<program folder>/../mailaddin/, or the path the build
+// recorded): the first that exists, else the installed path, so that the failure names it.
 std::string DefaultModule();
 
 }  // namespace mailhost

@@ -173,6 +173,10 @@ int main(int argc, char** argv)
         PrintUsage(stdout);
         return OutputWritten("the usage text") ? kExitSuccess : kExitFailure;
     }
+    if (parsed.options.version) {
+        PrintVersion(stdout);
+        return OutputWritten("the version") ? kExitSuccess : kExitFailure;
+    }
     if (!InstallSignalHandlers())
         Complain("cannot install the signal handlers");
     try {

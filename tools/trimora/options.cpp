@@ -84,6 +84,8 @@ private:
         std::string value;
         if (name == "--help" || name == "-h")
             return flag(o.help);
+        if (name == "--version")
+            return flag(o.version);
         if (name == "--json")
             return flag(o.json);
         if (name == "--progress")
@@ -130,7 +132,7 @@ private:
     ParseOutcome Finish()
     {
         CommandOptions& o = m_outcome.options;
-        if (o.help) {
+        if (o.help || o.version) {
             m_outcome.ok = true;
             return std::move(m_outcome);
         }

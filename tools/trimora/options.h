@@ -30,6 +30,7 @@ struct CommandOptions {
     bool json = false;
     bool progress = false;
     bool help = false;
+    bool version = false;
     std::vector<std::string> paths;  // file-system bytes as given
 };
 

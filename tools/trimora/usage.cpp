@@ -6,7 +6,8 @@ void PrintUsage(std::FILE* to)
 {
     std::fputs(
         "usage: trimora [--output-dir DIR | --in-place] [--overwrite] [--recursive] [--settings FILE]\n"
-        "               [--quality N] [--max-size WxH] [--json] [--progress] [--help] [--] PATH...\n"
+        "               [--quality N] [--max-size WxH] [--json] [--progress] [--] PATH...\n"
+        "       trimora --help | --version\n"
         "\n"
         "Makes PDF and image files (JPEG, PNG, BMP, GIF, EMF) and Office documents (docx, xlsx, pptx\n"
         "and their macro variants) smaller by re-encoding their images, also the files of a folder and\n"
@@ -30,13 +31,19 @@ void PrintUsage(std::FILE* to)
         "  --json            print the report as JSON instead of a table\n"
         "  --progress        show progress on standard error even when it is not a terminal\n"
         "  --help            show this text\n"
+        "  --version         show the version\n"
         "  --                end of the options\n"
         "\n"
         "CAB and LZH archives are not supported yet.\n"
         "Exit status: 0 when every file was slimmed, already slim or excluded; 1 when any file\n"
         "failed or was refused, or when the report cannot be written; 2 for a usage error\n"
-        "(nothing processed); 128 + the signal after SIGINT (Ctrl-C), SIGTERM or SIGHUP.\n",
+        "(nothing processed); 128 + the signal after SIGINT (Ctrl-C), SIGTERM or SIGHUP.\n"
+        "\n"
+        "The full reference: share/doc/PdfTrimora/docs/trimora.md in the installed tree (beside\n"
+        "bin/), docs/trimora.md in the source tree.\n",
         to);
 }
+
+void PrintVersion(std::FILE* to) { std::fputs("trimora (PdfTrimora) " TRIMORA_VERSION "\n", to); }
 
 }  // namespace trimora_cli

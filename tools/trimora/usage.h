@@ -1,4 +1,4 @@
-// The help text of trimora.
+// The help and version texts of trimora.
 #pragma once
 
 #include <cstdio>
@@ -6,5 +6,7 @@
 namespace trimora_cli {
 
 void PrintUsage(std::FILE* to);
+// "trimora (PdfTrimora) VERSION", the version the build installs.
+void PrintVersion(std::FILE* to);
 
 }  // namespace trimora_cli

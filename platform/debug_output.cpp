@@ -1,5 +1,6 @@
 #include "platform/debug_output.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,9 @@ DebugSink& InstalledSink()
     return sink;
 }
 
+// Mirrors whether InstalledSink() holds a sink, for the test without the lock.
+std::atomic<bool> g_sinkInstalled{false};
+
 // Read on every call so that a host may switch it on before the first trace line.
 bool DebugSwitchOn() noexcept
 {
@@ -31,6 +35,8 @@ bool DebugSwitchOn() noexcept
 }
 
 }  // namespace
+
+bool DebugOutputOn() noexcept { return g_sinkInstalled.load(std::memory_order_acquire) || DebugSwitchOn(); }
 
 void DebugOutput(std::string_view utf8) noexcept
 {
@@ -62,6 +68,7 @@ DebugSink SetDebugSink(DebugSink sink)
     std::lock_guard<std::mutex> guard(SinkLock());
     DebugSink previous = std::move(InstalledSink());
     InstalledSink() = std::move(sink);
+    g_sinkInstalled.store(static_cast<bool>(InstalledSink()), std::memory_order_release);
     return previous;
 }
 

@@ -11,6 +11,10 @@ namespace plat {
 
 using DebugSink = std::function<void(std::string_view utf8)>;
 
+// Whether a text handed on would go anywhere: a sink is installed, or TRIMORA_DEBUG=1. Cheap,
+// so that callers test it before formatting a line that would be thrown away.
+bool DebugOutputOn() noexcept;
+
 // Hands one text to the sink as it stands (no line end is added).
 void DebugOutput(std::string_view utf8) noexcept;
 // UTF-16 text is sent as UTF-8; an unpaired surrogate becomes U+FFFD.

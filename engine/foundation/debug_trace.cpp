@@ -32,8 +32,12 @@ void PrintLimitedV(const C* format, va_list args) noexcept
 
 }  // namespace
 
+bool DebugTraceOn() noexcept { return plat::DebugOutputOn(); }
+
 void DebugPrintW(const char16_t* format, ...) noexcept
 {
+    if (!DebugTraceOn())
+        return;
     va_list args;
     va_start(args, format);
     PrintLimitedV(format, args);
@@ -42,6 +46,8 @@ void DebugPrintW(const char16_t* format, ...) noexcept
 
 void DebugPrintA(const char* format, ...) noexcept
 {
+    if (!DebugTraceOn())
+        return;
     va_list args;
     va_start(args, format);
     PrintLimitedV(format, args);
@@ -50,6 +56,8 @@ void DebugPrintA(const char* format, ...) noexcept
 
 void DebugPrintLongW(const char16_t* format, ...) noexcept
 {
+    if (!DebugTraceOn())
+        return;
     ComPtr<IMemoryPartData> text;
     va_list args;
     va_start(args, format);
@@ -77,7 +85,7 @@ BlockTimer* BlockTimerStart(BlockTimer* timer, const char16_t* name) noexcept
 
 void BlockTimerLap(BlockTimer* timer, const char16_t* label) noexcept
 {
-    if (!timer || timer->start == 0)
+    if (!timer || timer->start == 0 || !DebugTraceOn())
         return;
     DebugPrintW(u"-- Block [%s - %s] %.2f sec \n", timer->name, label, SecondsSince(*timer));
 }
@@ -86,6 +94,7 @@ void BlockTimerEnd(BlockTimer* timer) noexcept
 {
     if (!timer || timer->start == 0)
         return;
-    DebugPrintW(u"} BlockEnd [%s - %s] %.2f sec\n", timer->name, u"End", SecondsSince(*timer));
+    if (DebugTraceOn())
+        DebugPrintW(u"} BlockEnd [%s - %s] %.2f sec\n", timer->name, u"End", SecondsSince(*timer));
     timer->start = 0;
 }

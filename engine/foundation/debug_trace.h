@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// Whether trace lines go anywhere (platform/debug_output.h). The print functions and the timed
+// blocks test it before formatting; a caller tests it before building a costly argument.
+bool DebugTraceOn() noexcept;
+
 // Formatted into 1024 units on the stack; a longer text is cut and still terminated.
 void DebugPrintW(const char16_t* format, ...) noexcept;
 void DebugPrintA(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));

@@ -104,6 +104,18 @@ void CTrimoraUtil::FreeMemory(void* block) { std::free(block); }
 
 HRESULT CTrimoraUtil::SlimFile(const char16_t* source, const char16_t* destination, const TrimoraParam* record,
                                TrimoraDataType* newType, const CancelFlag* cancel)
+{
+    return Slim(source, destination, record, newType, cancel, ResultWrite::Durable);
+}
+
+HRESULT CTrimoraUtil::SlimIntoScratch(const char16_t* source, const char16_t* scratch, const TrimoraParam* record,
+                                      TrimoraDataType* newType, const CancelFlag* cancel)
+{
+    return Slim(source, scratch, record, newType, cancel, ResultWrite::Scratch);
+}
+
+HRESULT CTrimoraUtil::Slim(const char16_t* source, const char16_t* destination, const TrimoraParam* record,
+                           TrimoraDataType* newType, const CancelFlag* cancel, ResultWrite write)
 try {
     if (newType)
         *newType = DataTypeUnsupported;
@@ -118,7 +130,7 @@ try {
     // The source is never overwritten while the pass still reads it, nor by a partial copy.
     const HRESULT result = IsInPlace(source, destination)
                                ? SlimInPlace(type, source, destination, record, newType, cancel)
-                               : RunPass(type, source, destination, record, newType, cancel);
+                               : RunPass(type, source, destination, record, newType, cancel, write);
     if (FAILED(result) && newType)
         *newType = DataTypeUnsupported;  // no output, so no output type
     return result;
@@ -144,7 +156,8 @@ HRESULT CTrimoraUtil::SlimInPlace(TrimoraDataType type, const char16_t* source, 
     if (created != plat::FsError::Ok)
         return ResultOfFsError(created);
     const std::u16string temp = work.Path();
-    const HRESULT result = RunPass(type, source, temp.c_str(), record, newType, cancel);
+    // The work file is flushed when it is put in place, so the pass writes it as scratch.
+    const HRESULT result = RunPass(type, source, temp.c_str(), record, newType, cancel, ResultWrite::Scratch);
     if (FAILED(result))
         return result;
     const HRESULT published = PublishInPlaceResult(result, temp, destination, source, read);
@@ -154,7 +167,8 @@ HRESULT CTrimoraUtil::SlimInPlace(TrimoraDataType type, const char16_t* source, 
 }
 
 HRESULT CTrimoraUtil::RunPass(TrimoraDataType type, const char16_t* source, const char16_t* work,
-                              const TrimoraParam* record, TrimoraDataType* newType, const CancelFlag* cancel)
+                              const TrimoraParam* record, TrimoraDataType* newType, const CancelFlag* cancel,
+                              ResultWrite write)
 {
     const bool image = IsImageDataType(type);
     const SlimStep step = CurrentSlimStep();
@@ -164,7 +178,7 @@ HRESULT CTrimoraUtil::RunPass(TrimoraDataType type, const char16_t* source, cons
     }
     TrimoraDataType imageType = DataTypeUnsupported;
     const HRESULT result =
-        step ? step(source, work, record, &imageType, cancel) : SlimImage(source, work, record, &imageType, cancel);
+        step ? step(source, work, record, &imageType, cancel) : SlimImageFile(source, work, record, &imageType, cancel, write);
     if (newType)
         *newType = imageType;
     return result;

@@ -1,6 +1,7 @@
 // The engine's one utility object: stateless, not reference-counted, alive as long as the library.
 #pragma once
 
+#include "engine/slimming/passes/image/image_slimming.h"
 #include "trimora/util.h"
 
 class CTrimoraUtil final : public ITrimoraUtil {
@@ -32,10 +33,18 @@ public:
     HRESULT SlimImage(const char16_t* source, const char16_t* destination, const TrimoraParam* record,
                       TrimoraDataType* newType, const CancelFlag* cancel) override;
 
+    // SlimFile into scratch, an empty temporary file of the caller's beside the output it may
+    // become: the result is written there unflushed, since only the caller knows whether it is
+    // kept, and flushes it before it replaces anything.
+    HRESULT SlimIntoScratch(const char16_t* source, const char16_t* scratch, const TrimoraParam* record,
+                            TrimoraDataType* newType, const CancelFlag* cancel);
+
 private:
+    HRESULT Slim(const char16_t* source, const char16_t* destination, const TrimoraParam* record,
+                 TrimoraDataType* newType, const CancelFlag* cancel, ResultWrite write);
     // The image pass for an image type, else the PDF pass, from source into work.
     HRESULT RunPass(TrimoraDataType type, const char16_t* source, const char16_t* work, const TrimoraParam* record,
-                    TrimoraDataType* newType, const CancelFlag* cancel);
+                    TrimoraDataType* newType, const CancelFlag* cancel, ResultWrite write);
     // Slims into a fresh temporary file beside destination, then puts it in place of destination
     // (which is source) only when the pass produced a result.
     HRESULT SlimInPlace(TrimoraDataType type, const char16_t* source, const char16_t* destination,

@@ -153,11 +153,13 @@ TEST_F(DebugTrace, DefaultSinkIsSilentUnlessSwitchedOn)
     const std::string savedValue = saved ? saved : "";
 
     unsetenv("TRIMORA_DEBUG");
+    EXPECT_FALSE(DebugTraceOn());  // the print functions format nothing then
     testing::internal::CaptureStderr();
     DebugPrintA("quiet %d\n", 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     setenv("TRIMORA_DEBUG", "1", 1);
+    EXPECT_TRUE(DebugTraceOn());
     testing::internal::CaptureStderr();
     DebugPrintW(u"loud %s\n", u"\u00e9");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "loud \xc3\xa9\n");
@@ -167,4 +169,5 @@ TEST_F(DebugTrace, DefaultSinkIsSilentUnlessSwitchedOn)
     else
         unsetenv("TRIMORA_DEBUG");
     plat::SetDebugSink(std::move(capture));
+    EXPECT_TRUE(DebugTraceOn());  // a sink of its own takes every line
 }

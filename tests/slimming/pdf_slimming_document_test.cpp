@@ -1,6 +1,9 @@
 // The PDF image pass on whole documents: what it refuses, what it writes, cancel, the thread
 // count, and a queue item that runs it.
+#include <sched.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -8,6 +11,7 @@
 
 #include "engine/slimming/passes/image/image_pixels.h"
 #include "engine/slimming/passes/pdf/slimming_threads.h"
+#include "platform/usable_cpus.h"
 #include "slimming/item_fixture.h"
 #include "slimming/support/pdf_slimming_fixture.h"
 
@@ -186,12 +190,53 @@ TEST_F(PdfSlimmingThreadsTest, SeveralDocumentsAndImagesStartNoThreadsAfterTheFi
         EXPECT_EQ(known.count(thread), 1u) << "thread " << thread << " started after the first document";
 }
 
-TEST(PdfSlimmingThreads, DefaultIsTheMachinesCoresAndAtLeastOne)
+// The count set by the program wins, then TRIMORA_THREADS, then the processors the process may use.
+TEST(PdfSlimmingThreads, CountIsTheSetOneTheEnvironmentsOrTheUsableProcessors)
 {
-    SetSlimmingThreadCount(3);
-    EXPECT_EQ(SlimmingThreadCount(), 3u);
-    SetSlimmingThreadCount(0);
-    EXPECT_GE(SlimmingThreadCount(), 1u);
+    const char* saved = std::getenv("TRIMORA_THREADS");
+    const std::string savedValue = saved ? saved : "";
+    const struct {
+        const char* variable;
+        unsigned expected;  // 0: the usable processors
+    } cases[] = {{nullptr, 0}, {"2", 2}, {"64", 64}, {"65", 64}, {"0", 0}, {"x", 0}, {"3x", 0}, {"", 0}};
+    for (const auto& c : cases) {
+        if (c.variable)
+            setenv("TRIMORA_THREADS", c.variable, 1);
+        else
+            unsetenv("TRIMORA_THREADS");
+        EXPECT_EQ(SlimmingThreadCount(), c.expected ? c.expected : plat::UsableCpus())
+            << (c.variable ? c.variable : "(unset)");
+        SetSlimmingThreadCount(3);
+        EXPECT_EQ(SlimmingThreadCount(), 3u);
+        SetSlimmingThreadCount(0);
+    }
+    if (saved)
+        setenv("TRIMORA_THREADS", savedValue.c_str(), 1);
+    else
+        unsetenv("TRIMORA_THREADS");
+}
+
+// Under a mask of one processor (taskset -c 0) the images of a file go to one thread, not to one
+// per core of the machine. Its own process: the count is read once.
+TEST(PdfSlimmingThreadsDeathTest, OneProcessorInTheMaskGivesOneThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("TRIMORA_THREADS");
+            cpu_set_t mine;
+            CPU_ZERO(&mine);
+            sched_getaffinity(0, sizeof mine, &mine);
+            size_t first = 0;
+            while (first < size_t{CPU_SETSIZE} && !CPU_ISSET(first, &mine))
+                ++first;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(first, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            std::exit(SlimmingThreadCount() == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

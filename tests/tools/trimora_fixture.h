@@ -94,11 +94,18 @@ protected:
     // In the folder "work", with its own settings home and temporary folder.
     clitest::RunResult Trimora(const std::vector<std::string>& args, clitest::RunOptions options = {})
     {
+        return RunInWork(TRIMORA_CLI_PATH, args, std::move(options));
+    }
+
+    // Another program (one that runs trimora, such as strace) in the same surroundings.
+    clitest::RunResult RunInWork(const std::string& program, const std::vector<std::string>& args,
+                                 clitest::RunOptions options = {})
+    {
         options.workingFolder = P("work");
         options.variables.push_back("HOME=" + P("home"));
         options.variables.push_back("XDG_CONFIG_HOME=" + P("home"));
         options.variables.push_back("TMPDIR=" + P("tmp"));
-        return clitest::Run(TRIMORA_CLI_PATH, args, options);
+        return clitest::Run(program, args, options);
     }
 
     std::string Work(const std::string& name) const { return P("work/" + name); }

@@ -13,6 +13,7 @@
 #include "engine/slimming/items/result_check.h"
 #include "engine/slimming/items/item_template.h"
 #include "engine/slimming/items/run_sources.h"
+#include "engine/slimming/util.h"
 #include "platform/folder_of.h"
 #include "platform/fs.h"
 #include "platform/temp_entry.h"
@@ -91,8 +92,9 @@ private:
         const std::u16string tempFile = temp.Path();
         const CancelFlag* cancel = m_queue->GetCancelFlagAddress();
         TrimoraDataType newType = 0;
+        // Written unflushed: a result that is not kept costs no flush; Place flushes a kept one.
         const HRESULT slimmed =
-            GetTrimoraUtil()->SlimFile(m_source.c_str(), tempFile.c_str(), m_param->GetRecord(0), &newType, cancel);
+            TheTrimoraUtil().SlimIntoScratch(m_source.c_str(), tempFile.c_str(), m_param->GetRecord(0), &newType, cancel);
         if (FAILED(slimmed))
             return End(StatusFailed, slimmed, slimmed);
 

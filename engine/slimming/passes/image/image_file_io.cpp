@@ -59,3 +59,14 @@ HRESULT WriteImageResult(std::u16string_view destination, std::u16string_view mo
     temp.Release();
     return S_OK;
 }
+
+HRESULT WriteScratchResult(std::u16string_view scratch, std::span<const uint8_t> bytes)
+{
+    plat::OutputFile out;
+    if (const plat::FsError error = out.Open(scratch); error != plat::FsError::Ok)
+        return WriteFailure(error);
+    if (!out.Truncate())
+        return TRIMORA_E_FILE_WRITE;
+    out.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return out.Finish() ? S_OK : TRIMORA_E_FILE_WRITE;
+}

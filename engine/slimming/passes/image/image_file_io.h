@@ -19,3 +19,8 @@ HRESULT ReadImageFile(std::u16string_view path, std::vector<uint8_t>& bytes);
 // file system, E_ACCESSDENIED for a refused access), TRIMORA_E_FILE_WRITE for any other failure.
 HRESULT WriteImageResult(std::u16string_view destination, std::u16string_view modeSource,
                          std::span<const uint8_t> bytes);
+
+// Writes bytes into scratch, an empty temporary file of the caller's, in place and unflushed:
+// whoever keeps the result flushes it before it replaces anything. TRIMORA_E_FILE_WRITE when
+// not all of it could be written.
+HRESULT WriteScratchResult(std::u16string_view scratch, std::span<const uint8_t> bytes);

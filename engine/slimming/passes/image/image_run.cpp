@@ -19,12 +19,13 @@ bool Cancelled(const CancelFlag* cancel) noexcept { return cancel && cancel->loa
 class ImageRun {
 public:
     ImageRun(std::u16string_view source, std::u16string_view destination, const TrimoraParam& record,
-             const CancelFlag* cancel, const CandidateObserver& observer)
+             const CancelFlag* cancel, const CandidateObserver& observer, ResultWrite write)
         : m_source(source),
           m_destination(destination),
           m_settings(ReadImageSettings(record)),
           m_cancel(cancel),
-          m_observer(observer)
+          m_observer(observer),
+          m_write(write)
     {}
 
     HRESULT Execute(TrimoraDataType& newType)
@@ -67,7 +68,9 @@ public:
             return E_FAIL;
         if (Cancelled(m_cancel))
             return E_ABORT;
-        if (const HRESULT written = WriteImageResult(m_destination, m_source, chosen->bytes); FAILED(written))
+        const HRESULT written = m_write == ResultWrite::Scratch ? WriteScratchResult(m_destination, chosen->bytes)
+                                                                : WriteImageResult(m_destination, m_source, chosen->bytes);
+        if (FAILED(written))
             return written;
         newType = chosen->type;
         return S_OK;
@@ -119,16 +122,18 @@ private:
     ImageSettings m_settings;
     const CancelFlag* m_cancel;
     const CandidateObserver& m_observer;
+    ResultWrite m_write;
 };
 
 }  // namespace
 
 HRESULT RunImageSlimming(std::u16string_view source, std::u16string_view destination, const TrimoraParam& record,
-                         const CancelFlag* cancel, const CandidateObserver& observer, TrimoraDataType& newType)
+                         const CancelFlag* cancel, const CandidateObserver& observer, TrimoraDataType& newType,
+                         ResultWrite write)
 {
     newType = DataTypeUnsupported;
     TrimoraDataType chosen = DataTypeUnsupported;
-    const HRESULT result = ImageRun(source, destination, record, cancel, observer).Execute(chosen);
+    const HRESULT result = ImageRun(source, destination, record, cancel, observer, write).Execute(chosen);
     if (result == S_OK)
         newType = chosen;
     return result;

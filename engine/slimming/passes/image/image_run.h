@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "engine/slimming/passes/image/image_slimming.h"
 #include "trimora/param.h"
 #include "trimora/result_codes.h"
 
@@ -12,4 +13,5 @@ using CandidateObserver = std::function<void(TrimoraDataType format)>;
 
 // As SlimImageFile, for a record and paths already checked; may throw std::bad_alloc.
 HRESULT RunImageSlimming(std::u16string_view source, std::u16string_view destination, const TrimoraParam& record,
-                         const CancelFlag* cancel, const CandidateObserver& observer, TrimoraDataType& newType);
+                         const CancelFlag* cancel, const CandidateObserver& observer, TrimoraDataType& newType,
+                         ResultWrite write = ResultWrite::Durable);

@@ -5,7 +5,7 @@
 #include "platform/utf.h"
 
 HRESULT SlimImageFile(const char16_t* source, const char16_t* destination, const TrimoraParam* record,
-                      TrimoraDataType* newType, const CancelFlag* cancel) noexcept
+                      TrimoraDataType* newType, const CancelFlag* cancel, ResultWrite write) noexcept
 {
     return GuardedCall([&] {
         if (newType)
@@ -14,7 +14,7 @@ HRESULT SlimImageFile(const char16_t* source, const char16_t* destination, const
             return E_INVALIDARG;
         TrimoraDataType chosen = DataTypeUnsupported;
         const HRESULT result = RunImageSlimming(
-            {source, plat::Length16(source)}, {destination, plat::Length16(destination)}, *record, cancel, {}, chosen);
+            {source, plat::Length16(source)}, {destination, plat::Length16(destination)}, *record, cancel, {}, chosen, write);
         if (newType)
             *newType = chosen;
         return result;

@@ -121,6 +121,8 @@ HRESULT EncodePdfImageJpeg(const img::Image& image, img::Size target, const PdfJ
             return hr;
         }
         out.size = resampled.GetSize();
+        if (!options.measureLoss)
+            return S_OK;
         if (const HRESULT hr = MeasureLoss(resampled, out); FAILED(hr)) {
             out = {};
             return hr;

@@ -43,6 +43,8 @@ struct ImageJob {
 
 void TraceObject(BlockTimer& timer, int32_t number, int32_t index, int32_t count)
 {
+    if (!DebugTraceOn())
+        return;
     const std::string text =
         "Object[" + std::to_string(number) + "] (" + std::to_string(index) + "/" + std::to_string(count) + ")";
     const std::u16string label(text.begin(), text.end());  // ASCII only
@@ -87,6 +89,8 @@ public:
         : m_document(document), m_cancel(cancel), m_options(JpegOptionsOf(record))
     {
         m_options.cancel = cancel;
+        // The loss is measured for the trace alone: decoding every JPEG again is paid only then.
+        m_options.measureLoss = DebugTraceOn();
     }
 
     HRESULT Run()

@@ -3,7 +3,8 @@
 
 #include <functional>
 
-// 0 restores the default, the machine's cores.
+// The count set here wins; 0 restores the default: TRIMORA_THREADS when it holds a count (1 to
+// 64), else the processors the process may use (its affinity mask and its cgroup's CPU quota).
 void SetSlimmingThreadCount(unsigned count) noexcept;
 unsigned SlimmingThreadCount() noexcept;
 

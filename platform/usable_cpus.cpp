@@ -118,8 +118,8 @@ std::optional<unsigned> CpusOfQuota(std::string_view cpuMax) noexcept
         return std::nullopt;
     uint64_t quota = 0;
     uint64_t period = 0;
-    if (!ReadNumber(cpuMax.substr(0, blank), quota) || !ReadNumber(cpuMax.substr(blank + 1), period) ||
-        quota == 0 || period == 0)
+    if (!ReadNumber(cpuMax.substr(0, blank), quota) || !ReadNumber(cpuMax.substr(blank + 1), period) || quota == 0 ||
+        period == 0)
         return std::nullopt;  // "max" (no limit) or an unreadable text
     const uint64_t cpus = (quota + period - 1) / period;
     return static_cast<unsigned>(std::min<uint64_t>(cpus, kMostMaskCpus));

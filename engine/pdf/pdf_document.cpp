@@ -18,6 +18,9 @@ namespace {
 
 // Larger objects are not read through one window.
 constexpr INT64 kMostObjectSize = 0x7FFFFFFF;
+// The bytes of an object looked through for its stream keyword; a larger object counts as one
+// that may be a stream. One read of the file fills a window of this size for the objects after it.
+constexpr INT64 kStreamKeywordWindow = 1 << 20;
 
 ComPtr<IPdfObject> ObjectOf(IPdfPartBase* part) noexcept
 {
@@ -260,6 +263,36 @@ HRESULT CPdfDocument::GetObjectByIndex(int32_t index, IPdfObject** out)
     if (index < 0 || index >= GetObjectCount())
         return E_INVALIDARG;
     return LoadObject(m_indexable[static_cast<size_t>(index)], out);
+}
+
+bool CPdfDocument::MayHaveStreamData(int32_t index)
+{
+    if (index < 0 || index >= GetObjectCount())
+        return false;
+    IPdfXRefEntry* entry = m_indexable[static_cast<size_t>(index)];
+    if (entry->GetStreamNumber() >= 0)
+        return false;
+    if (FindModifiedByPosition(entry->GetPosition()) >= 0)
+        return true;
+    const INT64 offset = entry->GetOffset();
+    const INT64 size = entry->GetSize();
+    if (!m_reader || offset <= 0 || size <= 0 || size > kStreamKeywordWindow)
+        return true;
+    const INT64 fileSize = m_reader->GetFileSize();
+    if (offset + size > fileSize)
+        return true;
+    const UINT length = static_cast<UINT>(size);
+    if (!m_reader->IsInWindow(offset, length) &&
+        FAILED(m_reader->LoadWindow(offset, static_cast<UINT>(std::min(kStreamKeywordWindow, fileSize - offset)),
+                                    kOriginStart)))
+        return true;
+    if (FAILED(m_reader->LoadWindow(offset, length, kOriginStart)))
+        return true;
+    const char* text = reinterpret_cast<const char*>(m_reader->GetWindowData());
+    const UINT got = m_reader->GetWindowLength();
+    if (!text || got < length)
+        return true;
+    return std::string_view(text, length).find("stream") != std::string_view::npos;
 }
 
 HRESULT CPdfDocument::GetObject(int32_t number, IPdfObject** out, int32_t generation)

@@ -33,6 +33,11 @@ public:
     HRESULT Load(const char16_t* path, bool writable, DWORD flags) override;
     HRESULT GetObject(int32_t number, IPdfObject** out, int32_t generation) override;
     HRESULT GetObjectByIndex(int32_t index, IPdfObject** out) override;
+    // Whether the object GetObjectByIndex(index) gives can have stream data, told without
+    // building it: false for a member of an object stream (which has none) and for an object
+    // whose bytes in the file hold no "stream" keyword; true when it is listed already or
+    // cannot be told without loading it.
+    bool MayHaveStreamData(int32_t index);
     HRESULT LoadObject(IPdfXRefEntry* entry, IPdfObject** out) override;
     HRESULT GetObjectByReference(const char* text, int32_t length, IPdfObject** out) override;
     HRESULT LoadObjects(IPdfXRefEntryCollection* entries, IPdfPartCollection** out) override;

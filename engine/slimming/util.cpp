@@ -177,8 +177,8 @@ HRESULT CTrimoraUtil::RunPass(TrimoraDataType type, const char16_t* source, cons
         return step ? step(source, work, record, nullptr, cancel) : SlimPdf(source, work, record, cancel);
     }
     TrimoraDataType imageType = DataTypeUnsupported;
-    const HRESULT result =
-        step ? step(source, work, record, &imageType, cancel) : SlimImageFile(source, work, record, &imageType, cancel, write);
+    const HRESULT result = step ? step(source, work, record, &imageType, cancel)
+                                : SlimImageFile(source, work, record, &imageType, cancel, write);
     if (newType)
         *newType = imageType;
     return result;

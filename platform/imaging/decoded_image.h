@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "platform/imaging/encoders.h"
 #include "platform/imaging/raster.h"
 
 namespace img {
@@ -59,5 +61,18 @@ struct JpegColorOptions {
 };
 Status DecodeJpeg(std::span<const uint8_t> file, const DecodeOptions& options, const JpegColorOptions& color,
                   DecodedImage& out);
+
+struct JpegReencodeOptions {
+    JpegEncodeOptions encode;
+    bool carryIcc = false;  // the data's own profile replaces encode.icc
+    bool refuseTurned = false;  // an EXIF orientation other than 1 is Unsupported
+    std::optional<Resolution> resolution;  // replaces the data's own
+};
+// What EncodeJpeg gives for the raster DecodeJpeg decodes (with the options' resolution and
+// profile), without that raster: rows go from the decoder to the encoder a batch at a time.
+// Unsupported for CMYK data and, with refuseTurned, turned pixels, which need the whole raster;
+// any decoding failure as DecodeJpeg reports it. A failure leaves out empty.
+Status ReencodeJpeg(std::span<const uint8_t> file, const DecodeOptions& options, const JpegColorOptions& color,
+                    const JpegReencodeOptions& reencode, std::vector<uint8_t>& out);
 
 }  // namespace img

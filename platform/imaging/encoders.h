@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct JpegEncodeOptions {
 // Bgr24 and Cmyk32 rasters (CMYK with an Adobe marker); baseline, 4:2:0 for colour, optimised
 // Huffman tables, the raster's resolution as the JFIF density. Bgra32 is InvalidArgument.
 Status EncodeJpeg(const Raster& raster, const JpegEncodeOptions& options, std::vector<uint8_t>& out);
+// The rows of an image handed to EncodeJpegRows in order, from y = 0: a pointer to row y, valid
+// until the next call; null ends the encoding with Failed.
+using JpegRowSource = std::function<const uint8_t*(uint32_t y)>;
+// EncodeJpeg of an image given row by row: the same bytes for the same rows.
+Status EncodeJpegRows(Size size, Layout layout, Resolution resolution, const JpegEncodeOptions& options,
+                      const JpegRowSource& rows, std::vector<uint8_t>& out);
 
 struct PngEncodeOptions {
     std::span<const uint32_t> palette;  // 0xAARRGGBB: written as an indexed PNG when every pixel is in it

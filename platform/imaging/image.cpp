@@ -64,6 +64,18 @@ std::unique_ptr<Image> Image::FromRaster(Raster raster)
     return image;
 }
 
+Status Image::ReencodeJpeg(const JpegReencodeOptions& options, std::vector<uint8_t>& out) const
+{
+    out.clear();
+    if (m_status != Status::Ok)
+        return m_status;
+    if (m_codec != Codec::Jpeg)
+        return Status::Unsupported;
+    DecodeOptions decode;
+    decode.limits = m_limits;
+    return img::ReencodeJpeg(m_jpeg, decode, m_color, options, out);
+}
+
 Status Image::Pixels(Size minimum, Raster& out) const
 {
     if (m_status != Status::Ok)

@@ -36,6 +36,9 @@ public:
     // The pixels: a bitmap's own rows (shared), or the JPEG decoded at the smallest DCT scale
     // still at least minimum (full size for a zero minimum).
     Status Pixels(Size minimum, Raster& out) const;
+    // JPEG data re-encoded at its own size without its whole raster (ReencodeJpeg): the bytes
+    // that EncodeJpeg gives for Pixels at full size. Unsupported for a bitmap and for CMYK data.
+    Status ReencodeJpeg(const JpegReencodeOptions& options, std::vector<uint8_t>& out) const;
 
 private:
     Image() = default;

@@ -1,10 +1,13 @@
 // JPEG decoding over libjpeg-turbo. Every libjpeg call runs inside a small C-style step that
 // holds the setjmp and no C++ object with a destructor; the state the steps share lives in the
 // caller's frame, so a longjmp never skips a destructor or leaves a local indeterminate.
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "platform/imaging/decoded_image.h"
+#include "platform/imaging/encoders.h"
 #include "platform/imaging/jpeg_error.h"
 #include "platform/imaging/jpeg_metadata.h"
 
@@ -99,8 +102,8 @@ Status ChooseOutput(Decompressor& d, J_COLOR_SPACE outSpace, Size minimum)
     return Status::Ok;
 }
 
-// Decodes every row into rows (stride bytes apart, height rows as ChooseOutput computed).
-Status DecodeRows(Decompressor& d, uint8_t* rows, size_t stride, uint32_t maxScans)
+// Starts the decompression at the size ChooseOutput computed.
+Status StartRows(Decompressor& d, uint32_t maxScans)
 {
     if (setjmp(d.error.jump))
         return jpeg::StatusOfError(d.error);
@@ -111,19 +114,50 @@ Status DecodeRows(Decompressor& d, uint8_t* rows, size_t stride, uint32_t maxSca
     jpeg_start_decompress(&d.cinfo);
     if (d.cinfo.output_width != width || d.cinfo.output_height != height)
         return Status::Failed;
+    return Status::Ok;
+}
+
+// The next count rows (no more than are left) into rows.
+Status ReadRows(Decompressor& d, JSAMPROW* rows, JDIMENSION count)
+{
+    if (setjmp(d.error.jump))
+        return jpeg::StatusOfError(d.error);
+    for (JDIMENSION done = 0; done < count;) {
+        const JDIMENSION read = jpeg_read_scanlines(&d.cinfo, rows + done, count - done);
+        if (read == 0)
+            return Status::Corrupt;
+        done += read;
+    }
+    return Status::Ok;
+}
+
+// After the last row. Damaged data decodes with warnings (grey fill, resynchronisation): never
+// a success.
+Status FinishRows(Decompressor& d)
+{
+    if (setjmp(d.error.jump))
+        return jpeg::StatusOfError(d.error);
+    jpeg_finish_decompress(&d.cinfo);
+    return d.error.base.num_warnings > 0 ? Status::Corrupt : Status::Ok;
+}
+
+// Decodes every row into rows (stride bytes apart, height rows as ChooseOutput computed).
+Status DecodeRows(Decompressor& d, uint8_t* rows, size_t stride, uint32_t maxScans)
+{
+    if (const Status status = StartRows(d, maxScans); status != Status::Ok)
+        return status;
     constexpr JDIMENSION kBatch = 16;
     JSAMPROW batch[kBatch];
+    const JDIMENSION height = d.cinfo.output_height;
     while (d.cinfo.output_scanline < height) {
         const JDIMENSION first = d.cinfo.output_scanline;
         const JDIMENSION count = height - first < kBatch ? height - first : kBatch;
         for (JDIMENSION i = 0; i < count; ++i)
             batch[i] = rows + (size_t{first} + i) * stride;
-        if (jpeg_read_scanlines(&d.cinfo, batch, count) == 0)
-            return Status::Corrupt;
+        if (const Status status = ReadRows(d, batch, count); status != Status::Ok)
+            return status;
     }
-    jpeg_finish_decompress(&d.cinfo);
-    // Damaged data decodes with warnings (grey fill, resynchronisation): never a success.
-    return d.error.base.num_warnings > 0 ? Status::Corrupt : Status::Ok;
+    return FinishRows(d);
 }
 
 Resolution DensityOf(const jpeg_decompress_struct& cinfo)
@@ -157,19 +191,19 @@ void InvertRows(Raster& raster)
     }
 }
 
-Status DecodeInto(std::span<const uint8_t> file, const DecodeOptions& options, const JpegColorOptions& color,
-                  DecodedImage& out)
+// Reads the header and chooses the output: its layout and, for minimum, its scale.
+Status OpenForRows(Decompressor& d, std::span<const uint8_t> file, const DecodeOptions& options,
+                   const JpegColorOptions& color, Layout& layout)
 {
     if (const Status status = CheckData(file); status != Status::Ok)
         return status;
-    Decompressor d;
     if (const Status status = ReadHeader(d, file, true); status != Status::Ok)
         return status;
     jpeg_decompress_struct& cinfo = d.cinfo;
     if (cinfo.data_precision != 8)
         return Status::Unsupported;
     J_COLOR_SPACE outSpace = JCS_EXT_BGR;
-    Layout layout = Layout::Bgr24;
+    layout = Layout::Bgr24;
     if (IsCmyk(cinfo.jpeg_color_space)) {
         outSpace = JCS_CMYK;
         layout = Layout::Cmyk32;
@@ -182,9 +216,24 @@ Status DecodeInto(std::span<const uint8_t> file, const DecodeOptions& options, c
     if (const Status status = CheckDimensions(cinfo.image_width, cinfo.image_height, options.limits);
         status != Status::Ok)
         return status;
-    if (const Status status = ChooseOutput(d, outSpace, options.minimumSize); status != Status::Ok)
-        return status;
+    return ChooseOutput(d, outSpace, options.minimumSize);
+}
 
+// A scaled decode keeps the physical size, so its resolution scales with it.
+Resolution OutputResolution(const jpeg_decompress_struct& cinfo)
+{
+    const Resolution density = DensityOf(cinfo);
+    return {density.x * cinfo.output_width / cinfo.image_width, density.y * cinfo.output_height / cinfo.image_height};
+}
+
+Status DecodeInto(std::span<const uint8_t> file, const DecodeOptions& options, const JpegColorOptions& color,
+                  DecodedImage& out)
+{
+    Decompressor d;
+    Layout layout = Layout::Bgr24;
+    if (const Status status = OpenForRows(d, file, options, color, layout); status != Status::Ok)
+        return status;
+    jpeg_decompress_struct& cinfo = d.cinfo;
     DecodedImage image;
     const Size outSize{cinfo.output_width, cinfo.output_height};
     if (const Status status = Raster::Allocate(outSize, layout, image.raster, options.limits); status != Status::Ok)
@@ -195,15 +244,77 @@ Status DecodeInto(std::span<const uint8_t> file, const DecodeOptions& options, c
     if (layout == Layout::Cmyk32 && cinfo.saw_Adobe_marker)
         InvertRows(image.raster);
 
-    // A scaled decode keeps the physical size, so its resolution scales with it.
-    const Resolution density = DensityOf(cinfo);
-    image.raster.SetResolution(
-        {density.x * outSize.width / cinfo.image_width, density.y * outSize.height / cinfo.image_height});
+    image.raster.SetResolution(OutputResolution(cinfo));
     image.codec = Codec::Jpeg;
     image.orientation = d.orientation;
     if (d.iccLength > 0)
         image.icc.assign(d.icc, d.icc + d.iccLength);
     out = std::move(image);
+    return Status::Ok;
+}
+
+// The decoder as the encoder's row source: a batch of rows at a time in a buffer of its own.
+class RowFeed {
+public:
+    RowFeed(Decompressor& d, size_t rowBytes) : m_d(d), m_rowBytes(rowBytes), m_buffer(rowBytes * kBatch) {}
+
+    const uint8_t* Next(uint32_t y)
+    {
+        if (y < m_first || y >= m_first + m_count) {
+            m_first = y;
+            m_count = std::min<JDIMENSION>(kBatch, m_d.cinfo.output_height - y);
+            JSAMPROW rows[kBatch];
+            for (JDIMENSION i = 0; i < m_count; ++i)
+                rows[i] = m_buffer.data() + i * m_rowBytes;
+            if (y != m_d.cinfo.output_scanline || (m_status = ReadRows(m_d, rows, m_count)) != Status::Ok) {
+                if (m_status == Status::Ok)
+                    m_status = Status::Failed;
+                return nullptr;
+            }
+        }
+        return m_buffer.data() + (y - m_first) * m_rowBytes;
+    }
+
+    Status GetStatus() const noexcept { return m_status; }
+
+private:
+    static constexpr JDIMENSION kBatch = 16;
+    Decompressor& m_d;
+    size_t m_rowBytes;
+    std::vector<uint8_t> m_buffer;
+    JDIMENSION m_first = 0;
+    JDIMENSION m_count = 0;
+    Status m_status = Status::Ok;
+};
+
+Status ReencodeInto(std::span<const uint8_t> file, const DecodeOptions& options, const JpegColorOptions& color,
+                    const JpegReencodeOptions& reencode, std::vector<uint8_t>& out)
+{
+    Decompressor d;
+    Layout layout = Layout::Bgr24;
+    if (const Status status = OpenForRows(d, file, options, color, layout); status != Status::Ok)
+        return status;
+    // CMYK rows and turned pixels need the whole raster: the caller decodes it.
+    if (layout != Layout::Bgr24 || (reencode.refuseTurned && d.orientation != 1))
+        return Status::Unsupported;
+    if (const Status status = StartRows(d, options.limits.maxJpegScans); status != Status::Ok)
+        return status;
+    JpegEncodeOptions encode = reencode.encode;
+    if (reencode.carryIcc)
+        encode.icc = std::span<const uint8_t>(d.icc, d.iccLength);
+    const Size size{d.cinfo.output_width, d.cinfo.output_height};
+    RowFeed feed(d, size_t{size.width} * 3);
+    const Status encoded = EncodeJpegRows(
+        size, layout, reencode.resolution.value_or(OutputResolution(d.cinfo)), encode,
+        [&feed](uint32_t y) { return feed.Next(y); }, out);
+    if (feed.GetStatus() != Status::Ok || encoded != Status::Ok) {
+        out.clear();
+        return feed.GetStatus() != Status::Ok ? feed.GetStatus() : encoded;
+    }
+    if (const Status finished = FinishRows(d); finished != Status::Ok) {
+        out.clear();
+        return finished;
+    }
     return Status::Ok;
 }
 
@@ -217,6 +328,18 @@ Status DecodeJpeg(std::span<const uint8_t> file, const DecodeOptions& options, c
         return DecodeInto(file, options, color, out);
     } catch (const std::bad_alloc&) {
         out = DecodedImage{};
+        return Status::OutOfMemory;
+    }
+}
+
+Status ReencodeJpeg(std::span<const uint8_t> file, const DecodeOptions& options, const JpegColorOptions& color,
+                    const JpegReencodeOptions& reencode, std::vector<uint8_t>& out)
+{
+    out.clear();
+    try {
+        return ReencodeInto(file, options, color, reencode, out);
+    } catch (const std::bad_alloc&) {
+        out.clear();
         return Status::OutOfMemory;
     }
 }

@@ -38,8 +38,17 @@ UINT16 DensityOf(double dpi)
     return dpi >= 65535 ? 65535 : static_cast<UINT16>(std::lround(dpi));
 }
 
-// scratch holds one row for CMYK, whose ink values are stored Adobe-inverted.
-Status Compress(Compressor& c, const Raster& raster, const JpegEncodeOptions& options, uint8_t* scratch)
+// What is encoded: rows of size and layout, handed out in order by rows.
+struct RowInput {
+    Size size;
+    Layout layout = Layout::Bgr24;
+    Resolution resolution;
+    const JpegRowSource& rows;
+};
+
+// scratch holds one row for CMYK, whose ink values are stored Adobe-inverted. A row the source
+// does not give ends the encoding with Failed.
+Status Compress(Compressor& c, const RowInput& input, const JpegEncodeOptions& options, uint8_t* scratch)
 {
     c.cinfo.err = jpeg::InstallErrorManager(c.error);
     if (setjmp(c.error.jump))
@@ -48,9 +57,9 @@ Status Compress(Compressor& c, const Raster& raster, const JpegEncodeOptions& op
     jpeg_create_compress(&c.cinfo);
     jpeg_mem_dest(&c.cinfo, &c.buffer, &c.size);
 
-    const bool cmyk = raster.GetLayout() == Layout::Cmyk32;
-    c.cinfo.image_width = raster.Width();
-    c.cinfo.image_height = raster.Height();
+    const bool cmyk = input.layout == Layout::Cmyk32;
+    c.cinfo.image_width = input.size.width;
+    c.cinfo.image_height = input.size.height;
     c.cinfo.input_components = cmyk ? 4 : 3;
     c.cinfo.in_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     // YCbCr with 2x2 luma sampling (4:2:0) for colour; plain CMYK with an Adobe marker for CMYK.
@@ -59,8 +68,8 @@ Status Compress(Compressor& c, const Raster& raster, const JpegEncodeOptions& op
     c.cinfo.optimize_coding = TRUE;
     c.cinfo.write_JFIF_header = TRUE;  // for CMYK too, as the carrier of the resolution
     c.cinfo.density_unit = 1;
-    c.cinfo.X_density = DensityOf(raster.GetResolution().x);
-    c.cinfo.Y_density = DensityOf(raster.GetResolution().y);
+    c.cinfo.X_density = DensityOf(input.resolution.x);
+    c.cinfo.Y_density = DensityOf(input.resolution.y);
     jpeg_start_compress(&c.cinfo, TRUE);
 
     if (options.orientation != 1) {
@@ -70,9 +79,12 @@ Status Compress(Compressor& c, const Raster& raster, const JpegEncodeOptions& op
     if (!options.icc.empty())
         jpeg_write_icc_profile(&c.cinfo, options.icc.data(), static_cast<unsigned>(options.icc.size()));
 
-    const size_t rowBytes = size_t{raster.Width()} * BytesPerPixel(raster.GetLayout());
-    for (uint32_t y = 0; y < raster.Height(); ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(raster.Row(y));  // libjpeg only reads it
+    const size_t rowBytes = size_t{input.size.width} * BytesPerPixel(input.layout);
+    for (uint32_t y = 0; y < input.size.height; ++y) {
+        const uint8_t* given = input.rows(y);
+        if (!given)
+            return Status::Failed;
+        JSAMPROW row = const_cast<JSAMPROW>(given);  // libjpeg only reads it
         if (cmyk) {
             for (size_t i = 0; i < rowBytes; ++i)
                 scratch[i] = static_cast<uint8_t>(255 - row[i]);
@@ -84,36 +96,34 @@ Status Compress(Compressor& c, const Raster& raster, const JpegEncodeOptions& op
     return Status::Ok;
 }
 
-Status CheckRequest(const Raster& raster, const JpegEncodeOptions& options)
+Status CheckRequest(const RowInput& input, const JpegEncodeOptions& options)
 {
-    if (raster.Empty() || options.quality < 1 || options.quality > 100 || options.orientation < 1 ||
-        options.orientation > 8 || options.icc.size() > jpeg::kMostIccBytes)
+    if (input.size.width == 0 || input.size.height == 0 || options.quality < 1 || options.quality > 100 ||
+        options.orientation < 1 || options.orientation > 8 || options.icc.size() > jpeg::kMostIccBytes)
         return Status::InvalidArgument;
-    if (raster.GetLayout() != Layout::Bgr24 && raster.GetLayout() != Layout::Cmyk32)
+    if (input.layout != Layout::Bgr24 && input.layout != Layout::Cmyk32)
         return Status::InvalidArgument;
-    if (raster.Width() > JPEG_MAX_DIMENSION || raster.Height() > JPEG_MAX_DIMENSION)
+    if (input.size.width > JPEG_MAX_DIMENSION || input.size.height > JPEG_MAX_DIMENSION)
         return Status::TooLarge;
     return Status::Ok;
 }
 
-Status EncodeInto(const Raster& raster, const JpegEncodeOptions& options, std::vector<uint8_t>& out)
+Status EncodeInto(const RowInput& input, const JpegEncodeOptions& options, std::vector<uint8_t>& out)
 {
-    if (const Status status = CheckRequest(raster, options); status != Status::Ok)
+    if (const Status status = CheckRequest(input, options); status != Status::Ok)
         return status;
-    std::vector<uint8_t> scratch(raster.GetLayout() == Layout::Cmyk32 ? size_t{raster.Width()} * 4 : 0);
+    std::vector<uint8_t> scratch(input.layout == Layout::Cmyk32 ? size_t{input.size.width} * 4 : 0);
     Compressor c;
-    if (const Status status = Compress(c, raster, options, scratch.data()); status != Status::Ok)
+    if (const Status status = Compress(c, input, options, scratch.data()); status != Status::Ok)
         return status;
     out.assign(c.buffer, c.buffer + c.size);
     return Status::Ok;
 }
 
-}  // namespace
-
-Status EncodeJpeg(const Raster& raster, const JpegEncodeOptions& options, std::vector<uint8_t>& out)
+Status Encode(const RowInput& input, const JpegEncodeOptions& options, std::vector<uint8_t>& out)
 {
     try {
-        const Status status = EncodeInto(raster, options, out);
+        const Status status = EncodeInto(input, options, out);
         if (status != Status::Ok)
             out.clear();
         return status;
@@ -121,6 +131,24 @@ Status EncodeJpeg(const Raster& raster, const JpegEncodeOptions& options, std::v
         out.clear();
         return Status::OutOfMemory;
     }
+}
+
+}  // namespace
+
+Status EncodeJpeg(const Raster& raster, const JpegEncodeOptions& options, std::vector<uint8_t>& out)
+{
+    if (raster.Empty()) {
+        out.clear();
+        return Status::InvalidArgument;
+    }
+    const JpegRowSource rows = [&raster](uint32_t y) { return raster.Row(y); };
+    return Encode({raster.GetSize(), raster.GetLayout(), raster.GetResolution(), rows}, options, out);
+}
+
+Status EncodeJpegRows(Size size, Layout layout, Resolution resolution, const JpegEncodeOptions& options,
+                      const JpegRowSource& rows, std::vector<uint8_t>& out)
+{
+    return Encode({size, layout, resolution, rows}, options, out);
 }
 
 }  // namespace img

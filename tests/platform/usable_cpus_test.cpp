@@ -43,10 +43,10 @@ TEST(UsableCpus, QuotaTextsGiveTheirProcessorsRoundedUp)
         std::optional<unsigned> cpus;
     };
     const Case cases[] = {
-        {"100000 100000", 1u}, {"50000 100000", 1u}, {"150000 100000", 2u}, {"400000 100000", 4u},
-        {"max 100000", std::nullopt}, {"-1 100000", std::nullopt}, {"", std::nullopt},
-        {"100000", std::nullopt}, {"0 100000", std::nullopt}, {"100000 0", std::nullopt},
-        {"1x 100000", std::nullopt},
+        {"100000 100000", 1u},      {"50000 100000", 1u},         {"150000 100000", 2u},
+        {"400000 100000", 4u},      {"max 100000", std::nullopt}, {"-1 100000", std::nullopt},
+        {"", std::nullopt},         {"100000", std::nullopt},     {"0 100000", std::nullopt},
+        {"100000 0", std::nullopt}, {"1x 100000", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plat::CpusOfQuota(c.text), c.cpus) << '"' << c.text << '"';

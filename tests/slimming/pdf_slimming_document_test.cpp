@@ -28,7 +28,7 @@ TEST_F(PdfSlimmingTest, AnEncryptedDocumentIsPasswordProtectedAndNothingIsWritte
                      ">/P -4>>"};
     layout.trailerKeys = "/Encrypt 6 0 R/ID[<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]";
     EXPECT_EQ(Slim(PagePdf(layout)), TRIMORA_E_PASSWORD_PROTECTED);
-    EXPECT_FALSE(Exists(P("out.pdf")));
+    EXPECT_FALSE(testsupport::Exists(P("out.pdf")));
 }
 
 TEST_F(PdfSlimmingTest, ASignedDocumentIsNotProcessedAndNothingIsWritten)
@@ -51,7 +51,7 @@ TEST_F(PdfSlimmingTest, ASignedDocumentIsNotProcessedAndNothingIsWritten)
         layout.extras = c.fields;
         layout.catalogKeys = "/AcroForm" + c.form;
         EXPECT_EQ(Slim(PagePdf(layout)), TRIMORA_S_NOT_PROCESSED) << c.name;
-        EXPECT_FALSE(Exists(P("out.pdf"))) << c.name;
+        EXPECT_FALSE(testsupport::Exists(P("out.pdf"))) << c.name;
     }
 }
 
@@ -65,17 +65,19 @@ TEST_F(PdfSlimmingTest, AFormWithoutSignaturesIsProcessed)
     EXPECT_EQ(pdftest::ValueOf(ObjectOf(LoadOutput().Get(), 5).Get(), "Filter"), "DCTDecode");
 }
 
-TEST_F(PdfSlimmingTest, ADocumentWithoutImagesIsWrittenAgainWithTheSameObjects)
+// A copy of the file would be all there is to write: nothing is written, and nothing said done.
+TEST_F(PdfSlimmingTest, ADocumentWithoutAReplacedImageIsNotWritten)
 {
-    PageLayout layout;
-    layout.content = "BT /F1 12 Tf 72 720 Td (hello) Tj ET\n";
-    layout.extras = {"<</Title(plain)>>"};
-    const std::string pdf = PagePdf(layout);
-    ASSERT_EQ(Slim(pdf), S_OK);
-    ComPtr<CPdfDocument> document = LoadOutput();
-    EXPECT_EQ(document->GetPageCountEx(), 1);
-    for (int number = 1; number <= 5; ++number)
-        EXPECT_EQ(ObjectText(Output(), number), ObjectText(pdf, number)) << number;
+    PageLayout text;
+    text.content = "BT /F1 12 Tf 72 720 Td (hello) Tj ET\n";
+    text.extras = {"<</Title(plain)>>"};
+    PageLayout grey;  // an image the pass leaves as it is
+    grey.images = {StreamObject(ImageKeys(120, 90, "/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/DCTDecode"),
+                                Jpeg(Picture(120, 90), 90))};
+    for (const PageLayout& layout : {text, grey}) {
+        EXPECT_EQ(Slim(PagePdf(layout)), TRIMORA_S_NOT_PROCESSED);
+        EXPECT_FALSE(testsupport::Exists(P("out.pdf")));
+    }
 }
 
 TEST_F(PdfSlimmingTest, ADocumentWithoutPagesFails)
@@ -84,7 +86,7 @@ TEST_F(PdfSlimmingTest, ADocumentWithoutPagesFails)
     pdf.Object(1, "<</Type/Catalog>>");
     pdftest::ClassicSection(pdf, {{0, 0, 65535, 'f'}, {1, pdf.at[1], 0, 'n'}}, "/Size 2/Root 1 0 R");
     EXPECT_TRUE(FAILED(Slim(pdf.text)));
-    EXPECT_FALSE(Exists(P("out.pdf")));
+    EXPECT_FALSE(testsupport::Exists(P("out.pdf")));
 }
 
 TEST_F(PdfSlimmingTest, CancelBeforeTheFirstObjectWritesNothing)
@@ -93,7 +95,7 @@ TEST_F(PdfSlimmingTest, CancelBeforeTheFirstObjectWritesNothing)
     layout.images = {FlateRgbImage(Picture(120, 90))};
     CancelFlag cancel{1};
     EXPECT_EQ(Slim(PagePdf(layout), nullptr, &cancel), E_ABORT);
-    EXPECT_FALSE(Exists(P("out.pdf")));
+    EXPECT_FALSE(testsupport::Exists(P("out.pdf")));
 }
 
 class PdfSlimmingThreadsTest : public PdfSlimmingTest {

@@ -104,16 +104,16 @@ TEST_F(PdfSlimmingTest, OnlyImagesAnRgbJpegCanCarryAreReplaced)
         layout.images = {c.image};
         layout.extras = c.extras;
         const std::string pdf = PagePdf(layout);
-        ASSERT_EQ(Slim(pdf), S_OK) << c.name;
-        const std::string output = Output();
+        ASSERT_EQ(Slim(pdf), c.replaced ? S_OK : TRIMORA_S_NOT_PROCESSED) << c.name;
         if (c.replaced) {
+            const std::string output = Output();
             ComPtr<IPdfObject> image = ObjectOf(LoadOutput().Get(), 5);
             EXPECT_EQ(pdftest::ValueOf(image.Get(), "Filter"), "DCTDecode") << c.name;
             EXPECT_EQ(image->GetDictionary()->HasKey("DecodeParms"), S_FALSE) << c.name;
             EXPECT_LT(MeanDifference(DecodedJpeg(image.Get()).raster, picture), 6.0) << c.name;
             EXPECT_NE(ObjectText(output, 5), ObjectText(pdf, 5)) << c.name;
         } else {
-            EXPECT_EQ(ObjectText(output, 5), ObjectText(pdf, 5)) << c.name;
+            EXPECT_FALSE(testsupport::Exists(P("out.pdf"))) << c.name;  // no image replaced, nothing written
         }
     }
 }

@@ -97,8 +97,8 @@ TEST_F(PdfSlimmingTest, AJpegAsLargeAsTheStoredStreamReplacesItOneByteLargerDoes
     EXPECT_EQ(ObjectOf(LoadOutput().Get(), 5)->GetStreamSize(), made);
 
     const std::string larger = pdfWithStored(made - 1);
-    ASSERT_EQ(Slim(larger, &record), S_OK);
-    EXPECT_EQ(ObjectText(Output(), 5), ObjectText(larger, 5));
+    ASSERT_EQ(Slim(larger, &record), TRIMORA_S_NOT_PROCESSED);  // the one image stays: nothing is written
+    EXPECT_FALSE(testsupport::Exists(P("out.pdf")));
 }
 
 TEST_F(PdfSlimmingTest, TheTargetCoversTheMeasuredUseAndNeverEnlarges)

@@ -34,8 +34,13 @@ protected:
     // trimora ARGS under strace; the calls it made.
     std::vector<std::string> TracedRun(const std::vector<std::string>& args)
     {
-        std::vector<std::string> all = {"-f", "-qq", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
-                                        "-o", P("strace.log"), TRIMORA_CLI_PATH};
+        std::vector<std::string> all = {"-f",
+                                        "-qq",
+                                        "-e",
+                                        "trace=fsync,fdatasync,rename,renameat,renameat2",
+                                        "-o",
+                                        P("strace.log"),
+                                        TRIMORA_CLI_PATH};
         all.insert(all.end(), args.begin(), args.end());
         const clitest::RunResult run = RunInWork(kStrace, all);
         EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -1,6 +1,7 @@
 // make-examples OUTDIR: writes the example documents photo.jpg, screenshot.png, report.pdf,
 // proposal.docx and slides.pptx into OUTDIR (made with its parents when missing).
 // make-examples --office-bench SLIDES PICTURES OUTDIR: the inputs of bench/office-bench.sh.
+// make-examples --speed-bench OUTDIR: the inputs of bench/speed-bench.sh.
 // The output is the same on every run: every picture is drawn from a fixed seed.
 #include <cerrno>
 #include <cstdio>
@@ -18,19 +19,24 @@
 #include "tools/make_examples/picture.h"
 #include "tools/make_examples/report.h"
 #include "tools/make_examples/scenes.h"
+#include "tools/make_examples/speed_bench.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
     "usage: make-examples OUTDIR\n"
     "       make-examples --office-bench SLIDES PICTURES OUTDIR\n"
+    "       make-examples --speed-bench OUTDIR\n"
     "Writes photo.jpg (4000x3000 photograph, JPEG quality 95), screenshot.png (1920x1080 screenshot),\n"
     "report.pdf (three A4 pages with large photographic and graphic images), proposal.docx (a Word\n"
     "document with three 3000x2000 photographs) and slides.pptx (four slides, a 3000x2000 photograph\n"
     "each) into OUTDIR.\n"
     "With --office-bench: bench.pptx with SLIDES slides and bench.docx with PICTURES pictures, one\n"
     "3000x2000 photograph each, and the same photographs as OUTDIR/slides/slideNN.jpg and\n"
-    "OUTDIR/document/pictureNN.jpg (counts 1 to 999).\n";
+    "OUTDIR/document/pictureNN.jpg (counts 1 to 999).\n"
+    "With --speed-bench: a 9000x9000 photograph as photo-9000.jpg and in photo-own.pdf (drawn at its size),\n"
+    "photo-half.pdf (at half of it) and flate-own.pdf (Flate data), photos-16.pdf (sixteen 3000x2000\n"
+    "photographs), text-352.pdf (352 pages of text) and slim/slimNNNN.jpg (2000 small JPEG files).\n";
 
 // mkdir -p: every missing folder of path, parents first.
 bool MakeFolders(const std::string& path)
@@ -101,8 +107,9 @@ int main(int argc, char** argv)
     size_t slides = 0;
     size_t pictures = 0;
     const bool bench = args.size() == 4 && args[0] == "--office-bench";
+    const bool speed = args.size() == 2 && args[0] == "--speed-bench";
     const bool valid = bench ? ParseCount(args[1], slides) && ParseCount(args[2], pictures)
-                             : args.size() == 1 && !args[0].starts_with('-');
+                             : speed || (args.size() == 1 && !args[0].starts_with('-'));
     if (!valid || args.back().empty()) {
         std::fputs(kUsage.data(), stderr);
         return 2;
@@ -113,6 +120,8 @@ int main(int argc, char** argv)
     std::string error;
     if (bench)
         return examples::MakeOfficeBench(slides, pictures, folder, error) ? 0 : Fail("", error);
+    if (speed)
+        return examples::MakeSpeedBench(folder, error) ? 0 : Fail("", error);
     for (auto* make : {MakePhoto, MakeScreenshot, MakeReport, examples::MakeOfficeExamples})
         if (!make(folder, error))
             return Fail("", error);

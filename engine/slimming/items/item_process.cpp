@@ -93,8 +93,8 @@ private:
         const CancelFlag* cancel = m_queue->GetCancelFlagAddress();
         TrimoraDataType newType = 0;
         // Written unflushed: a result that is not kept costs no flush; Place flushes a kept one.
-        const HRESULT slimmed =
-            TheTrimoraUtil().SlimIntoScratch(m_source.c_str(), tempFile.c_str(), m_param->GetRecord(0), &newType, cancel);
+        const HRESULT slimmed = TheTrimoraUtil().SlimIntoScratch(m_source.c_str(), tempFile.c_str(),
+                                                                 m_param->GetRecord(0), &newType, cancel);
         if (FAILED(slimmed))
             return End(StatusFailed, slimmed, slimmed);
 

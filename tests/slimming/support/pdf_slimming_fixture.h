@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -158,10 +159,11 @@ inline std::string ObjectText(const std::string& file, int number)
 
 class PdfSlimmingTest : public testsupport::TempFolderTest {
 protected:
-    // Writes the PDF as in.pdf and slims it into out.pdf.
+    // Writes the PDF as in.pdf and slims it into out.pdf (what an earlier run left there goes first).
     HRESULT Slim(const std::string& pdf, const TrimoraParamForDocument* record = nullptr,
                  const CancelFlag* cancel = nullptr)
     {
+        std::remove(P("out.pdf").c_str());
         testsupport::WriteBytes(P("in.pdf"), pdf);
         TrimoraParamForDocument defaults;
         InitDocumentParamRecord(&defaults);

@@ -3,6 +3,7 @@
 // selected format from them, and publish the smallest encoding.
 #include "engine/slimming/passes/image/image_run.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/slimming/image_status_result.h"
@@ -30,16 +31,22 @@ public:
 
     HRESULT Execute(TrimoraDataType& newType)
     {
+        if (const HRESULT read = ReadImageFile(m_source, m_bytes); FAILED(read))
+            return read;
+        std::vector<Candidate> candidates;
+        if (const HRESULT streamed = ReencodeJpegFile(candidates); streamed != S_FALSE)
+            return streamed == S_OK ? Publish(candidates, newType) : streamed;
+
         img::DecodedImage image;
-        if (const HRESULT loaded = Load(image); loaded != S_OK)
+        img::Size stored;  // the size the file holds, whatever scale it was decoded at
+        if (const HRESULT loaded = Load(image, stored); loaded != S_OK)
             return loaded;
         if (Cancelled(m_cancel))
             return E_ABORT;
         // Only the first frame of an animation could be kept, and no metafile can be drawn here.
         if (image.frames > 1 || image.vectorMetafile)
             return TRIMORA_S_NOT_PROCESSED;
-        const img::Size size = image.raster.GetSize();
-        if (m_settings.minPixels != 0 && uint64_t{size.width} * size.height < m_settings.minPixels)
+        if (m_settings.minPixels != 0 && uint64_t{stored.width} * stored.height < m_settings.minPixels)
             return TRIMORA_S_NOT_PROCESSED;
 
         const bool cmyk = image.raster.GetLayout() == img::Layout::Cmyk32;
@@ -50,7 +57,7 @@ public:
 
         img::Raster pixels;
         bool resampled = false;
-        if (const img::Status status = Prepare(image, pixels, resampled); status != img::Status::Ok)
+        if (const img::Status status = Prepare(image, stored, pixels, resampled); status != img::Status::Ok)
             return ResultOfImageStatus(status);
 
         CandidateSource source;
@@ -60,30 +67,87 @@ public:
             source.palette = image.palette;
         source.jpegQuality = JpegQualityOf(m_settings);
 
-        std::vector<Candidate> candidates;
         if (const HRESULT encoded = EncodeAll(plan, source, candidates); FAILED(encoded))
             return encoded;
+        return Publish(candidates, newType);
+    }
+
+private:
+    // The smallest candidate written to the destination.
+    HRESULT Publish(const std::vector<Candidate>& candidates, TrimoraDataType& newType)
+    {
         const Candidate* chosen = ChooseCandidate(candidates);
         if (!chosen)
             return E_FAIL;
         if (Cancelled(m_cancel))
             return E_ABORT;
-        const HRESULT written = m_write == ResultWrite::Scratch ? WriteScratchResult(m_destination, chosen->bytes)
-                                                                : WriteImageResult(m_destination, m_source, chosen->bytes);
+        const HRESULT written = m_write == ResultWrite::Scratch
+                                    ? WriteScratchResult(m_destination, chosen->bytes)
+                                    : WriteImageResult(m_destination, m_source, chosen->bytes);
         if (FAILED(written))
             return written;
         newType = chosen->type;
         return S_OK;
     }
 
-private:
-    HRESULT Load(img::DecodedImage& image)
+    // A JPEG file that keeps its size and becomes a JPEG alone goes from the decoder to the
+    // encoder row by row, without a raster of the whole image: the same bytes. S_FALSE when the
+    // file does not take that road (then nothing was decoded, or what was cannot be streamed).
+    HRESULT ReencodeJpegFile(std::vector<Candidate>& candidates)
     {
-        std::vector<uint8_t> bytes;
-        if (const HRESULT read = ReadImageFile(m_source, bytes); FAILED(read))
-            return read;
+        img::JpegInfo info;
+        if (img::Sniff(m_bytes) != img::Codec::Jpeg || img::ReadJpegInfo(m_bytes, info) != img::Status::Ok ||
+            LeastDecodedSize(info.size) != img::Size{} ||
+            (m_settings.minPixels != 0 && uint64_t{info.size.width} * info.size.height < m_settings.minPixels))
+            return S_FALSE;
+        const CandidatePlan plan =
+            PlanCandidates(OutputMask(m_settings.newDataType, img::Codec::Jpeg), false, info.cmyk);
+        if (plan.formats.size() != 1 || plan.formats[0] != DataTypeJpeg)
+            return S_FALSE;
+        img::JpegReencodeOptions options;
+        options.encode.quality = JpegQualityOf(m_settings);
+        options.carryIcc = true;
+        options.refuseTurned = true;
+        Candidate candidate;
+        candidate.type = DataTypeJpeg;
+        const img::Status status = img::ReencodeJpeg(m_bytes, {}, {}, options, candidate.bytes);
+        if (status == img::Status::Unsupported)
+            return S_FALSE;  // CMYK or turned pixels: the whole raster is needed after all
+        if (status != img::Status::Ok)
+            return ResultOfImageStatus(status);
+        m_bytes = {};
+        if (Cancelled(m_cancel))
+            return E_ABORT;
+        candidates.push_back(std::move(candidate));
+        if (m_observer)
+            m_observer(DataTypeJpeg);
+        return S_OK;
+    }
+
+    // JPEG data is decoded at the smallest DCT scale that still covers the target size.
+    HRESULT Load(img::DecodedImage& image, img::Size& stored)
+    {
+        const std::vector<uint8_t> bytes = std::move(m_bytes);
         img::DecodeOptions options;  // the default limits bound every allocation
-        return ResultOfImageStatus(img::Decode(bytes, options, image));
+        img::JpegInfo info;
+        if (img::Sniff(bytes) == img::Codec::Jpeg && img::ReadJpegInfo(bytes, info) == img::Status::Ok)
+            options.minimumSize = LeastDecodedSize(info.size);
+        if (const HRESULT decoded = ResultOfImageStatus(img::Decode(bytes, options, image)); decoded != S_OK)
+            return decoded;
+        stored = options.minimumSize == img::Size{} ? image.raster.GetSize() : info.size;
+        return S_OK;
+    }
+
+    // What a decode of a stored image must cover so that the target of either upright form
+    // (the EXIF orientation is read with the pixels) can be resampled from it; 0 x 0 (full
+    // size) when the image keeps its size.
+    img::Size LeastDecodedSize(img::Size stored) const noexcept
+    {
+        const img::Size asStored = ImageTargetSize(stored, m_settings);
+        const img::Size turned = ImageTargetSize({stored.height, stored.width}, m_settings);
+        if (asStored == stored && turned == img::Size{stored.height, stored.width})
+            return {};
+        return {std::max(asStored.width, turned.height), std::max(asStored.height, turned.width)};
     }
 
     // Every planned format; one that fails to encode leaves its candidate empty.
@@ -103,13 +167,16 @@ private:
         return S_OK;
     }
 
-    img::Status Prepare(img::DecodedImage& image, img::Raster& pixels, bool& resampled)
+    // The target follows from the size the file holds, not from a scaled decode of it.
+    img::Status Prepare(img::DecodedImage& image, img::Size stored, img::Raster& pixels, bool& resampled)
     {
+        const bool transposed = image.orientation >= 5 && image.orientation <= 8;
+        const img::Size full = transposed ? img::Size{stored.height, stored.width} : stored;
         img::Raster upright;
         if (const img::Status status = UprightPixels(image, upright); status != img::Status::Ok)
             return status;
-        const img::Size target = ImageTargetSize(upright.GetSize(), m_settings);
-        resampled = target != upright.GetSize();
+        const img::Size target = ImageTargetSize(full, m_settings);
+        resampled = target != full;
         if (!resampled) {
             pixels = std::move(upright);
             return img::Status::Ok;
@@ -123,6 +190,7 @@ private:
     const CancelFlag* m_cancel;
     const CandidateObserver& m_observer;
     ResultWrite m_write;
+    std::vector<uint8_t> m_bytes;  // the file, until it is decoded
 };
 
 }  // namespace

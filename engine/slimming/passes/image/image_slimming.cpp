@@ -13,8 +13,9 @@ HRESULT SlimImageFile(const char16_t* source, const char16_t* destination, const
         if (!source || !*source || !destination || !*destination || !record)
             return E_INVALIDARG;
         TrimoraDataType chosen = DataTypeUnsupported;
-        const HRESULT result = RunImageSlimming(
-            {source, plat::Length16(source)}, {destination, plat::Length16(destination)}, *record, cancel, {}, chosen, write);
+        const HRESULT result =
+            RunImageSlimming({source, plat::Length16(source)}, {destination, plat::Length16(destination)}, *record,
+                             cancel, {}, chosen, write);
         if (newType)
             *newType = chosen;
         return result;

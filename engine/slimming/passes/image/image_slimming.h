@@ -8,7 +8,7 @@
 enum class ResultWrite {
     Durable,  // through a flushed temporary renamed over the destination, which is never truncated
     Scratch,  // into the destination itself, unflushed: an empty temporary of the caller's, who
-              // flushes the result when it keeps it
+    // flushes the result when it keeps it
 };
 
 // Writes the chosen encoding to destination and its type to newType (0 after any failure);

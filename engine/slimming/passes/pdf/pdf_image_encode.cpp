@@ -55,6 +55,32 @@ HRESULT MeasureLoss(const img::Raster& encoded, PdfJpeg& jpeg)
     return S_OK;
 }
 
+// JPEG data that keeps its size goes from the decoder to the encoder row by row, without its
+// whole raster: the same bytes. S_FALSE when it does not take that road (a bitmap, a reduction,
+// CMYK data, or a loss to measure, which needs the pixels).
+HRESULT ReencodeAtOwnSize(const img::Image& image, img::Size target, const PdfJpegOptions& options, PdfJpeg& out)
+{
+    if (image.GetSourceCodec() != img::Codec::Jpeg || target != image.GetSize() || options.measureLoss)
+        return S_FALSE;
+    img::JpegReencodeOptions reencode;
+    reencode.encode.quality = options.quality;
+    if (options.dpi != 0)
+        reencode.resolution = img::Resolution{static_cast<double>(options.dpi), static_cast<double>(options.dpi)};
+    const img::Status status = image.ReencodeJpeg(reencode, out.bytes);
+    if (status == img::Status::Unsupported)
+        return S_FALSE;
+    if (const HRESULT hr = ResultOfImageStatus(status); FAILED(hr)) {
+        out = {};
+        return hr;
+    }
+    if (options.cancel && options.cancel->load()) {
+        out = {};
+        return E_ABORT;
+    }
+    out.size = target;
+    return S_OK;
+}
+
 }  // namespace
 
 img::Size CoverTarget(img::Size own, const DisplayedImageSize* measured) noexcept
@@ -94,6 +120,8 @@ HRESULT EncodePdfImageJpeg(const img::Image& image, img::Size target, const PdfJ
     const HRESULT result = GuardedCall([&] {
         if (options.cancel && options.cancel->load())
             return E_ABORT;
+        if (const HRESULT streamed = ReencodeAtOwnSize(image, target, options, out); streamed != S_FALSE)
+            return streamed;
         img::Raster pixels;
         if (const HRESULT hr = ResultOfImageStatus(image.Pixels(target, pixels)); FAILED(hr))
             return hr;

@@ -28,7 +28,7 @@ struct PdfJpeg {
     std::vector<uint8_t> bytes;
     img::Size size;
     double psnr = 0;  // of the JPEG's pixels against the resampled ones, for the trace; infinite when
-                      // equal; 0 when the loss was not measured
+        // equal; 0 when the loss was not measured
 };
 
 // Decodes the image (JPEG data at the smallest DCT scale still covering target), resamples it

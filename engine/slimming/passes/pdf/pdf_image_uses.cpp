@@ -123,6 +123,10 @@ public:
         IPdfDictionary* resources = ResolvedDictionary(dictionary, "Resources", m_document, resourcesHolder);
         if (!resources)
             return Outcome::Done;  // nothing the page draws can be named
+        // A page whose resources name no image, directly or through its forms, records nothing:
+        // its contents are not decoded, let alone scanned.
+        if (!MayDrawImages(resources, 0))
+            return Outcome::Done;
         ComPtr<IMemoryData> contents;
         const HRESULT hr = page->GetContentsData(contents.Put(), nullptr);
         if (FAILED(hr) || !contents)
@@ -138,6 +142,51 @@ public:
     }
 
 private:
+    // Whether a program with these resources can draw an image: its /XObject entries name one,
+    // or a form whose own resources (or, without them, these) can. True when that cannot be told
+    // within the form depth the walk follows, so a page is skipped only when it surely draws none.
+    bool MayDrawImages(IPdfDictionary* resources, size_t depth)
+    {
+        if (depth > kMaxFormDepth)
+            return true;
+        ComPtr<IPdfPartBase> xobjectsHolder;
+        IPdfDictionary* xobjects = ResolvedDictionary(resources, "XObject", m_document, xobjectsHolder);
+        if (!xobjects)
+            return false;
+        ComPtr<IPdfKeyValueCollection> entries;
+        if (FAILED(xobjects->GetKeyValues(entries.Put(), nullptr, nullptr)) || !entries)
+            return true;
+        const int32_t count = entries->GetCount();
+        for (int32_t i = 0; i < count; ++i) {
+            IPdfKeyValue* entry = entries->GetItem(i);
+            const char* key = entry ? entry->GetKey() : nullptr;
+            if (!key)
+                continue;
+            const XObjectTarget target = Lookup(xobjects, *key == '/' ? key + 1 : key);
+            if (target.kind == XObjectTarget::Kind::Image)
+                return true;
+            if (target.kind == XObjectTarget::Kind::Form && FormMayDrawImages(target, depth))
+                return true;
+        }
+        return false;
+    }
+
+    // A form without resources of its own draws with those of its drawer, which the caller
+    // looks through itself: it adds nothing then.
+    bool FormMayDrawImages(const XObjectTarget& form, size_t depth)
+    {
+        if (const auto known = m_formDrawsImages.find(form.key); known != m_formDrawsImages.end())
+            return known->second;
+        ComPtr<IPdfPartBase> ownHolder;
+        IPdfDictionary* own = ResolvedDictionary(form.object->GetDictionary(), "Resources", m_document, ownHolder);
+        if (!own)
+            return false;
+        m_formDrawsImages[form.key] = false;  // a form reached again inside itself adds nothing
+        const bool draws = MayDrawImages(own, depth + 1);
+        m_formDrawsImages[form.key] = draws;
+        return draws;
+    }
+
     bool Charge(uint64_t bytes) noexcept
     {
         if (bytes > m_budget)
@@ -289,6 +338,7 @@ private:
     unsigned m_sincePoll = 0;
     std::vector<PdfObjectKey> m_forms;  // the forms being drawn, outermost first
     std::unordered_map<PdfObjectKey, ComPtr<IMemoryData>, PdfObjectKeyHash> m_formPrograms;
+    std::unordered_map<PdfObjectKey, bool, PdfObjectKeyHash> m_formDrawsImages;
     uint64_t m_cachedBytes = 0;
 };
 

@@ -107,6 +107,9 @@ public:
                 pool.Abandon();
                 return E_ABORT;
             }
+            // Only a stream can be an image: the others are not even built.
+            if (!m_document->MayHaveStreamData(i))
+                continue;
             ComPtr<IPdfObject> object;
             if (FAILED(m_document->GetObjectByIndex(i, object.Put())) || !object || !object->GetDictionary())
                 continue;
@@ -126,6 +129,8 @@ public:
         BlockTimerEnd(&timer);
         return Cancelled(m_cancel) ? E_ABORT : S_OK;
     }
+
+    size_t Replaced() const noexcept { return m_replaced; }
 
 private:
     // The stream decoded into an image, and its target size; none when the image is left.
@@ -160,6 +165,7 @@ private:
                    FAILED(hr)) {
             DebugPrintA("Image[%d] not replaced (0x%08X)\n", number, static_cast<unsigned>(hr));
         } else {
+            ++m_replaced;
             DebugPrintA("Image[%d] replaced: %u x %u, %zu bytes (%.1f dB), %u stored before\n", number,
                         job.jpeg.size.width, job.jpeg.size.height, job.jpeg.bytes.size(), job.jpeg.psnr, stored);
         }
@@ -173,6 +179,7 @@ private:
     const CancelFlag* m_cancel;
     PdfJpegOptions m_options;
     DisplayedImageSizes m_sizes;
+    size_t m_replaced = 0;
 };
 
 bool PathExists(const char16_t* path)
@@ -193,10 +200,14 @@ HRESULT SlimOpenDocument(CPdfDocument* document, const char16_t* destination, co
     ComPtr<IPdfPagesObject> pages;
     if (const HRESULT hr = document->GetPagesRoot(pages.Put(), nullptr); FAILED(hr) || !pages)
         return FAILED(hr) ? hr : E_FAIL;
-    if (const HRESULT hr = PdfImagePass(document, record, cancel).Run(); FAILED(hr))
+    PdfImagePass pass(document, record, cancel);
+    if (const HRESULT hr = pass.Run(); FAILED(hr))
         return hr;
     if (Cancelled(cancel))
         return E_ABORT;
+    // The document as it was would only be a copy of the file.
+    if (pass.Replaced() == 0)
+        return TRIMORA_S_NOT_PROCESSED;
     const bool existed = PathExists(destination);
     const HRESULT hr = document->SaveToFile(destination, 1);
     if (FAILED(hr) && !existed)

@@ -326,3 +326,48 @@ TEST_F(PdfDocumentTest, ExportAndAccessorsAndLaterOperations)
 }
 
 }  // namespace
+
+namespace {
+
+// Told from the file's bytes, without building the objects: a dictionary has no stream data, a
+// member of an object stream never has; a stream, or anything that holds the keyword, may.
+TEST_F(PdfDocumentTest, WhetherAnObjectMayHaveStreamDataIsToldWithoutBuildingIt)
+{
+    PdfText pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(3, "<</Length 5>>stream\nhello\nendstream");
+    pdf.Object(4, "<</Note(a stream of words)>>");
+    const std::string members = "2 0 5 29 <</Type/Pages/Kids[]/Count 0>> <</Plain true>>";
+    pdf.Object(6, "<</Type/ObjStm/N 2/First 8/Length " + std::to_string(members.size()) + ">>stream\n" + members +
+                      "\nendstream");
+    StreamSection(pdf, 7,
+                  {{0, 0, 0, 0},
+                   {1, 1, pdf.at[1], 0},
+                   {2, 2, 6, 0},
+                   {3, 1, pdf.at[3], 0},
+                   {4, 1, pdf.at[4], 0},
+                   {5, 2, 6, 1},
+                   {6, 1, pdf.at[6], 0}},
+                  "/Size 8/Root 1 0 R", false, true);
+    auto document = LoadText(pdf.text);
+    const std::map<int, bool> expected = {{1, false}, {2, false}, {3, true}, {4, true}, {5, false}, {6, true}};
+    std::map<int, bool> told;
+    for (int32_t i = 0; i < document->GetObjectCount(); ++i) {
+        const bool may = document->MayHaveStreamData(i);  // before the object is built
+        ComPtr<IPdfObject> object;
+        ASSERT_TRUE(SUCCEEDED(document->GetObjectByIndex(i, object.Put()))) << i;
+        if (object->GetObjectNumber() == 7)
+            continue;  // the cross-reference stream, listed by the load
+        told[object->GetObjectNumber()] = may;
+        ComPtr<IMemoryData> data;
+        if (!may) {
+            EXPECT_TRUE(FAILED(object->CopyStreamData(data.Put(), nullptr)) || !data || data->GetSize() == 0)
+                << object->GetObjectNumber();
+        }
+    }
+    EXPECT_EQ(told, expected);
+    EXPECT_FALSE(document->MayHaveStreamData(document->GetObjectCount()));
+    EXPECT_FALSE(document->MayHaveStreamData(-1));
+}
+
+}  // namespace

@@ -65,8 +65,8 @@ bool WriteImagePdf(const std::string& path, const std::vector<PdfImage>& images,
         std::snprintf(line, sizeof line, "q\n%.2f 0 0 %.2f %.2f %.2f cm\n/Im%zu Do\nQ\n", width, height, x, y, i);
         program += line;
         names += "/Im" + std::to_string(i) + " " + Ref(number) + " ";
-        const std::string keys = "/Type /XObject /Subtype /Image /Width " + std::to_string(image.width) +
-                                 " /Height " + std::to_string(image.height) +
+        const std::string keys = "/Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
+                                 std::to_string(image.height) +
                                  " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /" + image.filter;
         if (!pdf.Stream(number, keys, image.data))
             return false;
@@ -79,8 +79,8 @@ bool WriteImagePdf(const std::string& path, const std::vector<PdfImage>& images,
     std::snprintf(box, sizeof box, "[0 0 %.0f %.0f]", pageWidth + 1, pageHeight + 1);
     return pdf.Object(catalog, "<< /Type /Catalog /Pages " + Ref(pages) + " >>") &&
            pdf.Object(pages, "<< /Type /Pages /Kids [" + Ref(page) + "] /Count 1 >>") &&
-           pdf.Object(page, "<< /Type /Page /Parent " + Ref(pages) + " /MediaBox " + box + " /Resources << /XObject << " +
-                                names + ">> >> /Contents " + Ref(contents) + " >>") &&
+           pdf.Object(page, "<< /Type /Page /Parent " + Ref(pages) + " /MediaBox " + box +
+                                " /Resources << /XObject << " + names + ">> >> /Contents " + Ref(contents) + " >>") &&
            pdf.Stream(contents, "", BytesOf(program)) && pdf.Finish(catalog, 0) &&
            WriteOutputFile(path, pdf.Bytes(), error);
 }

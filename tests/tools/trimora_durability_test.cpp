@@ -42,7 +42,9 @@ protected:
                                         P("strace.log"),
                                         TRIMORA_CLI_PATH};
         all.insert(all.end(), args.begin(), args.end());
-        const clitest::RunResult run = RunInWork(kStrace, all);
+        clitest::RunOptions options;
+        options.variables.push_back("ASAN_OPTIONS=detect_leaks=0");  // the leak check cannot run under ptrace
+        const clitest::RunResult run = RunInWork(kStrace, all, options);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return DurabilityCalls(P("strace.log"));
     }

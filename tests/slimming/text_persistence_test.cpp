@@ -503,4 +503,26 @@ TEST(TextForm, ABufferWithoutATerminatorIsReadToItsEnd)
     EXPECT_EQ(TextOf(rule->GetSuffix()), u"ab");
 }
 
+// A text value ends at its first zero as its holder's C string does: the reader keeps what is
+// before it, and the writer never puts a zero into a text, whose readers stop at the first one.
+TEST(TextForm, ATextValueEndsAtItsFirstZero)
+{
+    for (const DWORD form : kForms) {
+        SCOPED_TRACE(FormName(form));
+        std::u16string units = u"TrimoraFileNameChange.Prefix=a";
+        units += u'\0';
+        units += u"b\r\nTrimoraFileNameChange.Suffix=s\r\nTrimoraFileNameChange.IsOverwrite=1\r\n";
+        const ComPtr<ITrimoraFileNameChange> read =
+            Read<ITrimoraFileNameChange>(MakeRule({}).Get(), MakeText(form, units));
+        ASSERT_TRUE(read);
+        const FormText written = Write(read.Get(), form);
+        EXPECT_EQ(written.units.find(u'\0'), std::u16string::npos);
+        ComPtr<IUnknown> back;
+        ASSERT_EQ(texttest::TextFormOf(read.Get())->CreateFromSerialized(back.Put(), written.Data(), -1, form), S_OK);
+        ComPtr<ITrimoraFileNameChange> rule;
+        ASSERT_EQ(back.As(rule), S_OK);
+        ExpectRule(rule.Get(), RuleFields().Prefix(u"a").Suffix(u"s").Overwrite());
+    }
+}
+
 }  // namespace

@@ -91,6 +91,9 @@ bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) noexc
     return a.size() == b.size() && EqualsNoCaseAsciiN(a.data(), b.data(), a.size());
 }
 
+// A text value ends at its first zero character, as its holder's C string would.
+std::u16string_view UpToZero(std::u16string_view text) noexcept { return text.substr(0, text.find(u'\0')); }
+
 bool IsLineEnd(char16_t c) noexcept { return c == u'\r' || c == u'\n'; }
 
 // The text up to its first line that begins with "[": before the first LF "[", or failing
@@ -140,7 +143,7 @@ void KeyValueWriter::Line(std::string_view key, std::u16string_view value)
 HRESULT KeyValueWriter::Text(std::string_view key, std::u16string_view value)
 {
     std::u16string units;
-    if (!ToFormUnits(m_form, value, units))
+    if (!ToFormUnits(m_form, UpToZero(value), units))
         return E_INVALIDARG;
     std::u16string escaped;
     AppendEscapedText(escaped, units);
@@ -294,7 +297,7 @@ HRESULT KeyValueReader::Text(std::string_view key, std::u16string& out) const
     const std::optional<std::u16string_view> value = Value(key);
     if (!value)
         return S_OK;
-    return FromFormUnits(m_form, UnescapeText(*value), out) ? S_OK : E_INVALIDARG;
+    return FromFormUnits(m_form, UpToZero(UnescapeText(*value)), out) ? S_OK : E_INVALIDARG;
 }
 
 DWORD KeyValueReader::Hex(std::string_view key) const

@@ -37,7 +37,8 @@ public:
 
     TextForm Form() const noexcept { return m_form; }
 
-    // E_INVALIDARG when the narrow form cannot carry the text (an unpaired surrogate).
+    // The value up to its first zero character. E_INVALIDARG when the narrow form cannot carry
+    // the text (an unpaired surrogate).
     HRESULT Text(std::string_view key, std::u16string_view value);
     void Hex(std::string_view key, DWORD value);
     void Decimal(std::string_view key, int32_t value);
@@ -79,7 +80,8 @@ public:
     // case ignored; none when no line holds it.
     std::optional<std::u16string_view> Value(std::string_view key) const;
 
-    // Missing keys read as empty, 0 or false. E_INVALIDARG for a narrow text that is not UTF-8.
+    // Missing keys read as empty, 0 or false; a text ends at its first zero character, as the
+    // writer writes it. E_INVALIDARG for a narrow text that is not UTF-8.
     HRESULT Text(std::string_view key, std::u16string& out) const;
     DWORD Hex(std::string_view key) const;
     int32_t Decimal(std::string_view key) const;

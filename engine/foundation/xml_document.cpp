@@ -1,12 +1,15 @@
 #include "engine/foundation/xml_document.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "engine/foundation/debug_trace.h"
@@ -53,6 +56,10 @@ void PrepareThread() noexcept
     xmlSetGenericErrorFunc(nullptr, TraceGenericError);
 }
 
+struct ParserContextFree {
+    void operator()(xmlParserCtxt* context) const noexcept { xmlFreeParserCtxt(context); }
+};
+
 struct XmlBufferFree {
     void operator()(xmlBuffer* buffer) const noexcept { xmlBufferFree(buffer); }
 };
@@ -60,6 +67,26 @@ struct XmlBufferFree {
 // Options that could load, expand or fetch anything (NOENT, DTDLOAD, DTDATTR, DTDVALID,
 // XINCLUDE, HUGE) stay off; whitespace is kept as written.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// What xmlReadMemory does, but the tree of a document that is not well-formed is handed back
+// too (wellFormed false), so that one that stopped inside or after its DTD (an entity bomb) is
+// refused for the DTD. NULL for an empty text. Throws std::bad_alloc.
+XmlDocPtr ParseKeepingBrokenTree(std::string_view bytes, bool& wellFormed)
+{
+    wellFormed = false;
+    if (bytes.empty())
+        return nullptr;
+    const std::unique_ptr<xmlParserCtxt, ParserContextFree> context(
+        xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
+    if (!context)
+        throw std::bad_alloc();
+    xmlCtxtUseOptions(context.get(), kParseOptions);
+    xmlParseDocument(context.get());
+    XmlDocPtr parsed(context->myDoc);
+    context->myDoc = nullptr;
+    wellFormed = context->wellFormed != 0;
+    return parsed;
+}
 
 }  // namespace
 
@@ -76,47 +103,78 @@ void InitXmlLibrary() noexcept
     }
 }
 
-HRESULT ParseXmlMemory(std::string_view bytes, XmlDocPtr& doc) noexcept
+const char* XmlRefusalText(XmlRefusal refusal) noexcept
 {
-    return GuardedCall([&] {
+    switch (refusal) {
+    case XmlRefusal::None: return "was read";
+    case XmlRefusal::Unreadable: return "cannot be read";
+    case XmlRefusal::TooLarge: return "is larger than such a document may be";
+    case XmlRefusal::NotWellFormed: return "is not well-formed XML";
+    case XmlRefusal::Dtd: return "declares a DTD";
+    case XmlRefusal::NoRoot: return "has no root element";
+    case XmlRefusal::OutOfMemory: return "does not fit in memory";
+    }
+    return "cannot be read";
+}
+
+HRESULT ParseXmlMemory(std::string_view bytes, XmlDocPtr& doc, XmlRefusal* why) noexcept
+{
+    XmlRefusal refusal = XmlRefusal::OutOfMemory;  // what a throw leaves
+    const HRESULT hr = GuardedCall([&] {
         doc.reset();
         PrepareThread();
         if (bytes.size() > kMaxXmlFileSize) {
             DebugPrintA("XML: document of %zu bytes refused\n", bytes.size());
+            refusal = XmlRefusal::TooLarge;
             return E_FAIL;
         }
-        XmlDocPtr parsed(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions));
-        if (!parsed) {
-            DebugPrintA("XML: document not well-formed\n");
-            return E_FAIL;
-        }
-        if (parsed->intSubset != nullptr || parsed->extSubset != nullptr) {
+        bool wellFormed = false;
+        XmlDocPtr parsed = ParseKeepingBrokenTree(bytes, wellFormed);
+        if (parsed && (parsed->intSubset != nullptr || parsed->extSubset != nullptr)) {
             DebugPrintA("XML: document with a DTD refused\n");
+            refusal = XmlRefusal::Dtd;
+            return E_FAIL;
+        }
+        if (!parsed || !wellFormed) {
+            DebugPrintA("XML: document not well-formed\n");
+            refusal = XmlRefusal::NotWellFormed;
             return E_FAIL;
         }
         if (xmlDocGetRootElement(parsed.get()) == nullptr) {
             DebugPrintA("XML: document without a root element\n");
+            refusal = XmlRefusal::NoRoot;
             return E_FAIL;
         }
         doc = std::move(parsed);
+        refusal = XmlRefusal::None;
         return S_OK;
     });
+    if (why)
+        *why = refusal;
+    return hr;
 }
 
-HRESULT LoadXmlFile(std::u16string_view path, XmlDocPtr& doc) noexcept
+HRESULT LoadXmlFile(std::u16string_view path, XmlDocPtr& doc, XmlRefusal* why, size_t maxBytes) noexcept
 {
-    return GuardedCall([&] {
+    XmlRefusal refusal = XmlRefusal::OutOfMemory;
+    const HRESULT hr = GuardedCall([&] {
         doc.reset();
-        if (path.empty())
+        if (path.empty()) {
+            refusal = XmlRefusal::Unreadable;
             return E_INVALIDARG;
+        }
         std::string bytes;
-        const plat::FsError error = plat::ReadWholeFile(path, kMaxXmlFileSize, bytes);
+        const plat::FsError error = plat::ReadWholeFile(path, std::min(maxBytes, kMaxXmlFileSize), bytes);
         if (error != plat::FsError::Ok) {
             DebugPrintA("XML: file cannot be read (%s)\n", error == plat::FsError::TooLong ? "too large" : "error");
+            refusal = error == plat::FsError::TooLong ? XmlRefusal::TooLarge : XmlRefusal::Unreadable;
             return E_FAIL;
         }
-        return ParseXmlMemory(bytes, doc);
+        return ParseXmlMemory(bytes, doc, &refusal);
     });
+    if (why)
+        *why = refusal;
+    return hr;
 }
 
 HRESULT SaveXmlFile(const xmlDoc* doc, std::u16string_view path, size_t maxBytes) noexcept

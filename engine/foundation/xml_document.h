@@ -25,15 +25,21 @@ inline constexpr size_t kMaxXmlFileSize = size_t{64} << 20;
 // call it themselves; the library is never cleaned up while the process runs.
 void InitXmlLibrary() noexcept;
 
+// Why a document was refused, for callers that name the reason.
+enum class XmlRefusal { None, Unreadable, TooLarge, NotWellFormed, Dtd, NoRoot, OutOfMemory };
+// The reason as a predicate of the document: "declares a DTD", "is not well-formed XML".
+const char* XmlRefusalText(XmlRefusal refusal) noexcept;
+
 // Parses a document from memory. S_OK with doc set; E_FAIL for a document that is not
 // well-formed, has no root element, or carries a DTD (an internal or external subset);
-// E_OUTOFMEMORY. Parser messages go to the trace.
-HRESULT ParseXmlMemory(std::string_view bytes, XmlDocPtr& doc) noexcept;
+// E_OUTOFMEMORY. Parser messages go to the trace; why (when given) receives the reason.
+HRESULT ParseXmlMemory(std::string_view bytes, XmlDocPtr& doc, XmlRefusal* why = nullptr) noexcept;
 
-// Reads path (an engine path, taken literally) of at most kMaxXmlFileSize bytes and parses it
-// as ParseXmlMemory does. E_FAIL also for a missing, unreadable or too large file;
-// E_INVALIDARG for an empty path.
-HRESULT LoadXmlFile(std::u16string_view path, XmlDocPtr& doc) noexcept;
+// Reads path (an engine path, taken literally) of at most maxBytes (never more than
+// kMaxXmlFileSize) and parses it as ParseXmlMemory does. E_FAIL also for a missing, unreadable or
+// too large file; E_INVALIDARG for an empty path.
+HRESULT LoadXmlFile(std::u16string_view path, XmlDocPtr& doc, XmlRefusal* why = nullptr,
+                    size_t maxBytes = kMaxXmlFileSize) noexcept;
 
 // Serialises doc as the library's plain file save would (its own encoding, no formatting) and
 // puts the bytes at path (taken literally) through a synced temporary file in path's folder

@@ -97,12 +97,21 @@ TEST_F(XmlDocumentTest, DocumentsWithADtdOrBrokenFormAreRefused)
     };
     for (const std::string& text : cases) {
         XmlDocPtr doc;
-        EXPECT_EQ(ParseXmlMemory(text, doc), E_FAIL) << text;
+        XmlRefusal why = XmlRefusal::None;
+        EXPECT_EQ(ParseXmlMemory(text, doc, &why), E_FAIL) << text;
         EXPECT_FALSE(doc);
+        // A DTD is told apart from a broken form, whichever comes first.
+        EXPECT_EQ(why, text.starts_with("<!DOCTYPE") ? XmlRefusal::Dtd : XmlRefusal::NotWellFormed) << text;
     }
     testsupport::WriteBytes(P("laughs.xml"), cases[3]);
     XmlDocPtr doc;
-    EXPECT_EQ(LoadXmlFile(W("laughs.xml"), doc), E_FAIL);
+    XmlRefusal why = XmlRefusal::None;
+    EXPECT_EQ(LoadXmlFile(W("laughs.xml"), doc, &why), E_FAIL);
+    EXPECT_EQ(why, XmlRefusal::Dtd);
+    EXPECT_EQ(LoadXmlFile(W("laughs.xml"), doc, &why, 100), E_FAIL);
+    EXPECT_EQ(why, XmlRefusal::TooLarge);
+    EXPECT_EQ(LoadXmlFile(W("missing.xml"), doc, &why), E_FAIL);
+    EXPECT_EQ(why, XmlRefusal::Unreadable);
 }
 
 // Even a parser told to substitute entities gets nothing through the installed loader.

@@ -12,8 +12,8 @@
 #include "pdf/support/pdf_document_fixture.h"
 #include "pdf/support/pdf_text_builder.h"
 #include "pdf/support/qpdf_check.h"
-#include "platform/debug_output.h"
 #include "support/temp_folder.h"
+#include "support/trace_capture.h"
 #include "trimora/pdf_dictionary.h"
 #include "trimora/result_codes.h"
 
@@ -23,26 +23,6 @@ using namespace pdftest;
 using testsupport::ReadBytes;
 
 constexpr std::string_view kLoadFailed = "CPdfDocument::Load failed at ";
-
-// Every text the engine traces while the capture lives.
-class TraceCapture {
-public:
-    TraceCapture() : m_previous(plat::SetDebugSink([this](std::string_view text) { m_lines.emplace_back(text); })) {}
-    ~TraceCapture() { plat::SetDebugSink(std::move(m_previous)); }
-
-    std::vector<std::string> LoadFailures() const
-    {
-        std::vector<std::string> found;
-        for (const std::string& line : m_lines)
-            if (line.starts_with(kLoadFailed))
-                found.push_back(line);
-        return found;
-    }
-
-private:
-    plat::DebugSink m_previous;
-    std::vector<std::string> m_lines;
-};
 
 // An office suite's writer: a comment line stands between the offset of object 8 and its header.
 PdfText CommentBeforeObjectFile(const std::string& comment, int headerNumber = 8)
@@ -191,10 +171,10 @@ protected:
     {
         testsupport::WriteBytes(P("in.pdf"), shape.pdf.text);
         ExpectQpdfClean("in.pdf");
-        TraceCapture trace;
+        const testsupport::TraceCapture trace;
         auto document = LoadText(shape.pdf.text);
         ASSERT_TRUE(document);
-        EXPECT_TRUE(trace.LoadFailures().empty());
+        EXPECT_TRUE(trace.Starting(kLoadFailed).empty());
         ExpectValues(document.Get(), shape.values);
 
         ASSERT_EQ(document->SaveToFile(W("same.pdf").c_str(), 1), S_OK);
@@ -282,9 +262,9 @@ TEST_F(PdfWriterShapesTest, EveryRefusedLoadLeavesOneTraceLineWithStepObjectAndO
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.name);
-        TraceCapture trace;
+        const testsupport::TraceCapture trace;
         LoadText(refusal.text, refusal.result);
-        const std::vector<std::string> lines = trace.LoadFailures();
+        const std::vector<std::string> lines = trace.Starting(kLoadFailed);
         ASSERT_EQ(lines.size(), 1u);
         const std::string& line = lines.front();
         EXPECT_NE(line.find(refusal.step), std::string::npos) << line;

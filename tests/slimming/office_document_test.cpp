@@ -8,10 +8,12 @@
 
 #include "engine/slimming/slim_step.h"
 #include "slimming/folder_fixture.h"
+#include "slimming/support/event_recorder.h"
 #include "slimming/support/office_package.h"
 #include "slimming/support/xml_support.h"
 #include "slimming/support/zip_validators.h"
 #include "platform/utf.h"
+#include "support/trace_capture.h"
 #include "trimora/office_document.h"
 
 namespace foldertest {
@@ -180,6 +182,31 @@ TEST_F(OfficeDocumentTest, RenamedPictureIsFollowedByEveryReference)
     ExpectValidPackage("deck_s.pptx");
 }
 
+// One slide shows ppt/media/image1.png as a small picture and as its background's fill, which
+// no measure gives a size: the picture keeps its own.
+TEST_F(OfficeDocumentTest, PictureAlsoShownAsAFillKeepsItsSize)
+{
+    std::vector<Part> parts = DeckWithSharedPicture(PhotoPng(800, 600));
+    std::string& slide = parts[4].data;
+    slide.replace(slide.find("<p:cSld>"), 8,
+                  "<p:cSld><p:bg><p:bgPr><a:blipFill><a:blip r:embed=\"rId2\"/></a:blipFill></p:bgPr></p:bg>");
+    parts[5].data = officetest::Relationships({{"rId2", kImage, "../media/image1.png"}});
+    parts.erase(parts.begin() + 6, parts.begin() + 8);  // no layout
+    WriteBytes(P("deck.pptx"), officetest::Zip(parts));
+    PngBecomesJpeg();
+    OutputBeside();
+    const ComPtr<ITrimoraOfficeDocument> document = Document("deck.pptx");
+
+    ASSERT_TRUE(SUCCEEDED(document->Process(nullptr)));
+
+    EXPECT_EQ(document->GetStatus(), StatusDone);
+    EntriesOf("deck_s.pptx");
+    const img::Size size = SizeOf(EntryBytes("ppt/media/image1.jpg"));
+    EXPECT_EQ(size.width, 800u);
+    EXPECT_EQ(size.height, 600u);
+    ExpectValidPackage("deck_s.pptx");
+}
+
 TEST_F(OfficeDocumentTest, NewNameTakenByAnotherPartGetsAFreshOne)
 {
     const std::string other = PhotoJpeg(300, 200);
@@ -312,36 +339,65 @@ TEST_F(OfficeDocumentTest, PartInUtf16IsReadToo)
 
 struct UntouchedCase {
     const char* name;
-    std::vector<Part> (*parts)();  // built in the test, not when the cases are registered
+    std::string (*file)();  // built in the test, not when the cases are registered
     DWORD status;
     HRESULT result;
+    // For a refused package: what its trace line and its end event's text say, and the step.
+    const char* reason = nullptr;
+    const char* step = nullptr;
+    const char* fileName = "doc.docx";
 };
 
 void PrintTo(const UntouchedCase& c, std::ostream* out) { *out << c.name; }
 
 class OfficeUntouchedTest : public OfficeDocumentTest, public ::testing::WithParamInterface<UntouchedCase> {};
 
-// Whatever happens to such a package, nothing is written and the original stays.
+// Whatever happens to such a package, nothing is written and the original stays; a refusal
+// leaves one trace line naming its step, part and reason, and its end event says why.
 TEST_P(OfficeUntouchedTest, LeavesEverythingAsItWas)
 {
     const UntouchedCase& c = GetParam();
-    WriteBytes(P("doc.docx"), officetest::Zip(c.parts()));
-    const std::string original = ReadBytes(P("doc.docx"));
+    WriteBytes(P(c.fileName), c.file());
+    const std::string original = ReadBytes(P(c.fileName));
     OutputBeside();
-    const ComPtr<ITrimoraOfficeDocument> document = Document("doc.docx");
+    const ComPtr<ITrimoraOfficeDocument> document = Document(c.fileName);
+    testsupport::EventRecorder events;
+    queue_->SetNotifyWindow(events.Handle());
+    const testsupport::TraceCapture trace;
 
     EXPECT_EQ(document->Process(nullptr), c.result);
 
     EXPECT_EQ(document->GetStatus(), c.status);
-    EXPECT_EQ(ReadBytes(P("doc.docx")), original);
-    EXPECT_EQ(TreeOf(root_), (std::vector<std::string>{"doc.docx", "tmp/"}));
+    EXPECT_EQ(ReadBytes(P(c.fileName)), original);
+    EXPECT_EQ(TreeOf(root_), (std::vector<std::string>{c.fileName, "tmp/"}));
+    ASSERT_TRUE(events.WaitForCode(EventItemDone));
+    const std::vector<std::string> refusals = trace.Starting("Office package refused at ");
+    const std::u16string text = events.Recorded().back()->message;
+    if (!c.reason) {
+        EXPECT_TRUE(refusals.empty());
+        EXPECT_TRUE(text.empty());
+        return;
+    }
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_TRUE(refusals[0].starts_with("Office package refused at " + std::string(c.step) + ": ")) << refusals[0];
+    EXPECT_NE(refusals[0].find(c.reason), std::string::npos) << refusals[0];
+    EXPECT_NE(refusals[0].find(P(c.fileName)), std::string::npos) << refusals[0];
+    EXPECT_NE(text.find(plat::FromFsBytes(c.reason)), std::u16string::npos);
 }
 
-std::vector<Part> WithRels(const std::string& rels, std::vector<Part> extra = {})
+std::string WithRels(const std::string& rels, std::vector<Part> extra = {})
 {
     std::vector<Part> parts = officetest::WordPackage(officetest::WordPicture("rId7", 2, 1.5), {}, std::move(extra));
     parts[3].data = rels;
-    return parts;
+    return officetest::Zip(parts);
+}
+
+// The photo package with one part's text replaced.
+std::string WithPart(size_t index, std::string text)
+{
+    std::vector<Part> parts = WordWithPhoto(PhotoJpeg(1200, 900));
+    parts[index].data = std::move(text);
+    return officetest::Zip(parts);
 }
 
 const std::string kDoctype =
@@ -349,7 +405,7 @@ const std::string kDoctype =
     "\"media/evil.png\">]><Relationships xmlns=\"" +
     std::string(officetest::kRelsNs) + "\"/>";
 
-std::vector<Part> Signed()
+std::string Signed()
 {
     std::vector<Part> parts = WordWithPhoto(PhotoJpeg(1200, 900));
     parts[1].data = officetest::Relationships(
@@ -357,21 +413,41 @@ std::vector<Part> Signed()
          {"rId2", "http://schemas.openxmlformats.org/package/2006/relationships/digital-signature/origin",
           "_xmlsignatures/origin.sigs"}});
     parts.push_back({"_xmlsignatures/origin.sigs", ""});
-    return parts;
+    return officetest::Zip(parts);
 }
 
-std::vector<Part> CaseTwins()
+std::string CaseTwins()
 {
     std::vector<Part> parts = WordWithPhoto(PhotoJpeg(1200, 900));
     parts.push_back({"word/media/IMAGE1.JPEG", "a second name for the same part"});
-    return parts;
+    return officetest::Zip(parts);
+}
+
+// A footer's relationships of 17 MiB, more than such a part may hold.
+std::string HugeRelationships()
+{
+    std::vector<Rel> links;
+    for (int i = 0; links.size() * 170 < (size_t{17} << 20); ++i)
+        links.push_back({"rId" + std::to_string(i), std::string(officetest::kDocRelNs) + "/hyperlink",
+                         "https://example.com/a/long/enough/address/" + std::to_string(i), true});
+    std::vector<Part> parts = WordWithPhoto(PhotoJpeg(1200, 900));
+    parts.push_back({"word/_rels/footer1.xml.rels", officetest::Relationships(links)});
+    return officetest::Zip(parts);
+}
+
+// The presentation whose main part is cut short.
+std::string DeckWithABrokenMainPart()
+{
+    std::vector<Part> parts = DeckWithSharedPicture(PhotoPng(800, 600));
+    parts[2].data = "<p:presentation xmlns:p=\"urn:x\">";
+    return officetest::Zip(parts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, OfficeUntouchedTest,
     ::testing::Values(
-        UntouchedCase{"no_pictures", [] { return officetest::WordPackage("<w:p/>", {}); }, StatusAlreadySlimmed,
-                      TRIMORA_S_NOT_PROCESSED},
+        UntouchedCase{"no_pictures", [] { return officetest::Zip(officetest::WordPackage("<w:p/>", {})); },
+                      StatusAlreadySlimmed, TRIMORA_S_NOT_PROCESSED},
         UntouchedCase{"target_above_the_package",
                       [] {
                           return WithRels(officetest::Relationships({{"rId7", kImage, "../../../../etc/x.png"}}));
@@ -383,15 +459,47 @@ INSTANTIATE_TEST_SUITE_P(
                                           {{"word/media/image1.jpeg", PhotoJpeg(1200, 900)}});
                       },
                       StatusAlreadySlimmed, TRIMORA_S_NOT_PROCESSED},
-        UntouchedCase{"relationships_with_a_doctype", [] { return WithRels(kDoctype); }, StatusFailed, E_FAIL},
-        UntouchedCase{"part_names_differing_in_case", CaseTwins, StatusFailed, E_FAIL},
         UntouchedCase{"signed", Signed, StatusExcluded, TRIMORA_S_EXCLUDED},
+        UntouchedCase{"relationships_with_a_doctype", [] { return WithRels(kDoctype); }, StatusFailed,
+                      TRIMORA_E_UNKNOWN_FORMAT, "part word/_rels/document.xml.rels declares a DTD",
+                      "read the relationships"},
+        UntouchedCase{"relationships_too_large", HugeRelationships, StatusFailed, TRIMORA_E_UNKNOWN_FORMAT,
+                      "part word/_rels/footer1.xml.rels is larger than 16 MiB", "read the relationships"},
+        UntouchedCase{"content_types_with_a_doctype",
+                      [] {
+                          return WithPart(0,
+                                          "<?xml version=\"1.0\"?><!DOCTYPE Types [<!ENTITY e \"x\">]><Types "
+                                          "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+                      },
+                      StatusFailed, TRIMORA_E_UNKNOWN_FORMAT, "part [Content_Types].xml declares a DTD",
+                      "read the content types"},
+        UntouchedCase{"main_part_with_a_doctype",
+                      [] {
+                          std::string document = officetest::WordDocument(officetest::WordPicture("rId7", 2, 1.5));
+                          document.insert(document.find("?>") + 2, "<!DOCTYPE w:document [<!ENTITY e \"x\">]>");
+                          return WithPart(2, document);
+                      },
+                      StatusFailed, TRIMORA_E_UNKNOWN_FORMAT, "part word/document.xml declares a DTD",
+                      "read the visited parts"},
+        UntouchedCase{"main_part_not_well_formed", [] { return WithPart(2, "<w:document><w:body>"); }, StatusFailed,
+                      TRIMORA_E_UNKNOWN_FORMAT, "part word/document.xml is not well-formed XML",
+                      "read the visited parts"},
+        UntouchedCase{"presentation_main_part_not_well_formed", DeckWithABrokenMainPart, StatusFailed,
+                      TRIMORA_E_UNKNOWN_FORMAT, "part ppt/presentation.xml is not well-formed XML",
+                      "read the visited parts", "deck.pptx"},
+        UntouchedCase{"part_names_differing_in_case", CaseTwins, StatusFailed, TRIMORA_E_UNKNOWN_FORMAT,
+                      "differ only in letter case", "list the parts"},
         UntouchedCase{"no_main_part",
                       [] {
-                          return std::vector<Part>{{"[Content_Types].xml", officetest::ContentTypes({})},
-                                                   {"word/document.xml", "<x/>"}};
+                          return officetest::Zip(
+                              {{"[Content_Types].xml", officetest::ContentTypes({})}, {"word/document.xml", "<x/>"}});
                       },
-                      StatusFailed, E_FAIL}),
+                      StatusFailed, TRIMORA_E_UNKNOWN_FORMAT, "the package has no main part", "find the main part"},
+        UntouchedCase{"encrypted", [] { return officetest::CompoundFile(u"EncryptedPackage"); }, StatusFailed,
+                      TRIMORA_E_PASSWORD_PROTECTED, "an encrypted (password-protected) document",
+                      "examine the compound file"},
+        UntouchedCase{"looping_compound_file", [] { return officetest::CompoundFile(u"WordDocument", true); },
+                      StatusFailed, TRIMORA_E_UNKNOWN_FORMAT, "directory chain loops", "examine the compound file"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(OfficeDocumentTest, NotSmallEnoughKeepsAnotherFileAtTheOutputName)
@@ -406,30 +514,6 @@ TEST_F(OfficeDocumentTest, NotSmallEnoughKeepsAnotherFileAtTheOutputName)
 
     EXPECT_EQ(document->GetStatus(), StatusAlreadySlimmed);
     EXPECT_EQ(ReadBytes(P("report_s.docx")), "someone else's file");
-}
-
-TEST_F(OfficeDocumentTest, EncryptedDocumentIsPasswordProtected)
-{
-    std::string file(512 * 3, '\0');
-    const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    std::memcpy(file.data(), signature, 8);
-    file[0x1E] = 9;
-    file[0x30] = 1;  // the directory: sector 1; the FAT: sector 0 (DIFAT[0] = 0)
-    for (int i = 1; i < 109; ++i)
-        std::memset(file.data() + 0x4C + 4 * i, 0xFF, 4);
-    std::memset(file.data() + 512, 0xFD, 1);
-    std::memset(file.data() + 513, 0xFF, 3);
-    std::memset(file.data() + 516, 0xFE, 1);
-    std::memset(file.data() + 517, 0xFF, 3);
-    const std::u16string name = u"EncryptedPackage";
-    for (size_t i = 0; i < name.size(); ++i)
-        file[1024 + 2 * i] = static_cast<char>(name[i]);
-    file[1024 + 0x40] = static_cast<char>(2 * (name.size() + 1));
-    WriteBytes(P("locked.docx"), file);
-    const ComPtr<ITrimoraOfficeDocument> document = Document("locked.docx");
-
-    EXPECT_EQ(document->Process(nullptr), TRIMORA_E_PASSWORD_PROTECTED);
-    EXPECT_EQ(document->GetStatus(), StatusFailed);
 }
 
 TEST_F(OfficeDocumentTest, CancelDuringThePicturesEndsTheRun)

@@ -115,6 +115,79 @@ TEST(ImageMeasure, LargestUseWinsWithItsCropAndItsGroup)
     EXPECT_EQ(size("rId9"), (std::pair<int64_t, int64_t>{-2, -2}));  // not used at all
 }
 
+// A picture that the part also shows in another way (a shape's or the background's fill, any
+// other element naming its Id) is not measured: the other use may show it larger.
+TEST(ImageMeasure, AnyOtherUseOfAnIdInThePartLeavesItUnmeasured)
+{
+    const std::string pml = "http://schemas.openxmlformats.org/presentationml/2006/main";
+    const std::string ns =
+        "xmlns:p=\"" + pml +
+        "\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+        "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"";
+    const auto picture = [](const std::string& id) {
+        return "<p:pic><p:blipFill><a:blip r:embed=\"" + id +
+               "\"/></p:blipFill><p:spPr><a:xfrm><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm></p:spPr></p:pic>";
+    };
+    const std::string slide =
+        "<p:sld " + ns +
+        "><p:cSld><p:bg><p:bgPr><a:blipFill><a:blip r:embed=\"rId1\"/></a:blipFill></p:bgPr></p:bg>"
+        "<p:spTree>" +
+        picture("rId1") + picture("rId2") +
+        "<p:sp><p:spPr><a:blipFill><a:blip r:embed=\"rId2\"/></a:blipFill></p:spPr></p:sp>" + picture("rId3") +
+        "<p:oleObj r:id=\"rId3\"/>" + picture("rId4") + "<v:rect><v:fill o:relid=\"rId4\"/></v:rect>" +
+        picture("rId5") + picture("rId6") + "<p:pic><p:blipFill><a:blip r:embed=\"rId6\"/></p:blipFill></p:pic>" +
+        "</p:spTree></p:cSld></p:sld>";
+    XmlDocPtr doc;
+    const auto sizes = MeasureImageUses(Parsed(slide, doc), ooxml::kPresentationMainNs, 96);
+    const auto size = [&](const char* id) {
+        const auto found = sizes.find(id);
+        return found == sizes.end() ? std::pair<int64_t, int64_t>{-2, -2}
+                                    : std::pair{found->second.width, found->second.height};
+    };
+    EXPECT_EQ(size("rId1"), (std::pair<int64_t, int64_t>{-1, -1}));  // also the background's fill
+    EXPECT_EQ(size("rId2"), (std::pair<int64_t, int64_t>{-1, -1}));  // also a shape's fill
+    EXPECT_EQ(size("rId3"), (std::pair<int64_t, int64_t>{-1, -1}));  // also named by r:id
+    EXPECT_EQ(size("rId4"), (std::pair<int64_t, int64_t>{-1, -1}));  // also a VML fill's o:relid
+    EXPECT_EQ(size("rId5"), (std::pair<int64_t, int64_t>{96, 96}));  // only the picture
+    EXPECT_EQ(size("rId6"), (std::pair<int64_t, int64_t>{-1, -1}));  // a second picture of no size
+}
+
+// An extent no page comes near is not measured, and no area overflows: the picture shown both
+// huge and small keeps its own size instead of the small one.
+TEST(ImageMeasure, ExtentsBeyondAnyPageAreNotMeasured)
+{
+    using officetest::WordPicture;
+    const auto emu = [](const std::string& cx, const std::string& cy) {
+        return "<pic:pic><pic:blipFill><a:blip r:embed=\"rIdX\"/></pic:blipFill><pic:spPr><a:xfrm><a:ext cx=\"" + cx +
+               "\" cy=\"" + cy + "\"/></a:xfrm></pic:spPr></pic:pic>";
+    };
+    const struct {
+        const char* name;
+        std::string body;
+        std::pair<int64_t, int64_t> size;
+    } cases[] = {
+        {"huge and tiny", emu("9223372036854775807", "9223372036854775807") + WordPicture("rIdX", 0.1, 0.1), {-1, -1}},
+        {"wide beyond any page", emu("914400000000", "914400"), {-1, -1}},
+        {"a huge group scale",
+         "<wpg:grpSp xmlns:wpg=\"urn:group\"><wpg:grpSpPr><a:xfrm><a:ext cx=\"914400000\" "
+         "cy=\"914400000\"/><a:chExt cx=\"1\" cy=\"1\"/></a:xfrm></wpg:grpSpPr>" +
+             WordPicture("rIdX", 1, 1) + "</wpg:grpSp>",
+         {-1, -1}},
+        {"VML beyond any page", Vml("rIdX", "width:99999999999999999999999pt;height:1in"), {-1, -1}},
+        {"the largest page there is", WordPicture("rIdX", 56, 56), {5376, 5376}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDocPtr doc;
+        const auto sizes =
+            MeasureImageUses(Parsed(officetest::WordDocument(c.body), doc), ooxml::kDrawingPictureNs, 96);
+        ASSERT_EQ(sizes.count("rIdX"), 1u);
+        EXPECT_EQ((std::pair{sizes.at("rIdX").width, sizes.at("rIdX").height}), c.size);
+    }
+    EXPECT_EQ((DisplaySize{INT64_MAX, 2}.Area()), INT64_MAX);
+}
+
 TEST(ImageMeasure, AnIdHoldingAQuoteIsJustAnId)
 {
     XmlDocPtr doc;
@@ -169,54 +242,29 @@ TEST_F(ContentTypesTest, PartNamesDifferingOnlyInCaseMakeAnInvalidPackage)
     std::filesystem::create_directories(P("pkg/word/media"));
     WriteBytes(P("pkg/word/media/a.png"), "1");
     WriteBytes(P("pkg/word/media/A.PNG"), "2");
-    EXPECT_EQ(files_.Index(W("pkg")), E_FAIL);
-}
-
-// A compound file with one stream of the given name in its directory.
-std::string CompoundFile(const std::u16string& streamName)
-{
-    std::string file(512 * 3, '\0');
-    const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    std::memcpy(file.data(), signature, 8);
-    const auto put16 = [&](size_t at, uint16_t v) {
-        file[at] = static_cast<char>(v);
-        file[at + 1] = static_cast<char>(v >> 8);
-    };
-    const auto put32 = [&](size_t at, uint32_t v) {
-        put16(at, v & 0xFFFF);
-        put16(at + 2, static_cast<uint16_t>(v >> 16));
-    };
-    put16(0x1A, 3);
-    put16(0x1C, 0xFFFE);
-    put16(0x1E, 9);
-    put32(0x2C, 1);
-    put32(0x30, 1);  // the directory: sector 1
-    put32(0x4C, 0);  // the FAT: sector 0
-    for (size_t i = 1; i < 109; ++i)
-        put32(0x4C + 4 * i, 0xFFFFFFFF);
-    put32(512 + 0, 0xFFFFFFFD);  // sector 0 holds the FAT
-    put32(512 + 4, 0xFFFFFFFE);  // the directory ends at sector 1
-    const size_t directory = 512 * 2;
-    const auto name = [&](size_t at, const std::u16string& text) {
-        for (size_t i = 0; i < text.size(); ++i)
-            put16(at + 2 * i, text[i]);
-        put16(at + 0x40, static_cast<uint16_t>(2 * (text.size() + 1)));
-    };
-    name(directory, u"Root Entry");
-    name(directory + 128, streamName);
-    return file;
+    EXPECT_EQ(files_.Index(W("pkg")), TRIMORA_E_UNKNOWN_FORMAT);
 }
 
 class CompoundFileTest : public testsupport::TempFolderTest {};
 
 TEST_F(CompoundFileTest, EncryptedPackagesAreToldApart)
 {
+    using officetest::CompoundFile;
     WriteBytes(P("locked.docx"), CompoundFile(u"EncryptionInfo"));
     WriteBytes(P("old.docm"), CompoundFile(u"WordDocument"));
     WriteBytes(P("zip.docx"), "PK\x03\x04");
     EXPECT_EQ(ExamineCompoundFile(W("locked.docx")), CompoundFileKind::Encrypted);
     EXPECT_EQ(ExamineCompoundFile(W("old.docm")), CompoundFileKind::Other);
     EXPECT_EQ(ExamineCompoundFile(W("zip.docx")), CompoundFileKind::NotCompound);
+}
+
+// A directory chain that leads back to itself is found at its first repeated sector.
+TEST_F(CompoundFileTest, ALoopingDirectoryIsDamaged)
+{
+    WriteBytes(P("loop.docx"), officetest::CompoundFile(u"WordDocument", true));
+    std::string reason;
+    EXPECT_EQ(ExamineCompoundFile(W("loop.docx"), &reason), CompoundFileKind::Damaged);
+    EXPECT_EQ(reason, "a compound file whose directory chain loops at sector 1");
 }
 
 }  // namespace

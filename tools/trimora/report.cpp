@@ -163,6 +163,8 @@ std::string FailureExplanation(const ReportRow& row, const std::string& roomShor
     if (row.ok)
         return {};
     const std::string path = ToTerminalBytes(row.path);
+    if (!row.reason.empty())
+        return path + ": " + ToTerminalBytes(row.reason) + "; the original is untouched";
     if (!roomShortage.empty() && (row.result == E_FAIL || row.result == TRIMORA_E_FILE_WRITE))
         return path + ": the result could not be written: " + roomShortage + "; the original is untouched";
     switch (row.result) {

@@ -20,6 +20,7 @@ struct ReportRow {
     HRESULT result = S_OK;
     std::u16string output;  // the result's path; empty when none was written
     std::u16string parent;  // for a file of a folder or archive, the row of its container
+    std::u16string reason;  // why it failed, when the engine said
     bool ok = false;  // Done, AlreadySlimmed or Excluded
 };
 
@@ -34,8 +35,9 @@ bool ReductionTenths(const ReportRow& row, long long& tenths);
 void PrintTable(std::FILE* to, const std::vector<ReportRow>& rows);
 void PrintJson(std::FILE* to, const std::vector<ReportRow>& rows);
 
-// A line for standard error that explains a failed item; empty for the others. A shortage of
-// room, when one was found, is the likely cause of a failure to write.
+// A line for standard error that explains a failed item; empty for the others. The engine's
+// reason comes first; a shortage of room, when one was found, is the likely cause of a failure
+// to write.
 std::string FailureExplanation(const ReportRow& row, const std::string& roomShortage);
 
 }  // namespace trimora_cli

@@ -13,7 +13,6 @@ constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1
 constexpr size_t kHeaderSize = 512;
 constexpr size_t kDirectoryEntrySize = 128;
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
-constexpr uint32_t kMostSectors = 1u << 20;  // a directory chain longer than this is not followed
 constexpr uint32_t kHeaderFatEntries = 109;
 
 uint32_t U32(const unsigned char* p) noexcept
@@ -60,7 +59,11 @@ public:
         return true;
     }
 
-    size_t SectorSize() const noexcept { return m_sectorSize; }
+    // Every sector a chain can name lies within the FAT sectors the header lists.
+    uint32_t ReachableSectors() const noexcept
+    {
+        return static_cast<uint32_t>(m_fatSectors.size() * (m_sectorSize / 4));
+    }
 
 private:
     plat::File& m_file;
@@ -81,8 +84,13 @@ bool IsEncryptionStream(const unsigned char* entry) noexcept
 
 }  // namespace
 
-CompoundFileKind ExamineCompoundFile(std::u16string_view path) noexcept
+CompoundFileKind ExamineCompoundFile(std::u16string_view path, std::string* reason) noexcept
 try {
+    const auto verdict = [&](CompoundFileKind kind, std::string text) {
+        if (reason)
+            *reason = std::move(text);
+        return kind;
+    };
     plat::File file;
     if (!file.Open(path, false))
         return CompoundFileKind::NotCompound;
@@ -91,19 +99,28 @@ try {
         return CompoundFileKind::NotCompound;
     CompoundReader reader(file);
     if (!reader.ReadHeader(header))
-        return CompoundFileKind::Other;
-    uint32_t sector = U32(header + 0x30);
+        return verdict(CompoundFileKind::Damaged, "a compound file with a sector size it cannot have");
+    std::vector<bool> seen(reader.ReachableSectors());
     std::vector<unsigned char> directory;
-    for (uint32_t steps = 0; sector != kEndOfChain && steps < kMostSectors; ++steps) {
+    for (uint32_t sector = U32(header + 0x30); sector != kEndOfChain;) {
+        const std::string at = " at sector " + std::to_string(sector);
+        if (sector >= seen.size())
+            return verdict(CompoundFileKind::Damaged,
+                           "a compound file whose directory leaves its allocation table" + at);
+        if (seen[sector])
+            return verdict(CompoundFileKind::Damaged, "a compound file whose directory chain loops" + at);
+        seen[sector] = true;
         if (!reader.ReadSector(sector, directory))
-            return CompoundFileKind::Other;
-        for (size_t at = 0; at + kDirectoryEntrySize <= directory.size(); at += kDirectoryEntrySize)
-            if (IsEncryptionStream(directory.data() + at))
-                return CompoundFileKind::Encrypted;
+            return verdict(CompoundFileKind::Damaged, "a compound file whose directory cannot be read" + at);
+        for (size_t offset = 0; offset + kDirectoryEntrySize <= directory.size(); offset += kDirectoryEntrySize)
+            if (IsEncryptionStream(directory.data() + offset))
+                return verdict(CompoundFileKind::Encrypted, "an encrypted (password-protected) document");
         if (!reader.Next(sector, sector))
-            return CompoundFileKind::Other;
+            return verdict(CompoundFileKind::Damaged, "a compound file whose allocation table cannot be read" + at);
     }
-    return CompoundFileKind::Other;
+    return verdict(CompoundFileKind::Other, "a compound file without an Office package (an old binary document)");
 } catch (...) {
-    return CompoundFileKind::Other;
+    if (reason)
+        reason->clear();
+    return CompoundFileKind::Damaged;
 }

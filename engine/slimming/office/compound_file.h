@@ -3,9 +3,12 @@
 // document is a compound file without them.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-enum class CompoundFileKind { NotCompound, Encrypted, Other };
+enum class CompoundFileKind { NotCompound, Encrypted, Other, Damaged };
 
-// What the file at path is; a compound file whose directory cannot be read is Other.
-CompoundFileKind ExamineCompoundFile(std::u16string_view path) noexcept;
+// What the file at path is, and for a compound file the reason in a sentence (when reason is
+// given). A compound file whose directory cannot be read, or whose directory chain loops, is
+// Damaged; the chain is walked at most once through each sector it can name.
+CompoundFileKind ExamineCompoundFile(std::u16string_view path, std::string* reason = nullptr) noexcept;

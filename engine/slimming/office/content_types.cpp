@@ -43,17 +43,21 @@ std::optional<std::string_view> MimeTypeOfExtension(std::string_view extension) 
     return std::nullopt;
 }
 
-HRESULT PackageContentTypes::Load(const PackageFiles& files)
+HRESULT PackageContentTypes::Load(const PackageFiles& files, PackageRefusal* why)
 {
     const std::string* stored = files.Find(kContentTypesPart);
     if (!stored)
-        return E_FAIL;
+        return RefusePackage(why, TRIMORA_E_UNKNOWN_FORMAT, "the package has no part [Content_Types].xml");
     m_name = *stored;
     m_modified = false;
-    if (const HRESULT hr = LoadXmlFile(files.PathOf(m_name), m_doc); FAILED(hr))
-        return hr;
+    XmlRefusal refusal = XmlRefusal::None;
+    if (const HRESULT hr = LoadXmlFile(files.PathOf(m_name), m_doc, &refusal, kMaxContentTypesPartSize); FAILED(hr))
+        return RefuseXmlPart(why, hr, m_name, refusal, kMaxContentTypesPartSize);
     m_root = xmlDocGetRootElement(m_doc.get());
-    return IsElement(m_root, ooxml::kContentTypesNs, "Types") ? S_OK : E_FAIL;
+    if (!IsElement(m_root, ooxml::kContentTypesNs, "Types"))
+        return RefusePackage(why, TRIMORA_E_UNKNOWN_FORMAT,
+                             "part " + m_name + " is no content-types part (its root is not Types)");
+    return S_OK;
 }
 
 xmlNode* PackageContentTypes::FindDefault(std::string_view extension) const
@@ -120,5 +124,5 @@ HRESULT PackageContentTypes::Rename(std::string_view oldPart, std::string_view n
 
 HRESULT PackageContentTypes::SaveIfModified(const PackageFiles& files)
 {
-    return m_modified ? SaveXmlFile(m_doc.get(), files.PathOf(m_name), kMaxXmlFileSize) : S_OK;
+    return m_modified ? SaveXmlFile(m_doc.get(), files.PathOf(m_name), kMaxContentTypesPartSize) : S_OK;
 }

@@ -9,14 +9,21 @@
 
 #include "engine/foundation/xml_document.h"
 #include "engine/slimming/office/package_files.h"
+#include "engine/slimming/office/package_refusal.h"
+
+// One short element per extension and per part: room for far more parts than a package may
+// hold (65,534 entries).
+inline constexpr size_t kMaxContentTypesPartSize = size_t{16} << 20;
 
 // The content type of the image and XML extensions the engine writes; nothing for others.
 std::optional<std::string_view> MimeTypeOfExtension(std::string_view extension) noexcept;
 
 class PackageContentTypes {
 public:
-    // E_FAIL when the package has no "[Content_Types].xml" or it cannot be read.
-    HRESULT Load(const PackageFiles& files);
+    // Refused (TRIMORA_E_UNKNOWN_FORMAT, why filled) when the package has no
+    // "[Content_Types].xml", or it is larger than kMaxContentTypesPartSize, not well-formed,
+    // carries a DTD or has another root.
+    HRESULT Load(const PackageFiles& files, PackageRefusal* why = nullptr);
 
     // The part's type: its Override, else the Default of its extension; empty when it has none.
     std::string TypeOf(std::string_view partName) const;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <unordered_set>
 
 #include "engine/slimming/office/office_namespaces.h"
 #include "engine/slimming/office/office_xml.h"
@@ -12,6 +13,40 @@ namespace {
 constexpr double kEmuPerMillimetre = 36000.0;
 constexpr float kMillimetresPerInch = 25.4f;
 constexpr double kFullFraction = 100000.0;  // DrawingML percentages are thousandths of a percent
+
+// The uses of one Id in pictures of one kind: the largest measured, and whether any could not be.
+struct Uses {
+    DisplaySize largest;
+    bool unmeasured = false;
+};
+using UseMap = std::unordered_map<std::string, Uses>;
+
+void Note(UseMap& uses, const std::string& id, const std::optional<DisplaySize>& size)
+{
+    Uses& entry = uses[id];
+    if (!size || !size->Measured())
+        entry.unmeasured = true;
+    else if (size->Area() > entry.largest.Area())
+        entry.largest = *size;
+}
+
+// An extent in whole pixels; nothing for one that is not a positive number or lies beyond any
+// page (so that no product of two of them can overflow).
+std::optional<int64_t> ShownPixels(double pixels, int dpi) noexcept
+{
+    if (!(pixels > 0) || !(pixels <= kLargestShownInches * dpi))
+        return std::nullopt;
+    return static_cast<int64_t>(pixels);
+}
+
+std::optional<DisplaySize> ShownSize(double width, double height, int dpi) noexcept
+{
+    const std::optional<int64_t> w = ShownPixels(width, dpi);
+    const std::optional<int64_t> h = ShownPixels(height, dpi);
+    if (!w || !h)
+        return std::nullopt;
+    return DisplaySize{*w, *h};
+}
 
 std::optional<double> NumberAttribute(const xmlNode* element, const char* name)
 {
@@ -25,17 +60,27 @@ std::optional<double> NumberAttribute(const xmlNode* element, const char* name)
     return value;
 }
 
-int64_t PixelsOfEmu(double emu, int dpi) noexcept
+double PixelsOfEmu(double emu, int dpi) noexcept
 {
-    return static_cast<int64_t>(emu / kEmuPerMillimetre / kMillimetresPerInch * static_cast<float>(dpi));
+    return emu / kEmuPerMillimetre / kMillimetresPerInch * static_cast<float>(dpi);
 }
 
-// The relationship Id an element names in either relationships namespace.
-std::optional<std::string> RelationshipAttribute(const xmlNode* element, const char* name)
+// The attribute of an element that names a relationship Id in either relationships namespace.
+const xmlAttr* RelationshipAttribute(const xmlNode* element, const char* name)
 {
-    if (auto value = NamespacedAttribute(element, ooxml::kDocumentRelationshipsNs, name))
-        return value;
-    return NamespacedAttribute(element, ooxml::kStrictDocumentRelationshipsNs, name);
+    if (const xmlAttr* found = AttributeNode(element, ooxml::kDocumentRelationshipsNs, name))
+        return found;
+    return AttributeNode(element, ooxml::kStrictDocumentRelationshipsNs, name);
+}
+
+// Any attribute that names a relationship: one of the relationships namespaces, or VML's o:relid.
+bool NamesRelationship(const xmlAttr* attribute) noexcept
+{
+    if (!attribute->ns || !attribute->ns->href)
+        return false;
+    const std::string_view ns(reinterpret_cast<const char*>(attribute->ns->href));
+    return ns == ooxml::kDocumentRelationshipsNs || ns == ooxml::kStrictDocumentRelationshipsNs ||
+           (ns == ooxml::kVmlOfficeNs && HasName(attribute, "relid"));
 }
 
 // The part of a full extent that a crop leaves, per axis; nothing when it leaves nothing.
@@ -82,34 +127,32 @@ std::optional<std::pair<double, double>> GroupScale(const xmlNode* shape)
     return std::pair{x, y};
 }
 
-void KeepLarger(std::unordered_map<std::string, DisplaySize>& sizes, const std::string& id, DisplaySize size)
-{
-    DisplaySize& current = sizes[id];
-    if (size.Area() > current.Area())
-        current = size;
-}
+// The attributes measured as a picture's own use, so that they count as no other use.
+using Consumed = std::unordered_set<const xmlAttr*>;
 
 // One DrawingML picture: the Id of its blip and the size it shows the whole image at.
-void MeasurePicture(const xmlNode* picture, std::string_view ns, int dpi,
-                    std::unordered_map<std::string, DisplaySize>& sizes)
+void MeasurePicture(const xmlNode* picture, std::string_view ns, int dpi, UseMap& uses, Consumed& consumed)
 {
     const xmlNode* blipFill = ChildElement(picture, ns, "blipFill");
     const xmlNode* blip = ChildElement(blipFill, ooxml::kDrawingMainNs, "blip");
-    const std::optional<std::string> id = blip ? RelationshipAttribute(blip, "embed") : std::nullopt;
+    const xmlAttr* embed = blip ? RelationshipAttribute(blip, "embed") : nullptr;
+    const std::optional<std::string> id = embed ? AttributeText(embed) : std::nullopt;
     if (!id)
         return;
-    sizes.try_emplace(*id);  // used, even when the size cannot be told
+    consumed.insert(embed);
     const xmlNode* transform = ChildElement(ChildElement(picture, ns, "spPr"), ooxml::kDrawingMainNs, "xfrm");
     const xmlNode* extent = ChildElement(transform, ooxml::kDrawingMainNs, "ext");
     const std::optional<double> cx = NumberAttribute(extent, "cx");
     const std::optional<double> cy = NumberAttribute(extent, "cy");
     const auto visible = VisibleFraction(blipFill);
     const auto scale = GroupScale(picture);
-    if (!cx || !cy || !(*cx > 0) || !(*cy > 0) || !visible || !scale)
+    if (!cx || !cy || !visible || !scale) {
+        Note(uses, *id, std::nullopt);
         return;
-    KeepLarger(sizes, *id,
-               {PixelsOfEmu(*cx * scale->first / visible->first, dpi),
-                PixelsOfEmu(*cy * scale->second / visible->second, dpi)});
+    }
+    Note(uses, *id,
+         ShownSize(PixelsOfEmu(*cx * scale->first / visible->first, dpi),
+                   PixelsOfEmu(*cy * scale->second / visible->second, dpi), dpi));
 }
 
 // The value of key in a VML style ("a:b;c:d"), keys compared without regard to ASCII case.
@@ -138,26 +181,28 @@ std::optional<std::string_view> StyleValue(std::string_view style, std::string_v
     return std::nullopt;
 }
 
-void MeasureVmlShape(const xmlNode* shape, int dpi, std::unordered_map<std::string, DisplaySize>& sizes)
+void MeasureVmlShape(const xmlNode* shape, int dpi, UseMap& uses, Consumed& consumed)
 {
     const xmlNode* image = ChildElement(shape, ooxml::kVmlNs, "imagedata");
     if (!image)
         return;
-    std::optional<std::string> id = NamespacedAttribute(image, ooxml::kVmlOfficeNs, "relid");
-    if (!id)
-        id = RelationshipAttribute(image, "id");
+    const xmlAttr* relid = AttributeNode(image, ooxml::kVmlOfficeNs, "relid");
+    const xmlAttr* rid = RelationshipAttribute(image, "id");
+    const xmlAttr* named = relid ? relid : rid;
+    const std::optional<std::string> id = named ? AttributeText(named) : std::nullopt;
     if (!id)
         return;
-    sizes.try_emplace(*id);
+    consumed.insert(named);
+    if (named == relid && rid && AttributeText(rid) == id)
+        consumed.insert(rid);  // both name the same Id
     const std::optional<std::string> style = PlainAttribute(shape, "style");
     const std::optional<std::string_view> width = style ? StyleValue(*style, "width") : std::nullopt;
     const std::optional<std::string_view> height = style ? StyleValue(*style, "height") : std::nullopt;
-    if (!width || !height)
+    if (!width || !height) {
+        Note(uses, *id, std::nullopt);
         return;
-    const double w = VmlLengthInPixels(*width, dpi);
-    const double h = VmlLengthInPixels(*height, dpi);
-    if (w > 0 && h > 0)
-        KeepLarger(sizes, *id, {static_cast<int64_t>(w), static_cast<int64_t>(h)});
+    }
+    Note(uses, *id, ShownSize(VmlLengthInPixels(*width, dpi), VmlLengthInPixels(*height, dpi), dpi));
 }
 
 }  // namespace
@@ -203,20 +248,41 @@ double VmlLengthInPixels(std::string_view text, int dpi) noexcept
     return -1;
 }
 
+int64_t DisplaySize::Area() const noexcept
+{
+    if (!Measured())
+        return -1;
+    int64_t area = 0;
+    return __builtin_mul_overflow(width, height, &area) ? INT64_MAX : area;
+}
+
 std::unordered_map<std::string, DisplaySize> MeasureImageUses(xmlDoc* doc, std::string_view pictureNamespace, int dpi)
 {
-    std::unordered_map<std::string, DisplaySize> drawing;
-    std::unordered_map<std::string, DisplaySize> vml;
+    UseMap drawing;
+    UseMap vml;
+    Consumed consumed;
+    std::unordered_set<std::string> otherUses;
     ForEachElement(xmlDocGetRootElement(doc), [&](xmlNode* element) {
         if (!pictureNamespace.empty() && IsElement(element, pictureNamespace, "pic"))
-            MeasurePicture(element, pictureNamespace, dpi, drawing);
+            MeasurePicture(element, pictureNamespace, dpi, drawing, consumed);
         else if (IsElement(element, ooxml::kVmlNs, "shape"))
-            MeasureVmlShape(element, dpi, vml);
+            MeasureVmlShape(element, dpi, vml, consumed);
+        // A picture's own attributes lie below it, so they are consumed before they are seen here.
+        for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
+            if (NamesRelationship(attribute) && !consumed.contains(attribute))
+                if (std::optional<std::string> id = AttributeText(attribute))
+                    otherUses.insert(std::move(*id));
     });
-    for (const auto& [id, size] : vml) {
-        const auto found = drawing.find(id);
-        if (found == drawing.end() || size.Area() > found->second.Area())
-            drawing[id] = size;
+    for (const auto& [id, uses] : vml) {
+        Uses& merged = drawing[id];
+        merged.unmeasured = merged.unmeasured || uses.unmeasured;
+        if (uses.largest.Area() > merged.largest.Area())
+            merged.largest = uses.largest;
     }
-    return drawing;
+    for (const std::string& id : otherUses)
+        drawing[id].unmeasured = true;
+    std::unordered_map<std::string, DisplaySize> sizes;
+    for (const auto& [id, uses] : drawing)
+        sizes.emplace(id, uses.unmeasured ? DisplaySize{} : uses.largest);
+    return sizes;
 }

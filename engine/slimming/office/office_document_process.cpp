@@ -22,6 +22,7 @@
 #include "engine/slimming/office/office_walker.h"
 #include "engine/slimming/office/package_files.h"
 #include "engine/slimming/office/package_paths.h"
+#include "engine/slimming/office/package_refusal.h"
 #include "engine/slimming/office/package_relationships.h"
 #include "engine/slimming/queue/queue.h"
 #include "platform/fs.h"
@@ -78,15 +79,10 @@ bool SelectsWritableFormat(TrimoraDataType newType) noexcept
 }
 
 // A package is signed when its own relationships name a digital-signature origin.
-bool IsSigned(PackageRelationships& relationships)
+bool IsSigned(const PackageRelationships& relationships)
 {
-    const RelationshipsPart* package = relationships.Of("");
-    if (!package)
-        return false;
-    for (const Relationship& relationship : package->Relationships())
-        if (relationship.type == ooxml::kDigitalSignatureOriginType)
-            return true;
-    return false;
+    const RelationshipsPart* package = relationships.Package();
+    return package && package->NamesSignatureOrigin();
 }
 
 class OfficeRun {
@@ -152,33 +148,45 @@ private:
         return hr;
     }
 
+    // A package that is not read: one trace line, and the reason for the item's end event.
+    HRESULT RefuseAt(std::string_view step, const PackageRefusal& refusal)
+    {
+        TracePackageRefusal(m_source, step, refusal);
+        m_reason = plat::FromFsBytes(refusal.reason);
+        return Fail(refusal.code);
+    }
+
     HRESULT Work()
     {
         OfficeApp app;
         if (!OfficeAppOf(m_state.GetDataType(), app))
             return Fail(E_FAIL);
-        switch (ExamineCompoundFile(m_source)) {
-        case CompoundFileKind::Encrypted: return Fail(TRIMORA_E_PASSWORD_PROTECTED);
-        case CompoundFileKind::Other: return Fail(TRIMORA_E_UNKNOWN_FORMAT);
-        case CompoundFileKind::NotCompound: break;
+        PackageRefusal why;
+        const CompoundFileKind kind = ExamineCompoundFile(m_source, &why.reason);
+        if (kind != CompoundFileKind::NotCompound) {
+            why.code = kind == CompoundFileKind::Encrypted ? TRIMORA_E_PASSWORD_PROTECTED : TRIMORA_E_UNKNOWN_FORMAT;
+            return RefuseAt("examine the compound file", why);
         }
         if (Cancelled())
             return Fail(E_ABORT);
         if (const HRESULT hr = UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work); FAILED(hr))
             return Fail(hr);
-        if (FAILED(m_files.Index(m_work.Path())) || FAILED(m_relationships.Load(m_files)) ||
-            FAILED(m_contentTypes.Load(m_files)))
-            return Fail(E_FAIL);  // not a package this engine can change safely
+        if (FAILED(m_files.Index(m_work.Path(), &why)))
+            return RefuseAt("list the parts", why);
+        if (FAILED(m_relationships.Load(m_files, &why)))
+            return RefuseAt("read the relationships", why);
+        if (FAILED(m_contentTypes.Load(m_files, &why)))
+            return RefuseAt("read the content types", why);
         if (IsSigned(m_relationships)) {
             m_status = StatusExcluded;  // a changed picture would break the signature
             return TRIMORA_S_EXCLUDED;
         }
         OfficeWalker walker(app, m_files, m_relationships, kDisplayDpi);
-        if (FAILED(walker.FindMainPart()))
-            return Fail(E_FAIL);
+        if (FAILED(walker.FindMainPart(&why)))
+            return RefuseAt("find the main part", why);
         std::vector<PackageImage> images;
-        if (const HRESULT hr = walker.CollectImages(images); FAILED(hr))
-            return Fail(hr);
+        if (const HRESULT hr = walker.CollectImages(images, &why); FAILED(hr))
+            return why.code == hr ? RefuseAt("read the visited parts", why) : Fail(hr);
 
         m_inner->Clear();
         const int32_t added = QueueImages(images);
@@ -291,8 +299,7 @@ private:
             if (!mime)
                 return E_FAIL;  // a part without a content type would make the package invalid
             m_files.Add(newPart);
-            if (const HRESULT hr = m_relationships.RetargetAll(oldPart, newPart); FAILED(hr))
-                return hr;
+            m_relationships.Rename(oldPart, newPart);
             if (FAILED(m_contentTypes.Rename(oldPart, newPart, *mime)))
                 return E_FAIL;
             m_renamed.push_back(oldPart);
@@ -300,15 +307,13 @@ private:
         return anyDone ? S_OK : S_FALSE;
     }
 
-    // An old picture goes only when no relationship anywhere names it any more.
+    // The relationships saved point every reference to an old picture, in any part, at its new
+    // name: nothing names the old one any more.
     void RemoveUnnamedOldImages()
     {
-        for (const std::string& oldPart : m_renamed) {
-            if (!m_relationships.UsesOf(oldPart).empty())
-                continue;
+        for (const std::string& oldPart : m_renamed)
             if (plat::DeleteFile(m_files.PathOf(oldPart)) == plat::FsError::Ok)
                 m_files.Remove(oldPart);
-        }
     }
 
     HRESULT PackAndPlace()
@@ -347,9 +352,10 @@ private:
         return Announce(returned);
     }
 
+    // A refused package's end event carries the reason.
     HRESULT Announce(HRESULT returned)
     {
-        m_queue->Notify(EventItemDone, returned, Self(), m_progress, nullptr);
+        m_queue->Notify(EventItemDone, returned, Self(), m_progress, m_reason.empty() ? nullptr : m_reason.c_str());
         return returned;
     }
 
@@ -371,6 +377,7 @@ private:
     PackageRelationships m_relationships;
     PackageContentTypes m_contentTypes;
     std::vector<std::string> m_renamed;
+    std::u16string m_reason;  // why the package was refused
     DWORD m_status = StatusFailed;
 };
 

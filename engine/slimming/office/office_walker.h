@@ -8,6 +8,7 @@
 
 #include "engine/slimming/office/image_measure.h"
 #include "engine/slimming/office/package_files.h"
+#include "engine/slimming/office/package_refusal.h"
 #include "engine/slimming/office/package_relationships.h"
 #include "trimora/data_types.h"
 
@@ -26,26 +27,31 @@ struct PackageImage {
 
 class OfficeWalker {
 public:
-    OfficeWalker(OfficeApp app, const PackageFiles& files, PackageRelationships& relationships, int dpi);
+    OfficeWalker(OfficeApp app, const PackageFiles& files, const PackageRelationships& relationships, int dpi);
 
-    // The main part; E_FAIL when the package names none that it holds.
-    HRESULT FindMainPart();
-    // Every image file a visited part refers to, in the order first referred to. A visited part
-    // that cannot be read is passed over (its references then count as unmeasured).
-    HRESULT CollectImages(std::vector<PackageImage>& images);
+    // The main part. Refused (TRIMORA_E_UNKNOWN_FORMAT, why filled) when the package names none
+    // that it holds.
+    HRESULT FindMainPart(PackageRefusal* why = nullptr);
+    // Every image file a visited part refers to, in the order first referred to. Refused when the
+    // main part cannot be read as XML; any other visited part that cannot be read is passed over
+    // (its references then count as unmeasured).
+    HRESULT CollectImages(std::vector<PackageImage>& images, PackageRefusal* why = nullptr);
 
 private:
     struct VisitedPart {
         std::string part;
         std::string_view pictureNamespace;  // empty: only VML is measured there
     };
-    std::vector<VisitedPart> VisitedParts();
+    HRESULT VisitedParts(std::vector<VisitedPart>& parts);
     // The parts the relationships of part name with a type ending in one of suffixes.
-    std::vector<std::string> Related(const std::string& part, std::initializer_list<std::string_view> suffixes);
+    HRESULT Related(const std::string& part, std::initializer_list<std::string_view> suffixes,
+                    std::vector<std::string>& related);
+    // The main part, read to see that it is XML the engine reads (and dropped).
+    HRESULT CheckMainPart(PackageRefusal* why);
 
     OfficeApp m_app;
     const PackageFiles& m_files;
-    PackageRelationships& m_relationships;
+    const PackageRelationships& m_relationships;
     int m_dpi;
     std::string m_mainPart;
 };

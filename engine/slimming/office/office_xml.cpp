@@ -52,3 +52,24 @@ std::optional<std::string> NamespacedAttribute(const xmlNode* element, const cha
 {
     return Owned(xmlGetNsProp(element, reinterpret_cast<const xmlChar*>(name), reinterpret_cast<const xmlChar*>(uri)));
 }
+
+const xmlAttr* AttributeNode(const xmlNode* element, const char* uri, const char* name) noexcept
+{
+    if (!element)
+        return nullptr;
+    return xmlHasNsProp(element, reinterpret_cast<const xmlChar*>(name), reinterpret_cast<const xmlChar*>(uri));
+}
+
+bool HasName(const xmlAttr* attribute, std::string_view name) noexcept
+{
+    return attribute && View(attribute->name) == name;
+}
+
+std::optional<std::string> AttributeText(const xmlAttr* attribute)
+{
+    if (!attribute)
+        return std::nullopt;
+    if (!attribute->children)
+        return std::string();
+    return Owned(xmlNodeListGetString(attribute->doc, attribute->children, 1));
+}

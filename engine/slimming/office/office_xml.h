@@ -23,6 +23,13 @@ std::optional<std::string> PlainAttribute(const xmlNode* element, const char* na
 // An attribute in the namespace uri; nothing when it is missing. Throws std::bad_alloc.
 std::optional<std::string> NamespacedAttribute(const xmlNode* element, const char* uri, const char* name);
 
+// The attribute node in the namespace uri; NULL when it is missing.
+const xmlAttr* AttributeNode(const xmlNode* element, const char* uri, const char* name) noexcept;
+// The attribute's local name is name.
+bool HasName(const xmlAttr* attribute, std::string_view name) noexcept;
+// The value of an attribute node. Throws std::bad_alloc.
+std::optional<std::string> AttributeText(const xmlAttr* attribute);
+
 // Calls visit for every element of the tree below root (root included), in document order.
 template <class Visit>
 void ForEachElement(xmlNode* root, Visit&& visit)

@@ -8,7 +8,7 @@
 #include "engine/slimming/office/package_paths.h"
 #include "platform/utf.h"
 
-HRESULT PackageFiles::Index(std::u16string_view root)
+HRESULT PackageFiles::Index(std::u16string_view root, PackageRefusal* why)
 {
     m_root.assign(root);
     while (m_root.size() > 1 && m_root.back() == u'/')
@@ -19,13 +19,15 @@ HRESULT PackageFiles::Index(std::u16string_view root)
     if (!files)
         return E_OUTOFMEMORY;
     if (const HRESULT hr = WalkFolderTree(m_root.c_str(), nullptr, files.Get(), nullptr, -1, nullptr); FAILED(hr))
-        return hr;
+        return RefusePackage(why, hr, "the unpacked parts cannot be listed");
     for (int32_t i = 0; i < files->GetCount(); ++i) {
         const std::string name = PartNameOf(NameText(files->GetItem(i)));
         if (name.empty())
-            return E_FAIL;
-        if (!m_byFoldedName.emplace(FoldPartName(name), name).second)
-            return E_FAIL;  // two names for one part
+            return RefusePackage(why, TRIMORA_E_UNKNOWN_FORMAT, "a part's name is not UTF-8");
+        const auto [found, added] = m_byFoldedName.emplace(FoldPartName(name), name);
+        if (!added)  // two names for one part
+            return RefusePackage(why, TRIMORA_E_UNKNOWN_FORMAT,
+                                 "parts " + found->second + " and " + name + " differ only in letter case");
         m_names.push_back(name);
     }
     return S_OK;

@@ -8,14 +8,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/slimming/office/package_refusal.h"
 #include "platform/types.h"
 #include "trimora/result_codes.h"
 
 class PackageFiles {
 public:
-    // Lists every regular file below root. E_FAIL when two names differ only in case (two names
-    // for one part: the package is invalid) or a name is no UTF-8.
-    HRESULT Index(std::u16string_view root);
+    // Lists every regular file below root. Refused (TRIMORA_E_UNKNOWN_FORMAT, why filled) when
+    // two names differ only in case (two names for one part: the package is invalid) or a name
+    // is no UTF-8.
+    HRESULT Index(std::u16string_view root, PackageRefusal* why = nullptr);
 
     // The stored name of the part; NULL when the package has no such file.
     const std::string* Find(std::string_view partName) const;

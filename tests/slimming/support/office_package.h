@@ -2,6 +2,7 @@
 // needs, pictures with the extents they are drawn at, and any extra part a test wants.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,42 @@ inline std::string Zip(const std::vector<Part>& parts)
     for (const Part& part : parts)
         entries.push_back({.name = part.name, .data = part.data});
     return zipfixture::BuildZip(entries);
+}
+
+// A compound file with one stream of the given name in its directory; when loops, the
+// directory's chain leads back to its own sector.
+inline std::string CompoundFile(const std::u16string& streamName, bool loops = false)
+{
+    std::string file(512 * 3, '\0');
+    const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::memcpy(file.data(), signature, 8);
+    const auto put16 = [&](size_t at, uint16_t v) {
+        file[at] = static_cast<char>(v);
+        file[at + 1] = static_cast<char>(v >> 8);
+    };
+    const auto put32 = [&](size_t at, uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, static_cast<uint16_t>(v >> 16));
+    };
+    put16(0x1A, 3);
+    put16(0x1C, 0xFFFE);
+    put16(0x1E, 9);
+    put32(0x2C, 1);
+    put32(0x30, 1);  // the directory: sector 1
+    put32(0x4C, 0);  // the FAT: sector 0
+    for (size_t i = 1; i < 109; ++i)
+        put32(0x4C + 4 * i, 0xFFFFFFFF);
+    put32(512 + 0, 0xFFFFFFFD);  // sector 0 holds the FAT
+    put32(512 + 4, loops ? 1 : 0xFFFFFFFE);  // the directory ends at sector 1, or goes on there
+    const size_t directory = 512 * 2;
+    const auto name = [&](size_t at, const std::u16string& text) {
+        for (size_t i = 0; i < text.size(); ++i)
+            put16(at + 2 * i, text[i]);
+        put16(at + 0x40, static_cast<uint16_t>(2 * (text.size() + 1)));
+    };
+    name(directory, u"Root Entry");
+    name(directory + 128, streamName);
+    return file;
 }
 
 }  // namespace officetest

@@ -1,0 +1,40 @@
+#include "engine/slimming/office/package_refusal.h"
+
+#include <cstdio>
+
+#include "platform/debug_output.h"
+#include "platform/utf.h"
+
+HRESULT RefusePackage(PackageRefusal* why, HRESULT code, std::string reason)
+{
+    if (why) {
+        why->code = code;
+        why->reason = std::move(reason);
+    }
+    return code;
+}
+
+HRESULT RefuseXmlPart(PackageRefusal* why, HRESULT loaded, const std::string& part, XmlRefusal refusal,
+                      size_t maxBytes)
+{
+    // A part that is no XML the engine reads makes a package it cannot read; memory is memory.
+    const HRESULT code = loaded == E_OUTOFMEMORY ? E_OUTOFMEMORY : TRIMORA_E_UNKNOWN_FORMAT;
+    if (refusal == XmlRefusal::TooLarge && maxBytes > 0)
+        return RefusePackage(why, code,
+                             "part " + part + " is larger than " + std::to_string(maxBytes >> 20) +
+                                 " MiB, more than such a part needs");
+    return RefusePackage(why, code, "part " + part + " " + XmlRefusalText(refusal));
+}
+
+void TracePackageRefusal(std::u16string_view package, std::string_view step, const PackageRefusal& refusal) noexcept
+try {
+    std::string path;
+    plat::ToFsBytes(package, path);
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(refusal.code));
+    const std::string line =
+        "Office package refused at " + std::string(step) + ": " + refusal.reason + " (" + code + "): " + path + "\n";
+    plat::DebugOutput(std::string_view(line));
+} catch (...) {
+    // Out of memory: no trace line.
+}

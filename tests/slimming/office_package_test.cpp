@@ -176,6 +176,8 @@ TEST(ImageMeasure, ExtentsBeyondAnyPageAreNotMeasured)
          {-1, -1}},
         {"VML beyond any page", Vml("rIdX", "width:99999999999999999999999pt;height:1in"), {-1, -1}},
         {"the largest page there is", WordPicture("rIdX", 56, 56), {5376, 5376}},
+        {"a use of no height needs nothing", emu("3219450", "0") + WordPicture("rIdX", 1, 1), {96, 96}},
+        {"a negative extent", emu("-914400", "914400") + WordPicture("rIdX", 1, 1), {-1, -1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -54,8 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      "part word/document.xml is not well-formed XML"},
                       RefusedPackage{"content_types_with_a_doctype",
                                      [] {
-                                         return PhotoDocumentWith(0, "<!DOCTYPE Types><Types xmlns=\"http://schemas."
-                                                                     "openxmlformats.org/package/2006/content-types\"/>");
+                                         return PhotoDocumentWith(0,
+                                                                  "<!DOCTYPE Types><Types xmlns=\"http://schemas."
+                                                                  "openxmlformats.org/package/2006/content-types\"/>");
                                      },
                                      "part [Content_Types].xml declares a DTD"},
                       RefusedPackage{"looping_compound_file",

@@ -21,20 +21,22 @@ struct Uses {
 };
 using UseMap = std::unordered_map<std::string, Uses>;
 
+// One use of id: nothing for a use of no size; one shown smaller than a pixel needs nothing of
+// the picture.
 void Note(UseMap& uses, const std::string& id, const std::optional<DisplaySize>& size)
 {
     Uses& entry = uses[id];
-    if (!size || !size->Measured())
+    if (!size)
         entry.unmeasured = true;
     else if (size->Area() > entry.largest.Area())
         entry.largest = *size;
 }
 
-// An extent in whole pixels; nothing for one that is not a positive number or lies beyond any
-// page (so that no product of two of them can overflow).
+// An extent in whole pixels; nothing for one that is no number, negative, or beyond any page
+// (so that no product of two of them can overflow).
 std::optional<int64_t> ShownPixels(double pixels, int dpi) noexcept
 {
-    if (!(pixels > 0) || !(pixels <= kLargestShownInches * dpi))
+    if (!(pixels >= 0) || !(pixels <= kLargestShownInches * dpi))
         return std::nullopt;
     return static_cast<int64_t>(pixels);
 }

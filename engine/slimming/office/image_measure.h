@@ -27,9 +27,10 @@ inline constexpr double kLargestShownInches = 1000;
 // DrawingML pictures in pictureNamespace (none when it is empty), their extent widened by the
 // crop of their source rectangle and scaled by the groups around them; and VML shapes, their
 // style's width and height in in, cm, mm, pt, pc or px. Not measured: a use whose size cannot
-// be told (an unknown unit, a group without its child extent, a crop that leaves nothing, an
-// extent beyond kLargestShownInches), and any other element or attribute that names the Id (the
-// blip of a shape's or a background's fill, an r:embed, r:id or o:relid anywhere else). The
+// be told (an unknown unit, a group without its child extent, a crop that leaves nothing, a
+// negative extent or one beyond kLargestShownInches), and any other element or attribute that
+// names the Id (the blip of a shape's or a background's fill, an r:embed, r:id or o:relid
+// anywhere else). A use shown smaller than a pixel needs nothing and counts for nothing. The
 // larger area wins; DrawingML wins a tie.
 std::unordered_map<std::string, DisplaySize> MeasureImageUses(xmlDoc* doc, std::string_view pictureNamespace, int dpi);
 

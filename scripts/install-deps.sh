@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libminizip-dev libjpeg62-turbo-dev libpng-dev libgif-dev libxml2-dev libglib2.0-dev
   binutils clang-format
   qpdf poppler-utils libjpeg-turbo-progs imagemagick emf2svg python3
-  unzip zip p7zip-full libarchive-tools
+  unzip zip p7zip-full libarchive-tools mutt
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libbenchmark-dev
   libwxgtk3.2-dev xvfb xauth fonts-noto-cjk

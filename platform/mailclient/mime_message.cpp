@@ -104,6 +104,78 @@ std::string HeaderText(std::string_view utf8)
     return EncodedWords(utf8);
 }
 
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A quoted string's text: its quotes and the backslashes of its quoted pairs dropped.
+std::string Unquoted(std::string_view quoted)
+{
+    std::string text;
+    for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 2 < quoted.size())
+            ++i;
+        text += quoted[i];
+    }
+    return text;
+}
+
+// One mailbox as written: "name <address>" with a name that is not plain ASCII as encoded words.
+// The address stays as given (an address in UTF-8 is written as UTF-8), and so does a bare
+// address; a bare text without "@" is a name.
+std::string MailboxText(std::string_view mailbox)
+{
+    mailbox = Trimmed(mailbox);
+    const size_t open = mailbox.rfind('<');
+    if (open == mailbox.npos || mailbox.back() != '>')
+        return mailbox.find('@') != mailbox.npos ? std::string(mailbox) : HeaderText(mailbox);
+    const std::string_view phrase = Trimmed(mailbox.substr(0, open));
+    const std::string_view address = mailbox.substr(open);
+    if (phrase.empty())
+        return std::string(address);
+    if (IsPrintableAscii(phrase) && phrase.find("=?") == phrase.npos)
+        return std::string(phrase) + " " + std::string(address);
+    const bool quoted = phrase.size() >= 2 && phrase.front() == '"' && phrase.back() == '"';
+    return EncodedWords(quoted ? Unquoted(phrase) : std::string(phrase)) + " " + std::string(address);
+}
+
+// An address list (From, To): mailboxes split at commas outside quotes and angle brackets.
+std::string AddressListText(std::string_view utf8)
+{
+    std::string out;
+    bool quoted = false;
+    bool angled = false;
+    size_t start = 0;
+    for (size_t i = 0; i <= utf8.size(); ++i) {
+        const char c = i < utf8.size() ? utf8[i] : ',';
+        if (c == '\\' && quoted && i + 1 < utf8.size()) {
+            ++i;  // a quoted pair
+            continue;
+        }
+        if (c == '"' && !angled)
+            quoted = !quoted;
+        else if (c == '<' && !quoted)
+            angled = true;
+        else if (c == '>' && !quoted)
+            angled = false;
+        if (c != ',' || ((quoted || angled) && i < utf8.size()))
+            continue;
+        const std::string_view mailbox = Trimmed(utf8.substr(start, i - start));
+        start = i + 1;
+        if (mailbox.empty())
+            continue;
+        if (!out.empty())
+            out += ",\r\n ";
+        out += MailboxText(mailbox);
+    }
+    return out;
+}
+
 std::string QuotedString(std::string_view ascii)
 {
     std::string out = "\"";
@@ -153,23 +225,6 @@ std::string ExtendedParameter(std::string_view name, std::string_view utf8)
         out += std::string(name) + "*" + std::to_string(i) + "*=" + (i == 0 ? "UTF-8''" : "") + pieces[i];
     }
     return out;
-}
-
-// A plain ASCII stand-in for readers without RFC 2231.
-std::string AsciiFallback(std::string_view utf8)
-{
-    std::string out;
-    for (size_t i = 0; i < utf8.size() && out.size() < 100; ++i) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if (byte >= 0x80) {
-            // One '_' for each character, not for each byte.
-            if ((byte & 0xC0) != 0x80)
-                out += '_';
-        } else {
-            out += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '_';
-        }
-    }
-    return out.empty() ? "attachment" : out;
 }
 
 std::string TwoDigits(int value)
@@ -265,13 +320,13 @@ std::string AttachmentHeaders(const MimeAttachment& attachment)
     const std::string display = Utf16ToUtf8Replacing(attachment.displayName);
     const std::string file = Utf16ToUtf8Replacing(attachment.fileName);
     std::string headers = "Content-Type: " + std::string(ContentTypeOf(attachment.fileName)) + ";\r\n name=";
+    // Encoded words in a quoted string: readers decode them there (mutt, Python's email), while
+    // outside quotes "=?" makes the parameter invalid, and several words are cut at the first.
     headers += IsPlainName(display) ? QuotedString(display) : "\"" + EncodedWords(display) + "\"";
     headers += "\r\nContent-Disposition: attachment;\r\n ";
-    // The extended form first: readers that know both take the first they find.
-    if (IsPlainName(file))
-        headers += "filename=" + QuotedString(file);
-    else
-        headers += ExtendedParameter("filename", file) + ";\r\n filename=" + QuotedString(AsciiFallback(file));
+    // RFC 2231 alone: a second, plain filename beside it is the one some readers take, and no
+    // plain stand-in keeps a name that is not ASCII.
+    headers += IsPlainName(file) ? "filename=" + QuotedString(file) : ExtendedParameter("filename", file);
     headers += "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     return headers;
 }
@@ -387,8 +442,8 @@ try {
 
     Output out(fd.get());
     std::string headers;
-    headers += "From: " + Utf16ToUtf8Replacing(from) + "\r\n";
-    headers += "To: " + Utf16ToUtf8Replacing(mail.to) + "\r\n";
+    headers += "From: " + AddressListText(Utf16ToUtf8Replacing(from)) + "\r\n";
+    headers += "To: " + AddressListText(Utf16ToUtf8Replacing(mail.to)) + "\r\n";
     headers += "Subject: " + HeaderText(Utf16ToUtf8Replacing(mail.subject)) + "\r\n";
     headers += "Date: " + DateHeader(local) + "\r\n";
     headers += "Message-ID: <" + Stamp(local) + "." + random + "@localhost>\r\n";

@@ -1,7 +1,9 @@
-// The mail that is sent, as a MIME message (.eml) that any mail client reads: the headers, a
-// UTF-8 text body and each attachment in base64 under its display name and file name. Names
-// come from other people's mails and are encoded, never refused; header values of the sender
-// (From, To, Subject) with a line break are refused.
+// The mail that is sent, as a MIME message (.eml) that any mail client reads: the headers (a
+// subject and the names of From and To that are not ASCII as RFC 2047 words), a UTF-8 text body
+// and each attachment in base64 under its display name ("name", RFC 2047 words) and file name
+// ("filename", RFC 2231 when not plain ASCII), both whole. Names come from other people's mails
+// and are encoded, never refused; header values of the sender (From, To, Subject) with a line
+// break are refused.
 #pragma once
 
 #include <string>

@@ -133,6 +133,64 @@ TEST_F(MimeMessageTest, AnyMailReaderReadsTheNamesTheTextAndTheBytesBack)
     EXPECT_EQ(run.out, want.str());
 }
 
+// Japanese names as mutt (through support/mutt_reader.py, on a pseudo-terminal) and Python's
+// email package read them: every name whole, its extension kept, however long it is; the
+// recipients' names decoded.
+TEST_F(MimeMessageTest, MuttAndPythonShowAndSaveJapaneseNamesWholeWithTheirExtensions)
+{
+    if (std::string(TRIMORA_PYTHON3_PATH).empty())
+        GTEST_SKIP() << "python3 is not installed";
+    const std::u16string names[] = {
+        u"写真.jpg",
+        u"報告書 (最終版).docx",
+        u"v1.2 見積書.xlsx",
+        u"report.pdf",
+        // Longer than 100 characters, within the 255 bytes a file name may have.
+        u"2024年度 第3四半期 地域別売上報告書 - quarterly regional sales report for the board meeting in December, "
+        u"final "
+        u"version.pdf",
+        u"議事録「第3回」.pptx",
+    };
+    MimeMail mail{.from = u"",
+                  .to = u"山田 太郎 <taro@example.com>, \"佐藤, 花子\" <hanako@example.com>, ops@example.com",
+                  .subject = u"資料",
+                  .body = u"本文\n",
+                  .attachments = {}};
+    for (const std::u16string& name : names)
+        mail.attachments.push_back(Attachment("bytes of " + Hex16(name), name, name));
+    const plat::mail::MimeOutcome written = plat::mail::WriteMimeMessage(mail, W("outbox"));
+    ASSERT_TRUE(written.ok) << written.error;
+    const std::string text = testsupport::ReadBytes(written.path);
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << "every header is 7-bit";
+
+    const corpus::ToolRun mutt =
+        corpus::RunTool({TRIMORA_PYTHON3_PATH, TRIMORA_MUTT_READER, written.path}, std::chrono::seconds(120));
+    if (mutt.ExitedWith(77))
+        GTEST_SKIP() << "mutt is not installed";
+    ASSERT_TRUE(mutt.ExitedWith(0)) << mutt.Describe();
+    std::string shown = "shown\t1\t\n";
+    std::string saved;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        std::string utf8;
+        ASSERT_TRUE(plat::Utf16ToUtf8(names[i], utf8));
+        shown += "shown\t" + std::to_string(i + 2) + "\t" + utf8 + "\n";
+        saved += "saved\t" + std::to_string(i + 2) + "\t" + utf8 + "\n";
+    }
+    EXPECT_EQ(mutt.out, shown + saved);
+
+    const corpus::ToolRun python =
+        corpus::RunTool({TRIMORA_PYTHON3_PATH, "-c", kReader, written.path}, std::chrono::seconds(60));
+    ASSERT_TRUE(python.ExitedWith(0)) << python.Describe();
+    EXPECT_NE(python.out.find(
+                  "to:" + Hex16(u"山田 太郎 <taro@example.com>, \"佐藤, 花子\" <hanako@example.com>, ops@example.com") +
+                  "\n"),
+              std::string::npos)
+        << python.out;
+    for (const std::u16string& name : names)
+        EXPECT_NE(python.out.find("|" + Hex16(name) + "|" + Hex16(name) + "|"), std::string::npos) << python.out;
+}
+
 TEST_F(MimeMessageTest, RefusesLineBreaksInTheSendersHeadersAndWritesNothing)
 {
     struct Case {

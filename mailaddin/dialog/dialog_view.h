@@ -35,6 +35,8 @@ public:
     virtual void AddRow(const DialogRow& row) = 0;
     virtual void SetRowText(int row, DialogColumn column, std::u16string_view text) = 0;
     virtual bool IsRowChecked(int row) = 0;
+    // Sets the row's check box; the change is reported as the user's clicks are.
+    virtual void SetRowChecked(int row, bool checked) = 0;
 
     virtual void SetStatusLine(std::u16string_view text) = 0;
     virtual void SetProgressRange(int32_t range) = 0;

@@ -24,14 +24,14 @@ public:
 
     // Receives every change of a check box, the ones made while the rows are added included.
     void ListenToChecks(CheckListener listener) { m_checkListener = std::move(listener); }
-    // As a click on the row's check box does.
-    void SetRowChecked(int row, bool checked);
 
     HWND EventTarget() override { return m_target; }
     void CloseEventTarget() override;
     void AddRow(const DialogRow& row) override;
     void SetRowText(int row, DialogColumn column, std::u16string_view text) override;
     bool IsRowChecked(int row) override;
+    // As a click on the row's check box does.
+    void SetRowChecked(int row, bool checked) override;
     void SetStatusLine(std::u16string_view text) override;
     void SetProgressRange(int32_t range) override { m_progressRange = range; }
     void SetProgressPosition(int32_t position) override { m_progressPosition = position; }

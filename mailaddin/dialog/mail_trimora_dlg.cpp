@@ -72,6 +72,8 @@ void CMailTrimoraDlg::AddItemRows()
         if (!item)
             continue;
         const std::u16string path = item->GetOriginalFileName();
+        m_rowItems.push_back(item);
+        m_endedStatus.push_back(0);
         m_view.AddRow({.name = std::u16string(FileNamePart(path)),
                        .image = DataTypeImage(item->GetDataType()),
                        .originalSize = FormatSizeText(static_cast<uint64_t>(item->GetOriginalFileSize())),
@@ -79,11 +81,12 @@ void CMailTrimoraDlg::AddItemRows()
                        .status = std::u16string(texts::kRowWaiting),
                        .checked = true,
                        .item = item});
-        m_rowItems.push_back(item);
     }
     if (m_notTargetCount <= 0)
         return;
     const std::u16string size = FormatSizeText(m_notTargetSize);
+    m_rowItems.push_back(nullptr);
+    m_endedStatus.push_back(0);
     m_view.AddRow({.name = texts::NotTargetRowName(m_notTargetCount),
                    .image = kNoImage,
                    .originalSize = size,
@@ -91,7 +94,6 @@ void CMailTrimoraDlg::AddItemRows()
                    .status = std::u16string(texts::kNotTargetStatus),
                    .checked = false,
                    .item = nullptr});
-    m_rowItems.push_back(nullptr);
 }
 
 void CMailTrimoraDlg::OnQueueEvent(QueueEventPtr record)
@@ -102,6 +104,9 @@ void CMailTrimoraDlg::OnQueueEvent(QueueEventPtr record)
         switch (record->kind) {
         case QueueEventKind::ItemStatus: OnItemStarts(*record); break;
         case QueueEventKind::ItemDone: OnItemEnds(*record); break;
+        // A zip attachment's own run: its row follows; the bar follows the files inside it.
+        case QueueEventKind::FolderBegin: ShowRowStarts(*record); break;
+        case QueueEventKind::FolderDone: ShowRowEnds(*record); break;
         case QueueEventKind::QueueIdle:
             if (record->queue.Get() == m_queue.Get())
                 OnQueueIdle();
@@ -118,26 +123,35 @@ void CMailTrimoraDlg::OnQueueEvent(QueueEventPtr record)
 
 void CMailTrimoraDlg::OnItemStarts(const QueueEventRecord& record)
 {
-    if (record.queue.Get() == m_queue.Get() && record.item) {
-        const int row = RowOf(record.item.Get());
-        if (row >= 0) {
-            ShowOutputSize(row, *record.item.Get());
-            m_view.SetRowText(row, DialogColumn::Status, texts::kRowProcessing);
-        }
-    }
+    ShowRowStarts(record);
     MoveProgress(record, true);
 }
 
 void CMailTrimoraDlg::OnItemEnds(const QueueEventRecord& record)
 {
-    if (record.queue.Get() == m_queue.Get() && record.item) {
-        const int row = RowOf(record.item.Get());
-        if (row >= 0) {
-            ShowStatusText(row, *record.item.Get());
-            ShowOutputSize(row, *record.item.Get());
-        }
-    }
+    ShowRowEnds(record);
     MoveProgress(record, false);
+}
+
+int CMailTrimoraDlg::RowOfRecord(const QueueEventRecord& record) const noexcept
+{
+    return record.queue.Get() == m_queue.Get() && record.item ? RowOf(record.item.Get()) : -1;
+}
+
+void CMailTrimoraDlg::ShowRowStarts(const QueueEventRecord& record)
+{
+    if (const int row = RowOfRecord(record); row >= 0) {
+        ShowOutputSize(row, *record.item.Get());
+        m_view.SetRowText(row, DialogColumn::Status, texts::kRowProcessing);
+    }
+}
+
+void CMailTrimoraDlg::ShowRowEnds(const QueueEventRecord& record)
+{
+    if (const int row = RowOfRecord(record); row >= 0) {
+        ShowStatusText(row, *record.item.Get());
+        ShowOutputSize(row, *record.item.Get());
+    }
 }
 
 // Events without progress (refusals) leave the bar as it is.
@@ -172,9 +186,35 @@ void CMailTrimoraDlg::ExcludeUncheckedRows()
         ITrimoraItem* item = RowItem(row);
         if (!item || m_view.IsRowChecked(row) || item->GetStatus() == StatusExcluded)
             continue;
-        item->SetStatus(StatusExcluded);
-        ShowStatusText(row, *item);
+        Exclude(row, *item);
     }
+}
+
+void CMailTrimoraDlg::Exclude(int row, ITrimoraItem& item)
+{
+    // What the item ended with stays its result: checked again, it returns to it. An item that
+    // never ran, or was interrupted, has none and runs again.
+    const DWORD status = item.GetStatus();
+    const bool ended = (status & StatusMaskFinished) != 0 && item.GetResultCode() != E_ABORT;
+    m_endedStatus[static_cast<size_t>(row)] = ended ? status : 0;
+    item.SetStatus(StatusExcluded);
+    ShowStatusText(row, item);
+}
+
+void CMailTrimoraDlg::Include(int row, ITrimoraItem& item)
+{
+    DWORD& ended = m_endedStatus[static_cast<size_t>(row)];
+    if (ended != 0 && item.GetStatus() == StatusExcluded) {
+        item.SetStatus(ended);
+        ended = 0;
+        ShowStatusText(row, item);
+        ShowOutputSize(row, item);
+        return;
+    }
+    ended = 0;
+    item.SetStatus(StatusReady);
+    ShowStatusText(row, item);
+    m_queue->Start();
 }
 
 void CMailTrimoraDlg::OnSend()
@@ -220,21 +260,20 @@ void CMailTrimoraDlg::OnListItemChanged(int row, bool checked)
     if (m_initialising || m_stopping || Ended())
         return;
     ITrimoraItem* item = RowItem(row);
-    if (!item)
+    if (!item) {
+        // The row of the files that are not targets: nothing to include, its box stays clear.
+        if (checked && row >= 0 && row < RowCount())
+            m_view.SetRowChecked(row, false);
         return;
+    }
     if (checked) {
-        if (item->GetStatus() != StatusExcluded && item->GetResultCode() != E_ABORT)
-            return;
-        item->SetStatus(StatusReady);
-        ShowStatusText(row, *item);
-        m_queue->Start();
+        if (item->GetStatus() == StatusExcluded || item->GetResultCode() == E_ABORT)
+            Include(row, *item);
         return;
     }
     // A running plain item finishes; the idle event excludes it afterwards.
-    if (item->Cancel() != S_FALSE)
-        return;
-    item->SetStatus(StatusExcluded);
-    ShowStatusText(row, *item);
+    if (item->Cancel() == S_FALSE)
+        Exclude(row, *item);
 }
 
 void CMailTrimoraDlg::End(DialogAnswer answer)

@@ -45,9 +45,16 @@ private:
     void AddItemRows();
     void OnItemStarts(const QueueEventRecord& record);
     void OnItemEnds(const QueueEventRecord& record);
+    // The row of the record's item when it is one of the dialog's own; -1 otherwise.
+    int RowOfRecord(const QueueEventRecord& record) const noexcept;
+    void ShowRowStarts(const QueueEventRecord& record);
+    void ShowRowEnds(const QueueEventRecord& record);
     void OnQueueIdle();
     void MoveProgress(const QueueEventRecord& record, bool setRange);
     void ExcludeUncheckedRows();
+    void Exclude(int row, ITrimoraItem& item);
+    // Back from an exclusion: to the status it had ended with, else ready and the queue started.
+    void Include(int row, ITrimoraItem& item);
     void StopAndEnd(std::u16string_view text, DialogAnswer answer);
     void End(DialogAnswer answer);
     void Detach() noexcept;
@@ -60,6 +67,7 @@ private:
     int32_t m_notTargetCount;
     uint64_t m_notTargetSize;
     std::vector<ITrimoraItem*> m_rowItems;  // by row; null for the not-a-target row
+    std::vector<DWORD> m_endedStatus;  // by row: the status an excluded item had ended with, else 0
     int32_t m_progressRange = 0;
     bool m_initialising = false;
     bool m_attached = false;

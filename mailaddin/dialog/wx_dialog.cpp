@@ -187,6 +187,9 @@ void MailTrimoraDialog::AddRow(const DialogRow& row)
     m_list->SetItem(index, static_cast<int>(DialogColumn::OriginalSize), WxText(row.originalSize));
     m_list->SetItem(index, static_cast<int>(DialogColumn::TrimmedSize), WxText(row.trimmedSize));
     m_list->SetItem(index, static_cast<int>(DialogColumn::Status), WxText(row.status));
+    // The row of the files that are not targets looks as disabled as it behaves.
+    if (!row.item)
+        m_list->SetItemTextColour(index, wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
     m_list->CheckItem(index, row.checked);
 }
 
@@ -200,6 +203,12 @@ void MailTrimoraDialog::SetRowText(int row, DialogColumn column, std::u16string_
 bool MailTrimoraDialog::IsRowChecked(int row)
 {
     return row >= 0 && row < m_list->GetItemCount() && m_list->IsItemChecked(row);
+}
+
+void MailTrimoraDialog::SetRowChecked(int row, bool checked)
+{
+    if (row >= 0 && row < m_list->GetItemCount())
+        m_list->CheckItem(row, checked);
 }
 
 void MailTrimoraDialog::SetStatusLine(std::u16string_view text) { m_status->SetLabel(WxText(text)); }

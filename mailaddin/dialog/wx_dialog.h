@@ -49,6 +49,7 @@ private:
     void AddRow(const DialogRow& row) override;
     void SetRowText(int row, DialogColumn column, std::u16string_view text) override;
     bool IsRowChecked(int row) override;
+    void SetRowChecked(int row, bool checked) override;
     void SetStatusLine(std::u16string_view text) override;
     void SetProgressRange(int32_t range) override;
     void SetProgressPosition(int32_t position) override;

@@ -1,8 +1,13 @@
 // The user's checks: excluding files, putting them back, and Send pressed at any time.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+
 #include "mail_dialog/dialog_under_test.h"
 #include "mailaddin/dialog/dialog_texts.h"
+#include "mailaddin/dialog/size_text.h"
+#include "slimming/support/zip_fixture.h"
 
 using namespace maildialogtest;
 using namespace trimora_mail;
@@ -11,6 +16,21 @@ namespace texts = trimora_mail::dialog_texts;
 namespace {
 
 using DialogChecks = DialogTest;
+
+std::u16string StatusTextOf(ITrimoraItem& item)
+{
+    std::array<char16_t, 129> text{};
+    const UINT length = item.GetStatusText(text.data(), static_cast<UINT>(text.size()));
+    return std::u16string(text.data(), length);
+}
+
+std::string BytesOf(const std::u16string& path)
+{
+    std::string bytes;
+    EXPECT_TRUE(trimora::TextToFsBytes(path, bytes));
+    std::ifstream in(bytes, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 TEST_F(DialogChecks, AFileUncheckedAfterItWasSlimmedIsExcludedAndSendKeepsTheOthers)
 {
@@ -52,6 +72,68 @@ TEST_F(DialogChecks, AFileExcludedBeforeItRanIsQueuedAgainWhenCheckedAndTheQueue
     EXPECT_EQ(later->GetStatus(), StatusDone);
     under.dialog.OnSend();
     EXPECT_EQ(under.dialog.Answer(), DialogAnswer::Send);
+}
+
+// A file that had ended is only excluded by the uncheck: checked again, it is done with the
+// output it made (never run again on that output), whether it was unchecked after it ended or
+// while it ran.
+TEST_F(DialogChecks, AFileCheckedAgainAfterItEndedIsDoneWithItsOutputWithoutRunningAgain)
+{
+    QUEUE_PHOTO_OR_SKIP(running, "running.jpg", 2400);
+    QUEUE_PHOTO_OR_SKIP(ended, "ended.jpg");
+    bool unchecked = false;
+    int startsAfterIdle = 0;
+    bool idle = false;
+    DialogUnderTest under(Input(), [&](CMailTrimoraDlg&, const QueueEventRecord& record) {
+        if (!unchecked && record.kind == QueueEventKind::ItemStatus && record.item.Get() == running.Get()) {
+            unchecked = true;
+            under.view.SetRowChecked(0, false);
+        }
+        if (idle && record.kind == QueueEventKind::ItemStatus)
+            ++startsAfterIdle;
+    });
+    under.dialog.OnInitDialog();
+    ASSERT_TRUE(under.RunUntilStatus(texts::kDonePressSend));
+    idle = true;
+    ASSERT_EQ(running->GetStatus(), StatusExcluded);
+    ASSERT_EQ(ended->GetStatus(), StatusDone);
+    under.view.SetRowChecked(1, false);
+    ASSERT_EQ(ended->GetStatus(), StatusExcluded);
+
+    const std::u16string outputs[] = {running->GetOutputFileName(), ended->GetOutputFileName()};
+    const std::string bytes[] = {BytesOf(outputs[0]), BytesOf(outputs[1])};
+    for (const int row : {0, 1}) {
+        under.view.SetRowChecked(row, true);
+        ITrimoraItem& item = *under.dialog.RowItem(row);
+        EXPECT_EQ(item.GetStatus(), StatusDone) << row;
+        EXPECT_EQ(under.view.Rows()[static_cast<size_t>(row)].status, StatusTextOf(item)) << row;
+        EXPECT_EQ(under.view.Rows()[static_cast<size_t>(row)].trimmedSize,
+                  FormatSizeText(static_cast<uint64_t>(item.GetOutputFileSize())))
+            << row;
+    }
+    under.dialog.OnSend();
+    EXPECT_EQ(under.dialog.Answer(), DialogAnswer::Send);
+    EXPECT_EQ(startsAfterIdle, 0);
+    for (const int row : {0, 1}) {
+        ITrimoraItem& item = *under.dialog.RowItem(row);
+        EXPECT_EQ(item.GetStatus(), StatusDone) << row;
+        EXPECT_EQ(item.GetOutputFileName(), outputs[row]) << row;
+        EXPECT_TRUE(BytesOf(outputs[row]) == bytes[row]) << row;
+    }
+}
+
+// The row of the files that are not targets has nothing to include: a tick on it is undone.
+TEST_F(DialogChecks, TheRowOfTheFilesThatAreNotTargetsCannotBeTicked)
+{
+    QUEUE_PHOTO_OR_SKIP(photo, "photo.jpg");
+    DialogUnderTest under(Input(2, 300));
+    under.dialog.OnInitDialog();
+    under.view.SetRowChecked(1, true);
+    EXPECT_FALSE(under.view.IsRowChecked(1));
+    ASSERT_TRUE(under.RunUntilStatus(texts::kDonePressSend));
+    under.dialog.OnSend();
+    EXPECT_EQ(under.dialog.Answer(), DialogAnswer::Send);
+    EXPECT_EQ(photo->GetStatus(), StatusDone);
 }
 
 TEST_F(DialogChecks, SendWhileFilesAreSlimmedWaitsAndSendsOnceTheQueueIsIdle)
@@ -96,7 +178,9 @@ TEST_F(DialogChecks, AFileUncheckedWhileItIsSlimmedRunsToItsEndAndIsThenExcluded
     EXPECT_EQ(other->GetStatus(), StatusDone);
 }
 
-TEST_F(DialogChecks, TheFilesInsideAZipMoveTheProgressBarButNotTheZipsRow)
+// A zip attachment's row follows its own run: when the archive ends, repacked or refused, the row
+// shows its status and size; the files inside it move only the progress bar.
+TEST_F(DialogChecks, AZipsRowShowsHowItEndedWhileTheFilesInsideItMoveTheProgressBar)
 {
     std::vector<std::filesystem::path> photos;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
@@ -107,8 +191,10 @@ TEST_F(DialogChecks, TheFilesInsideAZipMoveTheProgressBarButNotTheZipsRow)
     const std::filesystem::path zip = MakeZip(Files() / "photos.zip", photos);
     if (zip.empty())
         GTEST_SKIP() << "needs " << kZip;
+    std::ofstream(Files() / "bomb.zip", std::ios::binary) << zipfixture::BuildOverlapBomb(20, std::string(5000, 'k'));
     const ComPtr<ITrimoraItem> archive = Enqueue(*queue.Get(), zip);
-    ASSERT_TRUE(archive);
+    const ComPtr<ITrimoraItem> bomb = Enqueue(*queue.Get(), Files() / "bomb.zip");
+    ASSERT_TRUE(archive && bomb);
 
     std::vector<int32_t> innerPositions;
     DialogUnderTest under(Input(), [&](CMailTrimoraDlg&, const QueueEventRecord& record) {
@@ -122,9 +208,17 @@ TEST_F(DialogChecks, TheFilesInsideAZipMoveTheProgressBarButNotTheZipsRow)
     ASSERT_TRUE(under.RunUntilStatus(texts::kDonePressSend));
     // The count a record carries is that of the files finished before its own.
     EXPECT_EQ(innerPositions, (std::vector<int32_t>{0, 1, 2}));
-    EXPECT_EQ(under.view.Rows()[0].status, texts::kRowWaiting);
-    EXPECT_EQ(under.view.Rows()[0].trimmedSize, texts::kNoSize);
     EXPECT_EQ(archive->GetStatus(), StatusDone);
+    EXPECT_EQ(bomb->GetStatus(), StatusFailed);
+    for (const int row : {0, 1}) {
+        ITrimoraItem& item = *under.dialog.RowItem(row);
+        const DialogRow& shown = under.view.Rows()[static_cast<size_t>(row)];
+        EXPECT_NE(shown.status, texts::kRowWaiting) << row;
+        EXPECT_EQ(shown.status, StatusTextOf(item)) << row;
+        EXPECT_EQ(shown.trimmedSize, FormatSizeText(static_cast<uint64_t>(item.GetOutputFileSize()), texts::kNoSize))
+            << row;
+    }
+    EXPECT_NE(under.view.Rows()[0].trimmedSize, texts::kNoSize);
     under.dialog.OnSend();
     EXPECT_EQ(under.dialog.Answer(), DialogAnswer::Send);
 }

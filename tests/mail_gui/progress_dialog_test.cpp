@@ -6,6 +6,7 @@
 #include <wx/button.h>
 #include <wx/timer.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 
@@ -16,6 +17,7 @@
 #include "mailaddin/dialog/wx_dialog.h"
 #include "mailaddin/dialog/wx_runner.h"
 #include "platform/mailclient/mail_interfaces.h"
+#include "platform/utf.h"
 
 using namespace mailguitest;
 using namespace maildialogtest;
@@ -69,6 +71,21 @@ protected:
 
 wxButton& ButtonOf(MailTrimoraDialog& dialog, int id) { return *static_cast<wxButton*>(dialog.FindWindow(id)); }
 
+std::string StatusTextOf(ITrimoraItem& item)
+{
+    std::array<char16_t, 129> text{};
+    const UINT length = item.GetStatusText(text.data(), static_cast<UINT>(text.size()));
+    return Utf8(wxString::FromUTF8(plat::Utf16ToUtf8Replacing(std::u16string_view(text.data(), length))));
+}
+
+// A click on the check box of the list's row.
+void ClickCheckBox(wxListCtrl& list, long row)
+{
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(row, rect));
+    ClickAt(list.ClientToScreen(wxPoint(rect.x + 12, rect.y + rect.height / 2)));
+}
+
 bool AnyProcessing(ITrimoraQueue& queue)
 {
     for (int index = 0; index < queue.GetCount(); ++index)
@@ -112,6 +129,70 @@ TEST_F(ProgressDialog, TheFilesAreSlimmedAndSendSendsThemButTheOneUnchecked)
     for (int index = 1; index < queue->GetCount(); ++index)
         EXPECT_EQ(queue->GetItem(index)->GetStatus(), StatusDone) << index;
     EXPECT_EQ(queue->GetNotifyWindow(), nullptr);
+}
+
+// A file unchecked and checked again once it was slimmed is done with its output at once (it does
+// not run again); a zip attachment's row shows how the archive ended; the row of the files that
+// are not targets keeps its box clear.
+TEST_F(ProgressDialog, AFileCheckedAgainIsDoneWithItsOutputAndAZipsRowShowsItsEnd)
+{
+    const fs::path a = MakeJpeg(files / "a.jpg", 800, 600);
+    const fs::path b = MakeJpeg(files / "b.jpg", 800, 600);
+    if (a.empty() || b.empty() || !QueuePhotos({"会議の写真.jpg"}, 800))
+        GTEST_SKIP() << "needs " << kConvert;
+    const fs::path zip = MakeZip(files / "写真集.zip", {a, b});
+    if (zip.empty())
+        GTEST_SKIP() << "needs " << kZip;
+    ASSERT_TRUE(Enqueue(*queue.Get(), zip));
+    ITrimoraItem& photo = *queue->GetItem(0);
+    ITrimoraItem& archive = *queue->GetItem(1);
+    constexpr int kStatusColumn = 3;
+    constexpr int kTrimmedColumn = 2;
+    std::string photoDone;
+    std::string archiveStatus;
+    std::string archiveSize;
+    std::string photoAfterUncheck;
+    std::string photoAfterCheck;
+    bool notTargetTicked = true;
+    int photoRuns = 0;
+    wxTheApp->CallAfter([&] {
+        MailTrimoraDialog* dialog = WaitForShown<MailTrimoraDialog>();
+        ASSERT_TRUE(dialog);
+        wxListCtrl& list = dialog->FileList();
+        ASSERT_TRUE(PumpUntil([&] { return Utf8(dialog->StatusLine()) == kDonePressSend; }));
+        photoDone = Utf8(list.GetItemText(0, kStatusColumn));
+        archiveStatus = Utf8(list.GetItemText(1, kStatusColumn));
+        archiveSize = Utf8(list.GetItemText(1, kTrimmedColumn));
+        Screenshot(*dialog, "zip-row-done");
+
+        ClickCheckBox(list, 0);
+        EXPECT_TRUE(PumpUntil([&] { return !list.IsItemChecked(0); }, 10s));
+        photoAfterUncheck = Utf8(list.GetItemText(0, kStatusColumn));
+        Screenshot(*dialog, "photo-unchecked");
+        ClickCheckBox(list, 0);
+        EXPECT_TRUE(PumpUntil([&] { return list.IsItemChecked(0); }, 10s));
+        PumpFor(500ms);
+        photoAfterCheck = Utf8(list.GetItemText(0, kStatusColumn));
+        photoRuns = photo.GetStatus() == StatusDone ? 0 : 1;
+
+        ClickCheckBox(list, 2);
+        PumpFor(500ms);
+        notTargetTicked = list.IsItemChecked(2);
+        Screenshot(*dialog, "photo-checked-again");
+        Click(ButtonOf(*dialog, wxID_OK));
+        PumpUntil([&] { return !dialog->IsModal(); }, 20s);
+    });
+    WxDialogRunner runner;
+    EXPECT_EQ(runner.Run(Input(1, 5000)), DialogAnswer::Send);
+    EXPECT_EQ(archive.GetStatus(), StatusDone);
+    EXPECT_EQ(archiveStatus, StatusTextOf(archive));
+    EXPECT_NE(archiveStatus, "待機中...");
+    EXPECT_NE(archiveSize, "---");
+    EXPECT_EQ(photo.GetStatus(), StatusDone);
+    EXPECT_EQ(photoRuns, 0) << "checked again, the photo was done at once";
+    EXPECT_EQ(photoAfterCheck, photoDone);
+    EXPECT_NE(photoAfterUncheck, photoDone);
+    EXPECT_FALSE(notTargetTicked);
 }
 
 struct StopCase {

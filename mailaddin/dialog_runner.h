@@ -27,8 +27,9 @@ public:
     // Runs the dialog to its end. When it returns, the queue's worker has stopped or is idle,
     // the queue no longer posts to the dialog and every record it posted has been handed back.
     virtual DialogAnswer Run(const DialogInput& input) = 0;
-    // Tells the user why a send was stopped after the dialog (a message box on the toolkit, a
-    // line on standard error without one).
+    // Tells the user what the send met that the dialog does not show: why a send was stopped,
+    // a settings file that could not be read (a message box on the toolkit, a line on standard
+    // error without one).
     virtual void Report(const std::u16string& message) = 0;
 };
 

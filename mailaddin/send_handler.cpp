@@ -5,10 +5,10 @@
 #include "mailaddin/attachment_names.h"
 #include "mailaddin/attachment_replacement.h"
 #include "mailaddin/mail_folder.h"
+#include "mailaddin/mail_queue.h"
 #include "platform/debug_output.h"
 #include "platform/fs.h"
 #include "platform/mailclient/mail_wrappers.h"
-#include "trimora/environment.h"
 #include "trimora/util.h"
 
 namespace trimora_mail {
@@ -38,18 +38,6 @@ public:
 private:
     ITrimoraQueue* m_queue;
 };
-
-// A queue of its own with the mail settings and none of the items stored with them.
-ComPtr<ITrimoraQueue> CreateMailQueue()
-{
-    ComPtr<ITrimoraQueue> queue;
-    ITrimoraEnvironment* environment = GetTrimoraEnvironment();
-    if (!environment || FAILED(CreateTrimoraQueue(queue.Put())) || !queue ||
-        FAILED(environment->LoadMailSettings(queue.Get(), true)))
-        return {};
-    queue->Clear();
-    return queue;
-}
 
 void DeleteQuietly(const std::u16string& path)
 {
@@ -94,10 +82,14 @@ void HandleSend(IMailApplication* application, const RunnerFactory& runners, IUn
     MailFolder folder;
     if (!folder.Create())
         return;
-    const ComPtr<ITrimoraQueue> queue = CreateMailQueue();
+    const MailQueue mailQueue = CreateMailQueue();
+    const ComPtr<ITrimoraQueue>& queue = mailQueue.queue;
     if (!queue)
         return;
     const StoppedOnExit stopped(queue.Get());
+    const std::unique_ptr<IDialogRunner> runner = runners ? runners(application) : nullptr;
+    if (runner && !mailQueue.notice.empty())
+        runner->Report(mailQueue.notice);
 
     AttachmentPaths paths(folder.Path());
     QueuedAttachments queued;
@@ -123,7 +115,6 @@ void HandleSend(IMailApplication* application, const RunnerFactory& runners, IUn
     if (queued.Empty())
         return;
 
-    const std::unique_ptr<IDialogRunner> runner = runners ? runners(application) : nullptr;
     if (!runner)
         return;
     input.parentWindow = application ? application->ActiveWindow() : nullptr;

@@ -5,6 +5,7 @@
 #include "platform/case_fold.h"
 #include "platform/format.h"
 #include "platform/fs.h"
+#include "trimora/util.h"
 
 namespace trimora_mail {
 
@@ -94,6 +95,15 @@ std::u16string Folded(std::u16string_view text)
     return folded;
 }
 
+TrimoraDataType TypeOf(std::u16string_view name)
+{
+    ITrimoraUtil* util = GetTrimoraUtil();
+    return util ? util->GetFileType(std::u16string(name).c_str(), false) : DataTypeUnsupported;
+}
+
+// An image may be written as another type of image: under its stem with any image extension.
+bool MayChangeType(std::u16string_view name) { return (TypeOf(name) & DataTypeImageCategory) != 0; }
+
 bool IsSafeComponent(std::u16string_view name)
 {
     return !name.empty() && name != u"." && name != u".." && name.find_first_of(u"/\\") == std::u16string_view::npos &&
@@ -125,6 +135,7 @@ std::u16string AttachmentPaths::Claim(std::u16string_view name)
     if (!IsSafeComponent(name))
         return {};
     const SplitName split = Split(name);
+    const bool byStem = MayChangeType(name);
     for (int number = 1; number <= kMostDuplicates; ++number) {
         std::u16string suffix;
         if (number > 1) {
@@ -136,20 +147,21 @@ std::u16string AttachmentPaths::Claim(std::u16string_view name)
         if (!IsSafeComponent(candidate))
             return {};
         const std::u16string path = m_folder + u'/' + candidate;
-        const std::u16string stem =
-            Folded(std::u16string_view(candidate).substr(0, candidate.size() - split.extension.size()));
-        if (IsTaken(path, stem))
+        const std::u16string key =
+            byStem ? u'/' + Folded(std::u16string_view(candidate).substr(0, candidate.size() - split.extension.size()))
+                   : Folded(candidate);
+        if (IsTaken(path, key))
             continue;
-        m_stems.push_back(stem);
+        m_keys.push_back(key);
         return path;
     }
     return {};
 }
 
-bool AttachmentPaths::IsTaken(const std::u16string& path, std::u16string_view stem) const
+bool AttachmentPaths::IsTaken(const std::u16string& path, std::u16string_view key) const
 {
-    for (const std::u16string& used : m_stems) {
-        if (used == stem)
+    for (const std::u16string& used : m_keys) {
+        if (used == key)
             return true;
     }
     plat::FileInfo info;
@@ -167,14 +179,23 @@ std::u16string DisplayNameForOutput(std::u16string_view displayName, std::u16str
                                     std::u16string_view outputPath)
 {
     const std::u16string_view outputExtension = ExtensionOf(outputPath);
-    if (outputExtension.empty() || Folded(ExtensionOf(savedPath)) == Folded(outputExtension))
+    const std::u16string_view savedExtension = ExtensionOf(savedPath);
+    if (outputExtension.empty() || savedExtension.empty() || Folded(savedExtension) == Folded(outputExtension) ||
+        displayName.size() <= savedExtension.size() ||
+        Folded(displayName.substr(displayName.size() - savedExtension.size())) != Folded(savedExtension))
         return std::u16string(displayName);
-    const size_t dot = displayName.rfind(u'.');
-    const std::u16string_view stem =
-        dot == std::u16string_view::npos || dot == 0 ? displayName : displayName.substr(0, dot);
-    std::u16string renamed(stem);
+    std::u16string renamed(displayName.substr(0, displayName.size() - savedExtension.size()));
     renamed += outputExtension;
     return renamed;
+}
+
+std::u16string SentFileName(std::u16string_view shownName, std::u16string_view outputPath)
+{
+    const std::u16string name = SafeAttachmentName(shownName);
+    const std::u16string_view extension = ExtensionOf(outputPath);
+    if (extension.empty() || TypeOf(name) == TypeOf(outputPath))
+        return name;
+    return SafeAttachmentName(name + std::u16string(extension));
 }
 
 }  // namespace trimora_mail

@@ -19,24 +19,26 @@ inline constexpr size_t kNameByteLimit = 255;
 std::u16string SafeAttachmentName(std::u16string_view fileName);
 
 // The paths of one mail folder's saved attachments. The engine writes a slimmed file beside
-// its source under the same stem with the new type's extension (replacing what is there), so
-// no two attachments may share a stem: a bitmap's output would replace the next attachment's
-// file.
+// its source under the same stem with the new type's extension (replacing what is there), so no
+// two saved files may end under one name: not two of one name, and not two images of one stem
+// (a bitmap's output "a.png" would replace the attachment "a.png"). Other files of one stem
+// ("report.pdf", "report.docx") keep their names.
 class AttachmentPaths {
 public:
     explicit AttachmentPaths(std::u16string folder) : m_folder(std::move(folder)) {}
 
     // The folder (no trailing '/') joined with name or, while something is there (a link
-    // counts) or an earlier path had its stem, "name(2).ext", "name(3).ext" and so on; every
-    // name fits kNameByteLimit (the stem is shortened). Empty when no name is free or the
-    // result would not lie directly in the folder.
+    // counts) or an earlier file could end under the same name, "name(2).ext", "name(3).ext" and
+    // so on; every name fits kNameByteLimit (the stem is shortened). Empty when no name is free
+    // or the result would not lie directly in the folder.
     std::u16string Claim(std::u16string_view name);
 
 private:
-    bool IsTaken(const std::u16string& path, std::u16string_view stem) const;
+    bool IsTaken(const std::u16string& path, std::u16string_view key) const;
 
     std::u16string m_folder;
-    std::vector<std::u16string> m_stems;  // ASCII case folded
+    // What each claimed file may end as: an image's stem, another file's name (case folded).
+    std::vector<std::u16string> m_keys;
 };
 
 // The extension of a file name or path: from the last '.' of its last component (that '.'
@@ -44,9 +46,14 @@ private:
 std::u16string_view ExtensionOf(std::u16string_view path);
 
 // The name a slimmed attachment is shown under: displayName as it was, or, when the output's
-// extension differs from the saved file's (a bitmap that became a PNG), with the output's
-// extension in place of its own (appended when it has none).
+// extension differs from the saved file's (a bitmap that became a PNG) and displayName ends with
+// the saved file's extension (case ignored), with the output's extension in its place.
 std::u16string DisplayNameForOutput(std::u16string_view displayName, std::u16string_view savedPath,
                                     std::u16string_view outputPath);
+
+// The file name a slimmed attachment is sent under: the name it is shown under as one safe
+// component, with the output's extension appended when it does not end with one of the output
+// type's own; never the mail folder's numbered name.
+std::u16string SentFileName(std::u16string_view shownName, std::u16string_view outputPath);
 
 }  // namespace trimora_mail

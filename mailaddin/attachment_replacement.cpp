@@ -1,6 +1,10 @@
 #include "mailaddin/attachment_replacement.h"
 
+#include <array>
+
 #include "mailaddin/attachment_names.h"
+#include "platform/folder_of.h"
+#include "platform/format.h"
 #include "platform/fs.h"
 
 namespace trimora_mail {
@@ -32,6 +36,29 @@ bool IsRegularFile(const std::u16string& path)
     return !path.empty() && plat::Stat(path, info, false) == plat::FsError::Ok && info.kind == plat::FileKind::File;
 }
 
+// The output under the name it is sent with: where it lies when its own name is that one, else
+// moved into a new folder of its own beside it (in the mail's folder), so that the mail folder's
+// numbered names never reach the recipient. Empty when it cannot be placed.
+std::u16string SentCopy(const std::u16string& output, const std::u16string& name)
+{
+    const std::u16string folder = plat::FolderOf(output);
+    if (output == folder + u'/' + name)
+        return output;
+    for (int number = 1; number <= 1000; ++number) {
+        std::array<char16_t, 24> own{};
+        plat::Format(own.data(), own.size(), u"/sent-%d", number);
+        const std::u16string sent = folder + own.data();
+        const plat::FsError made = plat::CreateDirectory(sent);
+        if (made == plat::FsError::Exists)
+            continue;
+        if (made != plat::FsError::Ok)
+            return {};
+        const std::u16string target = sent + u'/' + name;
+        return plat::MoveFile(output, target, false) == plat::FsError::Ok ? target : std::u16string();
+    }
+    return {};
+}
+
 // The output could not be attached: the old attachment stays, the new one (when it came in)
 // is taken out again as far as the client lets it.
 void TakeBackAdded(const AttachmentsPtr& attachments, const AttachmentPtr& added) noexcept
@@ -55,8 +82,11 @@ bool ReplaceOne(const plat::mail::MailItemPtr& mail, const QueuedAttachment& ent
     const std::u16string output = entry.item->GetOutputFileName();
     if (!IsRegularFile(output))
         return false;
-    const AttachmentPtr added =
-        attachments.Add(output, AttachByValue, position, DisplayNameForOutput(displayName, entry.savedPath, output));
+    const std::u16string shown = DisplayNameForOutput(displayName, entry.savedPath, output);
+    const std::u16string source = SentCopy(output, SentFileName(shown, output));
+    if (source.empty())
+        return false;
+    const AttachmentPtr added = attachments.Add(source, AttachByValue, position, shown);
     try {
         const AttachmentsPtr now = mail.Attachments();
         if (const int32_t index = FindAttachmentIndex(now, entry.attachment); index > 0)

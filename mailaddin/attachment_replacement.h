@@ -34,8 +34,9 @@ private:
 int32_t FindAttachmentIndex(const plat::mail::AttachmentsPtr& attachments, const plat::mail::AttachmentPtr& attachment);
 
 // Puts the output of every done item of the queue, in the queue's order, in place of its
-// attachment: the new one is added at the old one's position under its display name first, and
-// only then the old one removed, so a failure never leaves the mail without one of its files.
+// attachment: the new one is added at the old one's position under its display name (and a file
+// name made from it, SentFileName) first, and only then the old one removed, so a failure never
+// leaves the mail without one of its files.
 // An attachment no longer in the mail is skipped. At the first failure the replacement stops.
 struct ReplacementOutcome {
     bool stopped = false;

@@ -28,10 +28,10 @@ ComPtr<ITrimoraFileNameChanges> BesideTheSourcePair()
     ComPtr<ITrimoraFileNameChange> original;
     ComPtr<ITrimoraFileNameChange> output;
     ComPtr<ITrimoraFileNameChanges> pair;
-    if (FAILED(CreateTrimoraFileNameChange(original.Put(), 0, FALSE, FALSE, nullptr, nullptr, nullptr,
-                                           kKeepExtension)) ||
-        FAILED(CreateTrimoraFileNameChange(output.Put(), 0, FALSE, TRUE, nullptr, nullptr, nullptr,
-                                           kNewTypeExtension)) ||
+    if (FAILED(
+            CreateTrimoraFileNameChange(original.Put(), 0, FALSE, FALSE, nullptr, nullptr, nullptr, kKeepExtension)) ||
+        FAILED(
+            CreateTrimoraFileNameChange(output.Put(), 0, FALSE, TRUE, nullptr, nullptr, nullptr, kNewTypeExtension)) ||
         FAILED(CreateTrimoraFileNameChanges(pair.Put(), original.Get(), output.Get())))
         return nullptr;
     return pair;

@@ -91,6 +91,18 @@ TEST_F(AttachmentPathsTest, NamesSharingAStemAreNumberedSoNoOutputReplacesAnothe
     EXPECT_EQ(paths.Claim(u"picture.jpg"), W("mail/picture(3).jpg"));
 }
 
+TEST_F(AttachmentPathsTest, OnlyFilesThatCouldEndUnderOneNameAreNumbered)
+{
+    AttachmentPaths paths(W("mail"));
+    EXPECT_EQ(paths.Claim(u"report.pdf"), W("mail/report.pdf"));
+    EXPECT_EQ(paths.Claim(u"report.docx"), W("mail/report.docx"));
+    EXPECT_EQ(paths.Claim(u"report.zip"), W("mail/report.zip"));
+    EXPECT_EQ(paths.Claim(u"REPORT.PDF"), W("mail/REPORT(2).PDF"));
+    EXPECT_EQ(paths.Claim(u"report.png"), W("mail/report.png"));
+    // Two images of one stem: a JPEG output of the PNG would be the JPEG's name.
+    EXPECT_EQ(paths.Claim(u"report.jpeg"), W("mail/report(2).jpeg"));
+}
+
 TEST_F(AttachmentPathsTest, WhatLiesInTheFolderAlreadyIsNeverTaken)
 {
     ASSERT_EQ(::mkdir(P("mail").c_str(), 0700), 0);
@@ -113,7 +125,7 @@ TEST_F(AttachmentPathsTest, ANumberedLongNameStillFits)
     EXPECT_TRUE(secondName.ends_with(u"(2).pdf"));
 }
 
-TEST(DisplayNameTest, TheDisplayNameTakesTheOutputsExtensionOnlyWhenTheTypeChanged)
+TEST(DisplayNameTest, TheDisplayNameTakesTheOutputsExtensionOnlyInPlaceOfTheSavedFilesOwn)
 {
     struct Case {
         std::u16string display;
@@ -126,11 +138,39 @@ TEST(DisplayNameTest, TheDisplayNameTakesTheOutputsExtensionOnlyWhenTheTypeChang
         {.display = u"Photo.JPG", .saved = u"/m/photo.JPG", .output = u"/m/photo.jpg", .shown = u"Photo.JPG"},
         {.display = u"Scan.bmp", .saved = u"/m/scan.bmp", .output = u"/m/scan.png", .shown = u"Scan.png"},
         {.display = u"Chart.png", .saved = u"/m/c.png", .output = u"/m/c.jpg", .shown = u"Chart.jpg"},
-        {.display = u"my scan", .saved = u"/m/scan.bmp", .output = u"/m/scan.png", .shown = u"my scan.png"},
-        {.display = u"a.b.bmp", .saved = u"/m/x.bmp", .output = u"/m/x.png", .shown = u"a.b.png"},
+        {.display = u"a.b.BMP", .saved = u"/m/x.bmp", .output = u"/m/x.png", .shown = u"a.b.png"},
+        {.display = u"scan.bmp", .saved = u"/m/scan(2).bmp", .output = u"/m/scan(2).png", .shown = u"scan.png"},
+        // A display name that does not end with the saved file's extension stays as it is.
+        {.display = u"my scan", .saved = u"/m/scan.bmp", .output = u"/m/scan.png", .shown = u"my scan"},
+        {.display = u"v1.2 final",
+         .saved = u"/m/v1.2 final.bmp",
+         .output = u"/m/v1.2 final.png",
+         .shown = u"v1.2 final"},
+        {.display = u"Scan from Mr. Sato", .saved = u"/m/s.png", .output = u"/m/s.jpg", .shown = u"Scan from Mr. Sato"},
+        {.display = u".bmp", .saved = u"/m/x.bmp", .output = u"/m/x.png", .shown = u".bmp"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(trimora_mail::DisplayNameForOutput(c.display, c.saved, c.output), c.shown);
+        EXPECT_EQ(trimora_mail::DisplayNameForOutput(c.display, c.saved, c.output), c.shown)
+            << plat::Utf16ToUtf8Replacing(c.display);
+}
+
+TEST(SentFileNameTest, TheShownNameIsSentWithAnExtensionOfTheOutputsType)
+{
+    struct Case {
+        std::u16string shown;
+        std::u16string output;
+        std::u16string sent;
+    };
+    const Case cases[] = {
+        {.shown = u"report.pdf", .output = u"/m/report(2).pdf", .sent = u"report.pdf"},
+        {.shown = u"写真.JPEG", .output = u"/m/x.jpg", .sent = u"写真.JPEG"},
+        {.shown = u"v1.2 final", .output = u"/m/v1.2 final.png", .sent = u"v1.2 final.png"},
+        {.shown = u"Scan from Mr. Sato", .output = u"/m/s.jpg", .sent = u"Scan from Mr. Sato.jpg"},
+        {.shown = u"..\\..\\escape.jpg", .output = u"/m/escape.jpg", .sent = u"escape.jpg"},
+        {.shown = u"", .output = u"/m/a.pdf", .sent = u"attachment.pdf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(trimora_mail::SentFileName(c.shown, c.output), c.sent) << plat::Utf16ToUtf8Replacing(c.shown);
 }
 
 }  // namespace

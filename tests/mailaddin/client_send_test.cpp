@@ -75,7 +75,7 @@ TEST_F(ClientSendTest, TheSlimmedCopiesTakeTheOriginalsPlacesAndNames)
     EXPECT_EQ(after[0].bytes, before[0].bytes);
     EXPECT_EQ(after[0].displayName, u"Notes");
     EXPECT_EQ(after[1].displayName, u"Scanned page.png");
-    EXPECT_EQ(after[1].fileName, u"scan.png");
+    EXPECT_EQ(after[1].fileName, u"Scanned page.png");
     EXPECT_EQ(after[2].displayName, u"Photo.jpg");
     for (size_t i = 0; i < after.size(); ++i)
         EXPECT_EQ(after[i].position, before[i].position);

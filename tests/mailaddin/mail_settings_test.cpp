@@ -55,8 +55,9 @@ ComPtr<ITrimoraFileNameChanges> RulesOf(const std::u16string& outputFolder)
     ComPtr<ITrimoraFileNameChange> recycle;
     ComPtr<ITrimoraFileNameChange> output;
     ComPtr<ITrimoraFileNameChanges> pair;
-    EXPECT_EQ(CreateTrimoraFileNameChange(recycle.Put(), 0, FALSE, FALSE, FileNameChangeRecycleUrl, nullptr, nullptr, 0),
-              S_OK);
+    EXPECT_EQ(
+        CreateTrimoraFileNameChange(recycle.Put(), 0, FALSE, FALSE, FileNameChangeRecycleUrl, nullptr, nullptr, 0),
+        S_OK);
     EXPECT_EQ(CreateTrimoraFileNameChange(output.Put(), 0, TRUE, TRUE, outputFolder.c_str(), nullptr, nullptr, 1),
               S_OK);
     EXPECT_EQ(CreateTrimoraFileNameChanges(pair.Put(), recycle.Get(), output.Get()), S_OK);

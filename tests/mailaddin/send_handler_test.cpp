@@ -161,35 +161,53 @@ TEST_F(SendHandlerTest, TheAnswerDecidesBetweenCancellingSendingUnchangedAndRepl
     }
 }
 
-TEST_F(SendHandlerTest, ReplacedAttachmentsKeepTheirPlaceAndDisplayNameWhichFollowsANewType)
+// A replaced attachment keeps its place and is sent under the name the sender saw: its display
+// name, with the new type's extension in place of the old one, never the numbered name of the
+// mail's folder; a display name without the old extension stays as it is.
+TEST_F(SendHandlerTest, ReplacedAttachmentsKeepTheirPlaceAndAreSentUnderTheNameTheSenderSaw)
 {
+    struct Expected {
+        std::u16string fileName;
+        std::u16string displayName;
+    };
     const ComPtr<Mail> created = Mail::Create();
     Mail& mail = *created.Get();
     AttachTo(mail, u"notes.txt", "keep me", u"Notes");
     AttachTo(mail, u"photo.jpg", SlimmableJpeg(), u"Photo of the bay.jpg");
     AttachTo(mail, u"scan.bmp", GradientBmp(), u"Scanned page.bmp");
-    AttachTo(mail, u"photo.jpg", SlimmableJpeg(320, 240), u"Second photo.jpg");
+    AttachTo(mail, u"photo.jpg", SlimmableJpeg(320, 240), u"photo.jpg");
+    AttachTo(mail, u"photo.jpg", SlimmableJpeg(400, 300), u"photo.jpg");
+    AttachTo(mail, u"v1.2 final.bmp", GradientBmp(80, 60), u"v1.2 final");
+    AttachTo(mail, u"scan.BMP", GradientBmp(64, 48), u"Scan from Mr. Sato");
     const std::vector<Shown> before = Attachments(mail);
     const SendOutcome outcome = Send(mail);
     ASSERT_EQ(outcome.log.runs, 1);
     EXPECT_FALSE(outcome.cancelled);
     EXPECT_TRUE(outcome.log.reports.empty());
-    EXPECT_EQ(outcome.log.statuses, (std::vector<DWORD>{StatusDone, StatusDone, StatusDone}));
+    EXPECT_EQ(outcome.log.statuses, std::vector<DWORD>(6, StatusDone));
+    EXPECT_EQ(NamesOf(outcome.log.queuedPaths),
+              (std::vector<std::u16string>{u"photo.jpg", u"scan.bmp", u"photo(2).jpg", u"photo(3).jpg",
+                                           u"v1.2 final.bmp", u"scan(2).BMP"}));
 
+    const Expected expected[] = {
+        {.fileName = u"notes.txt", .displayName = u"Notes"},
+        {.fileName = u"Photo of the bay.jpg", .displayName = u"Photo of the bay.jpg"},
+        {.fileName = u"Scanned page.png", .displayName = u"Scanned page.png"},
+        {.fileName = u"photo.jpg", .displayName = u"photo.jpg"},
+        {.fileName = u"photo.jpg", .displayName = u"photo.jpg"},
+        {.fileName = u"v1.2 final.png", .displayName = u"v1.2 final"},
+        {.fileName = u"Scan from Mr. Sato.png", .displayName = u"Scan from Mr. Sato"},
+    };
     const std::vector<Shown> after = Attachments(mail);
-    ASSERT_EQ(after.size(), 4u);
+    ASSERT_EQ(after.size(), std::size(expected));
     EXPECT_EQ(after[0], before[0]);
-    EXPECT_EQ(after[1].displayName, u"Photo of the bay.jpg");
-    EXPECT_EQ(after[1].fileName, u"photo.jpg");
-    EXPECT_EQ(after[2].displayName, u"Scanned page.png");
-    EXPECT_EQ(after[2].fileName, u"scan.png");
-    EXPECT_EQ(after[2].bytes.substr(1, 3), "PNG");
-    EXPECT_EQ(after[3].displayName, u"Second photo.jpg");
-    EXPECT_EQ(after[3].fileName, u"photo(2).jpg");
-    for (size_t i = 1; i < 4; ++i) {
-        EXPECT_EQ(after[i].position, before[i].position);
-        EXPECT_LT(after[i].bytes.size(), before[i].bytes.size());
+    for (size_t i = 1; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].fileName, expected[i].fileName) << i;
+        EXPECT_EQ(after[i].displayName, expected[i].displayName) << i;
+        EXPECT_EQ(after[i].position, before[i].position) << i;
+        EXPECT_LT(after[i].bytes.size(), before[i].bytes.size()) << i;
     }
+    EXPECT_EQ(after[2].bytes.substr(1, 3), "PNG");
     EXPECT_TRUE(TempEntriesBesides(mail).empty());
 }
 

@@ -13,6 +13,9 @@ namespace trimora_mail {
 
 enum class DialogAnswer : int32_t { Send = 1, Cancel = 2, SendUnchanged = 7 };
 
+// How long a stop of the queue waits for its worker.
+inline constexpr DWORD StopTimeoutMs = 180000;
+
 struct DialogInput {
     ITrimoraQueue* queue = nullptr;  // the saved attachments; the runner starts and steers it
     int32_t attachmentCount = 0;  // every attachment the handler looked at

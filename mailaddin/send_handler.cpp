@@ -20,23 +20,36 @@ using plat::mail::AttachmentsPtr;
 using plat::mail::HostError;
 using plat::mail::MailItemPtr;
 
-constexpr DWORD kWaitForever = 0xFFFFFFFF;
+// This add-in's own wording.
+constexpr std::u16string_view kStopTimedOut =
+    u"添付ファイルの処理が 180 秒待っても止まりませんでした。処理の終わりを待たずに続けます。";
 
-// The queue's worker is stopped before the queue and its files go.
+// The queue's worker is stopped before the queue and its files go, within the bound of a stop;
+// when that passes, the user is told (the worker keeps the queue alive until it leaves, and
+// its files fail once the mail's folder is gone).
 class StoppedOnExit {
 public:
-    explicit StoppedOnExit(ITrimoraQueue* queue) noexcept : m_queue(queue) {}
+    StoppedOnExit(ITrimoraQueue* queue, IDialogRunner* runner) noexcept : m_queue(queue), m_runner(runner) {}
     StoppedOnExit(const StoppedOnExit&) = delete;
     StoppedOnExit& operator=(const StoppedOnExit&) = delete;
     ~StoppedOnExit()
     {
         m_queue->SetCancel(true);
-        m_queue->Stop(kWaitForever, false);
+        const HRESULT stopped = m_queue->Stop(StopTimeoutMs, false);
         m_queue->SetNotifyWindow(nullptr);
+        if (stopped != E_PENDING)
+            return;
+        plat::DebugOutput("[TEST] OutlookAddin the queue did not stop within 180000 ms.\n");
+        try {
+            if (m_runner)
+                m_runner->Report(std::u16string(kStopTimedOut));
+        } catch (...) {
+        }
     }
 
 private:
     ITrimoraQueue* m_queue;
+    IDialogRunner* m_runner;
 };
 
 void DeleteQuietly(const std::u16string& path)
@@ -86,8 +99,8 @@ void HandleSend(IMailApplication* application, const RunnerFactory& runners, IUn
     const ComPtr<ITrimoraQueue>& queue = mailQueue.queue;
     if (!queue)
         return;
-    const StoppedOnExit stopped(queue.Get());
     const std::unique_ptr<IDialogRunner> runner = runners ? runners(application) : nullptr;
+    const StoppedOnExit stopped(queue.Get(), runner.get());
     if (runner && !mailQueue.notice.empty())
         runner->Report(mailQueue.notice);
 

@@ -41,6 +41,9 @@ inline constexpr std::u16string_view kNoSize = u"---";
 inline constexpr std::u16string_view kNotTargetRowFormat = u"トリモラ対象外のファイル %d 件";
 inline constexpr std::u16string_view kNotTargetStatus = u"トリモラ対象外";
 
+// Invented for this add-in: the scripted dialog gave up waiting for the end.
+inline constexpr std::u16string_view kGaveUp = u"添付ファイルの処理が終わらないまま止まったため、送信を中止しました。";
+
 // The caption of the box that tells why a send was stopped.
 inline constexpr std::u16string_view kReportCaption = u"PDFトリモラ";
 

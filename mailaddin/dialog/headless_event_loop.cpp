@@ -30,15 +30,22 @@ void HeadlessEventLoop::Attach(CMailTrimoraDlg& dialog, RecordHook hook)
     m_hook = std::move(hook);
 }
 
-bool HeadlessEventLoop::RunUntilEnded(std::chrono::milliseconds quiet)
+bool HeadlessEventLoop::RunUntilEnded(std::chrono::milliseconds look)
 {
-    return RunUntil([this] { return m_dialog && m_dialog->Ended(); }, quiet);
+    return RunUntil([this] { return m_dialog && m_dialog->Ended(); }, look);
 }
 
-bool HeadlessEventLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds quiet)
+bool HeadlessEventLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds look)
 {
     while (!done()) {
-        if (!DeliverOne(Clock::now() + quiet))
+        if (DeliverOne(Clock::now() + look))
+            continue;
+        if (m_closed || !m_dialog)
+            return done();
+        if (m_dialog->QueueWorking())
+            continue;
+        // The worker marks itself idle just before it posts that: one more interval for it.
+        if (!DeliverOne(Clock::now() + look))
             return done();
     }
     return true;

@@ -30,10 +30,12 @@ public:
     bool Closed() const noexcept { return m_closed; }
 
     void Attach(CMailTrimoraDlg& dialog, RecordHook hook = {});
-    // Hands records to the dialog until it ends, or until the time passed without one record.
-    bool RunUntilEnded(std::chrono::milliseconds quiet = std::chrono::minutes(10));
-    // Hands records to the dialog until done() holds after one (or the time passed without one).
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds quiet = std::chrono::minutes(10));
+    // Hands records to the dialog until it ends. Without a record for the look interval it looks
+    // at the dialog's queue: while items are still being slimmed it waits on, without a bound;
+    // once none is (and no record came during one more interval) it gives up: false.
+    bool RunUntilEnded(std::chrono::milliseconds look = std::chrono::seconds(1));
+    // The same until done() holds after a record.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds look = std::chrono::seconds(1));
 
 private:
     void Pump() override;

@@ -44,6 +44,8 @@ ITrimoraItem* CMailTrimoraDlg::RowItem(int row) const noexcept
     return m_rowItems[static_cast<size_t>(row)];
 }
 
+bool CMailTrimoraDlg::QueueWorking() const { return m_queue && m_queue->WaitIdle(0, false) == E_PENDING; }
+
 void CMailTrimoraDlg::OnInitDialog()
 {
     if (!m_queue || m_queue->GetCount() <= 0) {

@@ -14,7 +14,6 @@
 namespace trimora_mail {
 
 inline constexpr UINT AddinQueueNotifyMessage = 0x8345;
-inline constexpr DWORD StopTimeoutMs = 180000;
 
 class CMailTrimoraDlg {
 public:
@@ -38,6 +37,8 @@ public:
     std::optional<DialogAnswer> Answer() const noexcept { return m_answer; }
     bool Stopping() const noexcept { return m_stopping; }
     bool SendPressed() const noexcept { return m_sendPressed; }
+    // Whether the queue's worker is slimming (not idle, not gone).
+    bool QueueWorking() const;
     int RowCount() const noexcept { return static_cast<int>(m_rowItems.size()); }
     ITrimoraItem* RowItem(int row) const noexcept;
 

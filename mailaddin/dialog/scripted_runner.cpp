@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "mailaddin/dialog/dialog_texts.h"
 #include "platform/utf.h"
 
 namespace trimora_mail {
@@ -28,10 +29,11 @@ DialogAnswer ScriptedDialogRunner::Run(const DialogInput& input)
 
     dialog.OnInitDialog();
     Press(dialog);
-    loop.RunUntilEnded();
-    if (!dialog.Ended()) {
-        // The queue fell silent without ending the dialog (its worker could not run).
-        dialog.OnSendAsIs();
+    if (!loop.RunUntilEnded() && !dialog.Ended()) {
+        // Nothing is slimmed any more, yet the end never came: what was asked for cannot be
+        // had, and the mail does not go without it.
+        dialog.OnCancel();
+        Report(std::u16string(dialog_texts::kGaveUp));
     }
     return dialog.Answer().value_or(DialogAnswer::SendUnchanged);
 }

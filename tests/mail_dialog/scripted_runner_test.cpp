@@ -4,6 +4,7 @@
 #include "mail_dialog/dialog_under_test.h"
 #include "mailaddin/dialog/dialog_texts.h"
 #include "mailaddin/dialog/scripted_runner.h"
+#include "platform/utf.h"
 
 using namespace maildialogtest;
 using namespace trimora_mail;
@@ -69,6 +70,34 @@ TEST_F(ScriptedRunner, RecordsStillWaitingWhenTheDialogEndsAreDroppedWithTheInbo
     EXPECT_EQ(ReferencesOf(*queue.Get()), references);
     EXPECT_EQ(first->GetStatus(), StatusDone);
     EXPECT_EQ(second->GetStatus(), StatusDone);
+}
+
+// A file slimmed for longer than the loop looks at the queue sends no event meanwhile: the loop
+// waits on as long as the queue works.
+TEST_F(ScriptedRunner, TheLoopWaitsForAFileHoweverLongItIsSilent)
+{
+    QUEUE_PHOTO_OR_SKIP(large, "large.jpg", 3000);
+    DialogUnderTest under(Input());
+    under.dialog.OnInitDialog();
+    under.dialog.OnSend();
+    EXPECT_TRUE(under.loop.RunUntilEnded(std::chrono::milliseconds(10)));
+    EXPECT_EQ(under.dialog.Answer(), DialogAnswer::Send);
+    EXPECT_EQ(large->GetStatus(), StatusDone);
+}
+
+// The queue stops posting (its window taken away) and goes idle: nothing will end the dialog, so
+// the runner gives up, stops the send and says so, instead of sending the originals.
+TEST_F(ScriptedRunner, ASendThatCanNoLongerEndIsCancelledWithTheReasonOnStandardError)
+{
+    QUEUE_PHOTO_OR_SKIP(first, "first.jpg", 1200);
+    QUEUE_PHOTO_OR_SKIP(second, "second.jpg");
+    ScriptedDialogRunner runner(DialogAnswer::Send,
+                                [&](HeadlessDialogView&, const QueueEventRecord&) { queue->SetNotifyWindow(nullptr); });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runner.Run(Input()), DialogAnswer::Cancel);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, plat::Utf16ToUtf8Replacing(texts::kGaveUp) + "\n");
+    EXPECT_EQ(queue->Stop(0, false), S_FALSE) << "the worker is gone";
 }
 
 TEST_F(ScriptedRunner, AnEmptyQueueIsSentUnchangedWhateverTheAnswer)

@@ -25,6 +25,13 @@ constexpr size_t kMaxHiveFile = size_t{16} << 20;
 
 std::string_view HiveName(RegHive hive) noexcept { return hive == RegHive::CurrentUser ? kUserHive : kMachineHive; }
 
+std::u16string HiveFile(const std::u16string& settingsFolder, RegHive hive)
+{
+    if (settingsFolder.empty())
+        return {};
+    return settingsFolder + (hive == RegHive::CurrentUser ? u"registry/HKCU.reg" : u"registry/HKLM.reg");
+}
+
 // A missing file is an empty hive.
 RegResult LoadHive(const std::u16string& file, RegHive hive, RegDocument& document)
 {
@@ -114,9 +121,7 @@ private:
             return hive == RegHive::CurrentUser ? userFile_ : machineFile_;
         const std::u16string folder =
             hive == RegHive::CurrentUser ? GetSettingsFolder(forWriting) : GetMachineSettingsFolder();
-        if (folder.empty())
-            return {};
-        return folder + (hive == RegHive::CurrentUser ? u"registry/HKCU.reg" : u"registry/HKLM.reg");
+        return HiveFile(folder, hive);
     }
 
     template <class Reader>
@@ -216,6 +221,8 @@ private:
 }  // namespace
 
 std::unique_ptr<IRegistry> NewFileRegistry() { return std::make_unique<FileRegistry>(); }
+
+std::u16string CurrentUserRegistryFile() { return HiveFile(GetSettingsFolder(false), RegHive::CurrentUser); }
 
 std::unique_ptr<IRegistry> NewFileRegistry(std::u16string currentUserFile, std::u16string machineFile)
 {

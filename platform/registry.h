@@ -69,6 +69,8 @@ public:
 std::unique_ptr<IRegistry> NewFileRegistry();
 // The same over two given files.
 std::unique_ptr<IRegistry> NewFileRegistry(std::u16string currentUserFile, std::u16string machineFile);
+// The user's hive file of NewFileRegistry(); empty when there is no settings folder.
+std::u16string CurrentUserRegistryFile();
 // Held in memory, for tests of the layers above; each hive starts from a file text. The
 // machine's hive refuses changes as the file-backed one does.
 std::unique_ptr<IRegistry> NewMemoryRegistry(std::string_view currentUserText = {}, std::string_view machineText = {});

@@ -52,6 +52,12 @@ HRESULT CallModule(Call call, std::string& escaped) noexcept
     return E_UNEXPECTED;
 }
 
+std::string UnreadableRegistry()
+{
+    const std::string trouble = RegistryFileTrouble();
+    return trouble.empty() ? std::string("the registry cannot be read") : trouble;
+}
+
 // LoadBehavior of the add-in key, the user's before the machine's.
 HostOutcome ReadLoadBehavior(IRegistry& registry, const std::u16string& key)
 {
@@ -60,14 +66,14 @@ HostOutcome ReadLoadBehavior(IRegistry& registry, const std::u16string& key)
         if (opened == RegResult::NotFound)
             continue;
         if (opened != RegResult::Ok)
-            return Refused("the registry cannot be read", REGDB_E_READREGDB);
+            return Refused(UnreadableRegistry(), REGDB_E_READREGDB);
         RegValue value;
         uint32_t behaviour = 0;
         const RegResult queried = registry.QueryValue(hive, key, u"LoadBehavior", value);
         if (queried == RegResult::NotFound)
             return Refused("the add-in key has no LoadBehavior");
         if (queried != RegResult::Ok)
-            return Refused("the registry cannot be read", REGDB_E_READREGDB);
+            return Refused(UnreadableRegistry(), REGDB_E_READREGDB);
         if (!RegValueDword(value, behaviour))
             return Refused("LoadBehavior is not a 32-bit number");
         if (behaviour != kLoadAtStartup)
@@ -94,9 +100,13 @@ try {
         library.KeepLoaded();
     if (!escaped.empty())
         return HostOutcome{.ok = false, .result = result, .reason = std::string(name) + " threw " + escaped};
-    if (FAILED(result))
-        return HostOutcome{
-            .ok = false, .result = result, .reason = std::string(name) + " failed with " + ResultText(result)};
+    if (FAILED(result)) {
+        const std::string trouble = RegistryFileTrouble();
+        return HostOutcome{.ok = false,
+                           .result = result,
+                           .reason = std::string(name) + " failed with " + ResultText(result) +
+                                     (trouble.empty() ? std::string() : ": " + trouble)};
+    }
     return Done();
 } catch (const std::bad_alloc&) {
     return HostOutcome{.ok = false, .result = E_OUTOFMEMORY, .reason = "out of memory"};
@@ -113,6 +123,21 @@ std::string ResultText(HRESULT result)
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
     return text;
+}
+
+std::string RegistryFileTrouble()
+try {
+    const std::u16string file = CurrentUserRegistryFile();
+    const std::string where = file.empty() ? std::string("of the user (no settings folder)") : Utf8(file);
+    switch (NewFileRegistry()->OpenKey(RegHive::CurrentUser, u"")) {
+    case RegResult::Ok:
+    case RegResult::NotFound: return {};
+    case RegResult::Damaged: return "the registry file " + where + " cannot be read: it is damaged";
+    case RegResult::NoMemory: return "the registry file " + where + " cannot be read: out of memory";
+    default: return "the registry file " + where + " cannot be read";
+    }
+} catch (const std::bad_alloc&) {
+    return "out of memory";
 }
 
 AddinHost::~AddinHost()

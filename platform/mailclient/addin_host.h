@@ -30,6 +30,11 @@ struct HostOutcome {
 // A result as a line shows it: "S_OK", "S_FALSE" or its eight hexadecimal digits ("0x80004005").
 std::string ResultText(HRESULT result);
 
+// When the user's registry file cannot be read, a line that says so and where it is ("the
+// registry file /home/me/.config/PdfTrimora/registry/HKCU.reg cannot be read: it is damaged");
+// empty when it reads (a missing file is an empty registry).
+std::string RegistryFileTrouble();
+
 class AddinHost {
 public:
     AddinHost() = default;
@@ -54,7 +59,7 @@ public:
     const std::string& ModulePath() const noexcept { return m_modulePath; }
 
     // As a registration tool does: loads the module and calls its DllRegisterServer or
-    // DllUnregisterServer.
+    // DllUnregisterServer; a failure over a registry file that cannot be read says so.
     static HostOutcome RegisterModule(const std::string& path);
     static HostOutcome UnregisterModule(const std::string& path);
 

@@ -25,7 +25,6 @@ COVERED = [
     (r"PdfTrimora( |$)", "ctest:desktop_start_script"),
     (r"scripts/build\.sh release && cmake --install build --prefix", "ctest:installed_prefix"),
     (r"(build/tools/)?mailhost (register|unregister|send|enable|disable)", "ctest:mail_roundtrip"),
-    (r"(build/tests/)?mail-addin-switch", "ctest:mail_roundtrip"),
     (r"cmake -S \. -B build -G Ninja && ninja -C build", "CI (.ci/run builds every target)"),
     (r"build/tools/pdf-rewrite ", "ctest:pdf_rewrite_command_line"),
 ]

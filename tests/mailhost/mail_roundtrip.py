@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""One mail through the add-in, end to end: mailhost loads the add-in through the registry,
-sends a mail of real attachments and writes what is sent as a MIME message, which is parsed
-here with Python's email package and compared with the files that went in.
+"""One mail through the add-in, end to end: mailhost registers the add-in and switches it on,
+loads it through the registry, sends a mail of real attachments and writes what is sent as a
+MIME message, which is parsed here with Python's email package (and mutt, through
+tests/support/mutt_reader.py) and compared with the files that went in.
 
-usage: mail_roundtrip.py --mailhost PATH --module PATH --switch PATH --make-examples PATH
+usage: mail_roundtrip.py --mailhost PATH --module PATH --make-examples PATH
 """
 import argparse
 import email
@@ -18,6 +19,9 @@ import sys
 import tempfile
 import unittest
 import zipfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+import mutt_reader  # noqa: E402
 
 ARGS = None
 MAIL_FOLDER = re.compile(r"^[0-9a-f]{32}$")
@@ -43,9 +47,9 @@ class MailRoundTrip(unittest.TestCase):
         cls.work = pathlib.Path(tempfile.mkdtemp(prefix="trimora-mail-"))
         home = cls.work / "home"
         cls.tmp = cls.work / "tmp"
-        for folder in (home, cls.work / "config", cls.work / "data", cls.work / "cache", cls.tmp):
+        for folder in (home, cls.work / "data", cls.work / "cache", cls.tmp):
             folder.mkdir()
-        cls.env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(cls.work / "config"),
+        cls.env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
                        XDG_DATA_HOME=str(cls.work / "data"), XDG_CACHE_HOME=str(cls.work / "cache"),
                        TMPDIR=str(cls.tmp), TRIMORA_DEBUG="1", LC_ALL="C.UTF-8")
         cls.env.pop("DISPLAY", None)
@@ -65,7 +69,8 @@ class MailRoundTrip(unittest.TestCase):
         (cls.files / "..\\..\\escape.jpg").write_bytes((examples / "photo.jpg").read_bytes())
 
         cls.run_tool([ARGS.mailhost, "register", ARGS.module])
-        cls.run_tool([ARGS.switch, "on"])
+        cls.run_tool([ARGS.mailhost, "enable"])
+        cls.registry = home / ".config" / "PdfTrimora" / "registry" / "HKCU.reg"
 
     @classmethod
     def tearDownClass(cls):
@@ -89,10 +94,13 @@ class MailRoundTrip(unittest.TestCase):
         return done, messages
 
     def attachments(self, message_path):
+        return self.attachments_to(message_path, "someone@example.com")
+
+    def attachments_to(self, message_path, recipient):
         with open(message_path, "rb") as stream:
             message = email.message_from_binary_file(stream, policy=email.policy.default)
         self.assertEqual(message["Subject"], "資料の送付")
-        self.assertEqual(message["To"], "someone@example.com")
+        self.assertEqual(message["To"], recipient)
         return [(part.get_param("name", header="content-type"), part.get_filename(),
                  part.get_payload(decode=True)) for part in message.iter_attachments()]
 
@@ -158,21 +166,24 @@ class MailRoundTrip(unittest.TestCase):
     def test_a_hostile_attachment_name_stays_inside_the_mail_folder(self):
         done, messages = self.send("send", ["..\\..\\escape.jpg"])
         self.assertEqual(len(messages), 1, done.stdout + done.stderr)
-        [(display, _, data)] = self.attachments(messages[0])
-        self.assertEqual(display, "..\\..\\escape.jpg")
+        [(display, file_name, data)] = self.attachments(messages[0])
+        self.assertEqual((display, file_name), ("..\\..\\escape.jpg", "escape.jpg"))
         self.assertLess(len(data), len(self.original("..\\..\\escape.jpg")))
         self.assertEqual(sorted(entry.name for entry in self.work.iterdir()),
-                         ["cache", "config", "data", "examples", "files", "home",
+                         ["cache", "data", "examples", "files", "home",
                           "outbox-test_a_hostile_attachment_name_stays_inside_the_mail_folder", "tmp"])
         self.assertEqual(list(self.tmp.glob("**/escape*")), [])
         self.assert_no_mail_folders()
 
-    def test_without_the_switch_the_mail_goes_unchanged_with_one_line_why(self):
-        self.run_tool([ARGS.switch, "off"])
+    def test_disabled_the_mail_goes_unchanged_with_one_line_why(self):
+        self.assertEqual(self.run_tool([ARGS.mailhost, "disable"]).stdout,
+                         "disabled: the mail client no longer loads the add-in\n")
         try:
+            self.assertEqual(self.run_tool([ARGS.mailhost, "disable"]).stdout, "disabled: it was not enabled\n")
             done, messages = self.send("send", ["photo.jpg"])
         finally:
-            self.run_tool([ARGS.switch, "on"])
+            enabled = self.run_tool([ARGS.mailhost, "enable"])
+        self.assertEqual(enabled.stdout, "enabled: the mail client loads the add-in (LoadBehavior 3)\n")
         self.assertEqual(len(messages), 1)
         [(display, _, data)] = self.attachments(messages[0])
         self.assertEqual((display, data), ("photo.jpg", self.original("photo.jpg")))
@@ -180,11 +191,62 @@ class MailRoundTrip(unittest.TestCase):
         self.assertEqual(len([line for line in (done.stdout + done.stderr).splitlines()
                               if "not loaded" in line]), 1, done.stdout + done.stderr)
 
+    def test_a_registry_file_that_cannot_be_read_is_named(self):
+        saved = self.registry.read_bytes()
+        self.registry.write_bytes(b"\x00\x01 not a registry file")
+        try:
+            for command in (["enable"], ["disable"], ["register", ARGS.module]):
+                with self.subTest(command=command[0]):
+                    done = self.run_tool([ARGS.mailhost] + command, expect=1)
+                    self.assertIn(f"the registry file {self.registry} cannot be read", done.stderr)
+                    self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+        finally:
+            self.registry.write_bytes(saved)
+
+    def test_a_line_break_in_the_headers_is_refused_before_anything_runs(self):
+        for option, value in (("--to", "someone@example.com\nBcc: other@example.com"), ("--subject", "a\rb")):
+            with self.subTest(option=option):
+                outbox = self.work / "outbox-line-break"
+                command = [ARGS.mailhost, "send", "--answer", "send", "--outbox", str(outbox),
+                           "--to", "someone@example.com", "--subject", "s", option, value,
+                           str(self.files / "photo.jpg")]
+                done = self.run_tool(command, expect=2)
+                self.assertIn(f"{option} must be one line", done.stderr)
+                self.assertNotIn("ItemSend", done.stderr)
+                self.assertFalse(outbox.exists())
+                self.assert_no_mail_folders()
+
+    def test_japanese_names_reach_mutt_whole_and_as_the_sender_saw_them(self):
+        # (attached as, made from): two files of one name, and two of one stem.
+        files = [("写真.jpg", self.files / "photo.jpg"), ("報告書.pdf", self.files / "report.pdf"),
+                 ("報告書.docx", self.work / "examples" / "proposal.docx"),
+                 ("図面.bmp", self.files / "drawing.bmp"), ("メモ.txt", self.files / "notes.txt"),
+                 ("報告書.pdf", self.files / "report.pdf")]
+        paths = []
+        for index, (name, source) in enumerate(files):
+            folder = self.work / "japanese" / str(index)
+            folder.mkdir(parents=True)
+            shutil.copy(source, folder / name)
+            paths.append(str(folder / name))
+        outbox = self.work / "outbox-japanese"
+        done = self.run_tool([ARGS.mailhost, "send", "--answer", "send", "--outbox", str(outbox),
+                              "--to", "山田 太郎 <taro@example.com>", "--subject", "資料の送付"] + paths)
+        [message] = sorted(outbox.glob("*.eml"))
+        sent = ["写真.jpg", "報告書.pdf", "報告書.docx", "図面.png", "メモ.txt", "報告書.pdf"]
+        received = self.attachments_to(message, "山田 太郎 <taro@example.com>")
+        self.assertEqual([(name, file) for name, file, _ in received], [(name, name) for name in sent], done.stdout)
+        self.assert_no_mail_folders()
+        if not mutt_reader.MUTT:
+            self.skipTest("mutt is not installed")
+        shown, saved = mutt_reader.read(message)
+        self.assertEqual(shown, [(1, "")] + [(index + 2, name) for index, name in enumerate(sent)])
+        self.assertEqual(saved, [(index + 2, name) for index, name in enumerate(sent)])
+
 
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for option in ("--mailhost", "--module", "--switch", "--make-examples"):
+    for option in ("--mailhost", "--module", "--make-examples"):
         parser.add_argument(option, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -1,5 +1,6 @@
-// mailhost: a small mail client for the mail add-in. It registers the add-in module, or sends
-// one mail through the add-in as the mail client does and writes what is sent as a MIME message.
+// mailhost: a small mail client for the mail add-in. It registers the add-in module, switches it
+// on or off, or sends one mail through the add-in as the mail client does and writes what is
+// sent as a MIME message.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -8,6 +9,7 @@
 #include "tools/mailhost/module_path.h"
 #include "tools/mailhost/options.h"
 #include "tools/mailhost/send.h"
+#include "tools/mailhost/switch.h"
 #include "tools/mailhost/wx_session.h"
 
 namespace {
@@ -42,6 +44,8 @@ int Run(int argc, char** argv)
     case Command::Help: PrintUsage(stdout); return kExitSent;
     case Command::Register:
     case Command::Unregister: return Register(*options);
+    case Command::Enable: return SwitchAddin(true);
+    case Command::Disable: return SwitchAddin(false);
     case Command::Send: break;
     }
     if (options->answer != 0)

@@ -50,12 +50,14 @@ bool ParseSend(int argc, char** argv, int at, Options& options, std::string& err
                 return false;
             }
             options.answer = *answer;
-        } else if (argument == "--to") {
-            options.to = value;
-            haveTo = true;
         } else {
-            options.subject = value;
-            haveSubject = true;
+            // A line break would end the header and start another: refused before anything runs.
+            if (value.find_first_of("\r\n") != std::string_view::npos) {
+                error = std::string(argument) + " must be one line";
+                return false;
+            }
+            (argument == "--to" ? options.to : options.subject) = value;
+            (argument == "--to" ? haveTo : haveSubject) = true;
         }
     }
     if (!haveTo || options.to.empty()) {
@@ -91,6 +93,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
             options.module = argv[2];
         return options;
     }
+    if (command == "enable" || command == "disable") {
+        options.command = command == "enable" ? Command::Enable : Command::Disable;
+        if (argc > 2) {
+            error = std::string(command) + " takes no arguments";
+            return std::nullopt;
+        }
+        return options;
+    }
     if (command == "send") {
         options.command = Command::Send;
         if (!ParseSend(argc, argv, 2, options, error))
@@ -106,12 +116,16 @@ void PrintUsage(std::FILE* to)
     std::fputs(
         "usage: mailhost register [MODULE]\n"
         "       mailhost unregister [MODULE]\n"
+        "       mailhost enable\n"
+        "       mailhost disable\n"
         "       mailhost send [--outbox DIR] [--answer send|cancel|unchanged] --to ADDR --subject TEXT [FILE...]\n"
         "       mailhost --help\n"
         "\n"
         "A small mail client for the mail add-in. register and unregister call the add-in module's\n"
         "registration entry points (MODULE defaults to the built or installed\n"
-        "libPdfTrimoraOutlookAddin.so). send loads the add-in through the registry (only when its\n"
+        "libPdfTrimoraOutlookAddin.so). enable and disable switch the add-in on and off as the\n"
+        "desktop program's add-in settings do (the add-in key with LoadBehavior 3 is written or\n"
+        "removed through the engine). send loads the add-in through the registry (only when its\n"
         "LoadBehavior is 3), makes a mail with each FILE as an attachment, sends it through the\n"
         "add-in and writes the mail that is sent into the outbox as a MIME message (.eml).\n"
         "\n"
@@ -120,13 +134,13 @@ void PrintUsage(std::FILE* to)
         "  --answer ANSWER   answer the add-in's dialog without showing it: send (the slimmed\n"
         "                    attachments), cancel (the send) or unchanged (the original ones);\n"
         "                    without it the dialog is shown, which needs a display\n"
-        "  --to ADDR         the recipient\n"
-        "  --subject TEXT    the subject\n"
+        "  --to ADDR         the recipients (\"Name <addr>, ...\"); one line\n"
+        "  --subject TEXT    the subject; one line\n"
         "\n"
         "When the add-in cannot be loaded, one line says why and the mail is sent unchanged.\n"
         "TRIMORA_DEBUG=1 shows the add-in's trace lines on standard error.\n"
-        "Exit status: 0 sent (or registration done); 1 failure; 2 usage error; 3 the send was\n"
-        "cancelled (nothing written).\n",
+        "Exit status: 0 sent (or registration or switch done); 1 failure; 2 usage error; 3 the\n"
+        "send was cancelled (nothing written), by the answer or by the add-in, which then says why.\n",
         to);
 }
 

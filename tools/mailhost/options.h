@@ -9,7 +9,7 @@
 
 namespace mailhost {
 
-enum class Command { Help, Register, Unregister, Send };
+enum class Command { Help, Register, Unregister, Enable, Disable, Send };
 
 struct Options {
     Command command = Command::Help;

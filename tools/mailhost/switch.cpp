@@ -16,8 +16,9 @@ int SwitchAddin(bool enable)
     if (FAILED(result)) {
         const std::string trouble = plat::mail::RegistryFileTrouble();
         std::fprintf(stderr, "mailhost: the add-in cannot be %s: %s\n", enable ? "enabled" : "disabled",
-                     trouble.empty() ? ("the add-in key cannot be written (" + plat::mail::ResultText(result) + ")").c_str()
-                                     : trouble.c_str());
+                     trouble.empty()
+                         ? ("the add-in key cannot be written (" + plat::mail::ResultText(result) + ")").c_str()
+                         : trouble.c_str());
         return kExitFailure;
     }
     if (enable)

@@ -42,6 +42,7 @@ int Run(int argc, char** argv)
     }
     switch (options->command) {
     case Command::Help: PrintUsage(stdout); return kExitSent;
+    case Command::Version: PrintVersion(stdout); return kExitSent;
     case Command::Register:
     case Command::Unregister: return Register(*options);
     case Command::Enable: return SwitchAddin(true);

@@ -83,6 +83,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
     const std::string_view command = argv[1];
     if (command == "--help" || command == "-h" || command == "help")
         return options;
+    if (command == "--version") {
+        options.command = Command::Version;
+        return options;
+    }
     if (command == "register" || command == "unregister") {
         options.command = command == "register" ? Command::Register : Command::Unregister;
         if (argc > 3) {
@@ -119,7 +123,7 @@ void PrintUsage(std::FILE* to)
         "       mailhost enable\n"
         "       mailhost disable\n"
         "       mailhost send [--outbox DIR] [--answer send|cancel|unchanged] --to ADDR --subject TEXT [FILE...]\n"
-        "       mailhost --help\n"
+        "       mailhost --help | --version\n"
         "\n"
         "A small mail client for the mail add-in. register and unregister call the add-in module's\n"
         "registration entry points (MODULE defaults to the built or installed\n"
@@ -140,8 +144,13 @@ void PrintUsage(std::FILE* to)
         "When the add-in cannot be loaded, one line says why and the mail is sent unchanged.\n"
         "TRIMORA_DEBUG=1 shows the add-in's trace lines on standard error.\n"
         "Exit status: 0 sent (or registration or switch done); 1 failure; 2 usage error; 3 the\n"
-        "send was cancelled (nothing written), by the answer or by the add-in, which then says why.\n",
+        "send was cancelled (nothing written), by the answer or by the add-in, which then says why.\n"
+        "\n"
+        "The full reference: share/doc/PdfTrimora/docs/mail-addin.md in the installed tree (beside\n"
+        "bin/), docs/mail-addin.md in the source tree.\n",
         to);
 }
+
+void PrintVersion(std::FILE* to) { std::fputs("mailhost (PdfTrimora) " TRIMORA_VERSION "\n", to); }
 
 }  // namespace mailhost

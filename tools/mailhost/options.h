@@ -9,7 +9,7 @@
 
 namespace mailhost {
 
-enum class Command { Help, Register, Unregister, Enable, Disable, Send };
+enum class Command { Help, Version, Register, Unregister, Enable, Disable, Send };
 
 struct Options {
     Command command = Command::Help;
@@ -24,5 +24,7 @@ struct Options {
 // The options, or nothing with the reason in error.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 void PrintUsage(std::FILE* to);
+// "mailhost (PdfTrimora) VERSION", the version the build installs.
+void PrintVersion(std::FILE* to);
 
 }  // namespace mailhost

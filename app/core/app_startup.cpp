@@ -9,8 +9,15 @@ HRESULT AppStartup::OpenContext(const std::string& settingsPath)
     if (const HRESULT hr = m_context.Initialize(); FAILED(hr))
         return hr;
     m_load = LoadSettings(m_context, settingsPath);
-    if (FAILED(m_load.result))
+    if (FAILED(m_load.result)) {
+        // Nothing at the path is a first start; anything else is the user's and is kept.
+        if (const std::optional<KeptFile> kept = KeepUnreadableFile(settingsPath)) {
+            m_notice =
+                UnreadableFileNotice("settings_unreadable_kept", "settings_unreadable_not_kept", settingsPath, *kept);
+            m_unreadableInPlace = kept->keptAs.empty();
+        }
         m_context.ApplyQuality(m_context.GetCurrentQuality());
+    }
     return S_OK;
 }
 

@@ -139,6 +139,7 @@ bool ItemCommands::ClearLists()
     app->Clear();
     m_lists.targets->Clear();
     m_lists.report->Clear();
+    m_lists.shownPaths.Clear();
     return true;
 }
 

@@ -95,9 +95,9 @@ TargetRowTexts TargetRowOf(ITrimoraItem& item)
     };
 }
 
-ReportRowTexts ReportRowOf(ITrimoraItem& item)
+ReportRowTexts ReportRowOf(ITrimoraItem& item, std::u16string_view shownPath)
 {
-    const std::u16string path = item.GetOriginalFileName();
+    const std::u16string path = shownPath.empty() ? item.GetOriginalFileName() : std::u16string(shownPath);
     const int64_t original = item.GetOriginalFileSize();
     const int64_t output = item.GetOutputFileSize();
     return ReportRowTexts{

@@ -40,6 +40,8 @@ struct ReportRowTexts {
 };
 
 TargetRowTexts TargetRowOf(ITrimoraItem& item);
-ReportRowTexts ReportRowOf(ITrimoraItem& item);
+// shownPath: where the report says the item is (a child inside an archive or document shown
+// below its container); the item's own original path when empty.
+ReportRowTexts ReportRowOf(ITrimoraItem& item, std::u16string_view shownPath = {});
 
 }  // namespace trimora_app

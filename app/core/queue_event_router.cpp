@@ -22,6 +22,7 @@ void QueueEventRouter::Handle(QueueEventPtr& record)
     const QueueEventRecord& event = *record;
     const DWORD code = event.code & 0xFFF;
     ITrimoraItem* item = event.item.Get();
+    m_lists.shownPaths.Follow(event.queue.Get(), item);
     if (ITrimoraQueue* app = m_context.Queue()) {
         const QueueProgress progress{event.current, event.total};
         m_sink.SetStatus(ComposeStatus({}, code > 0x80 ? &progress : nullptr, *app));

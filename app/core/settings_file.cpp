@@ -26,8 +26,6 @@ namespace {
 
 constexpr DWORD kSavedStatusMask = StatusReady | StatusFailed;
 constexpr DWORD kUnfinishedStatusMask = StatusProcessing | StatusStopping;
-// A settings file is small; anything larger is not one of ours.
-constexpr size_t kMaxSettingsFileSize = 64 * 1024 * 1024;
 
 struct DocFree {
     void operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
@@ -107,16 +105,24 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// path.tmp written, flushed and renamed over path; on failure path is untouched.
-HRESULT ReplaceFileAtomically(const std::string& path, std::string_view bytes)
+// path.tmp written, flushed and renamed over path; on failure path is untouched and error holds
+// the errno of the step that failed.
+HRESULT ReplaceFileAtomically(const std::string& path, std::string_view bytes, int& error)
 {
     const std::string temporary = path + ".tmp";
     UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.Get() < 0)
+    if (fd.Get() < 0) {
+        error = errno;
         return TRIMORA_E_FILE_WRITE;
+    }
     const bool written = WriteAll(fd.Get(), bytes.data(), bytes.size()) && ::fsync(fd.Get()) == 0;
+    error = written ? 0 : (errno != 0 ? errno : EIO);
     const bool closed = ::close(fd.Release()) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (written && !closed)
+        error = errno;
+    if (written && closed && ::rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         ::unlink(temporary.c_str());
         return TRIMORA_E_FILE_WRITE;
     }
@@ -129,10 +135,12 @@ HRESULT ReplaceFileAtomically(const std::string& path, std::string_view bytes)
 
 }  // namespace
 
-std::string DefaultSettingsFilePath()
+namespace {
+
+std::string SettingsFilePathOf(const char16_t* fileName)
 {
     std::array<char16_t, SettingsPathLimit + 1> buffer{};
-    if (FAILED(GetTrimoraEnvironment()->GetSettingsFilePath(buffer.data(), static_cast<UINT>(buffer.size()), nullptr)))
+    if (FAILED(GetTrimoraEnvironment()->GetSettingsFilePath(buffer.data(), static_cast<UINT>(buffer.size()), fileName)))
         return {};
     std::string bytes;
     if (!trimora::TextToFsBytes(buffer.data(), bytes))
@@ -140,33 +148,33 @@ std::string DefaultSettingsFilePath()
     return bytes;
 }
 
+}  // namespace
+
+std::string DefaultSettingsFilePath() { return SettingsFilePathOf(nullptr); }
+
+std::string MailSettingsFilePath() { return SettingsFilePathOf(MailSettingsFileName); }
+
 SettingsLoadResult LoadSettings(AppContext& context, const std::string& path)
 {
     SettingsLoadResult outcome;
-    const std::optional<std::string> read = path.empty() ? std::nullopt : ReadRegularFile(path, kMaxSettingsFileSize);
-    if (!read)
+    std::u16string enginePath;
+    if (path.empty() || !context.Queue() || !trimora::TextFromFsBytes(path, enginePath))
         return outcome;
-    const std::string& bytes = *read;
-    // No network, no DTD, no entity expansion: the file is read as plain data.
-    const DocPtr doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    const ComPtr<ITrimoraXmlSerializable> queue = XmlOf(context.Queue());
-    if (!root || !queue)
-        return outcome;
-    outcome.result = queue->LoadFromChild(root, nullptr, 0);
-    if (FAILED(outcome.result))
-        return outcome;
-    if (xmlNode* environment = FirstChildNamed(root, "Environment")) {
-        context.SetAutoProperty(GetBoolAttribute(environment, "IsAutoProperty"));
-        context.SetAutoQueue(GetBoolAttribute(environment, "IsAutoQueue"));
-    }
-    outcome.startQueue = context.IsAutoQueue();
-    outcome.result = S_OK;
+    // The engine's own reading: its size cap before parsing, no network, DTD or entities.
+    outcome.result = trimora::LoadSettingsFile(enginePath, context.Queue(), [&context](xmlNode* root) {
+        if (xmlNode* environment = FirstChildNamed(root, "Environment")) {
+            context.SetAutoProperty(GetBoolAttribute(environment, "IsAutoProperty"));
+            context.SetAutoQueue(GetBoolAttribute(environment, "IsAutoQueue"));
+        }
+        return S_OK;
+    });
+    outcome.startQueue = SUCCEEDED(outcome.result) && context.IsAutoQueue();
     return outcome;
 }
 
-HRESULT SaveSettings(const AppContext& context, const std::string& path)
+namespace {
+
+HRESULT WriteSettingsFile(const AppContext& context, const std::string& path, int& error)
 {
     const ComPtr<ITrimoraXmlSerializable> queue = XmlOf(context.Queue());
     if (path.empty() || !queue)
@@ -193,10 +201,26 @@ HRESULT SaveSettings(const AppContext& context, const std::string& path)
     const XmlText held(text);
     if (!text || size <= 0)
         return E_OUTOFMEMORY;
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    return ReplaceFileAtomically(path,
-                                 std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(size)));
+    // A file the next start would refuse unread never replaces one it reads.
+    if (static_cast<size_t>(size) > trimora::SettingsFileSizeLimit) {
+        error = EFBIG;
+        return TRIMORA_E_FILE_WRITE;
+    }
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
+    return ReplaceFileAtomically(path, std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(size)),
+                                 error);
+}
+
+}  // namespace
+
+HRESULT SaveSettings(const AppContext& context, const std::string& path, int* error)
+{
+    int failure = 0;
+    const HRESULT hr = WriteSettingsFile(context, path, failure);
+    if (error)
+        *error = failure;
+    return hr;
 }
 
 }  // namespace trimora_app

@@ -1,8 +1,11 @@
 #include "app/core/sheet_use.h"
 
+#include <optional>
 #include <utility>
 
+#include "app/core/settings_file.h"
 #include "app/core/strings.h"
+#include "app/core/unreadable_file.h"
 #include "trimora/environment.h"
 
 namespace trimora_app {
@@ -55,8 +58,10 @@ HRESULT SheetUse::ForMail(SheetUse& out)
     if (const HRESULT hr = CreateTrimoraQueue(use.m_queue.Put()); FAILED(hr) || !use.m_queue)
         return FAILED(hr) ? hr : E_OUTOFMEMORY;
     ITrimoraEnvironment* environment = GetTrimoraEnvironment();
-    if (const HRESULT hr = environment->LoadMailSettings(use.m_queue.Get(), true); FAILED(hr))
-        return hr;
+    const HRESULT loaded = environment->LoadMailSettings(use.m_queue.Get(), true);
+    if (FAILED(loaded))
+        return loaded;
+    use.m_mailFileUnreadable = loaded == S_FALSE && SomethingIsAt(MailSettingsFilePath());
     use.LoadQueue(*use.m_queue.Get());
     ComPtr<ITrimoraParams> all;
     if (const HRESULT hr = environment->CreateDefaultSettings(nullptr, all.Put()); FAILED(hr))
@@ -170,6 +175,16 @@ HRESULT SheetUse::CommitMail()
         queue.SetDocumentTrimoraParams(list);
     ITrimoraEnvironment* environment = GetTrimoraEnvironment();
     const HRESULT switched = environment->SetMailAddinEnabled(m_addinSwitch);
+    if (m_mailFileUnreadable) {
+        const std::string path = MailSettingsFilePath();
+        if (const std::optional<KeptFile> kept = KeepUnreadableFile(path)) {
+            m_notice =
+                UnreadableFileNotice("mail_settings_unreadable_kept", "mail_settings_unreadable_not_kept", path, *kept);
+            if (kept->keptAs.empty())
+                return TRIMORA_E_FILE_WRITE;
+        }
+        m_mailFileUnreadable = false;
+    }
     const HRESULT saved = environment->SaveMailSettings(&queue);
     return FAILED(switched) ? switched : saved;
 }

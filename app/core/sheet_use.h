@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "app/core/app_context.h"
@@ -40,8 +41,11 @@ public:
 
     // After OK: every edited slot that is set goes to its setter. The mail sheet also sets the
     // add-in registration and saves the mail settings file, on every OK; the result is the first
-    // failure of those two.
+    // failure of those two. A mail settings file that was there but could not be read is first put
+    // aside under a new name, and is never replaced when that fails; Notice says what happened.
     HRESULT Commit();
+    // What the user is told after Commit; empty when all went as usual.
+    const std::string& Notice() const noexcept { return m_notice; }
 
 private:
     void LoadQueue(ITrimoraQueue& queue);
@@ -56,6 +60,8 @@ private:
     ComPtr<ITrimoraItem> m_item;
     ComPtr<ITrimoraFolder> m_folder;  // the item as a folder or archive
     bool m_addinSwitch = false;
+    bool m_mailFileUnreadable = false;  // the mail sheet opened over defaults, the file being there
+    std::string m_notice;
 };
 
 }  // namespace trimora_app

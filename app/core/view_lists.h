@@ -2,6 +2,7 @@
 // mirrors it; the report list holds the finished ones). Neither is ever started.
 #pragma once
 
+#include "app/core/shown_paths.h"
 #include "trimora/com_ptr.h"
 #include "trimora/queue.h"
 
@@ -10,6 +11,8 @@ namespace trimora_app {
 struct ViewLists {
     ComPtr<ITrimoraQueue> targets;
     ComPtr<ITrimoraQueue> report;
+    // The paths the report shows for items inside folders, archives and documents.
+    ShownPaths shownPaths;
 
     // targets: a snapshot of appQueue; report: its finished items.
     HRESULT Build(ITrimoraQueue& appQueue);

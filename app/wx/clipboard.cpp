@@ -41,7 +41,9 @@ std::optional<std::vector<std::u16string>> ReadFormat(wxClipboard& clipboard, co
         wxTextDataObject text;
         if (!clipboard.GetData(text))
             return std::nullopt;
-        const wxScopedCharBuffer utf8 = text.GetText().utf8_str();
+        // Kept while its bytes are read (see the drop target).
+        const wxString pasted = text.GetText();
+        const wxScopedCharBuffer utf8 = pasted.utf8_str();
         return PathsOfPayload(format, std::string_view(utf8.data(), utf8.length()));
     }
     wxCustomDataObject custom(format);

@@ -41,7 +41,10 @@ wxDragResult ViewDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult offered)
     if (format == UriListFormat())
         return Deliver(format, std::string_view(static_cast<const char*>(m_uriList->GetData()), m_uriList->GetSize()),
                        wxPoint(x, y), offered);
-    const wxScopedCharBuffer utf8 = m_text->GetText().utf8_str();
+    // The text is kept while its bytes are read: utf8_str() of a temporary points into the
+    // temporary's own conversion buffer.
+    const wxString text = m_text->GetText();
+    const wxScopedCharBuffer utf8 = text.utf8_str();
     return Deliver(wxDataFormat(wxDF_UNICODETEXT), std::string_view(utf8.data(), utf8.length()), wxPoint(x, y),
                    offered);
 }

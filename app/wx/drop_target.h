@@ -1,5 +1,6 @@
-// The main view's drop target: file lists (text/uri-list) and text offered over the target
-// list are taken as paths; the tab of the target list comes forward when a drag enters.
+// The main view's drop targets (one on the view, one on the target list): file lists
+// (text/uri-list) and text offered over the target list are taken as paths; the tab of the
+// target list comes forward when a drag enters the view.
 #pragma once
 
 #include <wx/dnd.h>
@@ -14,7 +15,7 @@ class ViewDropTarget final : public wxDropTarget {
 public:
     struct Callbacks {
         std::function<void()> onEnter;
-        // Whether a point of the view lies over the target list.
+        // Whether a point of the window the target is set on lies over the target list.
         std::function<bool(wxPoint)> overTargets;
         std::function<void(std::vector<std::u16string>)> onPaths;
     };

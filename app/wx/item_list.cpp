@@ -48,9 +48,10 @@ ItemList::ItemList(wxWindow* parent, wxWindowID id, ListId kind)
         insert(kReportColumns);
 }
 
-void ItemList::ShowQueue(ITrimoraQueue* queue)
+void ItemList::ShowQueue(ITrimoraQueue* queue, const ShownPaths* shownPaths)
 {
     m_queue = queue;
+    m_shownPaths = shownPaths;
     SyncRowCount();
 }
 
@@ -101,6 +102,11 @@ void ItemList::RedrawRowOf(ITrimoraItem* item)
         RefreshItem(row);
 }
 
+std::u16string ItemList::ShownPathOf(ITrimoraItem& item) const
+{
+    return m_shownPaths ? m_shownPaths->Of(item) : std::u16string();
+}
+
 wxString ItemList::OnGetItemText(long row, long column) const
 {
     ComPtr<ITrimoraItem> item = ItemAt(row);
@@ -112,7 +118,7 @@ wxString ItemList::OnGetItemText(long row, long column) const
                                                       &texts.rate,     &texts.size,   &texts.kind};
         return column >= 0 && column < 6 ? WxText(*cells[static_cast<size_t>(column)]) : wxString();
     }
-    const ReportRowTexts texts = ReportRowOf(*item.Get());
+    const ReportRowTexts texts = ReportRowOf(*item.Get(), ShownPathOf(*item.Get()));
     const std::array<const std::string*, 5> cells{&texts.fileName, &texts.folder, &texts.rate, &texts.originalSize,
                                                   &texts.outputSize};
     return column >= 0 && column < 5 ? WxText(*cells[static_cast<size_t>(column)]) : wxString();
@@ -125,8 +131,8 @@ int ItemList::OnGetItemColumnImage(long row, long column) const
     ComPtr<ITrimoraItem> item = ItemAt(row);
     if (!item)
         return -1;
-    const std::optional<int> icon =
-        m_kind == ListId::Targets ? TargetRowOf(*item.Get()).icon : ReportRowOf(*item.Get()).icon;
+    const std::optional<int> icon = m_kind == ListId::Targets ? TargetRowOf(*item.Get()).icon
+                                                              : ReportRowOf(*item.Get(), ShownPathOf(*item.Get())).icon;
     return icon.value_or(-1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/core/shown_paths.h"
 #include "app/core/view_sink.h"
 #include "trimora/com_ptr.h"
 #include "trimora/queue.h"
@@ -16,8 +17,9 @@ public:
     ItemList(wxWindow* parent, wxWindowID id, ListId kind);
 
     ListId Kind() const noexcept { return m_kind; }
-    // The queue the rows show (not owned); the row count follows it.
-    void ShowQueue(ITrimoraQueue* queue);
+    // The queue the rows show (not owned); the row count follows it. shownPaths (not owned) says
+    // where the report's items are.
+    void ShowQueue(ITrimoraQueue* queue, const ShownPaths* shownPaths = nullptr);
     void SyncRowCount();
     // The row's item; null past the end.
     ComPtr<ITrimoraItem> ItemAt(long row) const;
@@ -28,12 +30,14 @@ public:
     void RedrawRowOf(ITrimoraItem* item);
 
 private:
+    std::u16string ShownPathOf(ITrimoraItem& item) const;
     wxString OnGetItemText(long row, long column) const override;
     int OnGetItemColumnImage(long row, long column) const override;
     int OnGetItemImage(long row) const override { return OnGetItemColumnImage(row, 0); }
 
     ListId m_kind;
     ITrimoraQueue* m_queue = nullptr;
+    const ShownPaths* m_shownPaths = nullptr;
 };
 
 }  // namespace trimora_app

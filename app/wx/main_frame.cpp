@@ -1,5 +1,6 @@
 #include "app/wx/main_frame.h"
 
+#include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
@@ -16,6 +17,7 @@
 #include "app/core/item_facts.h"
 #include "app/core/settings_file.h"
 #include "app/core/strings.h"
+#include "app/core/unreadable_file.h"
 #include "app/wx/about_box.h"
 #include "app/wx/caption_bar.h"
 #include "app/wx/folder_pane.h"
@@ -25,6 +27,7 @@
 #include "app/wx/properties_pane.h"
 #include "app/wx/settings_sheet_dialog.h"
 #include "app/wx/status_bar.h"
+#include "app/wx/wx_prompter.h"
 #include "app/wx/wx_pump.h"
 #include "app/wx/wx_text.h"
 #include "trimora/program_support.h"
@@ -177,7 +180,17 @@ HRESULT MainFrame::Start()
     if (FAILED(attached))
         return attached;
     m_startup.StartQueueIfRequested();
+    ShowInLog(m_startup.StartNotice());
     return S_OK;
+}
+
+void MainFrame::ShowInLog(std::string_view notice)
+{
+    if (notice.empty())
+        return;
+    m_log->AppendLine(notice);
+    if (!LogPaneShown())
+        ToggleLogPane();
 }
 
 void MainFrame::RaiseForRequest(std::span<const std::u16string> paths)
@@ -332,8 +345,11 @@ bool MainFrame::HandleFrameCommand(int id)
             ShowSettingsSheet(this, std::move(use));
         return true;
     case ID_OUTLOOKADDIN_SETTINGS:
-        if (SheetUse use; SUCCEEDED(SheetUse::ForMail(use)))
-            ShowSettingsSheet(this, std::move(use));
+        if (SheetUse use; SUCCEEDED(SheetUse::ForMail(use))) {
+            std::string notice;
+            ShowSettingsSheet(this, std::move(use), &notice);
+            ShowInLog(notice);
+        }
         return true;
     default: return false;
     }
@@ -376,6 +392,20 @@ void MainFrame::ChangeLook(int32_t look)
     Layout();
 }
 
+void MainFrame::SaveAtClose()
+{
+    if (m_settingsPath.empty())
+        return;
+    // A settings file that could not be read nor put aside stays as it is.
+    if (!m_startup.MaySaveSettings()) {
+        WxPrompter(*this).Warn(SaveSkippedNotice(m_settingsPath));
+        return;
+    }
+    int error = 0;
+    if (const HRESULT hr = SaveSettings(m_context, m_settingsPath, &error); FAILED(hr))
+        WxPrompter(*this).Warn(SaveFailureNotice(m_settingsPath, hr, error));
+}
+
 void MainFrame::OnClose(wxCloseEvent& event)
 {
     if (m_closing) {
@@ -392,10 +422,12 @@ void MainFrame::OnClose(wxCloseEvent& event)
         ScopedMessagePump pump;
         queue->Stop(kCloseWaitMs, true);
     }
-    if (!m_settingsPath.empty())
-        SaveSettings(m_context, m_settingsPath);
+    SaveAtClose();
     m_view->Detach();
     Destroy();
+    // The frame is deleted in idle time; the pumped stop may have used up the idle request that
+    // the close would otherwise leave, and a close without input brings no new one.
+    wxWakeUpIdle();
 }
 
 }  // namespace trimora_app

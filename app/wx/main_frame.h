@@ -62,6 +62,10 @@ private:
     void OnCommand(wxCommandEvent& event);
     void OnUpdateUi(wxUpdateUIEvent& event);
     void OnClose(wxCloseEvent& event);
+    // The settings file written; a failure is said in a message box before the window goes.
+    void SaveAtClose();
+    // A line for the user in the log pane, which is shown for it.
+    void ShowInLog(std::string_view notice);
     bool HandleFrameCommand(int id);
     const UiState& Snapshot();
     void ToggleLogPane();

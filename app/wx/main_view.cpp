@@ -66,16 +66,24 @@ MainView::MainView(wxWindow* parent, AppContext& context, ViewOutputs outputs)
     m_report->SetImageList(images.get(), wxIMAGE_LIST_SMALL);
     m_targets->AssignImageList(images.release(), wxIMAGE_LIST_SMALL);
 
+    auto addDropped = [this](std::vector<std::u16string> paths) {
+        AddPaths(paths);
+        HideCaption();
+    };
     m_dropTarget = new ViewDropTarget({
         .onEnter = [this] { SelectTab(ActiveTab::Targets); },
         .overTargets = [this](wxPoint point) { return PointIsOverTargets(point); },
-        .onPaths =
-            [this](std::vector<std::u16string> paths) {
-                AddPaths(paths);
-                HideCaption();
-            },
+        .onPaths = addDropped,
     });
     SetDropTarget(m_dropTarget);
+    // The notebook between the view and the list refuses every position over its pages before
+    // the view's target is asked, and a source that sends one position takes that answer; a
+    // target on the list itself answers first.
+    m_targets->SetDropTarget(new ViewDropTarget({
+        .onEnter = {},
+        .overTargets = [this](wxPoint) { return ActiveTabNow() == ActiveTab::Targets; },
+        .onPaths = addDropped,
+    }));
 
     Bind(EVT_QUEUE_RECORD, &MainView::OnQueueRecord, this);
     for (ItemList* list : {m_targets, m_report}) {
@@ -95,7 +103,7 @@ HRESULT MainView::Attach(AppStartup& startup)
     if (FAILED(attached))
         return attached;
     m_targets->ShowQueue(m_lists.targets.Get());
-    m_report->ShowQueue(m_lists.report.Get());
+    m_report->ShowQueue(m_lists.report.Get(), &m_lists.shownPaths);
     if (m_targets->GetItemCount() == 0) {
         m_hint->Show();
         m_targetPage->Layout();

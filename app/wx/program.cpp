@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/core/command_line.h"
 #include "app/core/settings_file.h"
 #include "app/core/strings.h"
 #include "app/wx/app_paths.h"
@@ -31,22 +32,33 @@ void CloseOnSignal(int)
     });
 }
 
+std::vector<std::string>& GivenArguments()
+{
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+
 }  // namespace
 
 Program::Program() = default;
 
 Program::~Program() = default;
 
+void Program::SetGivenArguments(std::vector<std::string> arguments) { GivenArguments() = std::move(arguments); }
+
 std::vector<std::u16string> Program::ArgumentPaths() const
 {
+    // What the toolkit left of the arguments it saw (its own options taken out).
+    std::vector<std::string> left;
+    for (int i = 1; i < argc; ++i)
+        left.push_back(argv[i].utf8_string());  // argv[i] is a temporary: its bytes are copied at once
     std::vector<std::u16string> paths;
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
-    for (int i = 1; i < argc; ++i) {
-        const wxCharBuffer bytes = argv[i].fn_str();
-        if (!bytes.data() || bytes.length() == 0)
+    for (const std::string& argument : PathArguments(GivenArguments(), left)) {
+        if (argument.empty())
             continue;
-        std::filesystem::path path(std::string(bytes.data(), bytes.length()));
+        std::filesystem::path path(argument);
         if (path.is_relative())
             path = current / path;
         std::u16string text;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string>
 #include <vector>
 
 #include "app/core/app_context.h"
@@ -20,6 +21,10 @@ class Program final : public wxApp {
 public:
     Program();
     ~Program() override;
+
+    // The arguments after the program's name as the process got them, before the toolkit saw
+    // any; set once, before the toolkit starts.
+    static void SetGivenArguments(std::vector<std::string> arguments);
 
     bool OnInit() override;
     int OnRun() override;

@@ -65,10 +65,13 @@ void SettingsSheetDialog::Refuse()
     CallAfter([this, text] { WxPrompter(*this).Inform(text); });
 }
 
-bool ShowSettingsSheet(wxWindow* parent, SheetUse use)
+bool ShowSettingsSheet(wxWindow* parent, SheetUse use, std::string* notice)
 {
     SettingsSheetDialog dialog(parent, std::move(use));
-    return dialog.ShowModal() == wxID_OK;
+    const bool ok = dialog.ShowModal() == wxID_OK;
+    if (notice)
+        *notice = dialog.Sheet().Use().Notice();
+    return ok;
 }
 
 }  // namespace trimora_app

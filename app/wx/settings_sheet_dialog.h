@@ -7,6 +7,7 @@
 #include <wx/propdlg.h>
 
 #include <array>
+#include <string>
 
 #include "app/core/settings_sheet.h"
 #include "app/core/sheet_use.h"
@@ -34,7 +35,8 @@ private:
     std::array<SheetPagePanel*, SettingsSheet::kPageCount> m_panels{};
 };
 
-// Runs the sheet of use; true when it closed with OK and handed its results back.
-bool ShowSettingsSheet(wxWindow* parent, SheetUse use);
+// Runs the sheet of use; true when it closed with OK and handed its results back. notice (when
+// given) receives what handing back has to tell the user.
+bool ShowSettingsSheet(wxWindow* parent, SheetUse use, std::string* notice = nullptr);
 
 }  // namespace trimora_app

@@ -130,6 +130,9 @@ std::string EncodeRaiseRequest(std::span<const std::u16string> paths)
         payload += bytes;
         payload += '\0';
     }
+    // An empty entry ends the request, so that one without paths is not empty: the toolkit's
+    // connection never delivers an empty payload.
+    payload += '\0';
     return payload;
 }
 
@@ -138,10 +141,10 @@ std::vector<std::u16string> DecodeRaiseRequest(std::string_view payload)
     std::vector<std::u16string> paths;
     while (!payload.empty()) {
         const size_t end = payload.find('\0');
-        if (end == std::string_view::npos)
-            break;  // a request cut short keeps the paths it completed
+        if (end == std::string_view::npos || end == 0)
+            break;  // the end of the request, or a request cut short: the paths completed stay
         std::u16string path;
-        if (end > 0 && payload[0] == '/' && trimora::TextFromFsBytes(payload.substr(0, end), path))
+        if (payload[0] == '/' && trimora::TextFromFsBytes(payload.substr(0, end), path))
             paths.push_back(std::move(path));
         payload.remove_prefix(end + 1);
     }

@@ -38,7 +38,8 @@ private:
     std::unique_ptr<RaiseServer> m_server;
 };
 
-// The request's payload: every path as file-system bytes, each ended by NUL; and back.
+// The request's payload: every path as file-system bytes, each ended by NUL, then one more NUL;
+// and back.
 std::string EncodeRaiseRequest(std::span<const std::u16string> paths);
 std::vector<std::u16string> DecodeRaiseRequest(std::string_view payload);
 

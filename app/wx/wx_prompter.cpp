@@ -29,9 +29,13 @@ bool WxPrompter::AskYesNo(std::string_view text, bool yesIsDefault)
     return dialog.ShowModal() == wxID_YES;
 }
 
-void WxPrompter::Inform(std::string_view text)
+void WxPrompter::Inform(std::string_view text) { Tell(text, wxICON_INFORMATION); }
+
+void WxPrompter::Warn(std::string_view text) { Tell(text, wxICON_ERROR); }
+
+void WxPrompter::Tell(std::string_view text, long icon)
 {
-    wxMessageDialog dialog(&m_parent, MessageText(text), WxText(TextOf("message_caption")), wxOK | wxICON_INFORMATION);
+    wxMessageDialog dialog(&m_parent, MessageText(text), WxText(TextOf("message_caption")), wxOK | icon);
     dialog.SetOKLabel(WxText(TextOf("button_ok")));
     dialog.ShowModal();
 }

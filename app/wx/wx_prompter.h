@@ -13,8 +13,12 @@ public:
 
     bool AskYesNo(std::string_view text, bool yesIsDefault) override;
     void Inform(std::string_view text) override;
+    // A failure the user must know of, with the error icon.
+    void Warn(std::string_view text);
 
 private:
+    void Tell(std::string_view text, long icon);
+
     wxWindow& m_parent;
 };
 

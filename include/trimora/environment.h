@@ -2,6 +2,10 @@
 // mail client loads the add-in. One stateless instance lives as long as the engine library.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
 #include "trimora/api.h"
 #include "trimora/param.h"
 #include "trimora/queue.h"
@@ -52,3 +56,25 @@ TRIMORA_API HRESULT ApplyTrimoraQuality(ITrimoraQueue* queue, int32_t quality);
 // TRIMORA_E_NOT_FOUND when the root holds no queue element; E_FAIL for an unreadable or malformed
 // file or a queue element that does not load.
 TRIMORA_API HRESULT LoadTrimoraQueueSettings(ITrimoraQueue* queue, const char16_t* path);
+
+struct _xmlNode;
+
+namespace trimora {
+
+// The largest settings file the engine reads.
+inline constexpr size_t SettingsFileSizeLimit = size_t{4} << 20;
+
+// Called with a settings file's root element once the queue has loaded from it.
+using SettingsRootReader = std::function<HRESULT(_xmlNode* root)>;
+
+// Reads a settings file (at any path) as the engine reads its own: a file larger than
+// SettingsFileSizeLimit is refused before anything is parsed, and the document goes through the safe XML reader (no
+// network, no DTD, no entities). The root may have any name; the queue loads from its queue
+// element (the settings slots and the stored items), then readRoot, when given, reads the root.
+// E_INVALIDARG for a NULL queue or an empty path; E_FAIL for a missing, unreadable, malformed or
+// too large file, or one with a DTD; TRIMORA_E_NOT_FOUND when the root holds no queue element;
+// otherwise the queue's or the reader's result.
+TRIMORA_CXX_API HRESULT LoadSettingsFile(std::u16string_view path, ITrimoraQueue* queue,
+                                         const SettingsRootReader& readRoot = nullptr) noexcept;
+
+}  // namespace trimora

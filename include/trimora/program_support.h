@@ -38,6 +38,17 @@ public:
     virtual void Close() noexcept = 0;
 };
 
+// The queue that holds the children of a folder, archive or Office document item's last run; NULL
+// for any other item. No reference added.
+TRIMORA_CXX_API ITrimoraQueue* InnerQueueOf(ITrimoraItem* item) noexcept;
+// The path a report shows for child, an item of container's inner queue, when containerShown is
+// the path shown for container: inside a folder, containerShown, "/" and the file's path below the
+// folder; inside an archive or an Office document, containerShown, "!/" and the entry's name in it
+// (the child's own path after "!/" when it lies outside the engine's work folder). false only when
+// out of memory.
+TRIMORA_CXX_API bool ShownChildPath(std::u16string_view containerShown, ITrimoraItem* container, ITrimoraItem* child,
+                                    std::u16string& out) noexcept;
+
 // Moves a file, link or folder into the desktop's trash (the freedesktop.org Trash layout, the
 // trash of the path's own mount). When no trash can take it the entry stays where it is: S_OK,
 // E_INVALIDARG for an empty or relative path, E_FAIL otherwise; nothing is ever deleted.

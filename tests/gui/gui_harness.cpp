@@ -89,6 +89,31 @@ void MakeJpeg(const std::filesystem::path& path)
     std::filesystem::copy_file(cached, path, std::filesystem::copy_options::overwrite_existing);
 }
 
+std::vector<std::filesystem::path> Photos(int count, const std::string& stem)
+{
+    std::vector<std::filesystem::path> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(FilesFolder() / (stem + " " + std::to_string(i) + ".jpg"));
+        MakeJpeg(paths.back());
+    }
+    return paths;
+}
+
+bool HasOutput(const std::filesystem::path& photo)
+{
+    return std::filesystem::exists(photo.parent_path() /
+                                   (photo.stem().string() + ".trimmed" + photo.extension().string()));
+}
+
+void WriteSettingsWithAutomaticProcessing()
+{
+    trimora_app::AppContext context;
+    ASSERT_EQ(context.Initialize(), S_OK);
+    context.SetAutoQueue(true);
+    ASSERT_EQ(trimora_app::SaveSettings(context, SettingsPath()), S_OK);
+    context.Shutdown();
+}
+
 std::u16string EngineText(const std::filesystem::path& path)
 {
     std::u16string text;

@@ -58,6 +58,12 @@ std::string SettingsPath();
 std::filesystem::path FilesFolder();
 // A large photo-like JPEG, made once per build tree and copied to path.
 void MakeJpeg(const std::filesystem::path& path);
+// count copies of the photo in the files folder, "<stem> <n>.jpg", each of about 1 MB.
+std::vector<std::filesystem::path> Photos(int count, const std::string& stem = "写真");
+// Whether the output the program writes beside a photo ("name.trimmed.jpg") is there.
+bool HasOutput(const std::filesystem::path& photo);
+// A settings file of the defaults with automatic processing on, as the program writes it.
+void WriteSettingsWithAutomaticProcessing();
 std::u16string EngineText(const std::filesystem::path& path);
 
 // The frame's screen area as a PNG in the build tree; fails the test when the capture is blank

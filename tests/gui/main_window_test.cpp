@@ -42,16 +42,6 @@ bool QueueFinished(RunningProgram& program)
 
 class MainWindow : public testing::Test {
 protected:
-    // count copies of the photo, each of about 1 MB.
-    std::vector<fs::path> Photos(int count, const std::string& stem = "写真")
-    {
-        std::vector<fs::path> paths;
-        for (int i = 0; i < count; ++i) {
-            paths.push_back(FilesFolder() / (stem + " " + std::to_string(i) + ".jpg"));
-            MakeJpeg(paths.back());
-        }
-        return paths;
-    }
     static std::string UriList(const std::vector<fs::path>& paths) { return UriListOf(paths); }
     static std::string ListText(ItemList& list, long row, int column) { return Utf8(list.GetItemText(row, column)); }
 };

@@ -23,10 +23,7 @@ struct ChildItem {
 // before its own children. Nothing for an item that is no folder item.
 std::vector<ChildItem> ChildrenOf(const std::u16string& containerPath, ITrimoraItem* container);
 
-// The queue that holds the children of a folder, archive or Office document; NULL for others.
-ITrimoraQueue* InnerQueueOf(ITrimoraItem* item);
-
-// The path shown for child, an item of container's inner queue.
+// The path shown for child, an item of container's inner queue (the engine's own naming).
 std::u16string ChildPath(const std::u16string& containerPath, ITrimoraItem* container, ITrimoraItem* child);
 
 }  // namespace trimora_cli

@@ -88,7 +88,7 @@ private:
     // A folder, archive or Office document that begins: its files' events name its inner queue.
     void RememberContainer(const QueueEventRecord& record)
     {
-        ITrimoraQueue* inner = InnerQueueOf(record.item.Get());
+        ITrimoraQueue* inner = trimora::InnerQueueOf(record.item.Get());
         if (!inner || m_containers.contains(inner))
             return;
         m_containers[inner] = Container{PathOf(record), record.item};

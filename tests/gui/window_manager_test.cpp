@@ -1,0 +1,176 @@
+// The real program under a window manager, as a person's desktop treats it: closed by the
+// window manager (WM_DELETE_WINDOW, no other input), brought forward by a second start while it
+// is minimized or covered, and a close whose save fails said in a message box.
+#include <signal.h>
+
+#include <wx/image.h>
+
+#include <thread>
+
+#include "gui/desktop_tools.h"
+#include "gui/gui_harness.h"
+#include "gui/screen_session.h"
+
+namespace {
+
+using namespace guitest;
+namespace fs = std::filesystem;
+
+std::vector<std::string> Strings(const std::vector<fs::path>& paths)
+{
+    std::vector<std::string> texts;
+    for (const fs::path& path : paths)
+        texts.push_back(path.string());
+    return texts;
+}
+
+// The screen's pixels of area as an image.
+wxImage CaptureOf(const wxRect& area, const std::string& name)
+{
+    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                             std::to_string(area.x) + "+" + std::to_string(area.y);
+    guiscreen::Capture(TRIMORA_GUI_ARTIFACTS, name, crop);
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    wxImage image;
+    image.LoadFile(wxString::FromUTF8((fs::path(TRIMORA_GUI_ARTIFACTS) / (test + "-" + name + ".png")).string()),
+                   wxBITMAP_TYPE_PNG);
+    return image;
+}
+
+// The share of pixels that differ clearly between two captures of one size.
+double DifferingShare(const wxImage& a, const wxImage& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return 1.0;
+    const size_t pixels = static_cast<size_t>(a.GetWidth()) * static_cast<size_t>(a.GetHeight());
+    size_t differing = 0;
+    for (size_t i = 0; i < 3 * pixels; i += 3) {
+        int most = 0;
+        for (size_t c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(int{a.GetData()[i + c]} - int{b.GetData()[i + c]}));
+        differing += most > 48 ? 1 : 0;
+    }
+    return static_cast<double>(differing) / static_cast<double>(pixels);
+}
+
+class UnderAWindowManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (SharedGuiTools().empty())
+            GTEST_SKIP() << "the shared GUI tools are not beside the project";
+        ASSERT_TRUE(m_windowManager.Running());
+    }
+
+private:
+    WindowManager m_windowManager;
+};
+
+TEST_F(UnderAWindowManager, TheWindowManagersCloseEndsTheProgramWithItsWorkListSaved)
+{
+    struct Case {
+        const char* what;
+        int photos;
+    };
+    for (const Case c : {Case{"automatic processing, idle", 0}, Case{"while files are processed", 40}}) {
+        SCOPED_TRACE(c.what);
+        WriteSettingsWithAutomaticProcessing();
+        const std::vector<fs::path> photos = Photos(c.photos);
+        ProgramProcess program(Strings(photos), "close.err");
+        ASSERT_TRUE(WaitForListening(program)) << program.Errors();
+        const std::optional<unsigned long> window = FindProgramWindow();
+        ASSERT_TRUE(window);
+        if (c.photos > 0) {
+            // Closed once the first file is done, while the worker is on the next ones.
+            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            while (!HasOutput(photos.front()) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(20ms);
+            ASSERT_FALSE(HasOutput(photos.back())) << "the worker is still busy when the window is closed";
+        }
+        ScreenshotOfDisplay(c.photos > 0 ? "processing" : "idle");
+        ASSERT_TRUE(CloseAsTheWindowManager(*window));
+        const bool ended = program.ExitedWith(0, 10s);
+        if (!ended)
+            ScreenshotOfDisplay(c.photos > 0 ? "processing-still-open" : "idle-still-open");
+        ASSERT_TRUE(ended) << "the program ends once the worker is stopped and the settings are saved\n"
+                           << program.Errors();
+        const std::string settings = SettingsText();
+        EXPECT_NE(settings.find("IsAutoQueue=\"true\""), std::string::npos) << settings;
+        for (const fs::path& photo : photos)
+            EXPECT_TRUE(HasOutput(photo) || Occurrences(settings, Listed(photo)) == 1)
+                << photo << ": slimmed or still in the work list";
+    }
+}
+
+TEST_F(UnderAWindowManager, ASecondStartWithoutFilesBringsTheMinimizedOrCoveredWindowToTheFront)
+{
+    for (const bool minimize : {true, false}) {
+        SCOPED_TRACE(minimize ? "minimized" : "covered");
+        ProgramProcess first({}, "first.err");
+        ASSERT_TRUE(WaitForListening(first)) << first.Errors();
+        const std::optional<unsigned long> window = FindProgramWindow();
+        ASSERT_TRUE(window);
+        const std::optional<wxRect> area = GeometryOf(*window);
+        ASSERT_TRUE(area);
+        // The ribbon's tab row and panels as they are drawn at start.
+        const wxRect ribbon(area->x, area->y, area->width, 140);
+        const wxImage before = CaptureOf(ribbon, minimize ? "ribbon-at-start" : "ribbon-before-cover");
+
+        std::optional<CoveringWindow> cover;
+        if (minimize) {
+            ASSERT_TRUE(Minimize(*window));
+            EXPECT_TRUE(StateOf(*window).iconic);
+        } else {
+            cover.emplace();
+            ASSERT_TRUE(cover->Shown());
+            EXPECT_FALSE(StateOf(*window).onTop);
+        }
+        if (!minimize)
+            ScreenshotOfDisplay("covered");  // a minimized window leaves nothing to see
+
+        ProgramProcess second({}, "second.err");
+        EXPECT_TRUE(second.ExitedWith(0, 30s)) << second.Errors();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        WindowState state = StateOf(*window);
+        while (!(state.normal && state.onTop) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            state = StateOf(*window);
+        }
+        EXPECT_TRUE(state.normal) << "shown again";
+        EXPECT_TRUE(state.onTop) << "in front of the other windows";
+        std::this_thread::sleep_for(500ms);
+        ScreenshotOfDisplay(minimize ? "restored" : "uncovered");
+        const std::optional<wxRect> now = GeometryOf(*window);
+        ASSERT_TRUE(now);
+        const wxImage after = CaptureOf(wxRect(now->x, now->y, now->width, 140), minimize ? "ribbon-restored"
+                                                                                            : "ribbon-uncovered");
+        EXPECT_LT(DifferingShare(before, after), 0.02) << "the ribbon is painted as it was";
+        EXPECT_EQ(Occurrences(first.Errors(), "raise request (0 paths)"), 1u) << first.Errors();
+
+        first.Signal(SIGTERM);
+        EXPECT_TRUE(first.ExitedWith(0, 60s)) << first.Errors();
+    }
+}
+
+TEST_F(UnderAWindowManager, ASaveThatFailsAtCloseIsSaidInAMessageBoxBeforeTheWindowGoes)
+{
+    const std::vector<fs::path> photos = Photos(1);
+    ProgramProcess program(Strings(photos), "save.err");
+    ASSERT_TRUE(WaitForListening(program)) << program.Errors();
+    const std::optional<unsigned long> window = FindProgramWindow();
+    ASSERT_TRUE(window);
+    // Something in the way of the settings file: its temporary name is taken by a folder.
+    fs::create_directories(SettingsPath() + ".tmp/in-the-way");
+
+    ASSERT_TRUE(CloseAsTheWindowManager(*window));
+    const std::optional<unsigned long> message = FindDialog("PDFトリモラ", 15s);
+    ASSERT_TRUE(message) << "a message box says that the work list could not be saved\n" << program.Errors();
+    EXPECT_TRUE(program.Running()) << "the window waits for the message to be read";
+    std::this_thread::sleep_for(300ms);
+    ScreenshotOfDisplay("message");
+    ASSERT_TRUE(CloseAsTheWindowManager(*message));
+    EXPECT_TRUE(program.ExitedWith(0, 10s)) << program.Errors();
+    EXPECT_FALSE(fs::exists(SettingsPath())) << "nothing was written in the folder's place";
+}
+
+}  // namespace

@@ -95,7 +95,10 @@ wxRibbonButtonBar* AddButtons(wxRibbonPanel* panel, std::initializer_list<Button
     auto prompts = std::make_shared<std::map<int, wxString>>();
     for (const Button& b : buttons) {
         const wxBitmap image = Image(b.art, imageSize);
-        bar->AddButton(b.id, Label(b.labelKey), image, Tooltip(b.promptKey, b.labelKey), b.kind);
+        const wxBitmap small = imageSize == kSmallImage ? image : Image(b.art, kSmallImage);
+        // Disabled images made lighter: the bar's own grey copy leaves a black icon black.
+        bar->AddButton(b.id, Label(b.labelKey), image, small, image.ConvertToDisabled(), small.ConvertToDisabled(),
+                       b.kind, Tooltip(b.promptKey, b.labelKey));
         (*prompts)[b.id] = Prompt(b.promptKey);
     }
     // The hovered button's prompt in the status bar, as long as the pointer stays on it.

@@ -1,5 +1,6 @@
 #include "app/wx/status_bar.h"
 
+#include <algorithm>
 #include <array>
 
 #include "app/core/command_ids.h"
@@ -23,6 +24,10 @@ StatusBar::StatusBar(wxWindow* parent)
 {
     const std::array<int, 3> widths{-1, kProgressWidth + 8, kStopWidth + 8};
     SetFieldsCount(static_cast<int>(widths.size()), widths.data());
+    // As tall as the Japanese texts need: the bar's own height follows the font's Latin letters,
+    // and a text that does not fit is cut and leaves its lower pixels behind when it changes.
+    const int textHeight = GetTextExtent(WxText(TextOf("state_closing")) + WxText(texts::kStateEmpty)).y;
+    SetMinHeight(std::max(GetSize().y, textHeight + 2 * GetBorderY() + 6));
     m_progress->Hide();
     m_stop->Hide();
     m_stop->SetToolTip(WxText(TextOf("queue_stop")));

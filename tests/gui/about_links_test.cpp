@@ -3,14 +3,18 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "app/core/about_box.h"
 #include "app/core/command_ids.h"
+#include "app/core/strings.h"
 #include "app/core/web_links.h"
 #include "app/wx/about_box.h"
+#include "app/wx/main_view.h"
+#include "gui/desktop_tools.h"
 #include "gui/gui_harness.h"
 
 namespace {
@@ -67,6 +71,26 @@ TEST(AboutAndLinks, HelpAndTheWebPagesGoToTheDesktopsOpener)
     EXPECT_NE(std::find(opened.begin(), opened.end(), ProductPageAddress()), opened.end());
     EXPECT_NE(std::find(opened.begin(), opened.end(), update), opened.end());
     EXPECT_TRUE(update.ends_with("version=%E4%B8%8D%E6%98%8E")) << update;
+}
+
+TEST(AboutAndLinks, TheHelpPageThatF1OpensDescribesTheMailAddinTheProgramSwitchesOn)
+{
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    wxUIActionSimulator person;
+    person.MouseMove(frame.View().GetScreenRect().GetPosition() + wxPoint(200, 200));
+    person.MouseClick();
+    PumpFor(200ms);
+    person.Char(WXK_F1);
+    std::vector<std::string> opened;
+    ASSERT_TRUE(PumpUntil([&] {
+        opened = OpenedByTheDesktop();
+        return !opened.empty();
+    }));
+    const std::string page = ReadWholeFile(opened.front());
+    EXPECT_EQ(page.find("まだ使えません"), std::string::npos) << "the add-in is usable today";
+    for (const std::string_view key : {"addin_settings", "addin_use"})
+        EXPECT_NE(page.find(std::string(TextOf(key))), std::string::npos) << "names " << TextOf(key);
 }
 
 }  // namespace

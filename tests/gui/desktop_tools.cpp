@@ -81,8 +81,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, Options options
     posix_spawn_file_actions_init(&actions);
     const std::string input = options.input ? options.input->string() : "/dev/null";
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (options.separateOutput)
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
@@ -226,8 +225,8 @@ CoveringWindow::CoveringWindow()
 
 std::unique_ptr<ChildProcess> StartDrop(wxPoint screenPoint, const std::vector<std::string>& items, bool asText)
 {
-    std::vector<std::string> argv{kPython, (SharedGuiTools() / "xdnd_drop.py").string(),
-                                  std::to_string(screenPoint.x), std::to_string(screenPoint.y)};
+    std::vector<std::string> argv{kPython, (SharedGuiTools() / "xdnd_drop.py").string(), std::to_string(screenPoint.x),
+                                  std::to_string(screenPoint.y)};
     if (asText)
         argv.push_back("--text");
     argv.insert(argv.end(), items.begin(), items.end());

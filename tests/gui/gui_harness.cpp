@@ -142,6 +142,20 @@ void Screenshot(wxWindow& window, const std::string& name)
 
 void ScreenshotOfDisplay(const std::string& name) { Capture(name, {}); }
 
+wxImage CaptureArea(const wxRect& area, const std::string& name)
+{
+    guiscreen::Capture(TRIMORA_GUI_ARTIFACTS, name,
+                       std::to_string(area.width) + "x" + std::to_string(area.height) + "+" + std::to_string(area.x) +
+                           "+" + std::to_string(area.y),
+                       true);
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    wxImage image;
+    image.LoadFile(
+        wxString::FromUTF8((std::filesystem::path(TRIMORA_GUI_ARTIFACTS) / (test + "-" + name + ".png")).string()),
+        wxBITMAP_TYPE_PNG);
+    return image;
+}
+
 std::string Utf8(const wxString& text) { return guiscreen::Utf8(text); }
 
 std::string UriListOf(std::span<const std::filesystem::path> paths)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/dnd.h>
+#include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
@@ -71,6 +72,9 @@ std::u16string EngineText(const std::filesystem::path& path);
 void Screenshot(wxWindow& window, const std::string& name);
 // The whole display, for windows of other processes.
 void ScreenshotOfDisplay(const std::string& name);
+// The screen's pixels of area (screen coordinates), saved as a screenshot and loaded; its
+// colours are the caller's to judge.
+wxImage CaptureArea(const wxRect& area, const std::string& name);
 
 std::string Utf8(const wxString& text);
 // A text/uri-list as file managers write it: every byte outside the unreserved set as %XX, each

@@ -19,6 +19,7 @@
 #include "app/wx/main_view.h"
 #include "app/wx/payload_formats.h"
 #include "app/wx/status_bar.h"
+#include "corpus/support/tool_run.h"
 #include "gui/gui_harness.h"
 #include "trimora/program_support.h"
 
@@ -46,6 +47,60 @@ protected:
     static std::string ListText(ItemList& list, long row, int column) { return Utf8(list.GetItemText(row, column)); }
 };
 
+// The button bar that holds a command's button, searched below window.
+wxRibbonButtonBar* BarOf(wxWindow& window, int id)
+{
+    if (auto* bar = dynamic_cast<wxRibbonButtonBar*>(&window); bar && bar->GetItemById(id))
+        return bar;
+    for (wxWindow* child : window.GetChildren())
+        if (wxRibbonButtonBar* found = BarOf(*child, id))
+            return found;
+    return nullptr;
+}
+
+// The darkest pixel (0 black .. 255 white) of a large button's image as the screen shows it.
+int DarkestOfButtonImage(MainFrame& frame, int id, const std::string& name)
+{
+    wxRibbonButtonBar* bar = BarOf(frame.RibbonBar(), id);
+    if (!bar)
+        return -1;
+    const wxRect button = bar->GetItemRect(id);
+    // The 32-pixel image sits centred at the top of the button, above its label.
+    const wxPoint corner = bar->ClientToScreen(wxPoint(button.x + button.width / 2 - 16, button.y + 2));
+    const wxImage image = CaptureArea(wxRect(corner, wxSize(32, 32)), name);
+    int darkest = 255;
+    const unsigned char* rgb = image.GetData();
+    for (int i = 0; image.IsOk() && i < image.GetWidth() * image.GetHeight(); ++i)
+        darkest = std::min(darkest, (rgb[3 * i] * 299 + rgb[3 * i + 1] * 587 + rgb[3 * i + 2] * 114) / 1000);
+    return darkest;
+}
+
+// How many pixels of the status bar's first field, right of its text, differ from the field's own
+// background: a text that was there before and was not painted over.
+int LeftoverPixels(MainFrame& frame, const std::string& name)
+{
+    StatusBar& status = frame.Status();
+    wxRect field;
+    status.GetFieldRect(0, field);
+    const int textEnd = status.GetTextExtent(status.StateText()).x + 12;
+    const wxRect rest(status.ClientToScreen(wxPoint(textEnd, 0)),
+                      wxSize(field.GetRight() - textEnd, status.GetSize().y));
+    const wxImage image = CaptureArea(rest, name);
+    if (!image.IsOk())
+        return -1;
+    const unsigned char* rgb = image.GetData();
+    const size_t pixels = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+    const size_t background = 3 * static_cast<size_t>(image.GetWidth() / 2);  // the first row's middle
+    int differing = 0;
+    for (size_t i = 0; i < pixels; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int{rgb[3 * i + c]} - int{rgb[background + c]}) > 40) {
+                ++differing;
+                break;
+            }
+    return differing;
+}
+
 TEST_F(MainWindow, StartsEmptyWithTheTitleTheHintAndTheDefaultQuality)
 {
     RunningProgram program;
@@ -67,18 +122,13 @@ TEST_F(MainWindow, StartsEmptyWithTheTitleTheHintAndTheDefaultQuality)
     header.SetMask(wxLIST_MASK_TEXT);
     ASSERT_TRUE(frame.View().Targets().GetColumn(3, header));
     EXPECT_EQ(Utf8(header.GetText()), "トリモ率");
+    // Disabled buttons look disabled, dark images too; the state text fits its field.
+    for (const int id : {ID_EDIT_SELECT_ALL, ID_ITEM_DELETE, ID_EDIT_PASTE})
+        EXPECT_GT(DarkestOfButtonImage(frame, id, "disabled-" + std::to_string(id)), 90) << id;
+    wxRect field;
+    ASSERT_TRUE(frame.Status().GetFieldRect(0, field));
+    EXPECT_GE(field.height, frame.Status().GetTextExtent(frame.Status().StateText()).y);
     Screenshot(frame, "start");
-}
-
-// The button bar that holds a command's button, searched below window.
-wxRibbonButtonBar* BarOf(wxWindow& window, int id)
-{
-    if (auto* bar = dynamic_cast<wxRibbonButtonBar*>(&window); bar && bar->GetItemById(id))
-        return bar;
-    for (wxWindow* child : window.GetChildren())
-        if (wxRibbonButtonBar* found = BarOf(*child, id))
-            return found;
-    return nullptr;
 }
 
 TEST_F(MainWindow, TheStatusBarShowsTheHoveredButtonsPrompt)
@@ -99,6 +149,8 @@ TEST_F(MainWindow, TheStatusBarShowsTheHoveredButtonsPrompt)
     Screenshot(frame, "prompt");
     pointer.MouseMove(frame.View().GetScreenRect().GetPosition() + wxPoint(200, 200));
     EXPECT_TRUE(PumpUntil([&] { return Utf8(frame.Status().StateText()) == "ファイル/フォルダを追加できます"; }, 10s));
+    PumpFor(200ms);
+    EXPECT_EQ(LeftoverPixels(frame, "after-prompt"), 0) << "nothing of the longer prompt is left beside the text";
 }
 
 TEST_F(MainWindow, DroppedFilesWithJapaneseNamesAreSlimmedIntoTheReportAndTheLog)
@@ -177,6 +229,45 @@ TEST_F(MainWindow, TheAddFilesCommandAddsTheChosenFile)
     EXPECT_EQ(ListText(program.Frame().View().Targets(), 0, 0), "追加.jpg");
     wxTEST_DIALOG(program.Command(ID_ITEM_FILE_ADD), wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
     EXPECT_EQ(program.Frame().View().Targets().GetItemCount(), 1);
+}
+
+TEST_F(MainWindow, TheReportShowsWhatArchivesAndDocumentsHeldBelowTheirOwnPaths)
+{
+    const fs::path examples = FilesFolder() / "examples";
+    const corpus::ToolRun made = corpus::RunTool({TRIMORA_MAKE_EXAMPLES_PATH, examples.string()}, 120s);
+    ASSERT_TRUE(made.ExitedWith(0)) << made.Describe();
+    const fs::path document = examples / "proposal.docx";
+    const fs::path inside = FilesFolder() / "アルバム用.jpg";
+    MakeJpeg(inside);
+    const fs::path album = FilesFolder() / "アルバム.zip";
+    const corpus::ToolRun zipped = corpus::RunTool(
+        {"/usr/bin/python3", "-c",
+         "import sys, zipfile\n"
+         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z: z.write(sys.argv[2], '写真 一.jpg')",
+         album.string(), inside.string()},
+        60s);
+    ASSERT_TRUE(zipped.ExitedWith(0)) << zipped.Describe();
+
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    Drop(program, UriList({document, album}));
+    program.Command(ID_QUEUE_START);
+    ASSERT_TRUE(PumpUntil([&] { return QueueFinished(program); }, 120s));
+    frame.View().SelectTab(ActiveTab::Report);
+    PumpFor(200ms);
+    ItemList& report = frame.View().Report();
+    bool albumEntry = false;
+    int documentPictures = 0;
+    for (long row = 0; row < report.GetItemCount(); ++row) {
+        const std::string name = ListText(report, row, 0);
+        const std::string folder = ListText(report, row, 1);
+        EXPECT_EQ(folder.find("/.trimora-"), std::string::npos) << "no private work folder: " << folder;
+        albumEntry = albumEntry || (name == "写真 一.jpg" && folder == album.string() + "!");
+        documentPictures += folder == document.string() + "!/word/media" ? 1 : 0;
+    }
+    EXPECT_TRUE(albumEntry) << "the archive's entry below the archive";
+    EXPECT_GT(documentPictures, 0) << "the document's pictures below the document";
+    Screenshot(frame, "report-of-containers");
 }
 
 TEST_F(MainWindow, StopWhileAnItemIsProcessingLeavesTheRestReadyAndNoPartialFiles)

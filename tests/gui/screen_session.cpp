@@ -49,7 +49,7 @@ void PumpFor(std::chrono::milliseconds duration)
     PumpUntil([] { return false; }, duration);
 }
 
-void Capture(const std::filesystem::path& folder, const std::string& name, const std::string& crop)
+void Capture(const std::filesystem::path& folder, const std::string& name, const std::string& crop, bool measurement)
 {
     std::filesystem::create_directories(folder);
     const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -63,6 +63,8 @@ void Capture(const std::filesystem::path& folder, const std::string& name, const
 
     wxImage image;
     ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG)) << file;
+    if (measurement)
+        return;
     std::set<uint32_t> colours;
     const unsigned char* rgb = image.GetData();
     const size_t pixels = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());

@@ -20,8 +20,10 @@ void PumpFor(std::chrono::milliseconds duration);
 
 // The X server's own pixels of area ("WxH+X+Y"; the whole display when empty), taken by another
 // program while this one keeps painting, as folder/<test>-<name>.png; fails the test on a blank
-// or one-colour capture.
-void Capture(const std::filesystem::path& folder, const std::string& name, const std::string& crop);
+// or one-colour capture unless the capture is a measurement (of a small area, whose colours
+// the caller judges).
+void Capture(const std::filesystem::path& folder, const std::string& name, const std::string& crop,
+             bool measurement = false);
 
 std::string Utf8(const wxString& text);
 

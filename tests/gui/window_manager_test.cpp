@@ -9,7 +9,6 @@
 
 #include "gui/desktop_tools.h"
 #include "gui/gui_harness.h"
-#include "gui/screen_session.h"
 
 namespace {
 
@@ -22,19 +21,6 @@ std::vector<std::string> Strings(const std::vector<fs::path>& paths)
     for (const fs::path& path : paths)
         texts.push_back(path.string());
     return texts;
-}
-
-// The screen's pixels of area as an image.
-wxImage CaptureOf(const wxRect& area, const std::string& name)
-{
-    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
-                             std::to_string(area.x) + "+" + std::to_string(area.y);
-    guiscreen::Capture(TRIMORA_GUI_ARTIFACTS, name, crop);
-    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-    wxImage image;
-    image.LoadFile(wxString::FromUTF8((fs::path(TRIMORA_GUI_ARTIFACTS) / (test + "-" + name + ".png")).string()),
-                   wxBITMAP_TYPE_PNG);
-    return image;
 }
 
 // The share of pixels that differ clearly between two captures of one size.
@@ -114,7 +100,7 @@ TEST_F(UnderAWindowManager, ASecondStartWithoutFilesBringsTheMinimizedOrCoveredW
         ASSERT_TRUE(area);
         // The ribbon's tab row and panels as they are drawn at start.
         const wxRect ribbon(area->x, area->y, area->width, 140);
-        const wxImage before = CaptureOf(ribbon, minimize ? "ribbon-at-start" : "ribbon-before-cover");
+        const wxImage before = CaptureArea(ribbon, minimize ? "ribbon-at-start" : "ribbon-before-cover");
 
         std::optional<CoveringWindow> cover;
         if (minimize) {
@@ -142,8 +128,8 @@ TEST_F(UnderAWindowManager, ASecondStartWithoutFilesBringsTheMinimizedOrCoveredW
         ScreenshotOfDisplay(minimize ? "restored" : "uncovered");
         const std::optional<wxRect> now = GeometryOf(*window);
         ASSERT_TRUE(now);
-        const wxImage after = CaptureOf(wxRect(now->x, now->y, now->width, 140), minimize ? "ribbon-restored"
-                                                                                            : "ribbon-uncovered");
+        const wxImage after =
+            CaptureArea(wxRect(now->x, now->y, now->width, 140), minimize ? "ribbon-restored" : "ribbon-uncovered");
         EXPECT_LT(DifferingShare(before, after), 0.02) << "the ribbon is painted as it was";
         EXPECT_EQ(Occurrences(first.Errors(), "raise request (0 paths)"), 1u) << first.Errors();
 

@@ -256,16 +256,16 @@ constexpr auto kTable = std::to_array<StringEntry>({
     Invented(0, "button_ok", "OK"),
     // Settings files that cannot be read or written
     Invented(0, "settings_unreadable_kept",
-             "設定ファイル「%s」を読み込めなかったため、既定の設定で起動しました。"
+             "設定ファイル「%s」を読み込めなかったため、既定の設定で起動しました。\n"
              "読み込めなかったファイルは「%s」として残してあります。"),
     Invented(0, "settings_unreadable_not_kept",
-             "設定ファイル「%s」を読み込めず、別の名前で残すこともできませんでした（%s）。"
+             "設定ファイル「%s」を読み込めず、別の名前で残すこともできませんでした（%s）。\n"
              "既定の設定で起動しました。このファイルは終了時にも上書きしません。"),
     Invented(0, "mail_settings_unreadable_kept",
-             "Outlookアドインの設定ファイル「%s」を読み込めなかったため、新しい設定で保存しました。"
+             "Outlookアドインの設定ファイル「%s」を読み込めなかったため、新しい設定で保存しました。\n"
              "読み込めなかったファイルは「%s」として残してあります。"),
     Invented(0, "mail_settings_unreadable_not_kept",
-             "Outlookアドインの設定ファイル「%s」を読み込めず、別の名前で残すこともできなかったため、"
+             "Outlookアドインの設定ファイル「%s」を読み込めず、別の名前で残すこともできなかったため、\n"
              "設定を保存しませんでした（%s）。"),
     Invented(0, "settings_save_failed",
              "設定ファイル「%s」を保存できませんでした（%s）。\n処理対象ファイルリストと設定は保存されていません。"),

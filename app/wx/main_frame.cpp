@@ -157,6 +157,16 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
     });
     m_clipboard.Refresh();
     m_clipboardTimer.Start(1000);
+    // A restored window is laid out and painted as after a resize: the ribbon's tab row and
+    // background are otherwise left unpainted by some window managers.
+    Bind(wxEVT_ICONIZE, [this](wxIconizeEvent& event) {
+        event.Skip();
+        if (!event.IsIconized())
+            CallAfter([this] {
+                SendSizeEvent();
+                m_ribbon.bar->Refresh();
+            });
+    });
 
     wxAcceleratorEntry keys[] = {
         {wxACCEL_CTRL, 'V', ID_EDIT_PASTE},
@@ -188,7 +198,11 @@ void MainFrame::ShowInLog(std::string_view notice)
 {
     if (notice.empty())
         return;
-    m_log->AppendLine(notice);
+    for (size_t start = 0; start <= notice.size();) {
+        const size_t end = std::min(notice.find('\n', start), notice.size());
+        m_log->AppendLine(notice.substr(start, end - start));
+        start = end + 1;
+    }
     if (!LogPaneShown())
         ToggleLogPane();
 }

@@ -64,7 +64,7 @@ private:
     void OnClose(wxCloseEvent& event);
     // The settings file written; a failure is said in a message box before the window goes.
     void SaveAtClose();
-    // A line for the user in the log pane, which is shown for it.
+    // Lines for the user ("\n" between them) in the log pane, which is shown for them.
     void ShowInLog(std::string_view notice);
     bool HandleFrameCommand(int id);
     const UiState& Snapshot();

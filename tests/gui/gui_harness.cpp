@@ -198,6 +198,16 @@ std::vector<std::string> OpenedByTheDesktop()
     return lines;
 }
 
+wxRibbonButtonBar* BarOf(wxWindow& window, int id)
+{
+    if (auto* bar = dynamic_cast<wxRibbonButtonBar*>(&window); bar && bar->GetItemById(id))
+        return bar;
+    for (wxWindow* child : window.GetChildren())
+        if (wxRibbonButtonBar* found = BarOf(*child, id))
+            return found;
+    return nullptr;
+}
+
 int AnswerMessage::OnInvoked(wxMessageDialog* dialog) const
 {
     *m_text = Utf8(dialog->GetMessage());

@@ -8,6 +8,7 @@
 #include <wx/dnd.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
+#include <wx/ribbon/buttonbar.h>
 #include <wx/testing.h>
 
 #include <chrono>
@@ -84,6 +85,9 @@ std::string UriListOf(std::span<const std::filesystem::path> paths);
 wxDragResult DropUriList(trimora_app::MainFrame& frame, const std::string& uriList, bool overTargets = true);
 // What the stand-in for the desktop's opener was asked to open, a line each.
 std::vector<std::string> OpenedByTheDesktop();
+
+// The ribbon's button bar below window that holds a command's button; null when none does.
+wxRibbonButtonBar* BarOf(wxWindow& window, int id);
 
 // Answers a message box with answer, checking its caption and keeping its text.
 class AnswerMessage : public wxExpectModalBase<wxMessageDialog> {

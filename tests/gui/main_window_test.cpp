@@ -47,17 +47,6 @@ protected:
     static std::string ListText(ItemList& list, long row, int column) { return Utf8(list.GetItemText(row, column)); }
 };
 
-// The button bar that holds a command's button, searched below window.
-wxRibbonButtonBar* BarOf(wxWindow& window, int id)
-{
-    if (auto* bar = dynamic_cast<wxRibbonButtonBar*>(&window); bar && bar->GetItemById(id))
-        return bar;
-    for (wxWindow* child : window.GetChildren())
-        if (wxRibbonButtonBar* found = BarOf(*child, id))
-            return found;
-    return nullptr;
-}
-
 // The darkest pixel (0 black .. 255 white) of a large button's image as the screen shows it.
 int DarkestOfButtonImage(MainFrame& frame, int id, const std::string& name)
 {

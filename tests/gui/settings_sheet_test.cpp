@@ -20,6 +20,7 @@
 #include "app/core/conversion_page.h"
 #include "app/core/page_layouts.h"
 #include "app/core/strings.h"
+#include "app/wx/log_pane.h"
 #include "app/wx/main_view.h"
 #include "app/wx/settings_sheet_dialog.h"
 #include "gui/gui_harness.h"
@@ -55,17 +56,6 @@ void WithSheet(const std::function<void()>& open, const std::function<void(Setti
     });
     open();
     EXPECT_TRUE(ran);
-}
-
-// The button bar below window that holds a command's button.
-wxRibbonButtonBar* BarOf(wxWindow& window, int id)
-{
-    if (auto* bar = dynamic_cast<wxRibbonButtonBar*>(&window); bar && bar->GetItemById(id))
-        return bar;
-    for (wxWindow* child : window.GetChildren())
-        if (wxRibbonButtonBar* found = BarOf(*child, id))
-            return found;
-    return nullptr;
 }
 
 // A click on the ribbon's button of id, as the button bar reports it.
@@ -326,6 +316,30 @@ TEST(SettingsSheet, TheMailSheetSwitchesTheAddinOnAndOffInTheRegistryAndSavesThe
               });
     EXPECT_EQ(GetTrimoraEnvironment()->IsMailAddinEnabled(), S_FALSE);
     EXPECT_EQ(FileText(registry).find(key), std::string::npos);
+}
+
+TEST(SettingsSheet, AMailSettingsFileThatCannotBeReadIsKeptBesideBeforeTheSheetWritesANewOne)
+{
+    const fs::path mail = fs::path(SettingsPath()).parent_path() / "TrimoraSettingsForMail.xml";
+    fs::create_directories(mail.parent_path());
+    const std::string unreadable = "<TrimoraSettings><TrimoraQueue ClassName=\"TrimoraQueue\"";
+    std::ofstream(mail, std::ios::binary) << unreadable;
+    RunningProgram program;
+    WithSheet([&] { ClickRibbon(program, ID_OUTLOOKADDIN_SETTINGS); },
+              [&](SettingsSheetDialog& sheet) { Press(sheet, wxID_OK); });
+    std::vector<fs::path> kept;
+    for (const fs::directory_entry& entry : fs::directory_iterator(mail.parent_path()))
+        if (entry.path().filename().string().starts_with("TrimoraSettingsForMail.xml.unreadable-"))
+            kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(FileText(kept.front()), unreadable) << "kept byte for byte";
+    ComPtr<ITrimoraQueue> saved;
+    ASSERT_EQ(CreateTrimoraQueue(saved.Put()), S_OK);
+    EXPECT_EQ(GetTrimoraEnvironment()->LoadMailSettings(saved.Get(), false), S_OK) << "a new file that loads";
+    EXPECT_TRUE(program.Frame().LogPaneShown());
+    const std::string log = Utf8(program.Frame().Log().Text().GetValue());
+    EXPECT_NE(log.find(kept.front().string()), std::string::npos) << log;
+    Screenshot(program.Frame(), "mail-file-kept");
 }
 
 TEST(SettingsSheet, TheItemSheetGivesTheMarkedRowItsOwnRulesAndLeavesTheQueuesAlone)

@@ -256,6 +256,7 @@ TEST_F(MainWindow, TheReportShowsWhatArchivesAndDocumentsHeldBelowTheirOwnPaths)
     }
     EXPECT_TRUE(albumEntry) << "the archive's entry below the archive";
     EXPECT_GT(documentPictures, 0) << "the document's pictures below the document";
+    report.SetColumnWidth(1, 560);  // as a person widens the column to read the paths
     Screenshot(frame, "report-of-containers");
 }
 

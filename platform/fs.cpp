@@ -230,35 +230,92 @@ FsError ReadNames(int dirFd, std::vector<std::pair<std::string, FileKind>>& name
     }
 }
 
-constexpr int kMaxTreeDepth = 1024;
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Empties the open folder depth-first. Every sub-folder is opened relative to its parent with
-// O_NOFOLLOW, so a link (or a folder swapped for one) is removed as a link, never entered.
-FsError RemoveContents(int dirFd, int depth)
+// A folder on the way down while a tree is removed: which one it is, its name in its parent,
+// and its sub-folders still to empty.
+struct FolderBeingEmptied {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+    std::vector<std::string> folders;
+};
+
+// Removes everything in the open folder but its sub-folders, whose names it collects.
+FsError RemoveFilesIn(int dirFd, std::vector<std::string>& folders)
 {
-    if (depth > kMaxTreeDepth)
-        return FsError::Other;
     std::vector<std::pair<std::string, FileKind>> names;
     if (const FsError error = ReadNames(dirFd, names); error != FsError::Ok)
         return error;
-    for (const auto& [name, kind] : names) {
+    for (auto& [name, kind] : names) {
         if (kind == FileKind::Directory) {
-            UniqueFd child(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (child) {
-                if (const FsError error = RemoveContents(child.get(), depth + 1); error != FsError::Ok)
-                    return error;
-                child.reset();
-                if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            folders.push_back(std::move(name));
+            continue;
+        }
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT)
+            continue;
+        if (errno != EISDIR)
+            return LastFsError();
+        folders.push_back(std::move(name));  // a folder now
+    }
+    return FsError::Ok;
+}
+
+FsError BeginFolder(int dirFd, std::string name, FolderBeingEmptied& folder)
+{
+    struct stat st;
+    if (::fstat(dirFd, &st) != 0)
+        return LastFsError();
+    folder.device = st.st_dev;
+    folder.inode = st.st_ino;
+    folder.name = std::move(name);
+    return RemoveFilesIn(dirFd, folder.folders);
+}
+
+// Empties the open folder depth-first with one folder open at a time, whatever the depth: the
+// way down opens each sub-folder relative to its parent with O_NOFOLLOW, so a link (or a folder
+// swapped for one) is removed as a link, never entered; the way back up opens "..", which must
+// be the folder it came from (one moved meanwhile stops the removal rather than lead elsewhere).
+FsError RemoveContents(int dirFd)
+{
+    UniqueFd current(::openat(dirFd, ".", kFolderOpenFlags));
+    if (!current)
+        return LastFsError();
+    std::vector<FolderBeingEmptied> path(1);
+    if (const FsError error = BeginFolder(current.get(), std::string(), path.back()); error != FsError::Ok)
+        return error;
+    while (!path.back().folders.empty() || path.size() > 1) {
+        if (!path.back().folders.empty()) {
+            std::string name = std::move(path.back().folders.back());
+            path.back().folders.pop_back();
+            UniqueFd child(::openat(current.get(), name.c_str(), kFolderOpenFlags));
+            if (!child) {
+                if (errno == ENOENT)
+                    continue;
+                if (errno != ENOTDIR && errno != ELOOP)
                     return LastFsError();
+                if (::unlinkat(current.get(), name.c_str(), 0) != 0 && errno != ENOENT)
+                    return LastFsError();  // no longer a folder: removed as what it is now
                 continue;
             }
-            if (errno == ENOENT)
-                continue;
-            if (errno != ENOTDIR && errno != ELOOP)
-                return LastFsError();
-            // No longer a folder: removed below as what it is now.
+            FolderBeingEmptied next;
+            if (const FsError error = BeginFolder(child.get(), std::move(name), next); error != FsError::Ok)
+                return error;
+            path.push_back(std::move(next));
+            current = std::move(child);
+            continue;
         }
-        if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT)
+        UniqueFd parent(::openat(current.get(), "..", kFolderOpenFlags));
+        struct stat st;
+        if (!parent || ::fstat(parent.get(), &st) != 0)
+            return LastFsError();
+        const FolderBeingEmptied& above = path[path.size() - 2];
+        if (st.st_dev != above.device || st.st_ino != above.inode)
+            return FsError::Other;  // moved while it was emptied
+        current = std::move(parent);
+        const std::string emptied = std::move(path.back().name);
+        path.pop_back();
+        if (::unlinkat(current.get(), emptied.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
             return LastFsError();
     }
     return FsError::Ok;
@@ -653,7 +710,7 @@ try {
         return LastFsError();
     if (!SameInode(opened, st))
         return FsError::Other;  // swapped while we looked
-    if (const FsError error = RemoveContents(dirFd.get(), 0); error != FsError::Ok)
+    if (const FsError error = RemoveContents(dirFd.get()); error != FsError::Ok)
         return error;
     dirFd.reset();
     if (::rmdir(bytes.c_str()) != 0)

@@ -113,7 +113,8 @@ FsError MoveFile(std::u16string_view source, std::u16string_view target, bool re
 // read-only file.
 FsError DeleteFile(std::u16string_view path);
 
-// Removes a file, a link or a whole folder tree depth-first without following any link.
+// Removes a file, a link or a whole folder tree depth-first without following any link, at any
+// depth with only a few descriptors open.
 FsError DeleteTree(std::u16string_view path);
 
 }  // namespace plat

@@ -8,7 +8,6 @@
 #include "engine/foundation/guarded_call.h"
 #include "engine/foundation/memory_data.h"
 #include "engine/foundation/path_helpers.h"
-#include "engine/slimming/archives/archive_nesting.h"
 #include "engine/slimming/archives/archive_work.h"
 #include "engine/slimming/archives/zip/zip_reader.h"
 #include "engine/slimming/archives/zip/zip_writer.h"
@@ -207,10 +206,7 @@ HRESULT CTrimoraUtil::ExtractArchive(const char16_t* zipPath, const char16_t* de
             target += TextOf(subFolder);
         }
         CreateFolderLevels(target.c_str());
-        ZipExtractOptions options;
-        options.cancel = cancel;
-        options.nestingDepth = CurrentArchiveNesting();
-        return ExtractZip(TextOf(zipPath), target, options);
+        return ExtractZip(TextOf(zipPath), target, NestedExtractOptions(cancel, false));
     });
 }
 

@@ -27,6 +27,12 @@ inline constexpr HRESULT TRIMORA_E_NO_OVERWRITE = MakeResult(0x80041004);
 inline constexpr HRESULT TRIMORA_E_ORIGINAL_CHANGED = MakeResult(0x80041005);
 // An archive exceeds what the engine reads: entries, sizes, ratio, overlapping entries, nesting.
 inline constexpr HRESULT TRIMORA_E_ARCHIVE_LIMIT = MakeResult(0x80041006);
+// An archive whose directory cannot be read whole: its end records, or a directory that does not
+// hold what they state.
+inline constexpr HRESULT TRIMORA_E_ARCHIVE_DAMAGED = MakeResult(0x80041007);
+// The folder an archive is unpacked into (the temporary folder, for a work folder) has too little
+// room left for it.
+inline constexpr HRESULT TRIMORA_E_UNPACK_NO_ROOM = MakeResult(0x80041008);
 inline constexpr HRESULT TRIMORA_E_NO_MORE_ITEMS = MakeResult(0x80041068);
 inline constexpr HRESULT TRIMORA_E_NOT_FOUND = MakeResult(0x80041072);
 inline constexpr HRESULT TRIMORA_E_PASSWORD_PROTECTED = MakeResult(0x800412C0);

@@ -16,6 +16,7 @@
 
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
+#include "support/deep_tree.h"
 #include "support/saved_env.h"
 #include "support/temp_folder.h"
 
@@ -487,6 +488,19 @@ TEST_F(FsTest, DeleteTreeRemovesLinksButNotWhatTheyPointTo)
     EXPECT_EQ(ReadBytes(P("outside/keep.txt")), "outside");
 
     EXPECT_EQ(plat::DeleteTree(W("missing")), FsError::NotFound);
+}
+
+// Deeper than any path reaches (3,000 levels of "d/"), with few descriptors to spare: the whole
+// tree goes all the same.
+TEST_F(FsTest, DeleteTreeRemovesATreeOfAnyDepthWithFewDescriptors)
+{
+    MakeFolder("deep");
+    testsupport::MakeDeepChain(P("deep"), "d", 3000);
+    {
+        const testsupport::LowDescriptorLimit limit(8);
+        ASSERT_EQ(plat::DeleteTree(W("deep")), FsError::Ok);
+    }
+    EXPECT_FALSE(Exists(P("deep")));
 }
 
 TEST_F(FsTest, DeleteTreeTakesWildcardCharactersLiterally)

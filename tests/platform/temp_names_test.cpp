@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs.h"
+#include "support/deep_tree.h"
 #include "support/leftover_files.h"
 #include "support/temp_folder.h"
 
@@ -121,6 +122,20 @@ TEST_F(StaleTemporariesTest, FirstTemporaryInAFolderSweepsItOnce)
     std::u16string second;
     ASSERT_EQ(plat::CreateTempFile(plat::FromFsBytes(root_), second), plat::FsError::Ok);
     EXPECT_TRUE(Exists(P(Name(dead, 'b'))));
+}
+
+// A dead run's work folder deeper than any path reaches goes whole, with few descriptors to spare.
+TEST_F(StaleTemporariesTest, ADeepLeftoverFolderGoesWhole)
+{
+    const std::string leftover = Name(DeadPid(), 'a');
+    ASSERT_EQ(::mkdir(P(leftover).c_str(), 0700), 0);
+    testsupport::MakeDeepChain(P(leftover), "level", 2500);
+    MakeOld(P(leftover));
+    {
+        const testsupport::LowDescriptorLimit limit(8);
+        EXPECT_EQ(plat::RemoveStaleTemporaries(root_), 1u);
+    }
+    EXPECT_TRUE(Names(root_).empty());
 }
 
 // A process in another pid namespace or on another machine looks dead from here: what its

@@ -1,8 +1,8 @@
-// Archives made to hurt: names that climb out of the destination, link entries, duplicates,
-// sizes and CRCs that lie, overlapping entries, bombs past the limits, encryption and methods
-// the reader does not take, truncated files. Each gives its code, and nothing is ever written
-// outside the destination; a reader that need not take every entry skips and counts the
-// refused ones.
+// Archives made to hurt: names that climb out of the destination, link entries, two entries at
+// one place, sizes and CRCs that lie, overlapping entries, bombs past the limits, trees too
+// deep, encryption and methods the reader does not take, truncated files. Each gives its code,
+// and nothing is ever written outside the destination; a reader that need not take every entry
+// skips and counts the refused ones (of two entries at one place, the later).
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/slimming/archives/zip/archive_limits.h"
 #include "engine/slimming/archives/zip/archive_limits_test_hooks.h"
 #include "engine/slimming/archives/zip/zip_reader.h"
 #include "engine/slimming/archives/zip/zip_reader_test_hooks.h"
@@ -147,6 +148,41 @@ HostileCase Method(const char* name, uint16_t method)
                        .lenient = E_FAIL};
 }
 
+// Two entries that land on one place: with every entry required nothing is written; otherwise
+// the first keeps it and the second is skipped.
+HostileCase OnePlace(const char* name, std::string first, std::string second, Tree tree)
+{
+    const auto entry = [](std::string stored, const char* data) {
+        const bool folder = stored.back() == '/';
+        return Entry{
+            .name = std::move(stored), .data = folder ? "" : data, .method = static_cast<uint16_t>(folder ? 0 : 8)};
+    };
+    return HostileCase{.name = name,
+                       .entries = {entry(std::move(first), "first"), entry(std::move(second), "second")},
+                       .strict = E_FAIL,
+                       .skipped = 1,
+                       .tree = std::move(tree)};
+}
+
+// "d/" levels times.
+std::string Deep(int levels)
+{
+    std::string name;
+    for (int i = 0; i < levels; ++i)
+        name += "d/";
+    return name;
+}
+
+// The tree of Deep(levels) + file.
+Tree DeepTree(int levels, const std::string& file)
+{
+    Tree tree;
+    for (int i = 1; i <= levels; ++i)
+        tree[Deep(i)] = "";
+    tree[Deep(levels) + file] = file;
+    return tree;
+}
+
 std::vector<Entry> ZeroEntries(int count, size_t size)
 {
     std::vector<Entry> entries;
@@ -176,19 +212,37 @@ INSTANTIATE_TEST_SUITE_P(
                     .strict = E_FAIL,
                     .skipped = 1,
                     .tree = {{"link", "../../outside"}}},
-        HostileCase{.name = "FileWhereAFolderIsNeeded",
-                    .entries = {Entry{.name = "x", .data = "file"}, Entry{.name = "x/y.txt", .data = "under"}},
-                    .strict = E_FAIL,
-                    .strictWritesNothing = false,
-                    .skipped = 1,
-                    .tree = {{"x", "file"}}},
-        HostileCase{
-            .name = "DuplicateNamesLastWins",
-            .entries = {Entry{.name = "same.txt", .data = "first"}, Entry{.name = "same.txt", .data = "second"}},
-            .tree = {{"same.txt", "second"}}},
+        // Two entries at one place: a repack could hold only one of them.
+        OnePlace("FileWhereAFolderIsNeeded", "x", "x/y.txt", {{"x", "first"}}),
+        OnePlace("FolderWhereAFileIs", "x/y.txt", "x", {{"x/", ""}, {"x/y.txt", "first"}}),
+        OnePlace("SameNameTwice", "same.txt", "same.txt", {{"same.txt", "first"}}),
+        OnePlace("DotSlash", "./a.txt", "a.txt", {{"a.txt", "first"}}),
+        OnePlace("DoubleSlash", "d//b.txt", "d/b.txt", {{"d/", ""}, {"d/b.txt", "first"}}),
+        OnePlace("Backslash", "d\\b.txt", "d/b.txt", {{"d/", ""}, {"d/b.txt", "first"}}),
+        OnePlace("Cp932AndUtf8", "\x93\xfa\x96\x7b.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt",
+                 {{"\xe6\x97\xa5\xe6\x9c\xac.txt", "first"}}),
+        OnePlace("FileAndFolderOfOneName", "x", "x/", {{"x", "first"}}),
+        OnePlace("FolderEntryTwice", "x/", "./x/", {{"x/", ""}}),
+        HostileCase{.name = "FolderEntryAfterItsFiles",
+                    .entries = {Entry{.name = "d/b.txt", .data = "b"}, Entry{.name = "d/", .data = "", .method = 0}},
+                    .tree = {{"d/", ""}, {"d/b.txt", "b"}}},
         HostileCase{.name = "CaseOnlyDuplicatesBothKept",
                     .entries = {Entry{.name = "Readme.txt", .data = "a"}, Entry{.name = "README.TXT", .data = "b"}},
                     .tree = {{"Readme.txt", "a"}, {"README.TXT", "b"}}},
+        HostileCase{.name = "FoldersDeeperThanTheLimit",
+                    .entries = {Entry{.name = "ok.txt", .data = "fine"}, Entry{.name = Deep(9) + "x", .data = "x"}},
+                    .limits = ArchiveLimits{.maxFolderDepth = 8},
+                    .strict = TRIMORA_E_ARCHIVE_LIMIT,
+                    .lenient = TRIMORA_E_ARCHIVE_LIMIT},
+        HostileCase{.name = "FolderEntryDeeperThanTheLimit",
+                    .entries = {Entry{.name = Deep(9), .data = "", .method = 0}},
+                    .limits = ArchiveLimits{.maxFolderDepth = 8},
+                    .strict = TRIMORA_E_ARCHIVE_LIMIT,
+                    .lenient = TRIMORA_E_ARCHIVE_LIMIT},
+        HostileCase{.name = "FoldersAtTheLimit",
+                    .entries = {Entry{.name = Deep(8) + "x", .data = "x"}},
+                    .limits = ArchiveLimits{.maxFolderDepth = 8},
+                    .tree = DeepTree(8, "x")},
         HostileCase{.name = "DeclaresMoreThanItInflatesTo",
                     .entries = {Entry{.name = "short.txt", .data = "only this", .declaredSize = 109}},
                     .strict = E_FAIL,
@@ -220,7 +274,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Each entry below the floor, the whole far above the archive's size times the ratio.
         OverLimit("SmallEntriesOfAHighTotalRatio", ZeroEntries(48, 32 << 10),
                   ArchiveLimits{.maxRatio = 20, .ratioFloor = 64 << 10}),
-        OverLimit("NoRoomLeftOnTheDisk", ZeroEntries(1, 10), ArchiveLimits{.freeSpaceMargin = 1ull << 62}),
+        HostileCase{.name = "NoRoomLeftOnTheDisk",
+                    .entries = ZeroEntries(1, 10),
+                    .limits = ArchiveLimits{.freeSpaceMargin = 1ull << 62},
+                    .strict = TRIMORA_E_UNPACK_NO_ROOM,
+                    .lenient = TRIMORA_E_UNPACK_NO_ROOM},
         HostileCase{.name = "NestedAtTheLimit",
                     .entries = {Entry{.name = "a.txt", .data = "x"}},
                     .nesting = 4,
@@ -238,6 +296,47 @@ INSTANTIATE_TEST_SUITE_P(
         Method("Shrink", 1), Method("Implode", 6), Method("Deflate64", 9), Method("Bzip2", 12), Method("Lzma", 14),
         Method("Xz", 95), Method("Ppmd", 98), Method("AesWithoutTheFlag", 99)),
     [](const ::testing::TestParamInfo<HostileCase>& test) { return std::string(test.param.name); });
+
+// The archives of one nest spend one budget: each is within its own limits, together they are
+// not, and once one is refused every later one of the nest is too; a new nest starts afresh.
+TEST_F(ZipReaderHostileTest, ArchivesOfOneNestSpendOneBudget)
+{
+    const ArchiveLimits limits{.maxEntries = 5, .maxTotalSize = 1000};
+    SetArchiveLimitsForTests(&limits);
+    const auto extract = [&](ArchiveBudget& budget, std::vector<Entry> entries) {
+        WriteBytes(P("in.zip"), zipfixture::BuildZip(entries));
+        ClearDestination();
+        return Extract(ZipExtractOptions{.budget = &budget});
+    };
+    ArchiveBudget nest;
+    EXPECT_EQ(extract(nest, ZeroEntries(2, 400)), S_OK);
+    EXPECT_EQ(extract(nest, ZeroEntries(2, 400)), TRIMORA_E_ARCHIVE_LIMIT);  // 1,600 bytes in all
+    EXPECT_EQ(ReadTree(P("work/dest")), Tree{});
+    EXPECT_EQ(extract(nest, ZeroEntries(1, 1)), TRIMORA_E_ARCHIVE_LIMIT);  // the nest was refused
+
+    ArchiveBudget entries;
+    EXPECT_EQ(extract(entries, ZeroEntries(3, 1)), S_OK);
+    EXPECT_EQ(extract(entries, ZeroEntries(3, 1)), TRIMORA_E_ARCHIVE_LIMIT);  // 6 entries in all
+
+    ArchiveBudget fresh;
+    EXPECT_EQ(extract(fresh, ZeroEntries(2, 400)), S_OK);
+    ExpectNothingOutsideTheDestination();
+}
+
+// A destination without room for the declared sizes and the margin: no room, not a limit, and
+// how much was needed beside what there was.
+TEST_F(ZipReaderHostileTest, NoRoomSaysHowMuchIsNeeded)
+{
+    const ArchiveLimits limits{.freeSpaceMargin = 1ull << 60};
+    SetArchiveLimitsForTests(&limits);
+    WriteBytes(P("in.zip"), zipfixture::BuildZip(ZeroEntries(2, 500)));
+    ZipExtractSummary summary;
+    EXPECT_EQ(Extract(ZipExtractOptions{}, &summary), TRIMORA_E_UNPACK_NO_ROOM);
+    EXPECT_EQ(summary.roomNeeded, (1ull << 60) + 1000);
+    EXPECT_GT(summary.roomFree, 0u);
+    EXPECT_LT(summary.roomFree, summary.roomNeeded);
+    EXPECT_EQ(ReadTree(P("work/dest")), Tree{});
+}
 
 // Every prefix of a good archive, and its entries cut at every offset with the central
 // directory kept behind them (pointing past the cut): a code or exactly what it declares,

@@ -1,5 +1,6 @@
 // Entries whose sizes sit in the Zip64 extended-information field (as Info-ZIP writes with
-// -fz): their 64-bit values are taken from it, and the data is checked against them.
+// -fz): their 64-bit values are taken from it, and the data is checked against them. A Zip64
+// archive with bytes before it, as a self-extractor has, reads as unzip reads it.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "engine/slimming/archives/zip/zip64_extra.h"
 #include "engine/slimming/archives/zip/zip_reader.h"
 #include "slimming/support/file_tree.h"
+#include "slimming/support/zip_fixture.h"
 #include "slimming/support/zip_validators.h"
 #include "support/temp_folder.h"
 
@@ -52,6 +54,7 @@ TEST_P(Zip64ExtraTest, TakesTheFieldsThatHoldAllOnes)
     const Zip64Values expected = c.ok ? c.wanted : c.classic;
     EXPECT_EQ(values.uncompressedSize, expected.uncompressedSize);
     EXPECT_EQ(values.compressedSize, expected.compressedSize);
+    EXPECT_EQ(values.localHeaderOffset, expected.localHeaderOffset);
 }
 
 const std::string kTimestamp = Field(0x5455, std::string(5, 'x'));
@@ -62,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExtraCase{"NothingAsked", "", {5, 3}, true, {5, 3}},
         ExtraCase{"UncompressedAfterAnotherField", kTimestamp + Field(1, U64(5770)), {kOnes, 5635}, true, {5770, 5635}},
         ExtraCase{"BothInTheirOrder", Field(1, U64(7) + U64(9)), {kOnes, kOnes}, true, {7, 9}},
+        ExtraCase{"AllThreeInTheirOrder", Field(1, U64(7) + U64(9) + U64(11)), {kOnes, kOnes, kOnes}, true, {7, 9, 11}},
+        ExtraCase{"OffsetAlone", Field(1, U64(77)), {3, 5, kOnes}, true, {3, 5, 77}},
         ExtraCase{"FieldMissing", kTimestamp, {kOnes, 3}, false, {}},
         ExtraCase{"FieldTooShort", Field(1, U64(7)), {kOnes, kOnes}, false, {}},
         ExtraCase{"SizeBeyondTheExtra", Field(1, U64(7)).substr(0, 8), {kOnes, 3}, false, {}}),
@@ -84,6 +89,56 @@ TEST_F(ZipReaderZip64Test, InfoZipForcedZip64ArchiveExtractsExactly)
     std::filesystem::create_directory(P("out"));
 
     ASSERT_EQ(ExtractZip(W("z64.zip"), W("out"), {}), S_OK);
+
+    EXPECT_EQ(testsupport::ReadTree(P("out")), testsupport::ReadTree(P("tree")));
+}
+
+// Both sizes only in the Zip64 field of both headers, stored and deflated.
+TEST_F(ZipReaderZip64Test, SizesKeptOnlyInTheExtraFieldAreRead)
+{
+    SKIP_WITHOUT_PYTHON();
+    const std::string text = testsupport::Text(5000);
+    testsupport::WriteBytes(P("in.zip"),
+                            zipfixture::BuildZip({{.name = "stored.txt", .data = text, .method = 0, .zip64Sizes = true},
+                                                  {.name = "deflated.txt", .data = text, .zip64Sizes = true}}));
+    const corpus::ToolRun python =
+        corpus::RunTool({ziptest::kPython, "-c",
+                         "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
+                         "print(*[i.file_size for i in z.infolist()])\n",
+                         P("in.zip")},
+                        std::chrono::seconds(60));
+    ASSERT_TRUE(python.ExitedWith(0)) << python.Describe();
+    EXPECT_EQ(python.out, "5000 5000\n");
+    std::filesystem::create_directory(P("out"));
+
+    ASSERT_EQ(ExtractZip(W("in.zip"), W("out"), {}), S_OK);
+
+    EXPECT_EQ(testsupport::ReadTree(P("out")),
+              (std::map<std::string, std::string>{{"deflated.txt", text}, {"stored.txt", text}}));
+}
+
+// A program put before an archive Info-ZIP made with -fz, its offsets left as they were (as
+// `cat stub archive` leaves them, the Zip64 end record then not where its locator says):
+// unzip reads it whole, with a warning, and so does the reader.
+TEST_F(ZipReaderZip64Test, Zip64ArchiveWithAProgramBeforeItIsRead)
+{
+    const std::string zip = TRIMORA_ZIP_PATH;
+    if (zip.empty() || ziptest::kUnzip.empty())
+        GTEST_SKIP() << "Info-ZIP zip and unzip are needed (scripts/install-deps.sh)";
+    std::filesystem::create_directories(P("tree/sub"));
+    testsupport::WriteBytes(P("tree/a.txt"), "first");
+    testsupport::WriteBytes(P("tree/sub/b.txt"), testsupport::Text(3000));
+    const corpus::ToolRun packed = corpus::RunTool(
+        {"/usr/bin/env", "-C", P("tree"), zip, "-q", "-r", "-fz", P("z64.zip"), "."}, std::chrono::seconds(60));
+    ASSERT_TRUE(packed.ExitedWith(0)) << packed.Describe();
+    const std::string stub = "#!/bin/sh\nexec unzip \"$0\"\n" + std::string(4000, '#') + "\n";
+    testsupport::WriteBytes(P("sfx.zip"), stub + testsupport::ReadBytes(P("z64.zip")));
+    const corpus::ToolRun tested = corpus::RunTool({ziptest::kUnzip, "-tq", P("sfx.zip")}, std::chrono::seconds(60));
+    EXPECT_TRUE(tested.ExitedWith(1)) << tested.Describe() << tested.out;  // a warning
+    EXPECT_NE(tested.out.find("No errors detected"), std::string::npos) << tested.out;
+    std::filesystem::create_directory(P("out"));
+
+    ASSERT_EQ(ExtractZip(W("sfx.zip"), W("out"), {}), S_OK);
 
     EXPECT_EQ(testsupport::ReadTree(P("out")), testsupport::ReadTree(P("tree")));
 }

@@ -5,23 +5,28 @@
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/guarded_call.h"
 #include "engine/slimming/archives/archive_nesting.h"
-#include "engine/slimming/archives/zip/zip_reader.h"
 #include "engine/slimming/archives/zip/zip_writer.h"
 #include "platform/folder_of.h"
 #include "platform/fs.h"
 
-HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel,
-                             plat::TempFolder& folder) noexcept
+ZipExtractOptions NestedExtractOptions(const CancelFlag* cancel, bool requireEveryEntry) noexcept
+{
+    ZipExtractOptions options;
+    options.cancel = cancel;
+    options.requireEveryEntry = requireEveryEntry;
+    options.nestingDepth = CurrentArchiveNesting();
+    options.budget = &BudgetForNextArchive();
+    return options;
+}
+
+HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel, plat::TempFolder& folder,
+                             ZipExtractSummary* summary) noexcept
 {
     return GuardedCall([&] {
         plat::TempFolder work;
         if (const plat::FsError error = work.Create(plat::GetTempDir()); error != plat::FsError::Ok)
             return ResultOfFsError(error);
-        ZipExtractOptions options;
-        options.cancel = cancel;
-        options.requireEveryEntry = true;
-        options.nestingDepth = CurrentArchiveNesting();
-        const HRESULT extracted = ExtractZip(archivePath, work.Path(), options);
+        const HRESULT extracted = ExtractZip(archivePath, work.Path(), NestedExtractOptions(cancel, true), summary);
         if (FAILED(extracted))
             return extracted;  // the partial folder goes with work
         folder = std::move(work);

@@ -5,15 +5,21 @@
 #include <functional>
 #include <string_view>
 
+#include "engine/slimming/archives/zip/zip_reader.h"
 #include "platform/temp_entry.h"
 #include "platform/types.h"
 #include "trimora/data_types.h"
 
+// What an archive read here is held to beside its own limits: the current archive nesting and
+// the budget of its nest.
+ZipExtractOptions NestedExtractOptions(const CancelFlag* cancel, bool requireEveryEntry) noexcept;
+
 // Unpacks archivePath into a new folder (mode 0700, made exclusively in the temporary folder)
-// with every entry required, at the current archive nesting. On S_OK, or S_FALSE for an
-// archive without entries, folder holds it; on failure it is removed and folder stays empty.
-HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel,
-                             plat::TempFolder& folder) noexcept;
+// with every entry required, under NestedExtractOptions. On S_OK, or S_FALSE for an archive
+// without entries, folder holds it; on failure it is removed and folder stays empty, and
+// summary (when given) says what the extraction found (the room it lacked).
+HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel, plat::TempFolder& folder,
+                             ZipExtractSummary* summary = nullptr) noexcept;
 
 class ZipWriter;
 struct ZipWriteOptions;

@@ -100,6 +100,9 @@ struct Entry {
     uint32_t external = 0;
     uint16_t time = 0;
     uint16_t date = 0x0021;
+    // Both headers keep both sizes only in a Zip64 extended-information field, their classic
+    // fields holding all ones.
+    bool zip64Sizes = false;
 };
 
 inline std::string StoredBytes(const Entry& entry)
@@ -107,6 +110,26 @@ inline std::string StoredBytes(const Entry& entry)
     if (entry.stored)
         return *entry.stored;
     return entry.method == 8 ? RawDeflate(entry.data) : entry.data;
+}
+
+inline uint32_t DeclaredSize(const Entry& entry)
+{
+    return entry.declaredSize.value_or(static_cast<uint32_t>(entry.data.size()));
+}
+
+// The extra field of both headers: with zip64Sizes, the Zip64 field holding both sizes.
+inline std::string ExtraField(const Entry& entry, uint32_t compressedSize)
+{
+    std::string extra;
+    if (!entry.zip64Sizes)
+        return extra;
+    PutU16(extra, 0x0001);
+    PutU16(extra, 16);
+    PutU32(extra, DeclaredSize(entry));
+    PutU32(extra, 0);
+    PutU32(extra, compressedSize);
+    PutU32(extra, 0);
+    return extra;
 }
 
 // The shared part of both headers, from "version needed" to the extra length.
@@ -118,10 +141,10 @@ inline void PutEntryFields(std::string& out, const Entry& entry, uint32_t compre
     PutU16(out, entry.time);
     PutU16(out, entry.date);
     PutU32(out, entry.crc.value_or(Crc32(entry.data)));
-    PutU32(out, compressedSize);
-    PutU32(out, entry.declaredSize.value_or(static_cast<uint32_t>(entry.data.size())));
+    PutU32(out, entry.zip64Sizes ? 0xFFFFFFFF : compressedSize);
+    PutU32(out, entry.zip64Sizes ? 0xFFFFFFFF : DeclaredSize(entry));
     PutU16(out, static_cast<uint32_t>(entry.name.size()));
-    PutU16(out, 0);
+    PutU16(out, static_cast<uint32_t>(ExtraField(entry, compressedSize).size()));
 }
 
 inline std::string LocalHeader(const Entry& entry, uint32_t compressedSize)
@@ -130,6 +153,7 @@ inline std::string LocalHeader(const Entry& entry, uint32_t compressedSize)
     PutU32(out, 0x04034B50);
     PutEntryFields(out, entry, compressedSize);
     out += entry.name;
+    out += ExtraField(entry, compressedSize);
     return out;
 }
 
@@ -144,6 +168,7 @@ inline void PutCentralHeader(std::string& out, const Entry& entry, uint32_t comp
     PutU32(out, entry.external);
     PutU32(out, offset);
     out += entry.name;
+    out += ExtraField(entry, compressedSize);
 }
 
 inline void PutEndRecord(std::string& out, uint32_t entries, uint32_t centralSize, uint32_t centralOffset)
@@ -181,6 +206,54 @@ inline std::string BuildZip(const std::vector<Entry>& entries, std::vector<size_
         PutCentralHeader(zip, entries.at(i), compressedSizes.at(i), offsets.at(i));
     PutEndRecord(zip, static_cast<uint32_t>(central.size()), static_cast<uint32_t>(zip.size() - centralOffset),
                  centralOffset);
+    return zip;
+}
+
+// The end record of zip (as BuildZip writes it) with count in both of its count fields.
+inline std::string WithCount(std::string zip, uint32_t count)
+{
+    std::string field;
+    PutU16(field, count);
+    zip.replace(zip.size() - 22 + 8, 2, field);
+    zip.replace(zip.size() - 22 + 10, 2, field);
+    return zip;
+}
+
+inline void PutU64(std::string& out, uint64_t value)
+{
+    PutU32(out, static_cast<uint32_t>(value & 0xFFFFFFFF));
+    PutU32(out, static_cast<uint32_t>(value >> 32));
+}
+
+// zip (as BuildZip writes it) ended as a Zip64 writer ends it: a Zip64 end record declaring
+// count entries, its locator, and a classic end record whose fields all hold their Zip64
+// markers.
+inline std::string WithZip64End(std::string zip, uint64_t count)
+{
+    const uint32_t centralSize = U32(zip, zip.size() - 22 + 12);
+    const uint32_t centralOffset = U32(zip, zip.size() - 22 + 16);
+    zip.resize(zip.size() - 22);
+    const uint64_t recordAt = zip.size();
+    PutU32(zip, 0x06064B50);
+    PutU64(zip, 44);
+    PutU16(zip, 45);
+    PutU16(zip, 45);
+    PutU32(zip, 0);
+    PutU32(zip, 0);
+    PutU64(zip, count);
+    PutU64(zip, count);
+    PutU64(zip, centralSize);
+    PutU64(zip, centralOffset);
+    PutU32(zip, 0x07064B50);
+    PutU32(zip, 0);
+    PutU64(zip, recordAt);
+    PutU32(zip, 1);
+    PutU32(zip, 0x06054B50);
+    PutU32(zip, 0xFFFFFFFF);  // both disk numbers
+    PutU32(zip, 0xFFFFFFFF);  // both counts
+    PutU32(zip, 0xFFFFFFFF);
+    PutU32(zip, 0xFFFFFFFF);
+    PutU16(zip, 0);
     return zip;
 }
 

@@ -22,6 +22,18 @@ struct ArchiveLimits {
     // Archives inside archives: an archive read while this many archives around it are being
     // worked is refused.
     int maxNesting = 4;
+    // Folders inside folders below the destination; deeper entries are refused.
+    uint32_t maxFolderDepth = 256;
+};
+
+// What the archives of one nest (an outermost archive or package and every archive inside it,
+// at any depth) have spent together: the limits on entries, total size and ratio hold for the
+// whole nest, the ratio over the outermost archive's size.
+struct ArchiveBudget {
+    uint64_t entries = 0;
+    uint64_t bytes = 0;  // declared sizes
+    uint64_t ratioBase = 0;  // the outermost archive's size (at least ratioFloor); 0 before it
+    bool spent = false;  // a limit refused an archive of the nest: every later one is refused too
 };
 
 // The limits in force (the defaults above unless a test set others).

@@ -16,9 +16,11 @@ uint64_t Little(std::string_view bytes, size_t at, size_t width) noexcept
 
 bool ApplyZip64Extra(std::string_view extra, Zip64Values& values) noexcept
 {
-    const bool wantUncompressed = values.uncompressedSize == kAllOnes32;
-    const bool wantCompressed = values.compressedSize == kAllOnes32;
-    if (!wantUncompressed && !wantCompressed)
+    uint64_t* const fields[] = {&values.uncompressedSize, &values.compressedSize, &values.localHeaderOffset};
+    size_t needed = 0;
+    for (const uint64_t* field : fields)
+        needed += *field == kAllOnes32 ? 8 : 0;
+    if (needed == 0)
         return true;
     for (size_t at = 0; at + 4 <= extra.size();) {
         const uint16_t id = static_cast<uint16_t>(Little(extra, at, 2));
@@ -27,18 +29,15 @@ bool ApplyZip64Extra(std::string_view extra, Zip64Values& values) noexcept
         if (size > extra.size() - data)
             return false;
         if (id == kZip64HeaderId) {
-            const size_t needed = (wantUncompressed ? size_t{8} : 0) + (wantCompressed ? size_t{8} : 0);
             if (size < needed)
                 return false;
-            size_t field = data;
-            Zip64Values found = values;
-            if (wantUncompressed) {
-                found.uncompressedSize = Little(extra, field, 8);
-                field += 8;
+            size_t next = data;
+            for (uint64_t* field : fields) {
+                if (*field == kAllOnes32) {
+                    *field = Little(extra, next, 8);
+                    next += 8;
+                }
             }
-            if (wantCompressed)
-                found.compressedSize = Little(extra, field, 8);
-            values = found;
             return true;
         }
         at = data + size;

@@ -8,6 +8,7 @@
 struct Zip64Values {
     uint64_t uncompressedSize = 0;
     uint64_t compressedSize = 0;
+    uint64_t localHeaderOffset = 0;
 };
 
 // values holds the classic fields on entry; each that is 0xFFFFFFFF takes its 64-bit value from

@@ -1,91 +1,155 @@
 #include "engine/slimming/archives/zip/zip_directory.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "engine/slimming/archives/zip/zip64_extra.h"
+#include "engine/slimming/archives/zip/zip_archive_file.h"
+#include "engine/slimming/archives/zip/zip_end_record.h"
 #include "engine/slimming/archives/zip/zip_format.h"
 #include "trimora/result_codes.h"
 
 namespace {
 
+constexpr size_t kDirectoryBlock = size_t{1} << 20;  // more than the largest header (46 + 3 x 65,535)
+constexpr uint32_t kAllOnes32 = 0xFFFFFFFF;
+
 bool IsCancelled(const CancelFlag* cancel) noexcept { return cancel && cancel->load(std::memory_order_relaxed) != 0; }
 
-// The current entry's fields, stored name and extra field, asked for in two steps: the lengths
-// first, then the name into a buffer one byte longer (minizip terminates only a name that leaves
-// room). minizip does not take the 64-bit sizes of every Zip64 field, so they are read here.
-HRESULT ReadEntryHeader(unzFile archive, ZipDirectoryEntry& entry)
+uint64_t Little(std::string_view bytes, size_t at, size_t width) noexcept
 {
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return E_FAIL;
-    entry.nameLength = static_cast<uint32_t>(info.size_filename);
-    std::string extra(info.size_file_extra, '\0');
-    if (info.size_filename > kMostStoredNameBytes) {
-        entry.nameTooLong = true;
-        if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr,
-                                    0) != UNZ_OK)
-            return E_FAIL;
-    } else {
-        std::string name(info.size_filename + 1, '\0');
-        if (unzGetCurrentFileInfo64(archive, &info, name.data(), static_cast<uLong>(name.size()), extra.data(),
-                                    static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
-            return E_FAIL;
-        name.resize(info.size_filename);
-        entry.storedName = std::move(name);
-    }
-    entry.flags = static_cast<uint16_t>(info.flag);
-    entry.method = static_cast<uint16_t>(info.compression_method);
-    entry.crc = static_cast<uint32_t>(info.crc);
-    Zip64Values sizes{info.uncompressed_size, info.compressed_size};
-    if (!ApplyZip64Extra(extra, sizes))
-        return E_FAIL;
-    entry.compressedSize = sizes.compressedSize;
-    entry.uncompressedSize = sizes.uncompressedSize;
-    entry.stamp = DosDateTime{static_cast<uint16_t>(info.dosDate & 0xFFFF), static_cast<uint16_t>(info.dosDate >> 16)};
-    // A Unix host keeps the file's mode in the high half of the external attributes.
-    constexpr uint32_t kUnixHost = 3;
-    constexpr uint32_t kTypeMask = 0170000;
-    constexpr uint32_t kLinkType = 0120000;
-    entry.isLink = (info.version >> 8) == kUnixHost && ((info.external_fa >> 16) & kTypeMask) == kLinkType;
-    return S_OK;
+    return zipformat::ReadLittleEndian(bytes, at, width);
 }
 
-// Where the entry lies: its data position comes from opening it, its local header lies a fixed
-// header and the name before that (minizip checks that both headers name the same length).
-HRESULT LocateEntry(unzFile archive, uint64_t entriesEnd, ZipDirectoryEntry& entry)
+// The directory's bytes, handed out header by header through a block read ahead.
+class DirectoryCursor {
+public:
+    DirectoryCursor(ZipArchiveFile& file, uint64_t start, uint64_t end) : m_file(file), m_next(start), m_end(end) {}
+
+    bool AtEnd() const noexcept { return m_used == m_block.size() && m_next == m_end; }
+
+    // The next count bytes; false when fewer are left before the directory's end.
+    bool Take(size_t count, std::string_view& bytes)
+    {
+        if (m_block.size() - m_used < count && !Refill(count))
+            return false;
+        bytes = std::string_view(m_block).substr(m_used, count);
+        m_used += count;
+        return true;
+    }
+
+private:
+    bool Refill(size_t count)
+    {
+        m_block.erase(0, m_used);
+        m_used = 0;
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(std::max(count, kDirectoryBlock), m_end - m_next));
+        if (m_block.size() + wanted < count)
+            return false;
+        const size_t kept = m_block.size();
+        m_block.resize(kept + wanted);
+        if (!m_file.ReadAt(m_next, m_block.data() + kept, wanted))
+            return false;
+        m_next += wanted;
+        return true;
+    }
+
+    ZipArchiveFile& m_file;
+    uint64_t m_next;
+    uint64_t m_end;
+    std::string m_block;
+    size_t m_used = 0;
+};
+
+// One central header (its fixed part and what follows it) into entry; its local header offset
+// is returned from the archive's start.
+bool ReadCentralHeader(std::string_view fixed, std::string_view rest, ZipDirectoryEntry& entry, uint64_t& localOffset)
 {
-    OpenZipEntry current(archive);
-    if (!current.Open())
-        return E_FAIL;
-    const uint64_t dataStart = unzGetCurrentFileZStreamPos64(archive);
-    current.Close();  // nothing was read, so there is no CRC to check
-    const uint64_t headerBytes = zipformat::kLocalHeaderSize + entry.nameLength;
-    if (dataStart < headerBytes || dataStart > entriesEnd || entry.compressedSize > entriesEnd - dataStart)
-        return E_FAIL;
-    entry.rangeStart = dataStart - headerBytes;
+    const size_t nameLength = static_cast<size_t>(Little(fixed, 28, 2));
+    const size_t extraLength = static_cast<size_t>(Little(fixed, 30, 2));
+    entry.nameLength = static_cast<uint32_t>(nameLength);
+    entry.nameTooLong = nameLength > kMostStoredNameBytes;
+    if (!entry.nameTooLong)
+        entry.storedName.assign(rest.substr(0, nameLength));
+    entry.flags = static_cast<uint16_t>(Little(fixed, 8, 2));
+    entry.method = static_cast<uint16_t>(Little(fixed, 10, 2));
+    entry.stamp = DosDateTime{static_cast<uint16_t>(Little(fixed, 12, 2)), static_cast<uint16_t>(Little(fixed, 14, 2))};
+    entry.crc = static_cast<uint32_t>(Little(fixed, 16, 4));
+    Zip64Values values{Little(fixed, 24, 4), Little(fixed, 20, 4), Little(fixed, 42, 4)};
+    if (!ApplyZip64Extra(rest.substr(nameLength, extraLength), values))
+        return false;
+    entry.compressedSize = values.compressedSize;
+    entry.uncompressedSize = values.uncompressedSize;
+    localOffset = values.localHeaderOffset;
+    // A Unix host keeps the file's mode in the high half of the external attributes.
+    constexpr uint64_t kUnixHost = 3;
+    constexpr uint64_t kTypeMask = 0170000;
+    constexpr uint64_t kLinkType = 0120000;
+    entry.isLink = Little(fixed, 5, 1) == kUnixHost && ((Little(fixed, 38, 4) >> 16) & kTypeMask) == kLinkType;
+    return true;
+}
+
+// A field of the local header that must agree with the central one; sizes and CRC may be left
+// to a data descriptor, and sizes to a Zip64 field.
+bool Agrees(uint64_t local, uint64_t central, bool mayBeLater, bool mayBeZip64) noexcept
+{
+    return local == central || mayBeLater || (mayBeZip64 && local == kAllOnes32);
+}
+
+// Where the entry lies: its local header, at the offset the directory gives, must be there and
+// name the same method, name length, CRC and sizes; all its data lies before the directory.
+HRESULT LocateEntry(ZipArchiveFile& file, const ZipEndRecord& end, uint64_t localOffset, ZipDirectoryEntry& entry)
+{
+    if (localOffset > end.centralOffset || end.centralOffset - localOffset < zipformat::kLocalHeaderSize)
+        return TRIMORA_E_ARCHIVE_DAMAGED;
+    const uint64_t directoryStart = end.DirectoryStart();
+    const uint64_t local = end.prefix + localOffset;
+    std::string header(zipformat::kLocalHeaderSize, '\0');
+    if (!file.ReadAt(local, header.data(), header.size()) || Little(header, 0, 4) != zipformat::kLocalHeaderSignature)
+        return TRIMORA_E_ARCHIVE_DAMAGED;
+    const bool later = (Little(header, 6, 2) & zipformat::kFlagDataDescriptor) != 0;
+    if (Little(header, 8, 2) != entry.method || Little(header, 26, 2) != entry.nameLength ||
+        !Agrees(Little(header, 14, 4), entry.crc, later, false) ||
+        !Agrees(Little(header, 18, 4), entry.compressedSize, later, true) ||
+        !Agrees(Little(header, 22, 4), entry.uncompressedSize, later, true))
+        return TRIMORA_E_ARCHIVE_DAMAGED;
+    const uint64_t dataStart = local + zipformat::kLocalHeaderSize + entry.nameLength + Little(header, 28, 2);
+    if (dataStart > directoryStart || entry.compressedSize > directoryStart - dataStart)
+        return TRIMORA_E_ARCHIVE_DAMAGED;
+    entry.rangeStart = local;
+    entry.dataStart = dataStart;
     entry.rangeEnd = dataStart + entry.compressedSize;
     return S_OK;
 }
 
 }  // namespace
 
-HRESULT ScanZipDirectory(unzFile archive, uint64_t entriesEnd, uint64_t maxEntries, const CancelFlag* cancel,
+HRESULT ScanZipDirectory(ZipArchiveFile& file, const ZipEndRecord& end, uint64_t maxEntries, const CancelFlag* cancel,
                          std::vector<ZipDirectoryEntry>& entries)
 {
     entries.clear();
-    for (int step = unzGoToFirstFile(archive); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(archive)) {
-        if (step != UNZ_OK)
-            return E_FAIL;
+    DirectoryCursor cursor(file, end.DirectoryStart(), end.DirectoryEnd());
+    while (!cursor.AtEnd()) {
         if (IsCancelled(cancel))
             return E_ABORT;
         if (entries.size() >= maxEntries)
             return TRIMORA_E_ARCHIVE_LIMIT;
+        std::string_view fixed;
+        if (!cursor.Take(zipformat::kCentralHeaderSize, fixed) ||
+            Little(fixed, 0, 4) != zipformat::kCentralHeaderSignature)
+            return TRIMORA_E_ARCHIVE_DAMAGED;
+        const size_t variable = static_cast<size_t>(Little(fixed, 28, 2) + Little(fixed, 30, 2) + Little(fixed, 32, 2));
+        std::string_view rest;
         ZipDirectoryEntry entry;
-        if (const HRESULT result = ReadEntryHeader(archive, entry); FAILED(result))
-            return result;
+        uint64_t localOffset = 0;
+        const std::string fixedCopy(fixed);  // the next Take may move the block
+        if (!cursor.Take(variable, rest) || !ReadCentralHeader(fixedCopy, rest, entry, localOffset))
+            return TRIMORA_E_ARCHIVE_DAMAGED;
         if (entry.flags & zipformat::kFlagEncrypted)
             return TRIMORA_E_PASSWORD_PROTECTED;
         if (entry.method != zipformat::kMethodStored && entry.method != zipformat::kMethodDeflate)
             return E_FAIL;
-        if (const HRESULT result = LocateEntry(archive, entriesEnd, entry); FAILED(result))
+        if (const HRESULT result = LocateEntry(file, end, localOffset, entry); FAILED(result))
             return result;
         entries.push_back(std::move(entry));
     }

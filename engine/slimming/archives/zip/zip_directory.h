@@ -1,5 +1,7 @@
-// The first pass over an archive: every entry of its central directory, read and checked
-// before anything is written.
+// The first pass over an archive: its central directory, walked header by header from the
+// offset its end record states to the size it states (never to the count it states, which a
+// writer without Zip64 lets wrap), every entry read and its local header checked before
+// anything is written.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +9,10 @@
 #include <vector>
 
 #include "engine/slimming/archives/zip/dos_date_time.h"
-#include "engine/slimming/archives/zip/unzip_handle.h"
 #include "trimora/data_types.h"
+
+class ZipArchiveFile;
+struct ZipEndRecord;
 
 struct ZipDirectoryEntry {
     std::string storedName;  // the name's bytes as stored; empty when nameTooLong
@@ -21,19 +25,21 @@ struct ZipDirectoryEntry {
     uint64_t uncompressedSize = 0;  // declared
     DosDateTime stamp;
     bool isLink = false;  // a symbolic link, by the Unix mode of an entry made on a Unix host
-    // The bytes of the archive the entry occupies, from its local header to the end of its data.
+    // File positions: the bytes the entry occupies, from its local header to the end of its
+    // data, and where its data begins.
     uint64_t rangeStart = 0;
     uint64_t rangeEnd = 0;
+    uint64_t dataStart = 0;
 };
 
 // Names longer than this are refused unread.
 inline constexpr uint32_t kMostStoredNameBytes = 4096;
 
-// Reads every entry of archive's directory in order, opening each to learn where its data lies:
-// all of it before entriesEnd, where the central directory starts. E_FAIL for a directory or
-// local header that cannot be read, an entry past entriesEnd and a method other than stored and
-// deflate;
-// TRIMORA_E_PASSWORD_PROTECTED for an encrypted entry; TRIMORA_E_ARCHIVE_LIMIT for more than
-// maxEntries entries; E_ABORT once cancel is set.
-HRESULT ScanZipDirectory(unzFile archive, uint64_t entriesEnd, uint64_t maxEntries, const CancelFlag* cancel,
+// Every entry of the directory that end describes, in order, however many its end record
+// declares. TRIMORA_E_ARCHIVE_DAMAGED when the headers do not fill the stated size exactly
+// (one cut short, or a signature missing), or a local header is missing, disagrees with its
+// central one or has data reaching into the directory; TRIMORA_E_ARCHIVE_LIMIT for more than
+// maxEntries entries; TRIMORA_E_PASSWORD_PROTECTED for an encrypted entry; E_FAIL for a method
+// other than stored and deflate; E_ABORT once cancel is set.
+HRESULT ScanZipDirectory(ZipArchiveFile& file, const ZipEndRecord& end, uint64_t maxEntries, const CancelFlag* cancel,
                          std::vector<ZipDirectoryEntry>& entries);

@@ -15,8 +15,6 @@ bool RatioExceeds(uint64_t declared, uint64_t base, uint32_t maxRatio) noexcept
     return quotient > base || (quotient == base && declared % maxRatio != 0);
 }
 
-uint64_t SaturatingAdd(uint64_t a, uint64_t b) noexcept { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-
 // Two entries that share bytes: the trick of the overlapping-entry bomb, where every entry's
 // data holds the next one's header and all inflate the same kernel.
 bool RangesOverlap(std::span<const ZipDirectoryEntry> entries)
@@ -37,10 +35,12 @@ bool RangesOverlap(std::span<const ZipDirectoryEntry> entries)
 
 }  // namespace
 
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) noexcept { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
 HRESULT CheckZipDirectoryLimits(std::span<const ZipDirectoryEntry> entries, const ArchiveLimits& limits,
-                                uint64_t archiveSize, uint64_t freeSpace)
+                                uint64_t archiveSize, uint64_t& total)
 {
-    uint64_t total = 0;
+    total = 0;
     for (const ZipDirectoryEntry& entry : entries) {
         if (entry.uncompressedSize > limits.maxEntrySize)
             return TRIMORA_E_ARCHIVE_LIMIT;
@@ -53,10 +53,20 @@ HRESULT CheckZipDirectoryLimits(std::span<const ZipDirectoryEntry> entries, cons
         return TRIMORA_E_ARCHIVE_LIMIT;
     if (RatioExceeds(total, std::max(archiveSize, limits.ratioFloor), limits.maxRatio))
         return TRIMORA_E_ARCHIVE_LIMIT;
-    const uint64_t room = freeSpace > limits.freeSpaceMargin ? freeSpace - limits.freeSpaceMargin : 0;
-    if (total > room)
-        return TRIMORA_E_ARCHIVE_LIMIT;
     if (RangesOverlap(entries))
+        return TRIMORA_E_ARCHIVE_LIMIT;
+    return S_OK;
+}
+
+HRESULT SpendArchiveBudget(ArchiveBudget& budget, const ArchiveLimits& limits, uint64_t archiveSize, uint64_t entries,
+                           uint64_t total) noexcept
+{
+    if (budget.ratioBase == 0)
+        budget.ratioBase = std::max(archiveSize, limits.ratioFloor);
+    budget.entries = SaturatingAdd(budget.entries, entries);
+    budget.bytes = SaturatingAdd(budget.bytes, total);
+    if (budget.entries > limits.maxEntries || budget.bytes > limits.maxTotalSize ||
+        RatioExceeds(budget.bytes, budget.ratioBase, limits.maxRatio))
         return TRIMORA_E_ARCHIVE_LIMIT;
     return S_OK;
 }

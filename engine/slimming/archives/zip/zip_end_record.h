@@ -1,19 +1,33 @@
-// The archive's end record, found as minizip finds it (the last signature in the file's final
-// 22 + 65,535 bytes) and read only when all of it is there. minizip takes a record cut short
-// by a truncation, reading what lies past the end as zeros, and cannot open an archive whose
-// record starts at offset 0 (an archive with no entries); this look settles both.
+// The archive's end records: the classic end record, found as minizip and unzip find it (the
+// last signature in the file's final 22 + 65,535 bytes), and the Zip64 end record its locator
+// names, also when the archive has bytes before it (a self-extractor's program) that its
+// offsets do not count. What they state of the central directory, and where it lies in the file.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+
+class ZipArchiveFile;
 
 struct ZipEndRecord {
-    uint64_t offset = 0;
-    uint16_t entries = 0;  // on this disk; 0xFFFF when a Zip64 record holds the count
-    uint32_t centralSize = 0;
-    uint32_t centralOffset = 0;
+    uint64_t offset = 0;  // of the classic end record in the file
+    bool zip64 = false;  // the values below come from a Zip64 end record
+    uint64_t declaredEntries = 0;  // what the record says; the directory itself decides
+    uint64_t centralSize = 0;
+    uint64_t centralOffset = 0;  // from the archive's start
+    // Bytes before the archive's start: the directory ends where the record after it begins, so
+    // this is that record's position less the stated offset and size. Every offset an archive
+    // states is this much lower than the file position it names.
+    uint64_t prefix = 0;
+
+    uint64_t DirectoryStart() const noexcept { return prefix + centralOffset; }
+    uint64_t DirectoryEnd() const noexcept { return prefix + centralOffset + centralSize; }
 };
 
-// False when the file cannot be read, holds no signature, or its last one is not followed by a
-// whole record.
-bool FindZipEndRecord(std::u16string_view path, uint64_t fileSize, ZipEndRecord& record);
+enum class ZipEndRecordFound {
+    Found,
+    Missing,  // no end record at all: not a zip archive
+    Damaged,  // cut short, a Zip64 record announced but not there, more than one disk, or a
+    // directory said to reach past the record that follows it
+};
+
+ZipEndRecordFound FindZipEndRecord(ZipArchiveFile& file, ZipEndRecord& record);

@@ -3,7 +3,6 @@
 #include <limits.h>
 
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -11,13 +10,15 @@
 #include "engine/foundation/guarded_call.h"
 #include "engine/slimming/archives/zip/archive_limits.h"
 #include "engine/slimming/archives/zip/dos_date_time.h"
-#include "engine/slimming/archives/zip/unzip_handle.h"
+#include "engine/slimming/archives/zip/raw_inflater.h"
+#include "engine/slimming/archives/zip/zip_archive_file.h"
 #include "engine/slimming/archives/zip/zip_directory.h"
 #include "engine/slimming/archives/zip/zip_directory_limits.h"
 #include "engine/slimming/archives/zip/zip_end_record.h"
 #include "engine/slimming/archives/zip/zip_entry_data.h"
 #include "engine/slimming/archives/zip/zip_entry_name.h"
 #include "engine/slimming/archives/zip/zip_entry_path.h"
+#include "engine/slimming/archives/zip/zip_entry_places.h"
 #include "engine/slimming/archives/zip/zip_format.h"
 #include "engine/slimming/archives/zip/zip_reader_hooks_internal.h"
 #include "platform/confined_folder.h"
@@ -55,6 +56,12 @@ PlannedEntry PlanEntry(const ZipDirectoryEntry& entry, const ZipPathRoom& room, 
     return planned;
 }
 
+// The folders an entry's path puts below the destination.
+size_t FolderDepthOf(const ZipEntryPath& path) noexcept
+{
+    return path.folder || path.components.empty() ? path.components.size() : path.components.size() - 1;
+}
+
 class ZipExtraction {
 public:
     ZipExtraction(const ZipExtractOptions& options, ZipExtractSummary& summary)
@@ -64,8 +71,10 @@ public:
     HRESULT Run(std::u16string_view zipPath, std::u16string_view destination);
 
 private:
+    HRESULT Read(std::u16string_view zipPath, std::u16string_view destination);
     HRESULT Open(std::u16string_view zipPath);
     HRESULT Plan(std::u16string_view destination);
+    HRESULT CheckRoom(std::u16string_view destination, uint64_t total);
     HRESULT WriteAll();
     HRESULT WriteEntry(uint32_t index);
     HRESULT WriteFile(const ZipDirectoryEntry& entry, const ZipEntryPath& path);
@@ -76,32 +85,42 @@ private:
     const ZipExtractOptions& m_options;
     ZipExtractSummary& m_summary;
     const ArchiveLimits& m_limits;
-    UnzipHandle m_archive;
-    uint64_t m_archiveSize = 0;
-    uint64_t m_entriesEnd = 0;
-    uint64_t m_declaredEntries = 0;
+    ZipArchiveFile m_archive;
+    ZipEndRecord m_end;
     std::vector<ZipDirectoryEntry> m_entries;
     std::vector<PlannedEntry> m_plan;
     plat::ConfinedFolder m_destination;
-    std::unordered_set<std::string> m_writtenFiles;
     std::vector<std::pair<std::vector<std::string>, DosDateTime>> m_folderTimes;
+    RawInflater m_inflater;
     std::vector<char> m_buffer;
 };
 
+// Once an archive of a nest is over a limit, the nest is refused as a whole: every archive after
+// it is refused at once.
 HRESULT ZipExtraction::Run(std::u16string_view zipPath, std::u16string_view destination)
+{
+    ArchiveBudget* const budget = m_options.budget;
+    if (budget && budget->spent)
+        return TRIMORA_E_ARCHIVE_LIMIT;
+    const HRESULT result = Read(zipPath, destination);
+    if (result == TRIMORA_E_ARCHIVE_LIMIT && budget)
+        budget->spent = true;
+    return result;
+}
+
+HRESULT ZipExtraction::Read(std::u16string_view zipPath, std::u16string_view destination)
 {
     if (m_options.nestingDepth >= m_limits.maxNesting)
         return TRIMORA_E_ARCHIVE_LIMIT;
     if (IsCancelled(m_options.cancel))
         return E_ABORT;
-    if (const HRESULT result = Open(zipPath); FAILED(result) || result == S_FALSE)
+    if (const HRESULT result = Open(zipPath); FAILED(result))
         return result;
-    if (const HRESULT result =
-            ScanZipDirectory(m_archive.get(), m_entriesEnd, m_limits.maxEntries, m_options.cancel, m_entries);
+    if (const HRESULT result = ScanZipDirectory(m_archive, m_end, m_limits.maxEntries, m_options.cancel, m_entries);
         FAILED(result))
         return result;
-    if (m_entries.size() != m_declaredEntries && m_declaredEntries != 0xFFFF)
-        return E_FAIL;
+    if (m_entries.empty())
+        return S_FALSE;
     if (const HRESULT result = Plan(destination); FAILED(result))
         return result;
     return WriteAll();
@@ -112,57 +131,69 @@ HRESULT ZipExtraction::Open(std::u16string_view zipPath)
     std::string path;
     if (const plat::FsError error = plat::PathToFs(zipPath, path); error != plat::FsError::Ok)
         return ResultOfFsError(error);
-    plat::FileInfo info;
-    if (plat::Stat(zipPath, info, true) != plat::FsError::Ok || info.kind != plat::FileKind::File)
+    if (!m_archive.Open(zipPath))
         return E_FAIL;
-    m_archiveSize = static_cast<uint64_t>(info.size);
-    ZipEndRecord end;
-    if (!FindZipEndRecord(zipPath, m_archiveSize, end))
-        return E_FAIL;
-    // Entries lie before the central directory (before the Zip64 records, when there are some).
-    const bool zip64 = end.entries == 0xFFFF || end.centralSize == 0xFFFFFFFF || end.centralOffset == 0xFFFFFFFF;
-    if (!zip64 && end.offset < end.centralSize)
-        return E_FAIL;
-    m_entriesEnd = zip64 ? end.offset : end.offset - end.centralSize;
-    m_archive.reset(unzOpen64(path.c_str()));
-    if (!m_archive)
-        return end.offset == 0 && end.entries == 0 ? S_FALSE : E_FAIL;
-    unz_global_info64 global{};
-    if (unzGetGlobalInfo64(m_archive.get(), &global) != UNZ_OK)
-        return E_FAIL;
-    // minizip read another record than the one found (or a Zip64 count over the classic one).
-    if (end.entries != 0xFFFF && global.number_entry != end.entries)
-        return E_FAIL;
-    if (global.number_entry > m_limits.maxEntries)
-        return TRIMORA_E_ARCHIVE_LIMIT;
-    if (global.number_entry == 0)
-        return S_FALSE;
-    m_declaredEntries = global.number_entry;
-    return S_OK;
+    switch (FindZipEndRecord(m_archive, m_end)) {
+    case ZipEndRecordFound::Found: return S_OK;
+    case ZipEndRecordFound::Damaged: return TRIMORA_E_ARCHIVE_DAMAGED;
+    case ZipEndRecordFound::Missing: break;
+    }
+    return E_FAIL;
 }
 
+// The limits, of the archive and of its nest, then the names and places of the entries, then
+// the room: an archive over a limit is that whatever the room.
 HRESULT ZipExtraction::Plan(std::u16string_view destination)
 {
+    uint64_t total = 0;
+    if (const HRESULT result = CheckZipDirectoryLimits(m_entries, m_limits, m_archive.Size(), total); FAILED(result))
+        return result;
+    if (m_options.budget) {
+        if (const HRESULT result =
+                SpendArchiveBudget(*m_options.budget, m_limits, m_archive.Size(), m_entries.size(), total);
+            FAILED(result))
+            return result;
+    }
+
     std::string destinationBytes;
     if (const plat::FsError error = plat::PathToFs(destination, destinationBytes); error != plat::FsError::Ok)
         return ResultOfFsError(error);
     if (const plat::FsError error = m_destination.Open(destination); error != plat::FsError::Ok)
         return ResultOfFsError(error);
+    const ZipPathRoom room{m_destination.NameMax(), RelativePathRoom(destinationBytes)};
+    ZipEntryPlaces places;
+    bool refused = false;
+    m_plan.reserve(m_entries.size());
+    for (const ZipDirectoryEntry& entry : m_entries) {
+        PlannedEntry planned = PlanEntry(entry, room, m_options.requireEveryEntry);
+        if (!planned.refused && FolderDepthOf(planned.path) > m_limits.maxFolderDepth)
+            return TRIMORA_E_ARCHIVE_LIMIT;
+        // The first of two entries at one place keeps it.
+        planned.refused = planned.refused || !places.Take(planned.path);
+        refused = refused || planned.refused;
+        m_plan.push_back(std::move(planned));
+    }
+    if (const HRESULT result = CheckRoom(destination, total); FAILED(result))
+        return result;
+    if (refused && m_options.requireEveryEntry)
+        return E_FAIL;  // before anything is written
+    m_buffer.resize(kCopyBlock);
+    if (!m_inflater.Init())
+        return E_OUTOFMEMORY;
+    return S_OK;
+}
+
+HRESULT ZipExtraction::CheckRoom(std::u16string_view destination, uint64_t total)
+{
     uint64_t freeSpace = 0;
     if (const plat::FsError error = plat::FreeSpaceOf(destination, freeSpace); error != plat::FsError::Ok)
         return ResultOfFsError(error);
-    if (const HRESULT result = CheckZipDirectoryLimits(m_entries, m_limits, m_archiveSize, freeSpace); FAILED(result))
-        return result;
-
-    const ZipPathRoom room{m_destination.NameMax(), RelativePathRoom(destinationBytes)};
-    m_plan.reserve(m_entries.size());
-    for (const ZipDirectoryEntry& entry : m_entries) {
-        m_plan.push_back(PlanEntry(entry, room, m_options.requireEveryEntry));
-        if (m_plan.back().refused && m_options.requireEveryEntry)
-            return E_FAIL;  // before anything is written
-    }
-    m_buffer.resize(kCopyBlock);
-    return S_OK;
+    const uint64_t needed = SaturatingAdd(total, m_limits.freeSpaceMargin);
+    if (needed <= freeSpace)
+        return S_OK;
+    m_summary.roomNeeded = needed;
+    m_summary.roomFree = freeSpace;
+    return TRIMORA_E_UNPACK_NO_ROOM;
 }
 
 HRESULT ZipExtraction::WriteAll()
@@ -171,9 +202,6 @@ HRESULT ZipExtraction::WriteAll()
         RunZipReaderEntryHook(index);
         if (IsCancelled(m_options.cancel))
             return E_ABORT;
-        const int step = index == 0 ? unzGoToFirstFile(m_archive.get()) : unzGoToNextFile(m_archive.get());
-        if (step != UNZ_OK)
-            return E_FAIL;
         if (const HRESULT result = WriteEntry(index); FAILED(result))
             return result;
     }
@@ -198,18 +226,16 @@ HRESULT ZipExtraction::WriteEntry(uint32_t index)
 }
 
 // A link entry that is written at all is a regular file: its data, the link's text, becomes the
-// file's content, and no link is ever made.
+// file's content, and no link is ever made. A file that is there already (another entry's, by
+// a rule of the file system such as ignoring case) is never replaced.
 HRESULT ZipExtraction::WriteFile(const ZipDirectoryEntry& entry, const ZipEntryPath& path)
 {
-    std::string joined = JoinedZipPath(path);
-    // A later entry of the same name replaces the file an earlier one wrote.
-    const bool replace = m_writtenFiles.count(joined) != 0;
     plat::ConfinedFile file;
-    if (m_destination.CreateFile(path.components, replace, file) != plat::FsError::Ok)
+    if (m_destination.CreateFile(path.components, false, file) != plat::FsError::Ok)
         return Skip();
     uint64_t written = 0;
-    if (const HRESULT result = CopyZipEntryData(m_archive.get(), entry.uncompressedSize, entry.crc, m_buffer,
-                                                m_options.cancel, file, written);
+    if (const HRESULT result =
+            CopyZipEntryData(m_archive, entry, m_inflater, m_buffer, m_options.cancel, file, written);
         FAILED(result))
         return result;
     if (const plat::FsError error = file.Close(); error != plat::FsError::Ok)
@@ -217,10 +243,7 @@ HRESULT ZipExtraction::WriteFile(const ZipDirectoryEntry& entry, const ZipEntryP
     if (const plat::FsError error = m_destination.SetModifiedTime(path.components, UnixTimeOfDosDateTime(entry.stamp));
         error != plat::FsError::Ok)
         return ResultOfFsError(error);
-    if (!replace) {
-        ++m_summary.files;
-        m_writtenFiles.insert(std::move(joined));
-    }
+    ++m_summary.files;
     m_summary.bytes += written;
     return S_OK;
 }

@@ -1,0 +1,59 @@
+// Folder trees deeper than any path reaches, made one level at a time through descriptors, and
+// a descriptor limit lowered for a test's span.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+// root/name/name/... levels deep, a small file beside each folder; never more than two
+// descriptors open.
+inline void MakeDeepChain(const std::string& root, const std::string& name, int levels)
+{
+    int current = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(current, 0) << root;
+    for (int level = 0; level < levels; ++level) {
+        ASSERT_EQ(::mkdirat(current, name.c_str(), 0700), 0) << level;
+        const int file = ::openat(current, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(file, 0) << level;
+        ASSERT_EQ(::write(file, "x", 1), 1);
+        ::close(file);
+        const int next = ::openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        ASSERT_GE(next, 0) << level;
+        current = next;
+    }
+    ::close(current);
+}
+
+// The soft limit on open descriptors lowered to room above those open now, while this lives.
+class LowDescriptorLimit {
+public:
+    explicit LowDescriptorLimit(rlim_t room)
+    {
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &m_saved), 0);
+        int highest = 0;
+        for (int fd = 0; fd < 4096; ++fd) {
+            if (::fcntl(fd, F_GETFD) != -1)
+                highest = fd;
+        }
+        struct rlimit lowered = m_saved;
+        lowered.rlim_cur = static_cast<rlim_t>(highest) + 1 + room;
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    LowDescriptorLimit(const LowDescriptorLimit&) = delete;
+    LowDescriptorLimit& operator=(const LowDescriptorLimit&) = delete;
+    ~LowDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    struct rlimit m_saved {};
+};
+
+}  // namespace testsupport

@@ -86,7 +86,9 @@ struct QueueEventRecord {
     ComPtr<ITrimoraItem> item;
     int32_t current = 0;  // 0/0 for an event without progress
     int32_t total = 0;
-    std::u16string message;  // a copy of the event's text; empty for every event of the engine
+    // A copy of the event's text. The engine's events carry none, but for the end of an item it
+    // refused for a reason it can name (an Office package's part, the room an archive needed).
+    std::u16string message;
     QueueEventKind kind = QueueEventKind::Unknown;
     bool underWorker = false;  // the code carries EventFlagQueueRun
 };

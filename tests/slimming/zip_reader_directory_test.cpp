@@ -26,14 +26,13 @@ using zipfixture::Entry;
 // refuses the archive.
 int PythonEntryCount(const std::string& zip)
 {
-    const corpus::ToolRun run = corpus::RunTool(
-        {ziptest::kPython, "-c",
-         "import sys, zipfile\n"
-         "z = zipfile.ZipFile(sys.argv[1])\n"
-         "assert z.testzip() is None\n"
-         "print(len(z.infolist()))\n",
-         zip},
-        std::chrono::seconds(120));
+    const corpus::ToolRun run = corpus::RunTool({ziptest::kPython, "-c",
+                                                 "import sys, zipfile\n"
+                                                 "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                 "assert z.testzip() is None\n"
+                                                 "print(len(z.infolist()))\n",
+                                                 zip},
+                                                std::chrono::seconds(120));
     return run.ExitedWith(0) ? std::stoi(run.out) : -1;
 }
 
@@ -100,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"Zip64RecordSaysOneOfTwo",
                       [] { return zipfixture::WithZip64End(zipfixture::BuildZip(Texts(2)), 1); }, S_OK, 2},
         DirectoryCase{"Zip64WithBytesBeforeIt",
-                      [] { return kSelfExtractor + zipfixture::WithZip64End(zipfixture::BuildZip(Texts(2)), 2); },
-                      S_OK, 2},
+                      [] { return kSelfExtractor + zipfixture::WithZip64End(zipfixture::BuildZip(Texts(2)), 2); }, S_OK,
+                      2},
         DirectoryCase{"ClassicWithBytesBeforeIt", [] { return kSelfExtractor + zipfixture::BuildZip(Texts(2)); }, S_OK,
                       2},
         DirectoryCase{"Zip64MarkersWithoutTheRecord",
@@ -110,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return zip.erase(zip.size() - 22 - 76, 76);
                       },
                       TRIMORA_E_ARCHIVE_DAMAGED},
-        DirectoryCase{"SizeCutsTheLastHeader",
-                      [] { return WithDirectoryMoved(zipfixture::BuildZip(Texts(3)), 0, -1); },
+        DirectoryCase{"SizeCutsTheLastHeader", [] { return WithDirectoryMoved(zipfixture::BuildZip(Texts(3)), 0, -1); },
                       TRIMORA_E_ARCHIVE_DAMAGED},
         DirectoryCase{"SizeAndOffsetReachIntoTheData",
                       [] { return WithDirectoryMoved(zipfixture::BuildZip(Texts(3)), -10, 10); },

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "slimming/support/office_package.h"
 #include "tools/trimora_fixture.h"
 
@@ -231,8 +233,67 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileZip{"climbing_names",
                                  "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
                                  "for n in ['ok.txt', '../up.txt', '/abs.txt', 'C:drive.txt']: z.writestr(n, 'x')\n",
-                                 "failed"}),
+                                 "failed"},
+                      // What a writer without Zip64 leaves: 65,540 entries counted as 4.
+                      HostileZip{"wrapped_entry_count",
+                                 "import io, struct\n"
+                                 "b = io.BytesIO()\n"
+                                 "with zipfile.ZipFile(b, 'w') as z:\n"
+                                 "    for i in range(65540): z.writestr('e%d' % i, '')\n"
+                                 "d = b.getvalue()\n"
+                                 "r = d.rfind(b'PK\\x06\\x06')\n"
+                                 "size, offset = struct.unpack_from('<QQ', d, r + 40)\n"
+                                 "end = struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, 4, 4, size, offset, 0)\n"
+                                 "open(sys.argv[1], 'wb').write(d[:r] + end)\n"
+                                 "assert len(zipfile.ZipFile(sys.argv[1]).infolist()) == 65540\n",
+                                 "the archive exceeds"},
+                      HostileZip{"one_name_twice",
+                                 "import warnings; warnings.simplefilter('ignore')\n"
+                                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                 "z.writestr('a.txt', 'first'); z.writestr('a.txt', 'second')\n",
+                                 "failed"},
+                      HostileZip{"names_meeting_once_normalised",
+                                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                 "z.writestr('sub\\\\a.txt', 'first'); z.writestr('./sub//a.txt', 'second')\n",
+                                 "failed"},
+                      HostileZip{"folders_too_deep",
+                                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                 "z.writestr('d/' * 257 + 'x.txt', 'deep')\n",
+                                 "the archive exceeds"},
+                      HostileZip{
+                          "directory_cut_short",
+                          "import io, struct\n"
+                          "b = io.BytesIO()\n"
+                          "with zipfile.ZipFile(b, 'w') as z:\n"
+                          "    for n in 'abc': z.writestr(n + '.txt', n * 100)\n"
+                          "d = bytearray(b.getvalue())\n"
+                          "struct.pack_into('<I', d, len(d) - 10, struct.unpack_from('<I', d, len(d) - 10)[0] - 1)\n"
+                          "open(sys.argv[1], 'wb').write(d)\n",
+                          "the archive is damaged"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// An end record that counts one entry of three (Python and the directory say three): slimmed
+// in place, the archive keeps all three.
+TEST_F(TrimoraContainerTest, UnderCountedArchiveKeepsEveryEntryInPlace)
+{
+    MakeAlbum();
+    ASSERT_EQ(Python("import struct, sys\n"
+                     "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                     "struct.pack_into('<HH', d, len(d) - 22 + 8, 1, 1)\n"
+                     "open(sys.argv[1], 'wb').write(d)\n",
+                     {Work("album.zip")}),
+              0);
+    const std::string before = ZipListing(Work("album.zip"));
+    ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 4) << before;
+
+    const clitest::RunResult run = Trimora({"--in-place", "--recursive", "album.zip"});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string after = ZipListing(Work("album.zip"));
+    for (const char* name : {"a.jpg\t", "b.jpg\t", "notes.txt\t5\t", "sub/c.jpg\t"})
+        EXPECT_NE(after.find(name), std::string::npos) << name << "\n" << after;
+    EXPECT_TRUE(TempListing().empty());
+}
 
 // A big archive whose repack is cut short by the file-size limit (a full disk for the writer):
 // the original stays whole and nothing is left behind.

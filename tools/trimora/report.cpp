@@ -177,7 +177,13 @@ std::string FailureExplanation(const ReportRow& row, const std::string& roomShor
     case TRIMORA_E_PASSWORD_PROTECTED: return path + ": the document is password protected";
     case TRIMORA_E_ARCHIVE_LIMIT:
         return path +
-               ": the archive exceeds what is read (entries, sizes, compression ratio or nesting); it is untouched";
+               ": the archive exceeds what is read (entries, sizes, compression ratio, folder depth or nesting); it "
+               "is untouched";
+    case TRIMORA_E_ARCHIVE_DAMAGED:
+        return path +
+               ": the archive is damaged (its directory does not hold what its end record states); it is "
+               "untouched";
+    case TRIMORA_E_UNPACK_NO_ROOM: return path + ": the temporary folder has no room to unpack it; it is untouched";
     case TRIMORA_E_IMAGE_NOT_LOADABLE: return path + ": the image cannot be decoded";
     case E_ABORT: return path + ": cancelled";
     case E_ACCESSDENIED: return path + ": access denied";

@@ -1,5 +1,6 @@
 #include "engine/slimming/archives/archive_work.h"
 
+#include <string>
 #include <utility>
 
 #include "engine/foundation/file_helpers.h"
@@ -32,6 +33,16 @@ HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* 
         folder = std::move(work);
         return extracted;
     });
+}
+
+std::u16string UnpackRoomReason(const ZipExtractSummary& summary)
+{
+    const std::string needs = " has no room to unpack it: it needs " + std::to_string(summary.roomNeeded) + " bytes, " +
+                              std::to_string(summary.roomFree) + " are free";
+    std::u16string folder = plat::GetTempDir();
+    while (folder.size() > 1 && folder.back() == u'/')
+        folder.pop_back();
+    return u"the temporary folder " + folder + std::u16string(needs.begin(), needs.end());
 }
 
 HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions& options,

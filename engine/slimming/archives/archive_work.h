@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/slimming/archives/zip/zip_reader.h"
@@ -20,6 +21,10 @@ ZipExtractOptions NestedExtractOptions(const CancelFlag* cancel, bool requireEve
 // summary (when given) says what the extraction found (the room it lacked).
 HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel, plat::TempFolder& folder,
                              ZipExtractSummary* summary = nullptr) noexcept;
+
+// The reason an end event gives for an unpacking refused with TRIMORA_E_UNPACK_NO_ROOM: the
+// temporary folder, how many bytes it needed and how many it had.
+std::u16string UnpackRoomReason(const ZipExtractSummary& summary);
 
 class ZipWriter;
 struct ZipWriteOptions;

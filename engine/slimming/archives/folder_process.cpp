@@ -160,7 +160,11 @@ private:
                 return Fail(E_FAIL);  // CAB and LZH are recognised, not read
             if (Cancelled())
                 return Fail(E_ABORT);
-            const HRESULT unpacked = UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work);
+            ZipExtractSummary unpacking;
+            const HRESULT unpacked =
+                UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work, &unpacking);
+            if (unpacked == TRIMORA_E_UNPACK_NO_ROOM)
+                m_reason = UnpackRoomReason(unpacking);
             if (FAILED(unpacked))
                 return Fail(unpacked);
             root = m_work.Path();
@@ -376,7 +380,8 @@ private:
 
     HRESULT Announce(HRESULT returned)
     {
-        m_queue->Notify(EventFolderDone | m_flag, returned, Self(), m_progress, nullptr);
+        m_queue->Notify(EventFolderDone | m_flag, returned, Self(), m_progress,
+                        m_reason.empty() ? nullptr : m_reason.c_str());
         return returned;
     }
 
@@ -401,6 +406,7 @@ private:
     std::u16string m_root;  // what was listed: the folder itself or the work folder
     DWORD m_status = StatusFailed;
     bool m_ruleAllowed = true;
+    std::u16string m_reason;  // the end event's text: why the archive was refused, when it says more than its code
 };
 
 }  // namespace

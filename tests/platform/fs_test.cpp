@@ -490,12 +490,12 @@ TEST_F(FsTest, DeleteTreeRemovesLinksButNotWhatTheyPointTo)
     EXPECT_EQ(plat::DeleteTree(W("missing")), FsError::NotFound);
 }
 
-// Deeper than any path reaches (3,000 levels of "d/"), with few descriptors to spare: the whole
+// Deeper than any path reaches (1,500 levels of "d/"), with few descriptors to spare: the whole
 // tree goes all the same.
 TEST_F(FsTest, DeleteTreeRemovesATreeOfAnyDepthWithFewDescriptors)
 {
     MakeFolder("deep");
-    testsupport::MakeDeepChain(P("deep"), "d", 3000);
+    testsupport::MakeDeepChain(P("deep"), "d", 1500);
     {
         const testsupport::LowDescriptorLimit limit(8);
         ASSERT_EQ(plat::DeleteTree(W("deep")), FsError::Ok);

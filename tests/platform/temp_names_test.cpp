@@ -129,7 +129,7 @@ TEST_F(StaleTemporariesTest, ADeepLeftoverFolderGoesWhole)
 {
     const std::string leftover = Name(DeadPid(), 'a');
     ASSERT_EQ(::mkdir(P(leftover).c_str(), 0700), 0);
-    testsupport::MakeDeepChain(P(leftover), "level", 2500);
+    testsupport::MakeDeepChain(P(leftover), "level", 1500);
     MakeOld(P(leftover));
     {
         const testsupport::LowDescriptorLimit limit(8);

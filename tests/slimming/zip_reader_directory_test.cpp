@@ -101,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"Zip64WithBytesBeforeIt",
                       [] { return kSelfExtractor + zipfixture::WithZip64End(zipfixture::BuildZip(Texts(2)), 2); }, S_OK,
                       2},
+        // minizip, missing the Zip64 record there, took the classic count: 65,535.
+        DirectoryCase{"Zip64WithBytesBeforeItAndAClassicDirectory",
+                      [] { return kSelfExtractor + zipfixture::WithZip64End(zipfixture::BuildZip(Texts(2)), 2, true); },
+                      S_OK, 2},
         DirectoryCase{"ClassicWithBytesBeforeIt", [] { return kSelfExtractor + zipfixture::BuildZip(Texts(2)); }, S_OK,
                       2},
         DirectoryCase{"Zip64MarkersWithoutTheRecord",

@@ -33,19 +33,20 @@ inline void MakeDeepChain(const std::string& root, const std::string& name, int 
     ::close(current);
 }
 
-// The soft limit on open descriptors lowered to room above those open now, while this lives.
+// The soft limit on open descriptors lowered so that only room more can be opened, while this
+// lives (those open above the limit stay open).
 class LowDescriptorLimit {
 public:
-    explicit LowDescriptorLimit(rlim_t room)
+    explicit LowDescriptorLimit(int room)
     {
         EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &m_saved), 0);
-        int highest = 0;
-        for (int fd = 0; fd < 4096; ++fd) {
-            if (::fcntl(fd, F_GETFD) != -1)
-                highest = fd;
+        int fd = 0;
+        for (int unused = 0; unused < room; ++fd) {
+            if (::fcntl(fd, F_GETFD) == -1)
+                ++unused;
         }
         struct rlimit lowered = m_saved;
-        lowered.rlim_cur = static_cast<rlim_t>(highest) + 1 + room;
+        lowered.rlim_cur = static_cast<rlim_t>(fd);
         EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     }
     LowDescriptorLimit(const LowDescriptorLimit&) = delete;

@@ -227,8 +227,9 @@ inline void PutU64(std::string& out, uint64_t value)
 
 // zip (as BuildZip writes it) ended as a Zip64 writer ends it: a Zip64 end record declaring
 // count entries, its locator, and a classic end record whose fields all hold their Zip64
-// markers.
-inline std::string WithZip64End(std::string zip, uint64_t count)
+// markers (with classicDirectory, as some writers leave it, only its counts; its disks are 0,
+// its size and offset the directory's).
+inline std::string WithZip64End(std::string zip, uint64_t count, bool classicDirectory = false)
 {
     const uint32_t centralSize = U32(zip, zip.size() - 22 + 12);
     const uint32_t centralOffset = U32(zip, zip.size() - 22 + 16);
@@ -249,10 +250,10 @@ inline std::string WithZip64End(std::string zip, uint64_t count)
     PutU64(zip, recordAt);
     PutU32(zip, 1);
     PutU32(zip, 0x06054B50);
-    PutU32(zip, 0xFFFFFFFF);  // both disk numbers
+    PutU32(zip, classicDirectory ? 0 : 0xFFFFFFFF);  // both disk numbers
     PutU32(zip, 0xFFFFFFFF);  // both counts
-    PutU32(zip, 0xFFFFFFFF);
-    PutU32(zip, 0xFFFFFFFF);
+    PutU32(zip, classicDirectory ? centralSize : 0xFFFFFFFF);
+    PutU32(zip, classicDirectory ? centralOffset : 0xFFFFFFFF);
     PutU16(zip, 0);
     return zip;
 }

@@ -490,8 +490,7 @@ TEST_F(FsTest, DeleteTreeRemovesLinksButNotWhatTheyPointTo)
     EXPECT_EQ(plat::DeleteTree(W("missing")), FsError::NotFound);
 }
 
-// Deeper than any path reaches (1,500 levels of "d/"), with few descriptors to spare: the whole
-// tree goes all the same.
+// A tree of 1,500 levels, with few descriptors to spare: the whole tree goes all the same.
 TEST_F(FsTest, DeleteTreeRemovesATreeOfAnyDepthWithFewDescriptors)
 {
     MakeFolder("deep");

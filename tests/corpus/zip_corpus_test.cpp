@@ -147,7 +147,7 @@ TEST_P(ZipCorpus, ExtractsEveryEntryExactlyOrRefuses)
 
     // Extracted: the directory must be readable and every file entry at its place, exactly.
     ASSERT_TRUE(directory) << "extracted, yet its directory does not parse";
-    std::map<std::string, const DirectoryEntry*> files;  // the last entry of a name wins
+    std::map<std::string, const DirectoryEntry*> files;  // no two entries of an extracted archive at one place
     for (const DirectoryEntry& entry : *directory) {
         std::string text;
         ZipEntryPath placed;

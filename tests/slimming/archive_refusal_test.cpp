@@ -60,6 +60,13 @@ std::string Twice(const std::string& first, const std::string& second)
         {{.name = first, .data = PhotoPng(160, 120)}, {.name = second, .data = PhotoPng(90, 60)}});
 }
 
+std::string DocxWithAPicture()
+{
+    return officetest::Zip(officetest::WordPackage(officetest::WordPicture("rId7", 2, 1.5),
+                                                   {{"rId7", officetest::kImageType, "media/image1.png"}},
+                                                   {{"word/media/image1.png", PhotoPng(400, 300)}}));
+}
+
 std::string DocxWithAPictureTwice()
 {
     return officetest::Zip(officetest::WordPackage(
@@ -146,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ArchiveLimits{.freeSpaceMargin = 1ull << 60}, TRIMORA_E_UNPACK_NO_ROOM}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// The end event of an archive the temporary folder has no room for says how much it needed.
+// The end event of an archive or Office package the temporary folder has no room for says how
+// much it needed.
 TEST_F(ArchiveRefusalTest, NoRoomToUnpackSaysHowMuchWasNeeded)
 {
     static std::mutex mutex;
@@ -154,23 +162,25 @@ TEST_F(ArchiveRefusalTest, NoRoomToUnpackSaysHowMuchWasNeeded)
     texts.clear();
     queue_->SetCallback([](DWORD code, HRESULT, ITrimoraQueue*, ITrimoraItem*, QueueProgress*, const char16_t* text) {
         std::lock_guard lock(mutex);
-        if ((code & 0xFFF) == EventFolderDone)
-            texts.push_back(text ? text : u"");
+        if (text && ((code & 0xFFF) == EventFolderDone || (code & 0xFFF) == EventItemDone))
+            texts.push_back(text);
         return S_OK;
     });
     const ArchiveLimits noRoom{.freeSpaceMargin = 1ull << 60};
     SetArchiveLimitsForTests(&noRoom);
     WriteBytes(P("album.zip"), Twice("a.png", "b.png"));
+    WriteBytes(P("report.docx"), DocxWithAPicture());
 
     EXPECT_EQ(Item("album.zip")->Process(nullptr), TRIMORA_E_UNPACK_NO_ROOM);
+    EXPECT_EQ(Item("report.docx")->Process(nullptr), TRIMORA_E_UNPACK_NO_ROOM);
 
     std::lock_guard lock(mutex);
-    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_EQ(texts.size(), 2u);
+    const std::string lacking = "the temporary folder " + P("tmp") + " has no room to unpack it: it needs ";
     const uint64_t needed = (1ull << 60) + PhotoPng(160, 120).size() + PhotoPng(90, 60).size();
-    const std::u16string expected =
-        plat::FromFsBytes("the temporary folder " + P("tmp") + " has no room to unpack it: it needs " +
-                          std::to_string(needed) + " bytes, ");
-    EXPECT_EQ(texts[0].substr(0, expected.size()), expected);
+    const std::u16string zipNeeds = plat::FromFsBytes(lacking + std::to_string(needed) + " bytes, ");
+    EXPECT_EQ(texts[0].substr(0, zipNeeds.size()), zipNeeds);
+    EXPECT_EQ(texts[1].substr(0, lacking.size()), plat::FromFsBytes(lacking));
 }
 
 // A photo 256 folders down, the deepest the reader takes, with few descriptors to spare: the

@@ -169,8 +169,13 @@ private:
         }
         if (Cancelled())
             return Fail(E_ABORT);
-        if (const HRESULT hr = UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work); FAILED(hr))
+        ZipExtractSummary unpacking;
+        if (const HRESULT hr = UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work, &unpacking);
+            FAILED(hr)) {
+            if (hr == TRIMORA_E_UNPACK_NO_ROOM)
+                m_reason = UnpackRoomReason(unpacking);
             return Fail(hr);
+        }
         if (FAILED(m_files.Index(m_work.Path(), &why)))
             return RefuseAt("list the parts", why);
         if (FAILED(m_relationships.Load(m_files, &why)))

@@ -231,13 +231,7 @@ TEST_P(ArchiveKeptWhole, IsPackedAgainWithEveryEntry)
 
     EXPECT_EQ(item->GetStatus(), StatusDone);
     EXPECT_EQ(EntriesOf("album.zip"), (std::vector<std::string>{"a.jpg", "b.txt", "c.txt"}));
-    const corpus::ToolRun python =
-        corpus::RunTool({ziptest::kPython, "-c",
-                         "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
-                         "print(*sorted(i.filename for i in z.infolist()))\n",
-                         P("album.zip")},
-                        std::chrono::seconds(60));
-    EXPECT_EQ(python.out, "a.jpg b.txt c.txt\n") << python.Describe();
+    EXPECT_EQ(ziptest::PythonReading(P("album.zip"), "*sorted(i.filename for i in z.infolist())"), "a.jpg b.txt c.txt");
     EXPECT_TRUE(TemporaryFolderEntries().empty());
 }
 

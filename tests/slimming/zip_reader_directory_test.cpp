@@ -5,6 +5,7 @@
 // records state is damaged, never over a limit. Python's zipfile reads each fixture first, to
 // show what the archive holds.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,18 +23,11 @@ namespace {
 using testsupport::WriteBytes;
 using zipfixture::Entry;
 
-// How many entries Python's zipfile finds in zip after testzip() read every one; -1 when it
-// refuses the archive.
+// How many entries Python's zipfile finds in zip; -1 when it refuses the archive.
 int PythonEntryCount(const std::string& zip)
 {
-    const corpus::ToolRun run = corpus::RunTool({ziptest::kPython, "-c",
-                                                 "import sys, zipfile\n"
-                                                 "z = zipfile.ZipFile(sys.argv[1])\n"
-                                                 "assert z.testzip() is None\n"
-                                                 "print(len(z.infolist()))\n",
-                                                 zip},
-                                                std::chrono::seconds(120));
-    return run.ExitedWith(0) ? std::stoi(run.out) : -1;
+    const std::optional<std::string> count = ziptest::PythonReading(zip, "len(z.infolist())");
+    return count ? std::stoi(*count) : -1;
 }
 
 std::vector<Entry> Texts(int count)

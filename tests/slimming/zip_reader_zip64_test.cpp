@@ -101,14 +101,7 @@ TEST_F(ZipReaderZip64Test, SizesKeptOnlyInTheExtraFieldAreRead)
     testsupport::WriteBytes(P("in.zip"),
                             zipfixture::BuildZip({{.name = "stored.txt", .data = text, .method = 0, .zip64Sizes = true},
                                                   {.name = "deflated.txt", .data = text, .zip64Sizes = true}}));
-    const corpus::ToolRun python =
-        corpus::RunTool({ziptest::kPython, "-c",
-                         "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
-                         "print(*[i.file_size for i in z.infolist()])\n",
-                         P("in.zip")},
-                        std::chrono::seconds(60));
-    ASSERT_TRUE(python.ExitedWith(0)) << python.Describe();
-    EXPECT_EQ(python.out, "5000 5000\n");
+    EXPECT_EQ(ziptest::PythonReading(P("in.zip"), "*[i.file_size for i in z.infolist()]"), "5000 5000");
     std::filesystem::create_directory(P("out"));
 
     ASSERT_EQ(ExtractZip(W("in.zip"), W("out"), {}), S_OK);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,22 @@ with zipfile.ZipFile(archive) as z:
         if (crc, size) != (info.CRC, info.file_size):
             sys.exit("bytes differ: " + info.filename)
 )";
+
+// What Python's zipfile makes of archive once testzip() found every entry whole: the line that
+// print(values) writes, values an expression of z, the open archive; nullopt when it refuses
+// the archive.
+inline std::optional<std::string> PythonReading(const std::string& archive, const std::string& values)
+{
+    const corpus::ToolRun run = corpus::RunTool({kPython, "-c",
+                                                 "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+                                                 "assert z.testzip() is None\nprint(" +
+                                                     values + ")\n",
+                                                 archive},
+                                                std::chrono::seconds(120));
+    if (!run.ExitedWith(0))
+        return std::nullopt;
+    return run.out.substr(0, run.out.find('\n'));
+}
 
 inline std::string Verdict(const std::string& tool, const corpus::ToolRun& run)
 {

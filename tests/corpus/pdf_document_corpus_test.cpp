@@ -11,6 +11,7 @@
 #include "corpus/support/corpus_files.h"
 #include "engine/pdf/pdf_document.h"
 #include "platform/utf.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -54,15 +55,7 @@ TEST_P(PdfDocumentCorpus, LoadEndsWithAResultAndEveryIndexedObjectAnswers)
     document->GetEncrypt();
 }
 
-std::string TestName(const testing::TestParamInfo<std::string>& info)
-{
-    std::string name = std::to_string(info.index) + "_";
-    for (char c : info.param)
-        name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Qpdf, PdfDocumentCorpus, testing::ValuesIn(CorpusFiles()), TestName);
+INSTANTIATE_TEST_SUITE_P(Qpdf, PdfDocumentCorpus, testing::ValuesIn(CorpusFiles()), testsupport::NamedByFile{});
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PdfDocumentCorpus);
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/pdf/pdf_stream_codec.h"
 #include "engine/pdf/pdf_stream_data.h"
 #include "engine/pdf/pdf_part_factory.h"
+#include "support/case_name.h"
 #include "trimora/pdf_dictionary.h"
 #include "trimora/result_codes.h"
 
@@ -321,15 +322,7 @@ TEST_P(PdfObjectsCorpus, ObjectsCutRewriteAndDecodeAsQpdfDoes)
     EXPECT_TRUE(report.faults.empty()) << name << ":" << FaultList(report);
 }
 
-std::string TestName(const testing::TestParamInfo<std::string>& info)
-{
-    std::string name = std::to_string(info.index) + "_";
-    for (char c : info.param)
-        name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(QpdfQtest, PdfObjectsCorpus, testing::ValuesIn(CorpusFiles()), TestName);
+INSTANTIATE_TEST_SUITE_P(QpdfQtest, PdfObjectsCorpus, testing::ValuesIn(CorpusFiles()), testsupport::NamedByFile{});
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PdfObjectsCorpus);
 
 // The list stays true: every listed file exists and carries a reason.

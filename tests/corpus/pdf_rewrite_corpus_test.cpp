@@ -17,6 +17,7 @@
 
 #include "corpus/support/corpus_files.h"
 #include "corpus/support/tool_run.h"
+#include "support/case_name.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -180,15 +181,8 @@ TEST_P(PdfRewriteCorpus, RewritesWhatQpdfAcceptsIntoAnEquallyValidFile)
         CheckOutput(in, out, inputCheck.exitCode, Unencrypted(inputCheck));
 }
 
-std::string TestName(const testing::TestParamInfo<std::string>& info)
-{
-    std::string name = std::to_string(info.index) + "_";
-    for (char c : info.param)
-        name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Qtest, PdfRewriteCorpus, testing::ValuesIn(corpus::SortedNamesIn(kCorpusDir)), TestName);
+INSTANTIATE_TEST_SUITE_P(Qtest, PdfRewriteCorpus, testing::ValuesIn(corpus::SortedNamesIn(kCorpusDir)),
+                         testsupport::NamedByFile{});
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PdfRewriteCorpus);
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "engine/slimming/items/plain_item_factory.h"
 #include "platform/utf.h"
 #include "slimming/support/rule_fields.h"
+#include "support/case_name.h"
 #include "support/temp_folder.h"
 #include "trimora/exports.h"
 
@@ -198,15 +199,8 @@ TEST_P(PdfSlimmingCorpus, EndsDoneWithAFaithfulFileAlreadySlimmedOrFailedWithACo
     CheckLowPages(GetParam(), CheckOutput(in, out));
 }
 
-std::string TestName(const testing::TestParamInfo<std::string>& info)
-{
-    std::string name = std::to_string(info.index) + "_";
-    for (char c : info.param)
-        name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Qtest, PdfSlimmingCorpus, testing::ValuesIn(corpus::SortedNamesIn(kCorpusDir)), TestName);
+INSTANTIATE_TEST_SUITE_P(Qtest, PdfSlimmingCorpus, testing::ValuesIn(corpus::SortedNamesIn(kCorpusDir)),
+                         testsupport::NamedByFile{});
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PdfSlimmingCorpus);
 
 }  // namespace

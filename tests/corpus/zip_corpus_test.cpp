@@ -21,6 +21,7 @@
 #include "engine/slimming/archives/zip/zip_entry_path.h"
 #include "engine/slimming/archives/zip/zip_reader.h"
 #include "platform/utf.h"
+#include "support/case_name.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -167,10 +168,7 @@ TEST_P(ZipCorpus, ExtractsEveryEntryExactlyOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(Zip2, ZipCorpus, ::testing::ValuesIn(Archives()),
                          [](const ::testing::TestParamInfo<std::string>& test) {
-                             std::string id;
-                             for (const char c : test.param)
-                                 id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return id;
+                             return testsupport::CaseName(test.param);
                          });
 
 }  // namespace

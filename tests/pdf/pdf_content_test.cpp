@@ -9,6 +9,7 @@
 #include "engine/pdf/pdf_page.h"
 #include "pdf/support/page_tree_document.h"
 #include "pdf/support/stream_text.h"
+#include "support/case_name.h"
 #include "trimora/result_codes.h"
 
 using namespace pdftest;
@@ -129,13 +130,7 @@ TEST_P(PdfPageContents, ContentsAndJoinedData)
         other->GetContentsData(data.Put(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PdfPageContents, ::testing::ValuesIn(kContentsCases), [](const auto& test) {
-    std::string name = test.param.name;
-    for (char& ch : name)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, PdfPageContents, ::testing::ValuesIn(kContentsCases), testsupport::NamedByField{});
 
 TEST(PdfPageContent, ContentAtIndexesTheArrayOrTheSingleReference)
 {
@@ -294,13 +289,7 @@ TEST_P(PdfPageReferences, OwnResourcesOnly)
                   document->GetEntries()->FindEntry(references->GetItem(i)->GetTarget()->GetObjectNumber(), 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PdfPageReferences, ::testing::ValuesIn(kPageRefsCases), [](const auto& test) {
-    std::string name = test.param.name;
-    for (char& ch : name)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, PdfPageReferences, ::testing::ValuesIn(kPageRefsCases), testsupport::NamedByField{});
 
 // Root 1 over page 2, page 3 and node 4; node 4 over page 5 and page 6. Pages 2 and 5 share
 // resources 10 (Im1 -> 20, Im2 -> 21); page 3 draws 20 as Im10; page 6 has no /Resources of

@@ -7,6 +7,7 @@
 
 #include "engine/pdf/pdf_object_cut.h"
 #include "engine/pdf/pdf_tokenizer.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -336,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
                              .keyword = "startxref",
                              .hasStream = true,
                              .stream = "1234",
-                             .trailing = "\n"}}));
+                             .trailing = "\n"}}),
+    [](const testing::TestParamInfo<CutCase>& test) { return testsupport::CaseName(test.param.label); });
 
 TEST(ObjectCut, IndirectLengthIsResolved)
 {

@@ -7,6 +7,7 @@
 #include "engine/foundation/memory_data.h"
 #include "engine/pdf/pdf_stream_codec.h"
 #include "pdf/support/stream_text.h"
+#include "support/case_name.h"
 
 using pdftest::Deflated;
 using pdftest::Hex;
@@ -108,6 +109,7 @@ TEST(StreamCodec, MalformedFilterEntriesFail)
 }
 
 struct EncodeCase {
+    const char* name;
     const char* dict;
     const char* filterText;
     const char* parmsText;
@@ -137,14 +139,16 @@ TEST_P(StreamEncodeTable, FilterNamesWhatWasApplied)
 
 INSTANTIATE_TEST_SUITE_P(
     Chains, StreamEncodeTable,
-    testing::Values(EncodeCase{"<</Length 9>>", "", "", false},
-                    EncodeCase{"<</Filter /FlateDecode /DecodeParms <</Predictor 15 /Columns 4>>>>", "/FlateDecode", "",
-                               true},
-                    EncodeCase{"<</Filter [/ASCII85Decode /FlateDecode]>>", "/FlateDecode", "", true},
-                    EncodeCase{"<</Filter /ASCIIHexDecode>>", "", "", false},
-                    EncodeCase{"<</Filter /DCTDecode>>", "/DCTDecode", "", false},
-                    EncodeCase{"<</Filter [/FlateDecode /DCTDecode] /DecodeParms [null <</ColorTransform 0>>]>>",
-                               "[/FlateDecode /DCTDecode]", "[null <</ColorTransform 0>>]", true}));
+    testing::Values(
+        EncodeCase{"no_filter", "<</Length 9>>", "", "", false},
+        EncodeCase{"flate_with_predictor", "<</Filter /FlateDecode /DecodeParms <</Predictor 15 /Columns 4>>>>",
+                   "/FlateDecode", "", true},
+        EncodeCase{"ascii85_then_flate", "<</Filter [/ASCII85Decode /FlateDecode]>>", "/FlateDecode", "", true},
+        EncodeCase{"ascii_hex", "<</Filter /ASCIIHexDecode>>", "", "", false},
+        EncodeCase{"dct_kept", "<</Filter /DCTDecode>>", "/DCTDecode", "", false},
+        EncodeCase{"flate_then_dct", "<</Filter [/FlateDecode /DCTDecode] /DecodeParms [null <</ColorTransform 0>>]>>",
+                   "[/FlateDecode /DCTDecode]", "[null <</ColorTransform 0>>]", true}),
+    testsupport::NamedByField{});
 
 TEST(StreamCodec, UnwritableOrderIsRefused)
 {

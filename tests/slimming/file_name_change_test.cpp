@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "slimming/support/rule_fields.h"
+#include "support/case_name.h"
 #include "support/naming_support.h"
 #include "trimora/collection_flags.h"
 #include "trimora/serializable.h"
@@ -208,10 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, MakeNewNameTest,
                                                     .disposition = NameDispositionUnusable,
                                                     .name = nullptr}),
                          [](const ::testing::TestParamInfo<NameCase>& test) {
-                             std::string name;
-                             for (const char* p = test.param.what; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+                             return testsupport::CaseName(test.param.what);
                          });
 
 TEST(FileNameChange, AbsolutePathsStartWithASeparator)

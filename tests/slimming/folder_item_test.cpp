@@ -5,6 +5,7 @@
 
 #include "slimming/folder_fixture.h"
 #include "slimming/support/xml_support.h"
+#include "support/case_name.h"
 #include "trimora/queue.h"
 
 namespace foldertest {
@@ -31,6 +32,7 @@ protected:
 };
 
 struct DepthCase {
+    const char* name;
     int32_t depth;
     std::vector<std::string> outputs;
 };
@@ -63,8 +65,10 @@ TEST_P(FolderDepthTest, MirrorsTheTreeDownToTheDepth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, FolderDepthTest,
-                         ::testing::Values(DepthCase{0, {"a.jpg"}}, DepthCase{1, {"a.jpg", "sub/b.jpg"}},
-                                           DepthCase{-1, {"a.jpg", "sub/b.jpg", "sub/deeper/c.jpg"}}));
+                         ::testing::Values(DepthCase{"own_files_only", 0, {"a.jpg"}},
+                                           DepthCase{"one_level_down", 1, {"a.jpg", "sub/b.jpg"}},
+                                           DepthCase{"whole_tree", -1, {"a.jpg", "sub/b.jpg", "sub/deeper/c.jpg"}}),
+                         testsupport::NamedByField{});
 
 TEST_F(PlainFolderTest, ReportsItsRunBetweenItsOwnBeginAndEnd)
 {
@@ -126,11 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Trees, FolderDeleteTest,
                                            DeleteCase{"a file of no slimmed type", {"a.png", "notes.txt"}, false},
                                            DeleteCase{"a file that failed", {"a.png", "broken.png"}, false},
                                            DeleteCase{"a file below the listing depth", {"a.png", "sub/b.png"}, false}),
-                         [](const auto& test) {
-                             std::string name = test.param.name;
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+                         testsupport::NamedByField{});
 
 // Without a folder output the files slim in place: nothing of them exists outside the folder.
 TEST_F(PlainFolderTest, FilesSlimmedInPlaceKeepTheirFolder)
@@ -212,11 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"packed into a zip", DataTypeZip, false, false, StatusFailed, E_FAIL},
                       RefusalCase{"output folder taken", DataTypeFolder, false, true, StatusFailed,
                                   TRIMORA_E_NO_OVERWRITE}),
-    [](const auto& test) {
-        std::string name = test.param.name;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
+    testsupport::NamedByField{});
 
 TEST_F(PlainFolderTest, SavedAndLoadedAsAFolderItem)
 {

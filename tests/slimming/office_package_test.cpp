@@ -15,6 +15,7 @@
 #include "engine/slimming/office/package_files.h"
 #include "engine/slimming/office/package_paths.h"
 #include "slimming/support/office_package.h"
+#include "support/case_name.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -22,6 +23,7 @@ namespace {
 using testsupport::WriteBytes;
 
 struct TargetCase {
+    const char* name;
     std::string folder;
     std::string target;
     std::optional<std::string> resolved;
@@ -34,19 +36,22 @@ TEST_P(ResolveTargetTest, ResolvesInsideThePackageOrNotAtAll)
     EXPECT_EQ(ResolveTarget(GetParam().folder, GetParam().target), GetParam().resolved) << GetParam().target;
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, ResolveTargetTest,
-                         ::testing::Values(TargetCase{"word/", "media/image1.png", "word/media/image1.png"},
-                                           TargetCase{"ppt/slides/", "../media/image1.png", "ppt/media/image1.png"},
-                                           TargetCase{"xl/drawings/", "/xl/media/image1.png", "xl/media/image1.png"},
-                                           TargetCase{"word/", "media/image%201.png", "word/media/image 1.png"},
-                                           TargetCase{"word/", "media\\image1.png", "word/media/image1.png"},
-                                           TargetCase{"word/", "media/100%.png", "word/media/100%.png"},
-                                           TargetCase{"word/", "../../../../etc/x.png", std::nullopt},
-                                           TargetCase{"word/", "..\\..\\x.png", std::nullopt},
-                                           TargetCase{"word/", "http://example.com/x.png", std::nullopt},
-                                           TargetCase{"word/", "file:///etc/passwd", std::nullopt},
-                                           TargetCase{"xl/drawings/", "#Sheet2!A1", std::nullopt},
-                                           TargetCase{"word/", "media/", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ResolveTargetTest,
+    ::testing::Values(TargetCase{"relative", "word/", "media/image1.png", "word/media/image1.png"},
+                      TargetCase{"up_one_folder", "ppt/slides/", "../media/image1.png", "ppt/media/image1.png"},
+                      TargetCase{"from_the_package_root", "xl/drawings/", "/xl/media/image1.png",
+                                 "xl/media/image1.png"},
+                      TargetCase{"percent_encoded", "word/", "media/image%201.png", "word/media/image 1.png"},
+                      TargetCase{"backslash_separator", "word/", "media\\image1.png", "word/media/image1.png"},
+                      TargetCase{"percent_sign_kept", "word/", "media/100%.png", "word/media/100%.png"},
+                      TargetCase{"climbs_out", "word/", "../../../../etc/x.png", std::nullopt},
+                      TargetCase{"climbs_out_with_backslashes", "word/", "..\\..\\x.png", std::nullopt},
+                      TargetCase{"web_address", "word/", "http://example.com/x.png", std::nullopt},
+                      TargetCase{"file_address", "word/", "file:///etc/passwd", std::nullopt},
+                      TargetCase{"bookmark", "xl/drawings/", "#Sheet2!A1", std::nullopt},
+                      TargetCase{"folder_only", "word/", "media/", std::nullopt}),
+    testsupport::NamedByField{});
 
 TEST(PackagePaths, RelationshipsPartsAndRelativeTargets)
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corpus/support/corpus_files.h"
+#include "support/case_name.h"
 #include "support/temp_folder.h"
 
 namespace officecorpus {
@@ -35,13 +36,7 @@ inline std::vector<CorpusFile> FilesIn(std::initializer_list<const char*> folder
 }
 
 // "with_images_stress004_docx": the folder and the name with every other character as "_".
-inline std::string TestNameOf(const CorpusFile& file)
-{
-    std::string name;
-    for (const char c : file.folder + "_" + file.name)
-        name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
-    return name;
-}
+inline std::string TestNameOf(const CorpusFile& file) { return testsupport::CaseName(file.folder + "_" + file.name); }
 
 // A compound file (the container of old-format documents) whose directory names the stream
 // of an encrypted package, found by its UTF-16 name anywhere in the file.

@@ -1,14 +1,13 @@
 #include "platform/app_data.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
+#include "platform/home_folder.h"
 #include "platform/utf.h"
 
 namespace plat {
@@ -25,34 +24,12 @@ std::string WithSlash(std::string path)
     return path;
 }
 
-std::string PasswordHome()
-{
-    long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 4096);
-    for (;;) {
-        struct passwd entry;
-        struct passwd* found = nullptr;
-        const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (size_t{1} << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (error != 0 || found == nullptr || !IsAbsolute(found->pw_dir))
-            return {};
-        return found->pw_dir;
-    }
-}
-
 // The folder that holds "PdfTrimora/", in bytes with a trailing "/"; empty when unknown.
 std::string SettingsBase()
 {
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); IsAbsolute(config))
         return WithSlash(config);
-    std::string home;
-    if (const char* value = std::getenv("HOME"); IsAbsolute(value))
-        home = value;
-    else
-        home = PasswordHome();
+    const std::string home = HomeFolder();
     if (home.empty())
         return {};
     return WithSlash(home) + ".config/";

@@ -1,10 +1,10 @@
 #include "platform/trash.h"
 #include "platform/fs_bytes.h"
+#include "platform/home_folder.h"
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <limits.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 namespace plat {
 namespace {
@@ -152,15 +151,8 @@ std::string DataHome()
     // Relative values are to be ignored.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
         return xdg;
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return JoinPath(home, ".local/share");
-    std::vector<char> buffer(16384);
-    struct passwd record;
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &record, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
-        found->pw_dir[0] != '/')
-        return {};
-    return JoinPath(found->pw_dir, ".local/share");
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : JoinPath(home, ".local/share");
 }
 
 // The deepest entry that exists on the way down to path (it may be something other than a

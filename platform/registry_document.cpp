@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/case_fold.h"
+#include "platform/digit_value.h"
 #include "platform/utf.h"
 
 namespace plat {
@@ -104,17 +105,6 @@ std::string Quoted(std::string_view text)
     return out;
 }
 
-int HexDigit(char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "01,ab,ff": bytes of one or two hex digits each, blanks allowed around them.
 bool ReadHexList(std::string_view text, std::vector<uint8_t>& out)
 {
@@ -129,7 +119,7 @@ bool ReadHexList(std::string_view text, std::vector<uint8_t>& out)
             return false;
         int value = 0;
         for (const char c : item) {
-            const int digit = HexDigit(c);
+            const int digit = HexDigitValue(c);
             if (digit < 0)
                 return false;
             value = value * 16 + digit;
@@ -177,7 +167,7 @@ bool ReadData(std::string_view text, DWORD& type, std::vector<uint8_t>& data)
             return false;
         uint32_t number = 0;
         for (const char c : digits) {
-            const int digit = HexDigit(c);
+            const int digit = HexDigitValue(c);
             if (digit < 0)
                 return false;
             number = number * 16 + static_cast<uint32_t>(digit);

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/memory_data.h"
 #include "engine/foundation/text_search.h"
+#include "platform/digit_value.h"
 #include "platform/utf.h"
 
 namespace {
@@ -86,14 +87,7 @@ INT64 ParseInt64A(const char* text, UINT length, INT64 defaultValue, int radix) 
     uint64_t value = 0;
     bool digitRead = false;
     for (; i < n; ++i) {
-        const char c = text[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (radix != 10 && c >= 'a' && c <= 'z')
-            digit = c - 'a' + 10;
-        else if (radix != 10 && c >= 'A' && c <= 'Z')
-            digit = c - 'A' + 10;
+        const int digit = plat::DigitValue(text[i]);
         if (digit < 0 || digit >= radix)
             break;
         value = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
@@ -115,17 +109,10 @@ INT64 ParseHex(const char* text, UINT length, INT64 defaultValue, UINT* consumed
         i = 2;
     uint64_t value = 0;
     for (; Readable(text, length, i); ++i) {
-        const char c = text[i];
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
+        const int digit = plat::HexDigitValue(text[i]);
+        if (digit < 0)
             break;
-        value = value * 16 + digit;
+        value = value * 16 + static_cast<unsigned>(digit);
     }
     if (consumed)
         *consumed = i;

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/memory_data.h"
 #include "engine/pdf/pdf_tokenizer.h"
+#include "platform/digit_value.h"
 
 namespace {
 
@@ -84,15 +85,15 @@ HRESULT PdfAsciiHexDecode(std::span<const BYTE> text, ComPtr<IMemoryPartData>& o
     out.Reset();
     const auto end = std::find(text.begin(), text.end(), BYTE{'>'});
     const std::span<const BYTE> body(text.begin(), end);
-    const UINT64 digits =
-        static_cast<UINT64>(std::count_if(body.begin(), body.end(), [](BYTE c) { return PdfHexDigitValue(c) >= 0; }));
+    const UINT64 digits = static_cast<UINT64>(
+        std::count_if(body.begin(), body.end(), [](BYTE c) { return plat::HexDigitValue(c) >= 0; }));
     ComPtr<IMemoryPartData> buffer;
     if (const HRESULT hr = MakeOutput((digits + 1) / 2, maxOutput, buffer); FAILED(hr))
         return hr;
     BYTE* at = static_cast<BYTE*>(buffer->GetBuffer());
     int high = -1;
     for (const BYTE c : body) {
-        const int v = PdfHexDigitValue(c);
+        const int v = plat::HexDigitValue(c);
         if (v < 0)
             continue;
         if (high < 0) {

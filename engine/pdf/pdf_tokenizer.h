@@ -85,18 +85,6 @@ constexpr bool IsPdfRegular(unsigned char c) noexcept { return !IsPdfWhiteSpace(
 
 constexpr bool IsPdfLineEndByte(unsigned char c) noexcept { return c == '\r' || c == '\n'; }
 
-// 0-15 for a hexadecimal digit (either case), else -1.
-constexpr int PdfHexDigitValue(unsigned char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Length of the line end at p: 2 for CR LF, 1 for a lone CR or LF, else 0.
 size_t PdfLineEndLengthAt(const char* p, const char* end) noexcept;
 // Length of the line end that ends just before p (CR LF as one), never reaching before start.

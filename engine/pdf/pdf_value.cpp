@@ -5,6 +5,7 @@
 
 #include "engine/foundation/text_numbers.h"
 #include "engine/pdf/pdf_util.h"
+#include "platform/digit_value.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ int32_t CPdfValue::GetStringBytes(IMemoryData** out)
         // Only 0-9, a-f and A-F are digits; everything else is skipped, ">" ends the string.
         bool high = true;
         for (; p < end && *p != '>'; ++p) {
-            const int digit = PdfHexDigitValue(static_cast<unsigned char>(*p));
+            const int digit = plat::HexDigitValue(static_cast<unsigned char>(*p));
             if (digit < 0)
                 continue;
             if (high) {

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "platform/digit_value.h"
+
 namespace plat::com {
 
 namespace {
@@ -14,22 +16,11 @@ void AppendHex(std::u16string& text, uint64_t value, int digits)
         text.push_back(kHexDigits[(value >> shift) & 0xF]);
 }
 
-int HexValue(char16_t c) noexcept
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 bool ReadHex(std::u16string_view text, size_t at, int digits, uint64_t& value) noexcept
 {
     value = 0;
     for (int i = 0; i < digits; ++i) {
-        const int digit = HexValue(text[at + static_cast<size_t>(i)]);
+        const int digit = plat::HexDigitValue(text[at + static_cast<size_t>(i)]);
         if (digit < 0)
             return false;
         value = (value << 4) | static_cast<uint64_t>(digit);

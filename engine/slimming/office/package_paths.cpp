@@ -2,23 +2,13 @@
 
 #include <vector>
 
+#include "platform/digit_value.h"
 #include "platform/utf.h"
 
 namespace {
 
 constexpr std::string_view kRelsFolder = "_rels/";
 constexpr std::string_view kRelsSuffix = ".rels";
-
-int HexValue(char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // "%xx" escapes decoded; nothing when one is malformed or the result is not UTF-8.
 std::optional<std::string> PercentDecoded(std::string_view text)
@@ -32,8 +22,8 @@ std::optional<std::string> PercentDecoded(std::string_view text)
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
+        const int high = plat::HexDigitValue(text[i + 1]);
+        const int low = plat::HexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out.push_back(static_cast<char>(high * 16 + low));

@@ -6,6 +6,7 @@
 #include "engine/foundation/text_numbers.h"
 #include "engine/foundation/text_search.h"
 #include "engine/slimming/settings/text/quoted_printable.h"
+#include "platform/digit_value.h"
 #include "platform/utf.h"
 #include "trimora/com_ptr.h"
 
@@ -117,14 +118,8 @@ INT64 ParseInt64RadixW(std::u16string_view text, int radix) noexcept
     UINT64 value = 0;
     for (; i < text.size(); ++i) {
         const char16_t c = text[i];
-        int digit = radix;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= u'a' && c <= u'z')
-            digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'Z')
-            digit = c - u'A' + 10;
-        if (digit >= radix)
+        const int digit = plat::DigitValue(c);
+        if (digit < 0 || digit >= radix)
             break;
         value = value * static_cast<UINT64>(radix) + static_cast<UINT64>(digit);
     }

@@ -1,19 +1,10 @@
 #include "engine/slimming/settings/text/quoted_printable.h"
 
+#include "platform/digit_value.h"
+
 namespace {
 
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
-
-int HexValue(char16_t c) noexcept
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 bool StaysAsIs(char16_t c) noexcept { return (c >= 0x21 && c <= 0x7E && c != u'=') || c == u' ' || c == u'\t'; }
 
@@ -24,7 +15,7 @@ int WideEscapeAt(std::u16string_view in, size_t i) noexcept
         return -1;
     int value = 0;
     for (size_t k = i + 2; k < i + 6; ++k) {
-        const int digit = HexValue(in[k]);
+        const int digit = plat::HexDigitValue(in[k]);
         if (digit < 0)
             return -1;
         value = value * 16 + digit;
@@ -90,10 +81,10 @@ std::u16string DecodeQuotedPrintableUnits(std::u16string_view in, bool wideEscap
             continue;
         }
         // An escape needs two more characters, the first a hexadecimal digit; "=4Z" reads as 4, Z.
-        if (in.size() - i >= 3 && HexValue(in[i + 1]) >= 0) {
-            int value = HexValue(in[i + 1]);
+        if (in.size() - i >= 3 && plat::HexDigitValue(in[i + 1]) >= 0) {
+            int value = plat::HexDigitValue(in[i + 1]);
             i += 2;
-            if (const int second = HexValue(in[i]); second >= 0) {
+            if (const int second = plat::HexDigitValue(in[i]); second >= 0) {
                 value = value * 16 + second;
                 ++i;
             }

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "mailclient/mail_application.h"
+#include "mailclient/shared_library.h"
 #include "platform/com/class_factory.h"
-#include "platform/mailclient/mail_application.h"
-#include "platform/mailclient/shared_library.h"
 #include "platform/registry.h"
 
 namespace plat::mail {

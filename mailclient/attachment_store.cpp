@@ -1,4 +1,4 @@
-#include "platform/mailclient/attachment_store.h"
+#include "mailclient/attachment_store.h"
 
 #include <errno.h>
 #include <fcntl.h>

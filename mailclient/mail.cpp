@@ -1,11 +1,11 @@
-#include "platform/mailclient/mail.h"
+#include "mailclient/mail.h"
 
 #include <unistd.h>
 
 #include <limits>
 #include <new>
 
-#include "platform/mailclient/stored_attachment.h"
+#include "mailclient/stored_attachment.h"
 #include "platform/utf.h"
 #include "platform/whole_file.h"
 

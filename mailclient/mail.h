@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mailclient/sdk/mail_interfaces.h"
 #include "platform/com/object_base.h"
-#include "platform/mailclient/mail_interfaces.h"
 
 namespace plat::mail {
 

@@ -1,4 +1,4 @@
-#include "platform/mailclient/mail_application.h"
+#include "mailclient/mail_application.h"
 
 #include <exception>
 #include <new>

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "mailclient/mail.h"
+#include "mailclient/sdk/mail_interfaces.h"
 #include "platform/com/object_base.h"
-#include "platform/mailclient/mail.h"
-#include "platform/mailclient/mail_interfaces.h"
 
 namespace plat::mail {
 

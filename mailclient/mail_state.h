@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/mailclient/attachment_store.h"
-#include "platform/mailclient/mail.h"
+#include "mailclient/attachment_store.h"
+#include "mailclient/mail.h"
 
 namespace plat::mail {
 

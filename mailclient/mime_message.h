@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/mailclient/mail.h"
+#include "mailclient/mail.h"
 
 namespace plat::mail {
 

@@ -1,4 +1,4 @@
-#include "platform/mailclient/stored_attachment.h"
+#include "mailclient/stored_attachment.h"
 
 #include <unistd.h>
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "mailclient/mail_state.h"
 #include "platform/com/object_base.h"
-#include "platform/mailclient/mail_state.h"
 
 namespace plat::mail {
 

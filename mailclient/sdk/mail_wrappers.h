@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/mailclient/mail_interfaces.h"
+#include "mailclient/sdk/mail_interfaces.h"
 #include "trimora/com_ptr.h"
 
 namespace plat::mail {

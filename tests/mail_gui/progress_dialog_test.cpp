@@ -16,7 +16,7 @@
 #include "mailaddin/dialog/scripted_runner.h"
 #include "mailaddin/dialog/wx_dialog.h"
 #include "mailaddin/dialog/wx_runner.h"
-#include "platform/mailclient/mail_interfaces.h"
+#include "mailclient/sdk/mail_interfaces.h"
 #include "platform/utf.h"
 
 using namespace mailguitest;

@@ -8,8 +8,8 @@
 #include "mailaddin/addin_fixture.h"
 #include "mailaddin/attachment_fixtures.h"
 #include "mailaddin/dialog/scripted_runner.h"
-#include "platform/mailclient/mail.h"
-#include "platform/mailclient/mail_application.h"
+#include "mailclient/mail.h"
+#include "mailclient/mail_application.h"
 
 namespace mailtest {
 namespace {

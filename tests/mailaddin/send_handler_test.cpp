@@ -8,8 +8,8 @@
 
 #include "mailaddin/addin_fixture.h"
 #include "mailaddin/attachment_fixtures.h"
+#include "mailclient/sdk/mail_wrappers.h"
 #include "platform/folder_of.h"
-#include "platform/mailclient/mail_wrappers.h"
 #include "platform/utf.h"
 #include "trimora/environment.h"
 

@@ -1,4 +1,4 @@
-#include "platform/mailclient/mail.h"
+#include "mailclient/mail.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/mailclient/mail_wrappers.h"
+#include "mailclient/sdk/mail_wrappers.h"
 #include "platform/utf.h"
 #include "support/saved_env.h"
 #include "support/temp_folder.h"

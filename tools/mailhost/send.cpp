@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "mailclient/addin_host.h"
+#include "mailclient/attachment_store.h"
+#include "mailclient/mime_message.h"
 #include "platform/debug_output.h"
-#include "platform/mailclient/addin_host.h"
-#include "platform/mailclient/attachment_store.h"
-#include "platform/mailclient/mime_message.h"
 #include "platform/registry.h"
 #include "platform/utf.h"
 #include "tools/mailhost/text.h"

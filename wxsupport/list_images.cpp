@@ -1,11 +1,11 @@
-#include "app/wx/list_images.h"
+#include "wxsupport/list_images.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 
 #include <array>
 
-namespace trimora_app {
+namespace wxsupport {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::unique_ptr<wxImageList> CreateListImages()
     return images;
 }
 
-}  // namespace trimora_app
+}  // namespace wxsupport

@@ -1,8 +1,8 @@
-#include "app/wx/queue_event_bridge.h"
+#include "wxsupport/queue_event_bridge.h"
 
 #include <wx/app.h>
 
-namespace trimora_app {
+namespace wxsupport {
 
 wxDEFINE_EVENT(EVT_QUEUE_RECORD, QueueRecordEvent);
 
@@ -29,4 +29,4 @@ void QueueEventBridge::Detach() noexcept
         wxTheApp->RemovePendingEventHandler(&m_target);
 }
 
-}  // namespace trimora_app
+}  // namespace wxsupport

@@ -9,7 +9,7 @@
 
 #include "trimora/program_support.h"
 
-namespace trimora_app {
+namespace wxsupport {
 
 class QueueRecordEvent final : public wxEvent {
 public:
@@ -43,4 +43,4 @@ private:
     std::unique_ptr<trimora::IQueueEventForwarder> m_forwarder;
 };
 
-}  // namespace trimora_app
+}  // namespace wxsupport

@@ -1,9 +1,9 @@
-#include "app/wx/wx_pump.h"
+#include "wxsupport/wx_pump.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
-namespace trimora_app {
+namespace wxsupport {
 
 void WxMessagePump::Pump()
 {
@@ -13,4 +13,4 @@ void WxMessagePump::Pump()
     loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
 }
 
-}  // namespace trimora_app
+}  // namespace wxsupport

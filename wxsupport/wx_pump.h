@@ -4,7 +4,7 @@
 
 #include "trimora/program_support.h"
 
-namespace trimora_app {
+namespace wxsupport {
 
 class WxMessagePump final : public trimora::IMessagePump {
 public:
@@ -23,4 +23,4 @@ private:
     WxMessagePump m_pump;
 };
 
-}  // namespace trimora_app
+}  // namespace wxsupport

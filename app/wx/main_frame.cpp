@@ -9,15 +9,15 @@
 
 #include <array>
 
-#include "app/core/command_ids.h"
-#include "app/core/help_file.h"
-#include "app/core/installed_version.h"
-#include "app/core/item_facts.h"
+#include "app/core/about/help_file.h"
+#include "app/core/about/installed_version.h"
+#include "app/core/about/web_links.h"
+#include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/item_facts.h"
 #include "app/core/program_folders.h"
 #include "app/core/settings_file.h"
 #include "app/core/strings.h"
 #include "app/core/unreadable_file.h"
-#include "app/core/web_links.h"
 #include "app/wx/about_box.h"
 #include "app/wx/caption_bar.h"
 #include "app/wx/folder_pane.h"

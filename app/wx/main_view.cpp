@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <array>
 
-#include "app/core/command_ids.h"
-#include "app/core/item_facts.h"
+#include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/item_facts.h"
 #include "app/core/strings.h"
 #include "app/wx/caption_bar.h"
 #include "app/wx/clipboard.h"

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "app/core/app_startup.h"
-#include "app/core/command_rules.h"
-#include "app/core/item_commands.h"
-#include "app/core/linux_shell.h"
-#include "app/core/queue_event_router.h"
-#include "app/core/view_lists.h"
-#include "app/core/view_sink.h"
+#include "app/core/main_frame/command_rules.h"
+#include "app/core/main_view/item_commands.h"
+#include "app/core/main_view/linux_shell.h"
+#include "app/core/main_view/queue_event_router.h"
+#include "app/core/main_view/view_lists.h"
+#include "app/core/main_view/view_sink.h"
 #include "app/wx/item_list.h"
 #include "app/wx/wx_prompter.h"
 #include "wxsupport/queue_event_bridge.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/addin_page.h"
-#include "app/core/conversion_page.h"
-#include "app/core/file_name_page.h"
-#include "app/core/image_page.h"
+#include "app/core/settings_sheet/pages/addin_page.h"
+#include "app/core/settings_sheet/pages/conversion_page.h"
+#include "app/core/settings_sheet/pages/file_name_page.h"
+#include "app/core/settings_sheet/pages/image_page.h"
 #include "app/wx/page_controls.h"
 #include "app/wx/wx_text.h"
 #include "wxsupport/list_images.h"

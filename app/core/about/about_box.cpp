@@ -1,4 +1,4 @@
-#include "app/core/about_box.h"
+#include "app/core/about/about_box.h"
 
 #include <array>
 

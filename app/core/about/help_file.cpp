@@ -1,4 +1,4 @@
-#include "app/core/help_file.h"
+#include "app/core/about/help_file.h"
 
 #include <filesystem>
 #include <system_error>

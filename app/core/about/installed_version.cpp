@@ -1,4 +1,4 @@
-#include "app/core/installed_version.h"
+#include "app/core/about/installed_version.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "app/core/web_links.h"
+#include "app/core/about/web_links.h"
 
 #include "app/core/percent_encoding.h"
 

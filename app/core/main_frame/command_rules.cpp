@@ -1,8 +1,8 @@
-#include "app/core/command_rules.h"
+#include "app/core/main_frame/command_rules.h"
 
 #include <algorithm>
 
-#include "app/core/command_ids.h"
+#include "app/core/main_frame/command_ids.h"
 #include "trimora/item.h"
 
 namespace trimora_app {

@@ -1,4 +1,4 @@
-#include "app/core/item_facts.h"
+#include "app/core/main_frame/item_facts.h"
 
 #include <sys/stat.h>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/core/command_rules.h"
+#include "app/core/main_frame/command_rules.h"
 #include "trimora/folder.h"
 #include "trimora/queue.h"
 

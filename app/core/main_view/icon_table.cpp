@@ -1,4 +1,4 @@
-#include "app/core/icon_table.h"
+#include "app/core/main_view/icon_table.h"
 
 #include <array>
 #include <utility>

@@ -1,11 +1,11 @@
-#include "app/core/item_commands.h"
+#include "app/core/main_view/item_commands.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
 #include "app/core/display_text.h"
-#include "app/core/item_facts.h"
+#include "app/core/main_frame/item_facts.h"
 #include "app/core/strings.h"
 #include "trimora/program_support.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/core/app_context.h"
-#include "app/core/command_rules.h"
-#include "app/core/prompter.h"
-#include "app/core/shell.h"
-#include "app/core/view_lists.h"
+#include "app/core/main_frame/command_rules.h"
+#include "app/core/main_view/prompter.h"
+#include "app/core/main_view/shell.h"
+#include "app/core/main_view/view_lists.h"
 
 namespace trimora_app {
 

@@ -1,4 +1,4 @@
-#include "app/core/linux_shell.h"
+#include "app/core/main_view/linux_shell.h"
 
 #include <spawn.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "app/core/shell.h"
+#include "app/core/main_view/shell.h"
 
 namespace trimora_app {
 

@@ -1,10 +1,10 @@
-#include "app/core/list_texts.h"
+#include "app/core/main_view/list_texts.h"
 
 #include <array>
 #include <cstdio>
 
 #include "app/core/display_text.h"
-#include "app/core/icon_table.h"
+#include "app/core/main_view/icon_table.h"
 #include "app/core/strings.h"
 #include "trimora/util.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/payload_codecs.h"
+#include "app/core/main_view/payload_codecs.h"
 
 #include "trimora/program_support.h"
 

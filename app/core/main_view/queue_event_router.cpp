@@ -1,4 +1,4 @@
-#include "app/core/queue_event_router.h"
+#include "app/core/main_view/queue_event_router.h"
 
 #include "app/core/display_text.h"
 #include "app/core/strings.h"

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/core/app_context.h"
-#include "app/core/view_lists.h"
-#include "app/core/view_sink.h"
+#include "app/core/main_view/view_lists.h"
+#include "app/core/main_view/view_sink.h"
 
 namespace trimora_app {
 

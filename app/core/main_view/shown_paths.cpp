@@ -1,4 +1,4 @@
-#include "app/core/shown_paths.h"
+#include "app/core/main_view/shown_paths.h"
 
 #include "trimora/program_support.h"
 

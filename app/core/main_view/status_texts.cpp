@@ -1,4 +1,4 @@
-#include "app/core/status_texts.h"
+#include "app/core/main_view/status_texts.h"
 
 #include "app/core/display_text.h"
 #include "app/core/strings.h"

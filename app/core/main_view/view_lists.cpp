@@ -1,4 +1,4 @@
-#include "app/core/view_lists.h"
+#include "app/core/main_view/view_lists.h"
 
 #include "trimora/item.h"
 

@@ -2,7 +2,7 @@
 // mirrors it; the report list holds the finished ones). Neither is ever started.
 #pragma once
 
-#include "app/core/shown_paths.h"
+#include "app/core/main_view/shown_paths.h"
 #include "trimora/com_ptr.h"
 #include "trimora/queue.h"
 

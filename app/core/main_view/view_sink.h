@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/status_texts.h"
+#include "app/core/main_view/status_texts.h"
 #include "trimora/queue.h"
 
 namespace trimora_app {

@@ -1,9 +1,9 @@
-#include "app/core/folder_tree_logic.h"
+#include "app/core/panes/folder_tree_logic.h"
 
 #include <vector>
 
-#include "app/core/command_rules.h"
-#include "app/core/path_compare.h"
+#include "app/core/main_frame/command_rules.h"
+#include "app/core/panes/path_compare.h"
 
 namespace trimora_app {
 

@@ -9,9 +9,9 @@
 #include <unordered_set>
 
 #include "app/core/app_context.h"
-#include "app/core/folder_tree.h"
-#include "app/core/item_commands.h"
-#include "app/core/view_lists.h"
+#include "app/core/main_view/item_commands.h"
+#include "app/core/main_view/view_lists.h"
+#include "app/core/panes/folder_tree.h"
 
 namespace trimora_app {
 

@@ -1,4 +1,4 @@
-#include "app/core/log_buffer.h"
+#include "app/core/panes/log_buffer.h"
 
 #include "app/core/strings.h"
 

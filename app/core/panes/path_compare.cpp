@@ -1,4 +1,4 @@
-#include "app/core/path_compare.h"
+#include "app/core/panes/path_compare.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/core/property_groups.h"
+#include "app/core/panes/property_groups.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/property_rows.h"
+#include "app/core/panes/property_rows.h"
 #include "trimora/file_name_change.h"
 #include "trimora/param.h"
 

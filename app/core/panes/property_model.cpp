@@ -1,4 +1,4 @@
-#include "app/core/property_model.h"
+#include "app/core/panes/property_model.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app/core/display_text.h"
-#include "app/core/list_texts.h"
-#include "app/core/property_groups.h"
+#include "app/core/main_view/list_texts.h"
+#include "app/core/panes/property_groups.h"
 #include "app/core/strings.h"
 #include "trimora/util.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/core/property_rows.h"
+#include "app/core/panes/property_rows.h"
 #include "trimora/item.h"
 
 namespace trimora_app {

@@ -1,8 +1,8 @@
-#include "app/core/property_pane.h"
+#include "app/core/panes/property_pane.h"
 
 #include <charconv>
 
-#include "app/core/property_model.h"
+#include "app/core/panes/property_model.h"
 
 namespace trimora_app {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/core/property_rows.h"
+#include "app/core/panes/property_rows.h"
 #include "trimora/com_ptr.h"
 #include "trimora/item.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/property_rows.h"
+#include "app/core/panes/property_rows.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/core/apply_rounds.h"
+#include "app/core/settings_sheet/apply_rounds.h"
 
 namespace trimora_app {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "app/core/page_model.h"
+#include "app/core/settings_sheet/page_model.h"
 
 namespace trimora_app {
 

@@ -1,4 +1,4 @@
-#include "app/core/page_layouts.h"
+#include "app/core/settings_sheet/page_layouts.h"
 
 #include <array>
 

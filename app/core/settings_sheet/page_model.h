@@ -3,8 +3,8 @@
 // (load the controls from the working slots) and apply (park the results in the edited slots).
 #pragma once
 
-#include "app/core/page_layouts.h"
-#include "app/core/sheet_slots.h"
+#include "app/core/settings_sheet/page_layouts.h"
+#include "app/core/settings_sheet/sheet_slots.h"
 
 namespace trimora_app {
 

@@ -1,4 +1,4 @@
-#include "app/core/settings_sheet.h"
+#include "app/core/settings_sheet/settings_sheet.h"
 
 #include <utility>
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string_view>
 
-#include "app/core/addin_page.h"
-#include "app/core/apply_rounds.h"
-#include "app/core/conversion_page.h"
-#include "app/core/file_name_page.h"
-#include "app/core/image_page.h"
-#include "app/core/sheet_use.h"
+#include "app/core/settings_sheet/apply_rounds.h"
+#include "app/core/settings_sheet/pages/addin_page.h"
+#include "app/core/settings_sheet/pages/conversion_page.h"
+#include "app/core/settings_sheet/pages/file_name_page.h"
+#include "app/core/settings_sheet/pages/image_page.h"
+#include "app/core/settings_sheet/sheet_use.h"
 
 namespace trimora_app {
 

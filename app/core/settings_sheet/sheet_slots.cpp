@@ -1,4 +1,4 @@
-#include "app/core/sheet_slots.h"
+#include "app/core/settings_sheet/sheet_slots.h"
 
 #include <algorithm>
 

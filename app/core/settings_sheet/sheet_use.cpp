@@ -1,4 +1,4 @@
-#include "app/core/sheet_use.h"
+#include "app/core/settings_sheet/sheet_use.h"
 
 #include <optional>
 #include <utility>

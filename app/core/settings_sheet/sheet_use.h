@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "app/core/app_context.h"
-#include "app/core/page_layouts.h"
-#include "app/core/sheet_slots.h"
+#include "app/core/settings_sheet/page_layouts.h"
+#include "app/core/settings_sheet/sheet_slots.h"
 #include "trimora/com_ptr.h"
 #include "trimora/folder.h"
 #include "trimora/item.h"

@@ -1,4 +1,4 @@
-#include "app/core/addin_page.h"
+#include "app/core/settings_sheet/pages/addin_page.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "app/core/conversion_page.h"
+#include "app/core/settings_sheet/pages/conversion_page.h"
 
 #include "app/core/display_text.h"
-#include "app/core/icon_table.h"
+#include "app/core/main_view/icon_table.h"
 #include "app/core/strings.h"
 #include "trimora/util.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/file_name_page.h"
+#include "app/core/settings_sheet/pages/file_name_page.h"
 
 #include "trimora/collection_flags.h"
 

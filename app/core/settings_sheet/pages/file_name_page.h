@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/page_model.h"
+#include "app/core/settings_sheet/page_model.h"
 
 namespace trimora_app {
 

@@ -1,4 +1,4 @@
-#include "app/core/image_page.h"
+#include "app/core/settings_sheet/pages/image_page.h"
 
 #include <algorithm>
 #include <charconv>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/page_model.h"
+#include "app/core/settings_sheet/page_model.h"
 
 namespace trimora_app {
 

@@ -1,16 +1,11 @@
 #include "app/core/main_view/payload_codecs.h"
 
+#include "app/core/percent_encoding.h"
 #include "trimora/program_support.h"
 
 namespace trimora_app {
 
 namespace {
-
-bool IsUnreserved(unsigned char c) noexcept
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~' || c == '/';
-}
 
 int HexValue(char c) noexcept
 {
@@ -64,19 +59,8 @@ std::optional<std::string> FileUriOf(std::u16string_view path)
     std::string bytes;
     if (!IsAbsoluteLocal(path) || !trimora::TextToFsBytes(path, bytes))
         return std::nullopt;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (IsUnreserved(byte)) {
-            uri.push_back(c);
-            continue;
-        }
-        uri.push_back('%');
-        uri.push_back(kHex[byte >> 4]);
-        uri.push_back(kHex[byte & 0xF]);
-    }
-    return uri;
+    // A path keeps its separators.
+    return "file://" + PercentEncode(bytes, "/");
 }
 
 std::optional<std::u16string> PathOfFileUri(std::string_view uri)

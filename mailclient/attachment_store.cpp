@@ -2,14 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <limits>
 
+#include "platform/atomic_replace.h"
 #include "platform/fs.h"
 #include "platform/fs_bytes.h"
+#include "platform/fs_result.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
 
@@ -17,30 +18,16 @@ namespace plat::mail {
 
 namespace {
 
-HRESULT ResultOfErrno(int error) noexcept
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case EISDIR:
-    case ELOOP: return E_INVALIDARG;
-    case EACCES:
-    case EPERM:
-    case EROFS: return E_ACCESSDENIED;
-    case ENOMEM: return E_OUTOFMEMORY;
-    default: return E_FAIL;
-    }
-}
-
-// A regular file opened for reading; a FIFO or device never blocks the open.
+// A regular file opened for reading; a FIFO or device never blocks the open. A path that names
+// no readable file is E_INVALIDARG.
 HRESULT OpenRegularFile(const std::string& path, UniqueFd& fd)
 {
     fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd)
-        return ResultOfErrno(errno);
+        return ResultOfErrno(errno, E_INVALIDARG);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        return ResultOfErrno(errno);
+        return ResultOfErrno(errno, E_INVALIDARG);
     if (!S_ISREG(st.st_mode))
         return E_INVALIDARG;
     const int flags = ::fcntl(fd.get(), F_GETFL);
@@ -49,7 +36,7 @@ HRESULT OpenRegularFile(const std::string& path, UniqueFd& fd)
     return S_OK;
 }
 
-HRESULT CopyBytes(int from, int to)
+FsError CopyBytes(int from, int to)
 {
     char buffer[64 * 1024];
     for (;;) {
@@ -57,12 +44,12 @@ HRESULT CopyBytes(int from, int to)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return ResultOfErrno(errno);
+            return LastFsError();
         }
         if (got == 0)
-            return S_OK;
+            return FsError::Ok;
         if (!WriteAll(to, std::string_view(buffer, static_cast<size_t>(got))))
-            return E_FAIL;
+            return FsError::Other;
     }
 }
 
@@ -105,7 +92,7 @@ HRESULT AttachmentStore::CopyIn(std::u16string_view source, std::string& storedP
     UniqueFd to(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!to)
         return ResultOfErrno(errno);
-    HRESULT result = CopyBytes(from.get(), to.get());
+    HRESULT result = ResultOfFsError(CopyBytes(from.get(), to.get()));
     if (SUCCEEDED(result) && !to.Close())
         result = E_FAIL;
     if (FAILED(result)) {
@@ -121,29 +108,13 @@ HRESULT SaveStoredFile(const std::string& storedPath, std::u16string_view path)
     std::string target;
     if (path.empty() || PathToFs(path, target) != FsError::Ok || target.back() == '/')
         return E_INVALIDARG;
-    const size_t slash = target.rfind('/');
-    const std::u16string folder = slash == std::string::npos ? u"." : FromFsBytes(target.substr(0, slash + 1));
     UniqueFd from;
     if (const HRESULT result = OpenRegularFile(storedPath, from); FAILED(result))
         return E_FAIL;
-    std::u16string temporary;
-    if (const FsError error = CreateTempFile(folder, temporary); error != FsError::Ok)
-        return error == FsError::AccessDenied ? E_ACCESSDENIED : E_FAIL;
-    std::string temporaryBytes;
-    if (PathToFs(temporary, temporaryBytes) != FsError::Ok) {
-        DeleteFile(temporary);
-        return E_FAIL;
-    }
-    UniqueFd to(::open(temporaryBytes.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    HRESULT result = to ? CopyBytes(from.get(), to.get()) : ResultOfErrno(errno);
-    if (SUCCEEDED(result) && !to.Close())
-        result = E_FAIL;
-    // rename replaces what stands at the target, a link included, and never writes through it.
-    if (SUCCEEDED(result) && ::rename(temporaryBytes.c_str(), target.c_str()) != 0)
-        result = ResultOfErrno(errno);
-    if (FAILED(result))
-        ::unlink(temporaryBytes.c_str());
-    return result;
+    // A link standing at target is replaced by the rename, never written through.
+    const FsError saved =
+        ReplaceAtomically(target, 0600, true, nullptr, [&](int to) { return CopyBytes(from.get(), to); });
+    return ResultOfFsError(saved, E_INVALIDARG);
 }
 
 int64_t StoredFileSize(const std::string& storedPath)

@@ -31,8 +31,9 @@ private:
     uint64_t m_counter = 0;
 };
 
-// Writes the stored file's bytes to path through a temporary file beside it and a rename, so a
-// link standing at path is replaced, never followed, and no partial file appears there.
+// Writes the stored file's bytes to path as the platform replaces a file atomically (a synced
+// temporary beside it renamed over it), so a link standing at path is replaced, never followed,
+// and no partial file appears there.
 HRESULT SaveStoredFile(const std::string& storedPath, std::u16string_view path);
 
 // The size of a stored file; -1 when it cannot be read.

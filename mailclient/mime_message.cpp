@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -12,8 +11,10 @@
 #include <new>
 
 #include "platform/app_data.h"
+#include "platform/home_folder.h"
 #include "platform/fs.h"
 #include "platform/fs_bytes.h"
+#include "platform/temp_entry.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
 
@@ -347,11 +348,7 @@ MimeMail MimeMailOf(const Mail& mail)
 
 std::u16string DefaultSender()
 {
-    std::string user;
-    if (const struct passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name)
-        user = entry->pw_name;
-    else if (const char* name = std::getenv("USER"))
-        user = name;
+    const std::string user = UserName();
     const bool usable = !user.empty() && std::all_of(user.begin(), user.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
                c == '-';
@@ -423,24 +420,11 @@ try {
         return Failure("no random bytes");
     const std::string boundary = "=_Trimora_" + boundaryRandom;
 
-    std::u16string temporary;
-    if (CreateTempFile(folder + u"/", temporary) != FsError::Ok)
+    TempFile temporary;
+    if (temporary.Create(folderBytes) != FsError::Ok)
         return Failure("no file can be made in the outbox");
-    std::string temporaryBytes;
-    PathToFs(temporary, temporaryBytes);
-    struct Remover {
-        std::string path;
-        ~Remover()
-        {
-            if (!path.empty())
-                ::unlink(path.c_str());
-        }
-    } remover{temporaryBytes};
-    UniqueFd fd(::open(temporaryBytes.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd)
-        return Failure("the message cannot be written");
 
-    Output out(fd.get());
+    Output out(temporary.Descriptor());
     std::string headers;
     headers += "From: " + AddressListText(Utf16ToUtf8Replacing(from)) + "\r\n";
     headers += "To: " + AddressListText(Utf16ToUtf8Replacing(mail.to)) + "\r\n";
@@ -462,19 +446,17 @@ try {
     }
     out.Write("\r\n--" + boundary + "--\r\n");
     out.Flush();
-    if (!out.Ok() || ::fsync(fd.get()) != 0 || !fd.Close())
+    if (!out.Ok())
         return Failure("the message cannot be written");
 
     // Never over another message: the next number when the name is taken.
     const std::string stamp = Stamp(local);
     for (int counter = 1; counter <= 10000; ++counter) {
         const std::string path = JoinPath(folderBytes, stamp + "-" + std::to_string(counter) + ".eml");
-        if (RenameNoReplace(temporaryBytes.c_str(), path.c_str()) == 0) {
-            remover.path.clear();
-            SyncFolder(folderBytes);
+        const FsError placed = temporary.Commit(path, 0600, false, nullptr);
+        if (placed == FsError::Ok)
             return MimeOutcome{.ok = true, .path = path, .error = {}};
-        }
-        if (errno != EEXIST)
+        if (placed != FsError::Exists)
             break;
     }
     return Failure("the message cannot be named in the outbox");

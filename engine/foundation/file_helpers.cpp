@@ -152,26 +152,6 @@ private:
 
 }  // namespace
 
-HRESULT ResultOfFsError(plat::FsError error, HRESULT otherFailure) noexcept
-{
-    switch (error) {
-    case plat::FsError::Ok: return S_OK;
-    case plat::FsError::AccessDenied: return E_ACCESSDENIED;
-    case plat::FsError::TooLong: return E_FILENAME_EXCED_RANGE;
-    case plat::FsError::Exists: return TRIMORA_E_NO_OVERWRITE;
-    case plat::FsError::Changed: return TRIMORA_E_ORIGINAL_CHANGED;
-    case plat::FsError::NotFound:
-    case plat::FsError::CrossDevice:
-    case plat::FsError::Other: break;
-    }
-    return otherFailure;
-}
-
-HRESULT ResultOfErrno(int error, HRESULT otherFailure) noexcept
-{
-    return ResultOfFsError(plat::FsErrorFromErrno(error), otherFailure);
-}
-
 INT64 GetFileSize64(const char16_t* path) noexcept
 {
     if (IsEmptyPath(path))

@@ -163,11 +163,6 @@ try {
     return E_OUTOFMEMORY;
 }
 
-void Mail::InjectFailure(MailCall kind, HRESULT result, int skip, int times)
-{
-    m_state->failures.Arm(kind, result, skip, times);
-}
-
 bool Mail::SetReportedSize(int32_t index, int32_t size)
 {
     if (index < 1 || static_cast<size_t>(index) > m_state->attachments.size())

@@ -14,22 +14,7 @@
 
 namespace plat::mail {
 
-// The object-model calls a failure can be injected into.
-enum class MailCall {
-    GetAttachments,
-    Count,
-    Item,
-    Remove,
-    Add,
-    SaveAsFile,
-    Size,
-    FileName,
-    DisplayName,
-    Position,
-};
-inline constexpr size_t kMailCallKinds = 10;
-// InjectFailure's `times` for a failure of every call from there on.
-inline constexpr int kEveryCall = -1;
+enum class MailCall;
 
 // One attachment as it stands in the mail.
 struct AttachmentSnapshot {
@@ -61,9 +46,6 @@ public:
     // displayName as the sender gave them: any text, since the store names its files itself.
     HRESULT AttachFile(std::u16string_view sourcePath, std::u16string_view fileName, std::u16string_view displayName);
 
-    // Makes the next `times` calls of that kind after `skip` others (kEveryCall: all of them from
-    // there on) answer result instead of doing their work.
-    void InjectFailure(MailCall kind, HRESULT result, int skip = 0, int times = 1);
     // The size the attachment at the 1-based index reports from now on; false without one there.
     bool SetReportedSize(int32_t index, int32_t size);
     // The attachments in their order, with the bytes the store holds for each (or without).
@@ -72,6 +54,7 @@ public:
     std::string StoreFolder() const;
 
 private:
+    friend void InjectFailureForTests(Mail& mail, MailCall kind, HRESULT result, int skip, int times);
     ~Mail() override;
 
     std::u16string m_to;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "mailclient/mail_test_hooks.h"
 #include "mailclient/sdk/mail_wrappers.h"
 #include "platform/utf.h"
 #include "support/saved_env.h"
@@ -244,7 +245,7 @@ TEST_F(MailTest, InjectedFailuresHitTheChosenCalls)
         SCOPED_TRACE(static_cast<int>(c.kind));
         // After the first call of the kind, `times` calls in a row fail with the result given
         // (kEveryCall: as many as are tried); the calls around them work.
-        mail_->InjectFailure(c.kind, E_ACCESSDENIED, 1, c.times);
+        InjectFailureForTests(*mail_, c.kind, E_ACCESSDENIED, 1, c.times);
         c.call(*mail_.Get());
         for (int i = 0; i < (c.times == kEveryCall ? 5 : c.times); ++i) {
             try {

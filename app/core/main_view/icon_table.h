@@ -7,7 +7,7 @@
 
 namespace trimora_app {
 
-// -1 for a type that is not in the table.
+// The image strip's index (wxsupport::ListImageOf); -1 for a type it has no image for.
 int IconIndexOf(TrimoraDataType type) noexcept;
 // The icon a list row shows: none for data type 0, else IconIndexOf.
 std::optional<int> RowIconOf(TrimoraDataType type) noexcept;

@@ -103,7 +103,7 @@ TEST_F(ClientSendTest, ARefusedReplacementStopsTheSendWithTheMailWhole)
         log = {};
         Attach("one.jpg", photo, u"One.jpg");
         Attach("two.jpg", photo, u"Two.jpg");
-        InjectFailureForTests(*mail, c.call, E_FAIL, c.skip);
+        InjectFailureForTests(*mail.Get(), c.call, E_FAIL, c.skip);
 
         const plat::mail::SendResult sent = application->Send(*mail.Get());
         const int call = static_cast<int>(c.call);
@@ -126,7 +126,7 @@ TEST_F(ClientSendTest, AnAttachmentThatCannotBeSavedStaysAsItIs)
     const std::string photo = SlimmableJpeg();
     Attach("one.jpg", photo, u"One.jpg");
     Attach("two.jpg", photo, u"Two.jpg");
-    InjectFailureForTests(*mail, MailCall::SaveAsFile, E_FAIL);
+    InjectFailureForTests(*mail.Get(), MailCall::SaveAsFile, E_FAIL);
     const plat::mail::SendResult sent = application->Send(*mail.Get());
     EXPECT_FALSE(sent.cancelled);
     ASSERT_EQ(log.runs, 1);

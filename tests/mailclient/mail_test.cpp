@@ -245,7 +245,7 @@ TEST_F(MailTest, InjectedFailuresHitTheChosenCalls)
         SCOPED_TRACE(static_cast<int>(c.kind));
         // After the first call of the kind, `times` calls in a row fail with the result given
         // (kEveryCall: as many as are tried); the calls around them work.
-        InjectFailureForTests(*mail_, c.kind, E_ACCESSDENIED, 1, c.times);
+        InjectFailureForTests(*mail_.Get(), c.kind, E_ACCESSDENIED, 1, c.times);
         c.call(*mail_.Get());
         for (int i = 0; i < (c.times == kEveryCall ? 5 : c.times); ++i) {
             try {

@@ -163,14 +163,6 @@ try {
     return E_OUTOFMEMORY;
 }
 
-bool Mail::SetReportedSize(int32_t index, int32_t size)
-{
-    if (index < 1 || static_cast<size_t>(index) > m_state->attachments.size())
-        return false;
-    m_state->attachments[static_cast<size_t>(index - 1)]->SetReportedSize(size);
-    return true;
-}
-
 std::vector<AttachmentSnapshot> Mail::Snapshot(bool withBytes) const
 {
     std::vector<AttachmentSnapshot> snapshot;

@@ -1,6 +1,6 @@
 // A mail of the client's model: recipients, subject, body and attachments, each attachment a
-// copy kept in a private store folder of the mail (removed with it). Test hooks make chosen calls
-// of the object model fail and report a size of their choosing.
+// copy kept in a private store folder of the mail (removed with it). Its test hooks
+// (mail_test_hooks.h) make chosen calls of the object model fail and report a size of their choosing.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +46,6 @@ public:
     // displayName as the sender gave them: any text, since the store names its files itself.
     HRESULT AttachFile(std::u16string_view sourcePath, std::u16string_view fileName, std::u16string_view displayName);
 
-    // The size the attachment at the 1-based index reports from now on; false without one there.
-    bool SetReportedSize(int32_t index, int32_t size);
     // The attachments in their order, with the bytes the store holds for each (or without).
     std::vector<AttachmentSnapshot> Snapshot(bool withBytes = true) const;
     // The store folder (empty until the first attachment).
@@ -55,6 +53,7 @@ public:
 
 private:
     friend void InjectFailureForTests(Mail& mail, MailCall kind, HRESULT result, int skip, int times);
+    friend bool SetReportedSizeForTests(Mail& mail, int32_t index, int32_t size);
     ~Mail() override;
 
     std::u16string m_to;

@@ -1,10 +1,12 @@
-// Test hooks of the mail client: failures injected into the object model's calls, so that tests
-// see how an add-in meets a client that refuses one. Production code never arms them.
+// Test hooks of the mail client: failures injected into the object model's calls and sizes an
+// attachment reports, so that tests see how an add-in meets a client that refuses a call or
+// misreports a size. Production code never sets them.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/com/com_results.h"
 
@@ -32,6 +34,9 @@ inline constexpr int kEveryCall = -1;
 // Makes the next `times` calls of that kind on the mail and its attachments after `skip` others
 // (kEveryCall: all of them from there on) answer result instead of doing their work.
 void InjectFailureForTests(Mail& mail, MailCall kind, HRESULT result, int skip = 0, int times = 1);
+
+// The size the attachment at the 1-based index reports from now on; false without one there.
+bool SetReportedSizeForTests(Mail& mail, int32_t index, int32_t size);
 
 // One injected failure a kind: after `skip` more calls, `times` calls in a row answer `result`
 // (kEveryCall: every call from then on).

@@ -209,9 +209,9 @@ TEST_F(MailTest, SizeIsTheStoredSizeUnlessATestSetsIt)
     Attach(std::string(1234, 'x'), u"a.pdf", u"a.pdf");
     const AttachmentPtr attachment = Attachments().Item(1);
     EXPECT_EQ(attachment.Size(), 1234);
-    EXPECT_TRUE(mail_->SetReportedSize(1, -5));
+    EXPECT_TRUE(SetReportedSizeForTests(*mail_.Get(), 1, -5));
     EXPECT_EQ(attachment.Size(), -5);
-    EXPECT_FALSE(mail_->SetReportedSize(2, 1));
+    EXPECT_FALSE(SetReportedSizeForTests(*mail_.Get(), 2, 1));
 }
 
 TEST_F(MailTest, InjectedFailuresHitTheChosenCalls)

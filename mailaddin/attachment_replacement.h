@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mailclient/mail_wrappers.h"
+#include "mailclient/sdk/mail_wrappers.h"
 #include "trimora/com_ptr.h"
 #include "trimora/queue.h"
 

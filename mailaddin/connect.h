@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "mailaddin/send_handler.h"
+#include "mailclient/sdk/mail_interfaces.h"
 #include "platform/com/object_base.h"
-#include "platform/mailclient/mail_interfaces.h"
 #include "trimora/com_ptr.h"
 
 namespace trimora_mail {

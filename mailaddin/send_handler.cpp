@@ -6,9 +6,9 @@
 #include "mailaddin/attachment_replacement.h"
 #include "mailaddin/mail_folder.h"
 #include "mailaddin/mail_queue.h"
+#include "mailclient/sdk/mail_wrappers.h"
 #include "platform/debug_output.h"
 #include "platform/fs.h"
-#include "platform/mailclient/mail_wrappers.h"
 #include "trimora/util.h"
 
 namespace trimora_mail {

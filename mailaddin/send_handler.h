@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "mailaddin/dialog_runner.h"
-#include "platform/mailclient/mail_interfaces.h"
+#include "mailclient/sdk/mail_interfaces.h"
 
 namespace trimora_mail {
 

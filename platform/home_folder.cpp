@@ -12,7 +12,9 @@ namespace {
 
 bool IsAbsolute(const char* path) noexcept { return path != nullptr && path[0] == '/'; }
 
-std::string PasswordHome()
+// The field of the real user's password entry that pick chooses; empty when there is none.
+template <class Pick>
+std::string PasswordField(Pick pick)
 {
     const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 4096);
@@ -24,10 +26,14 @@ std::string PasswordHome()
             buffer.resize(buffer.size() * 2);
             continue;
         }
-        if (error != 0 || found == nullptr || !IsAbsolute(found->pw_dir))
-            return {};
-        return found->pw_dir;
+        const char* field = error == 0 && found != nullptr ? pick(*found) : nullptr;
+        return field != nullptr ? std::string(field) : std::string();
     }
+}
+
+std::string PasswordHome()
+{
+    return PasswordField([](const struct passwd& entry) { return IsAbsolute(entry.pw_dir) ? entry.pw_dir : nullptr; });
 }
 
 }  // namespace
@@ -38,6 +44,15 @@ std::string HomeFolder()
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
     return home;
+}
+
+std::string UserName()
+{
+    std::string name = PasswordField([](const struct passwd& entry) { return entry.pw_name; });
+    if (name.empty())
+        if (const char* user = std::getenv("USER"))
+            name = user;
+    return name;
 }
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 #include "platform/trash.h"
 #include "platform/fs_bytes.h"
 #include "platform/home_folder.h"
+#include "platform/trash_test_hooks.h"
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 namespace plat {
@@ -23,9 +23,6 @@ namespace {
 struct FreeDeleter {
     void operator()(char* p) const noexcept { std::free(p); }
 };
-
-std::mutex g_lookupMutex;
-MountPointLookup g_lookup;  // set by tests only
 
 bool IsUnder(const std::string& path, const std::string& folder)
 {
@@ -101,12 +98,7 @@ std::string MountTopByDevice(const std::string& path)
 
 std::string MountTopOf(const std::string& path)
 {
-    MountPointLookup lookup;
-    {
-        std::lock_guard<std::mutex> lock(g_lookupMutex);
-        lookup = g_lookup;
-    }
-    if (lookup)
+    if (const MountPointLookup lookup = MountPointLookupForTests())
         return lookup(path);
     std::string top = MountTopFromMountInfo(path);
     return top.empty() ? MountTopByDevice(path) : top;
@@ -419,12 +411,6 @@ try {
     return TryTopTrashes(entry);
 } catch (...) {
     return FsError::Other;
-}
-
-void SetMountPointLookupForTests(MountPointLookup lookup)
-{
-    std::lock_guard<std::mutex> lock(g_lookupMutex);
-    g_lookup = std::move(lookup);
 }
 
 }  // namespace plat

@@ -1,7 +1,6 @@
 // Moving files and folders into the desktop's trash (the freedesktop.org Trash layout).
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,10 +15,5 @@ namespace plat {
 // entry is renamed to files/NAME. When no trash can take it the entry stays where it is and
 // the result is a failure: nothing is ever deleted.
 FsError MoveToTrash(std::u16string_view path);
-
-// The top folder of the mount holding an absolute path (both in file-system bytes). Tests
-// replace it to stand in for a second file system; an empty function restores the real one.
-using MountPointLookup = std::function<std::string(const std::string& path)>;
-void SetMountPointLookupForTests(MountPointLookup lookup);
 
 }  // namespace plat

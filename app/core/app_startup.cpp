@@ -1,6 +1,6 @@
 #include "app/core/app_startup.h"
 
-#include "app/core/queue_event_router.h"
+#include "app/core/main_view/queue_event_router.h"
 
 namespace trimora_app {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/core/app_context.h"
+#include "app/core/main_view/view_lists.h"
 #include "app/core/settings_file.h"
 #include "app/core/unreadable_file.h"
-#include "app/core/view_lists.h"
 
 namespace trimora_app {
 

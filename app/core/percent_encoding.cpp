@@ -12,14 +12,14 @@ bool IsUnreserved(unsigned char c) noexcept
 
 }  // namespace
 
-std::string PercentEncode(std::string_view bytes)
+std::string PercentEncode(std::string_view bytes, std::string_view kept)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(bytes.size());
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (IsUnreserved(byte)) {
+        if (IsUnreserved(byte) || kept.find(c) != std::string_view::npos) {
             encoded.push_back(c);
             continue;
         }

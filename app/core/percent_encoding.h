@@ -1,5 +1,5 @@
-// Bytes as they may stand in a web address's query: every byte outside the unreserved set
-// (letters, digits, "-", ".", "_", "~") becomes "%XX" with upper-case hex digits.
+// Bytes as they may stand in a web address: every byte outside the unreserved set (letters,
+// digits, "-", ".", "_", "~") and the bytes of kept becomes "%XX" with upper-case hex digits.
 #pragma once
 
 #include <string>
@@ -7,6 +7,6 @@
 
 namespace trimora_app {
 
-std::string PercentEncode(std::string_view bytes);
+std::string PercentEncode(std::string_view bytes, std::string_view kept = {});
 
 }  // namespace trimora_app

@@ -1,10 +1,7 @@
 #include "app/core/settings_file.h"
 
-#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -15,7 +12,6 @@
 #include <string_view>
 
 #include "app/core/bool_text.h"
-#include "app/core/regular_file.h"
 #include "trimora/environment.h"
 #include "trimora/program_support.h"
 #include "trimora/serializable.h"
@@ -89,48 +85,6 @@ void StoreUnfinishedAsReady(xmlNode* queueElement)
         SetHex(item, "Status", StatusReady);
         SetHex(item, "ResultCode", static_cast<DWORD>(ItemNotProcessedResult));
     }
-}
-
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
-// path.tmp written, flushed and renamed over path; on failure path is untouched and error holds
-// the errno of the step that failed.
-HRESULT ReplaceFileAtomically(const std::string& path, std::string_view bytes, int& error)
-{
-    const std::string temporary = path + ".tmp";
-    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.Get() < 0) {
-        error = errno;
-        return TRIMORA_E_FILE_WRITE;
-    }
-    const bool written = WriteAll(fd.Get(), bytes.data(), bytes.size()) && ::fsync(fd.Get()) == 0;
-    error = written ? 0 : (errno != 0 ? errno : EIO);
-    const bool closed = ::close(fd.Release()) == 0;
-    if (written && !closed)
-        error = errno;
-    if (written && closed && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return TRIMORA_E_FILE_WRITE;
-    }
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    if (const UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        dir.Get() >= 0)
-        ::fsync(dir.Get());
-    return S_OK;
 }
 
 }  // namespace
@@ -208,8 +162,8 @@ HRESULT WriteSettingsFile(const AppContext& context, const std::string& path, in
     }
     std::error_code made;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
-    return ReplaceFileAtomically(path, std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(size)),
-                                 error);
+    return trimora::ReplaceFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(size)), &error);
 }
 
 }  // namespace

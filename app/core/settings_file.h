@@ -26,7 +26,8 @@ struct SettingsLoadResult {
 SettingsLoadResult LoadSettings(AppContext& context, const std::string& path);
 
 // Writes the switches and the queue (ready and failed items, and items still processing or
-// stopping as ready) to path.tmp and renames it over path; the folder is made when missing.
+// stopping as ready) through the engine's atomic replacement of a file (a synced temporary beside
+// path renamed over it); the folder is made when missing.
 // Any failure leaves the previous file as it was; error (when given) receives the errno of a
 // failed file operation, 0 otherwise. A document larger than the engine reads is not written.
 HRESULT SaveSettings(const AppContext& context, const std::string& path, int* error = nullptr);

@@ -6,7 +6,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "app/core/about_box.h"
+#include "app/core/about/about_box.h"
 #include "app/wx/wx_text.h"
 
 namespace trimora_app {

@@ -1,6 +1,6 @@
 #include "app/wx/caption_bar.h"
 
-#include "app/core/command_ids.h"
+#include "app/core/main_frame/command_ids.h"
 #include "app/core/strings.h"
 #include "app/wx/wx_text.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/core/display_text.h"
-#include "app/core/payload_codecs.h"
+#include "app/core/main_view/payload_codecs.h"
 #include "app/wx/payload_formats.h"
 #include "app/wx/wx_text.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/folder_tree_logic.h"
+#include "app/core/panes/folder_tree_logic.h"
 
 namespace trimora_app {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/core/list_texts.h"
+#include "app/core/main_view/list_texts.h"
 #include "app/core/strings.h"
 #include "app/wx/wx_text.h"
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/core/shown_paths.h"
-#include "app/core/view_sink.h"
+#include "app/core/main_view/shown_paths.h"
+#include "app/core/main_view/view_sink.h"
 #include "trimora/com_ptr.h"
 #include "trimora/queue.h"
 

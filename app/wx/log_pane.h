@@ -4,7 +4,7 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
-#include "app/core/log_buffer.h"
+#include "app/core/panes/log_buffer.h"
 
 namespace trimora_app {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "app/core/command_ids.h"
+#include "app/core/main_frame/command_ids.h"
 #include "app/wx/app_paths.h"
 
 namespace trimora_app {

@@ -9,12 +9,12 @@
 
 #include <array>
 
-#include "app/core/command_ids.h"
-#include "app/core/help_file.h"
-#include "app/core/installed_version.h"
+#include "app/core/about/help_file.h"
+#include "app/core/about/installed_version.h"
+#include "app/core/about/web_links.h"
+#include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/item_facts.h"
 #include "app/core/program_folders.h"
-#include "app/core/web_links.h"
-#include "app/core/item_facts.h"
 #include "app/core/settings_file.h"
 #include "app/core/strings.h"
 #include "app/core/unreadable_file.h"
@@ -28,9 +28,9 @@
 #include "app/wx/settings_sheet_dialog.h"
 #include "app/wx/status_bar.h"
 #include "app/wx/wx_prompter.h"
-#include "app/wx/wx_pump.h"
 #include "app/wx/wx_text.h"
 #include "trimora/program_support.h"
+#include "wxsupport/wx_pump.h"
 
 namespace trimora_app {
 
@@ -433,7 +433,7 @@ void MainFrame::OnClose(wxCloseEvent& event)
     if (ITrimoraQueue* queue = m_context.Queue()) {
         m_status->ShowLine({std::string(TextOf("state_closing")), false, 0, 0});
         wxBusyCursor busy;
-        ScopedMessagePump pump;
+        wxsupport::ScopedMessagePump pump;
         queue->Stop(kCloseWaitMs, true);
     }
     SaveAtClose();

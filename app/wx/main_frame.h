@@ -15,8 +15,8 @@
 #include <string>
 
 #include "app/core/app_startup.h"
-#include "app/core/command_rules.h"
-#include "app/core/linux_shell.h"
+#include "app/core/main_frame/command_rules.h"
+#include "app/core/main_view/linux_shell.h"
 #include "app/wx/clipboard.h"
 #include "app/wx/ribbon.h"
 

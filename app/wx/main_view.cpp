@@ -8,17 +8,17 @@
 #include <algorithm>
 #include <array>
 
-#include "app/core/command_ids.h"
-#include "app/core/item_facts.h"
+#include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/item_facts.h"
 #include "app/core/strings.h"
 #include "app/wx/caption_bar.h"
 #include "app/wx/clipboard.h"
 #include "app/wx/drop_target.h"
-#include "app/wx/list_images.h"
 #include "app/wx/log_pane.h"
 #include "app/wx/settings_sheet_dialog.h"
 #include "app/wx/status_bar.h"
 #include "app/wx/wx_text.h"
+#include "wxsupport/list_images.h"
 
 namespace trimora_app {
 
@@ -62,7 +62,7 @@ MainView::MainView(wxWindow* parent, AppContext& context, ViewOutputs outputs)
     SetSizer(sizer);
 
     // One image list for both lists; the target list owns it.
-    std::unique_ptr<wxImageList> images = CreateListImages();
+    std::unique_ptr<wxImageList> images = wxsupport::CreateListImages();
     m_report->SetImageList(images.get(), wxIMAGE_LIST_SMALL);
     m_targets->AssignImageList(images.release(), wxIMAGE_LIST_SMALL);
 
@@ -85,7 +85,7 @@ MainView::MainView(wxWindow* parent, AppContext& context, ViewOutputs outputs)
         .onPaths = addDropped,
     }));
 
-    Bind(EVT_QUEUE_RECORD, &MainView::OnQueueRecord, this);
+    Bind(wxsupport::EVT_QUEUE_RECORD, &MainView::OnQueueRecord, this);
     for (ItemList* list : {m_targets, m_report}) {
         list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &MainView::OnContextMenu, this);
         list->Bind(wxEVT_LIST_KEY_DOWN, &MainView::OnListKey, this);
@@ -96,7 +96,7 @@ MainView::~MainView() { Detach(); }
 
 HRESULT MainView::Attach(AppStartup& startup)
 {
-    m_bridge = std::make_unique<QueueEventBridge>(*this);
+    m_bridge = std::make_unique<wxsupport::QueueEventBridge>(*this);
     if (!m_bridge->Handle())
         return E_FAIL;
     const HRESULT attached = startup.AttachView(m_lists, m_bridge->Handle());
@@ -243,7 +243,7 @@ void MainView::StopQueue(ITrimoraQueue* queue)
         queue->Stop(0, true);
 }
 
-void MainView::OnQueueRecord(QueueRecordEvent& event)
+void MainView::OnQueueRecord(wxsupport::QueueRecordEvent& event)
 {
     QueueEventPtr record = event.TakeRecord();
     if (record)

@@ -12,15 +12,15 @@
 #include <string>
 
 #include "app/core/app_startup.h"
-#include "app/core/command_rules.h"
-#include "app/core/item_commands.h"
-#include "app/core/linux_shell.h"
-#include "app/core/queue_event_router.h"
-#include "app/core/view_lists.h"
-#include "app/core/view_sink.h"
+#include "app/core/main_frame/command_rules.h"
+#include "app/core/main_view/item_commands.h"
+#include "app/core/main_view/linux_shell.h"
+#include "app/core/main_view/queue_event_router.h"
+#include "app/core/main_view/view_lists.h"
+#include "app/core/main_view/view_sink.h"
 #include "app/wx/item_list.h"
-#include "app/wx/queue_event_bridge.h"
 #include "app/wx/wx_prompter.h"
+#include "wxsupport/queue_event_bridge.h"
 
 namespace trimora_app {
 
@@ -89,7 +89,7 @@ private:
     void ShowCaption(std::string_view text, std::string_view description, std::string_view title) override;
     void StopQueue(ITrimoraQueue* queue) override;
 
-    void OnQueueRecord(QueueRecordEvent& event);
+    void OnQueueRecord(wxsupport::QueueRecordEvent& event);
     void OnContextMenu(wxListEvent& event);
     void OnListKey(wxListEvent& event);
     void AddFromFileDialog();
@@ -104,7 +104,7 @@ private:
     LinuxShell m_shell;
     ItemCommands m_commands;
     QueueEventRouter m_router;
-    std::unique_ptr<QueueEventBridge> m_bridge;
+    std::unique_ptr<wxsupport::QueueEventBridge> m_bridge;
 
     wxNotebook* m_tabs;
     wxPanel* m_targetPage;

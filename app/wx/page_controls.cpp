@@ -12,7 +12,7 @@
 #include <numeric>
 #include <vector>
 
-#include "app/core/image_page.h"
+#include "app/core/settings_sheet/pages/image_page.h"
 #include "app/core/strings.h"
 #include "app/wx/wx_text.h"
 

@@ -5,7 +5,7 @@
 
 #include <wx/panel.h>
 
-#include "app/core/page_layouts.h"
+#include "app/core/settings_sheet/page_layouts.h"
 
 namespace trimora_app {
 

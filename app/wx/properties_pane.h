@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "app/core/property_pane.h"
+#include "app/core/panes/property_pane.h"
 
 class wxChoice;
 class wxPGProperty;

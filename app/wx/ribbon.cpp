@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "app/core/app_context.h"
-#include "app/core/command_ids.h"
 #include "app/core/display_text.h"
+#include "app/core/main_frame/command_ids.h"
 #include "app/core/strings.h"
 #include "app/wx/wx_text.h"
 

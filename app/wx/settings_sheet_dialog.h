@@ -9,8 +9,8 @@
 #include <array>
 #include <string>
 
-#include "app/core/settings_sheet.h"
-#include "app/core/sheet_use.h"
+#include "app/core/settings_sheet/settings_sheet.h"
+#include "app/core/settings_sheet/sheet_use.h"
 #include "app/wx/sheet_pages.h"
 
 namespace trimora_app {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/core/addin_page.h"
-#include "app/core/conversion_page.h"
-#include "app/core/file_name_page.h"
-#include "app/core/image_page.h"
-#include "app/wx/list_images.h"
+#include "app/core/settings_sheet/pages/addin_page.h"
+#include "app/core/settings_sheet/pages/conversion_page.h"
+#include "app/core/settings_sheet/pages/file_name_page.h"
+#include "app/core/settings_sheet/pages/image_page.h"
 #include "app/wx/page_controls.h"
 #include "app/wx/wx_text.h"
+#include "wxsupport/list_images.h"
 
 namespace trimora_app {
 
@@ -86,7 +86,7 @@ public:
         : SheetPagePanel(parent, LayoutOf(SheetPage::TargetTypes)), m_model(model)
     {
         wxListCtrl& list = Control<wxListCtrl>(kConversionList);
-        list.AssignImageList(CreateListImages().release(), wxIMAGE_LIST_SMALL);
+        list.AssignImageList(wxsupport::CreateListImages().release(), wxIMAGE_LIST_SMALL);
         list.AppendColumn(WxText(TargetTypeSettingsPage::TargetColumnTitle()), wxLIST_FORMAT_LEFT,
                           TargetTypeSettingsPage::kColumnWidth);
         list.AppendColumn(WxText(TargetTypeSettingsPage::NewColumnTitle()), wxLIST_FORMAT_LEFT,

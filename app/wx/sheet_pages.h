@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "app/core/page_model.h"
+#include "app/core/settings_sheet/page_model.h"
 
 namespace trimora_app {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/core/command_ids.h"
+#include "app/core/main_frame/command_ids.h"
 #include "app/core/strings.h"
 #include "app/wx/wx_text.h"
 

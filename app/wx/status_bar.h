@@ -6,7 +6,7 @@
 #include <wx/gauge.h>
 #include <wx/statusbr.h>
 
-#include "app/core/status_texts.h"
+#include "app/core/main_view/status_texts.h"
 
 namespace trimora_app {
 

@@ -3,7 +3,7 @@
 
 #include <wx/window.h>
 
-#include "app/core/prompter.h"
+#include "app/core/main_view/prompter.h"
 
 namespace trimora_app {
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/memory_data.h"
 #include "engine/foundation/path_core.h"
 #include "platform/fs.h"
@@ -152,26 +153,6 @@ private:
 
 }  // namespace
 
-HRESULT ResultOfFsError(plat::FsError error, HRESULT otherFailure) noexcept
-{
-    switch (error) {
-    case plat::FsError::Ok: return S_OK;
-    case plat::FsError::AccessDenied: return E_ACCESSDENIED;
-    case plat::FsError::TooLong: return E_FILENAME_EXCED_RANGE;
-    case plat::FsError::Exists: return TRIMORA_E_NO_OVERWRITE;
-    case plat::FsError::Changed: return TRIMORA_E_ORIGINAL_CHANGED;
-    case plat::FsError::NotFound:
-    case plat::FsError::CrossDevice:
-    case plat::FsError::Other: break;
-    }
-    return otherFailure;
-}
-
-HRESULT ResultOfErrno(int error, HRESULT otherFailure) noexcept
-{
-    return ResultOfFsError(plat::FsErrorFromErrno(error), otherFailure);
-}
-
 INT64 GetFileSize64(const char16_t* path) noexcept
 {
     if (IsEmptyPath(path))
@@ -194,41 +175,35 @@ HRESULT CopyFileHr(const char16_t* source, const char16_t* target) noexcept
 {
     if (IsEmptyPath(source) || IsEmptyPath(target))
         return E_INVALIDARG;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
         // Copying a file onto itself would truncate it before it is read.
         if (plat::IsSameFile(PathView(source), PathView(target)))
             return E_FAIL;
         return ResultOfFsError(plat::CopyFile(PathView(source), PathView(target)));
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT MoveFileHr(const char16_t* source, const char16_t* target, bool failIfExists) noexcept
 {
     if (IsEmptyPath(source) || IsEmptyPath(target))
         return E_INVALIDARG;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
         const plat::FsError error = plat::MoveFile(PathView(source), PathView(target), !failIfExists);
         // A move that must not replace fails plainly when the target is there or refused.
         if (failIfExists && (error == plat::FsError::AccessDenied || error == plat::FsError::Exists))
             return E_FAIL;
         return ResultOfFsError(error);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 ComPtr<IMemoryPartData> GetTempFolderData() noexcept
 {
-    try {
+    return GuardedCall(nullptr, [&]() -> ComPtr<IMemoryPartData> {
         const std::u16string folder = plat::GetTempDir();
         if (folder.size() > kRules.maxLength - 1)
             return nullptr;
         return WideData(folder);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 ComPtr<IMemoryPartData> MakeTempFileName() noexcept
@@ -265,25 +240,21 @@ HRESULT WalkFolderTree(const char16_t* folder, const char16_t* pattern, IMemoryD
 {
     if (IsEmptyPath(folder))
         return E_INVALIDARG;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
         return FolderWalk(pattern, files, folders, cancel).Walk(PathView(folder), depth);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT DeletePath(const char16_t* path, bool toRecycleBin) noexcept
 {
     if (IsEmptyPath(path))
         return E_INVALIDARG;
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
         // When no trash can take the entry it stays: recycling never falls back to deleting.
         const plat::FsError error = toRecycleBin ? plat::MoveToTrash(PathView(path)) : plat::DeleteTree(PathView(path));
         // A folder that filled again while it was emptied is no refused overwrite.
         return ResultOfFsError(error == plat::FsError::Exists ? plat::FsError::Other : error);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT DeleteExistingPath(const char16_t* path, bool toRecycleBin) noexcept
@@ -292,13 +263,11 @@ HRESULT DeleteExistingPath(const char16_t* path, bool toRecycleBin) noexcept
         return E_INVALIDARG;
     if (toRecycleBin)
         return DeletePath(path, true);
-    try {
+    return GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
         // The link itself is examined: a link to a folder is removed as a link.
         plat::FileInfo info;
         if (plat::Stat(PathView(path), info, false) == plat::FsError::Ok && info.kind == plat::FileKind::Directory)
             return DeletePath(path, false);
         return ResultOfFsError(plat::DeleteFile(PathView(path)));
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }

@@ -9,18 +9,14 @@
 
 #include "engine/foundation/unknown_impl.h"
 #include "platform/fs.h"
+#include "platform/fs_result.h"
 #include "platform/types.h"
 #include "trimora/memory_data.h"
 #include "trimora/result_codes.h"
 
-// The result code of a file error, the one mapping for the whole engine: S_OK, E_ACCESSDENIED,
-// E_FILENAME_EXCED_RANGE for a name too long for the file system, TRIMORA_E_NO_OVERWRITE for
-// a target that is there and was not replaced, TRIMORA_E_ORIGINAL_CHANGED for a file that is
-// no longer the one that was read; otherFailure (E_FAIL unless the caller names its own, as a
-// writer's TRIMORA_E_FILE_WRITE) for a missing path, another file system and the rest.
-HRESULT ResultOfFsError(plat::FsError error, HRESULT otherFailure = E_FAIL) noexcept;
-// The same for an errno value.
-HRESULT ResultOfErrno(int error, HRESULT otherFailure = E_FAIL) noexcept;
+// The result code of a file error or errno value: the platform's one mapping.
+using plat::ResultOfErrno;
+using plat::ResultOfFsError;
 
 // The size with links followed; 0 for a folder; -1 when the path cannot be examined.
 INT64 GetFileSize64(const char16_t* path) noexcept;

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_part_collection.h"
 #include "engine/pdf/pdf_part_factory.h"
 #include "engine/pdf/pdf_util.h"
@@ -329,14 +330,15 @@ HRESULT CPdfArray::GetItemObjects(IPdfPartCollection** out, IPdfDocument* docume
         UINT length;
     };
     std::vector<Reference> references;
-    try {
-        WalkGroups(GetText(), TextEnd(), 3, [&](int64_t, const char* start, const char* end, int32_t) {
-            references.push_back({start, static_cast<UINT>(end - start)});
-            return true;
+    if (const HRESULT listed = GuardedCall([&] {
+            WalkGroups(GetText(), TextEnd(), 3, [&](int64_t, const char* start, const char* end, int32_t) {
+                references.push_back({start, static_cast<UINT>(end - start)});
+                return true;
+            });
+            return S_OK;
         });
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+        FAILED(listed))
+        return listed;
     ComPtr<IPdfPartCollection> objects = NewPdfPartCollection();
     if (!objects)
         return E_OUTOFMEMORY;

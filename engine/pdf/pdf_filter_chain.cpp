@@ -134,11 +134,13 @@ HRESULT DecodeFilterChain(IMemoryData* stored, std::span<const FilterStep> steps
         const FilterStep& step = steps[i];
         const PdfFilter filter = FilterOfName(step.name);
         if (filter == PdfFilter::Other) {
-            try {
-                report.undecodedName = FullFilterName(step.name);
-            } catch (...) {
-                return E_OUTOFMEMORY;
-            }
+            if (const HRESULT named = GuardedCall(E_OUTOFMEMORY,
+                                                  [&]() -> HRESULT {
+                                                      report.undecodedName = FullFilterName(step.name);
+                                                      return S_OK;
+                                                  });
+                FAILED(named))
+                return named;
             report.firstUndecoded = static_cast<int>(i);
             break;
         }

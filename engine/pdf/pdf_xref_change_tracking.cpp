@@ -1,10 +1,11 @@
 // CPdfXRef's change tracking: a snapshot of the entries as the section's text holds them.
 #include "engine/pdf/pdf_xref_section.h"
 
+#include "engine/foundation/guarded_call.h"
+
 bool CPdfXRef::TakeSnapshot() noexcept
 {
-    m_snapshotValid = false;
-    try {
+    m_snapshotValid = GuardedCall(false, [&] {
         m_snapshot.clear();
         const int32_t count = m_entries->GetCount();
         m_snapshot.reserve(static_cast<size_t>(count));
@@ -15,11 +16,9 @@ bool CPdfXRef::TakeSnapshot() noexcept
             m_snapshot.push_back({e, e->GetPosition(), e->GetObjectNumber(), e->GetGeneration(), e->GetStreamNumber(),
                                   e->GetStreamIndex(), e->IsInUse()});
         }
-    } catch (...) {
-        return false;
-    }
-    m_snapshotValid = true;
-    return true;
+        return true;
+    });
+    return m_snapshotValid;
 }
 
 bool CPdfXRef::EntriesUnchanged() noexcept

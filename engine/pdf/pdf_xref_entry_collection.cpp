@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/foundation/debug_trace.h"
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_tokenizer.h"
 #include "engine/pdf/pdf_util.h"
 #include "engine/pdf/pdf_xref_entry.h"
@@ -178,13 +179,11 @@ void CPdfXRefEntryCollection::OnKeyChanged(CPdfXRefEntry* entry, uint64_t seq) n
 
 bool CPdfXRefEntryCollection::AddSlotToIndex(CPdfXRefEntry* entry, uint64_t seq) noexcept
 {
-    try {
+    return GuardedCall(false, [&] {
         entry->m_memberships.push_back({this, seq});
         IndexSlot(entry, seq);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 void CPdfXRefEntryCollection::RemoveSlotFromIndex(size_t slot) noexcept
@@ -287,11 +286,11 @@ int32_t CPdfXRefEntryCollection::Insert(IPdfXRefEntry* entry, int32_t index, DWO
         else
             seq = at < count ? low + (high - low) / 2 : low + kSeqGap;
     }
-    try {
-        m_items.insert(m_items.begin() + static_cast<ptrdiff_t>(at), entry);
-    } catch (...) {
+    if (!GuardedCall(false, [&] {
+            m_items.insert(m_items.begin() + static_cast<ptrdiff_t>(at), entry);
+            return true;
+        }))
         return -1;
-    }
     if (m_indexed) {
         try {
             m_seq.insert(m_seq.begin() + static_cast<ptrdiff_t>(at), seq);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/foundation/guarded_call.h"
+
 bool CPdfXRef::BuildPositionMap() noexcept
 {
     try {
@@ -33,16 +35,19 @@ HRESULT CPdfXRef::RelocatePosition(INT64 oldPosition, INT64 newPosition)
     if (!m_positionMapValid && !BuildPositionMap())
         return E_OUTOFMEMORY;
     if (const auto found = m_byPosition.find(oldPosition); found != m_byPosition.end()) {
-        try {
-            for (IPdfXRefEntry* e : found->second) {
-                if (!e->IsInUse() || e->GetStreamNumber() >= 0 || e->GetPosition() != oldPosition)
-                    continue;
-                m_relocated.insert(e);
-                e->SetPosition(newPosition);
-            }
-        } catch (...) {
-            return E_OUTOFMEMORY;
-        }
+        if (const HRESULT moved =
+                GuardedCall(E_OUTOFMEMORY,
+                            [&]() -> HRESULT {
+                                for (IPdfXRefEntry* e : found->second) {
+                                    if (!e->IsInUse() || e->GetStreamNumber() >= 0 || e->GetPosition() != oldPosition)
+                                        continue;
+                                    m_relocated.insert(e);
+                                    e->SetPosition(newPosition);
+                                }
+                                return S_OK;
+                            });
+            FAILED(moved))
+            return moved;
         m_byPosition.erase(found);
     }
     if (m_classic)

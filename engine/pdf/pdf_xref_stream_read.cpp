@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_filter_chain.h"
 #include "engine/pdf/pdf_stream_codec.h"
 #include "engine/pdf/pdf_tokenizer.h"
@@ -47,7 +48,7 @@ bool ArrayIntegers(IPdfDictionary* dictionary, const char* key, std::vector<INT6
     ComPtr<IPdfPartCollection> items;
     if (FAILED(static_cast<IPdfArray*>(part.Get())->GetItems(items.Put(), 1)) || !items)
         return true;
-    try {
+    return GuardedCall(false, [&] {
         const int32_t count = items->GetCount();
         for (int32_t i = 0; i < count; ++i) {
             ComPtr<IPdfValue> value;
@@ -59,10 +60,8 @@ bool ArrayIntegers(IPdfDictionary* dictionary, const char* key, std::vector<INT6
             values.push_back(v);
             present.push_back(!usedDefault);
         }
-    } catch (...) {
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace
@@ -132,34 +131,37 @@ HRESULT CPdfXRef::ReadRecords() noexcept
     // Ranges: /Index pairs up to the first pair without a first number, else 0 and /Size.
     std::vector<PdfXRefNumberRun> ranges;
     constexpr INT64 kMaxNumber = std::numeric_limits<int32_t>::max();
-    try {
-        if (!ArrayIntegers(dictionary, "Index", values, present, found))
-            return TRIMORA_E_UNKNOWN_FORMAT;
-        if (found) {
-            for (size_t k = 0; k < values.size(); k += 2) {
-                if (!present[k])
-                    break;
-                const INT64 first = values[k];
-                const INT64 count = k + 1 < values.size() && present[k + 1] ? values[k + 1] : 0;
-                if (first == -1)
-                    break;
-                if (count <= 0)
-                    continue;
-                if (first < 0 || first > kMaxNumber || count - 1 > kMaxNumber - first)
-                    return TRIMORA_E_UNKNOWN_FORMAT;
-                ranges.push_back({static_cast<int32_t>(first), static_cast<int32_t>(count)});
-            }
-        } else {
-            bool usedDefault = true;
-            const INT64 size = dictionary->GetInteger("Size", 1, &usedDefault, nullptr, 0);
-            if (size > kMaxNumber + 1)
-                return TRIMORA_E_UNKNOWN_FORMAT;
-            if (size > 0)
-                ranges.push_back({0, static_cast<int32_t>(size)});
-        }
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    if (const HRESULT read =
+            GuardedCall(E_OUTOFMEMORY,
+                        [&]() -> HRESULT {
+                            if (!ArrayIntegers(dictionary, "Index", values, present, found))
+                                return TRIMORA_E_UNKNOWN_FORMAT;
+                            if (found) {
+                                for (size_t k = 0; k < values.size(); k += 2) {
+                                    if (!present[k])
+                                        break;
+                                    const INT64 first = values[k];
+                                    const INT64 count = k + 1 < values.size() && present[k + 1] ? values[k + 1] : 0;
+                                    if (first == -1)
+                                        break;
+                                    if (count <= 0)
+                                        continue;
+                                    if (first < 0 || first > kMaxNumber || count - 1 > kMaxNumber - first)
+                                        return TRIMORA_E_UNKNOWN_FORMAT;
+                                    ranges.push_back({static_cast<int32_t>(first), static_cast<int32_t>(count)});
+                                }
+                            } else {
+                                bool usedDefault = true;
+                                const INT64 size = dictionary->GetInteger("Size", 1, &usedDefault, nullptr, 0);
+                                if (size > kMaxNumber + 1)
+                                    return TRIMORA_E_UNKNOWN_FORMAT;
+                                if (size > 0)
+                                    ranges.push_back({0, static_cast<int32_t>(size)});
+                            }
+                            return S_OK;
+                        });
+        read != S_OK)
+        return read;
 
     // The records; data that cannot be decoded fails the section.
     ComPtr<IMemoryData> stored =

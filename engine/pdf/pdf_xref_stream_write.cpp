@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/guarded_call.h"
+
 namespace {
 
 // Bytes needed to write value big-endian (0 for 0).
@@ -141,30 +143,33 @@ HRESULT CPdfXRef::PrepareStream(IMemoryData** encoded) noexcept
     std::vector<PdfXRefNumberRun> runs;
     if (!PdfXRefNumberRuns(m_entries.Get(), runs))
         return E_OUTOFMEMORY;
-    try {
-        const std::string w = NumberArrayText({widths[0], widths[1], widths[2]});
-        if (const HRESULT hr = dictionary->SetValueText("W", w.data(), static_cast<int32_t>(w.size()), nullptr);
-            FAILED(hr))
-            return hr;
-        if (runs.empty()) {
-            if (const HRESULT hr = dictionary->RemoveKey("Index", nullptr, 0, false); FAILED(hr))
-                return hr;
-        } else {
-            std::string index = "[";
-            for (const PdfXRefNumberRun& run : runs) {
-                if (index.size() > 1)
-                    index += ' ';
-                index += std::to_string(run.first) + " " + std::to_string(run.count);
-            }
-            index += "]";
-            if (const HRESULT hr =
-                    dictionary->SetValueText("Index", index.data(), static_cast<int32_t>(index.size()), nullptr);
-                FAILED(hr))
-                return hr;
-        }
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    if (const HRESULT described = GuardedCall(
+            E_OUTOFMEMORY,
+            [&]() -> HRESULT {
+                const std::string w = NumberArrayText({widths[0], widths[1], widths[2]});
+                if (const HRESULT hr = dictionary->SetValueText("W", w.data(), static_cast<int32_t>(w.size()), nullptr);
+                    FAILED(hr))
+                    return hr;
+                if (runs.empty()) {
+                    if (const HRESULT hr = dictionary->RemoveKey("Index", nullptr, 0, false); FAILED(hr))
+                        return hr;
+                } else {
+                    std::string index = "[";
+                    for (const PdfXRefNumberRun& run : runs) {
+                        if (index.size() > 1)
+                            index += ' ';
+                        index += std::to_string(run.first) + " " + std::to_string(run.count);
+                    }
+                    index += "]";
+                    if (const HRESULT hr = dictionary->SetValueText("Index", index.data(),
+                                                                    static_cast<int32_t>(index.size()), nullptr);
+                        FAILED(hr))
+                        return hr;
+                }
+                return S_OK;
+            });
+        described != S_OK)
+        return described;
     if (const HRESULT hr = RaiseSize(dictionary); FAILED(hr))
         return hr;
 

@@ -1,6 +1,7 @@
 // What a program driving the engine needs beside the interfaces: the lossless conversion
 // between the byte names of the file system and engine text, an inbox and a forwarder that
-// receive the events a queue posts to its notify window, the pump of waits, and the trash.
+// receive the events a queue posts to its notify window, the pump of waits, the trash, and the
+// atomic replacement of a file.
 #pragma once
 
 #include <chrono>
@@ -53,6 +54,12 @@ TRIMORA_CXX_API bool ShownChildPath(std::u16string_view containerShown, ITrimora
 // trash of the path's own mount). When no trash can take it the entry stays where it is: S_OK,
 // E_INVALIDARG for an empty or relative path, E_FAIL otherwise; nothing is ever deleted.
 TRIMORA_CXX_API HRESULT MoveToTrash(std::u16string_view path) noexcept;
+
+// Writes bytes to path so that no reader, crash or full disk sees it half written: into a new
+// temporary file beside path, which is synced, given mode 0600 and renamed over path, and the
+// folder synced. S_OK; E_INVALIDARG for an empty path or one ending in "/"; TRIMORA_E_FILE_WRITE
+// when a step fails, path then left as it was and *error (when given) the errno of that step.
+TRIMORA_CXX_API HRESULT ReplaceFileAtomically(std::string_view path, std::string_view bytes, int* error) noexcept;
 
 // A registered inbox; null when it cannot be made.
 TRIMORA_CXX_API std::unique_ptr<IQueueEventInbox> CreateQueueEventInbox() noexcept;

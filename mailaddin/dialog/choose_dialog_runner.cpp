@@ -4,7 +4,7 @@
 #include "mailaddin/dialog/scripted_runner.h"
 #include "mailaddin/dialog/wx_runner.h"
 #include "mailaddin/dialog_runner.h"
-#include "platform/mailclient/mail_interfaces.h"
+#include "mailclient/sdk/mail_interfaces.h"
 
 namespace trimora_mail {
 

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "trimora/data_types.h"
+#include "wxsupport/list_image_index.h"
 
 namespace trimora_mail {
 
-inline constexpr int kNoImage = -1;
+inline constexpr int kNoImage = wxsupport::kNoListImage;
 
 // 1-9 for the document and image types, 10 for a folder; kNoImage for any other type.
 int DataTypeImage(TrimoraDataType type) noexcept;

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <array>
 
-#include "app/wx/list_images.h"
 #include "mailaddin/dialog/dialog_icon.h"
 #include "mailaddin/dialog/dialog_texts.h"
 #include "platform/utf.h"
+#include "wxsupport/list_images.h"
 
 namespace trimora_mail {
 
@@ -74,8 +74,8 @@ MailTrimoraDialog::MailTrimoraDialog(wxWindow* parent, const DialogInput& input)
     BuildControls();
     SetEscapeId(wxID_CANCEL);
 
-    Bind(trimora_app::EVT_QUEUE_RECORD,
-         [this](trimora_app::QueueRecordEvent& event) { m_model->OnQueueEvent(event.TakeRecord()); });
+    Bind(wxsupport::EVT_QUEUE_RECORD,
+         [this](wxsupport::QueueRecordEvent& event) { m_model->OnQueueEvent(event.TakeRecord()); });
     m_send->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_model->OnSend(); });
     m_cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_model->OnCancel(); });
     m_sendAsIs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_model->OnSendAsIs(); });
@@ -154,7 +154,7 @@ void MailTrimoraDialog::BuildControls()
     m_cancel = static_cast<wxButton*>(FindWindow(wxID_CANCEL));
     m_sendAsIs = static_cast<wxButton*>(FindWindow(kSendAsIsId));
 
-    m_images = trimora_app::CreateListImages();
+    m_images = wxsupport::CreateListImages();
     m_list->EnableCheckBoxes(true);
     m_list->SetImageList(m_images.get(), wxIMAGE_LIST_SMALL);
     // The columns' pixels widened in proportion to fill the list, each at least as wide as its title.

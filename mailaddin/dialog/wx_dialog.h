@@ -13,9 +13,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/wx/queue_event_bridge.h"
 #include "mailaddin/dialog/dialog_view.h"
 #include "mailaddin/dialog/mail_trimora_dlg.h"
+#include "wxsupport/queue_event_bridge.h"
 
 namespace trimora_mail {
 
@@ -58,7 +58,7 @@ private:
     void Repaint() override;
     void EndDialog(DialogAnswer answer) override;
 
-    trimora_app::QueueEventBridge m_bridge{*this};
+    wxsupport::QueueEventBridge m_bridge{*this};
     std::unique_ptr<wxImageList> m_images;
     wxListCtrl* m_list = nullptr;
     wxStaticText* m_status = nullptr;

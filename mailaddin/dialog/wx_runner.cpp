@@ -4,10 +4,10 @@
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 
-#include "app/wx/wx_pump.h"
 #include "mailaddin/dialog/dialog_texts.h"
 #include "mailaddin/dialog/wx_dialog.h"
 #include "platform/utf.h"
+#include "wxsupport/wx_pump.h"
 
 namespace trimora_mail {
 
@@ -15,7 +15,7 @@ DialogAnswer WxDialogRunner::Run(const DialogInput& input)
 {
     m_parent = input.parentWindow;
     // The queue's waits keep the dialog painted and its events handled.
-    const trimora_app::ScopedMessagePump pump;
+    const wxsupport::ScopedMessagePump pump;
     MailTrimoraDialog dialog(static_cast<wxWindow*>(input.parentWindow), input);
     dialog.Initialise();
     if (!dialog.Answer())

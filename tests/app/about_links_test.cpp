@@ -9,13 +9,13 @@
 #include <sstream>
 #include <string>
 
-#include "app/core/about_box.h"
-#include "app/core/help_file.h"
-#include "app/core/installed_version.h"
+#include "app/core/about/about_box.h"
+#include "app/core/about/help_file.h"
+#include "app/core/about/installed_version.h"
+#include "app/core/about/web_links.h"
 #include "app/core/percent_encoding.h"
 #include "app/core/program_folders.h"
 #include "app/core/strings.h"
-#include "app/core/web_links.h"
 #include "app_fixture.h"
 
 using namespace trimora_app;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/core/command_ids.h"
-#include "app/core/command_rules.h"
+#include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/command_rules.h"
 #include "trimora/item.h"
 
 using namespace trimora_app;

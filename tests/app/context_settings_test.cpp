@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/core/app_context.h"
 #include "app/core/app_startup.h"
@@ -29,6 +35,39 @@ protected:
         std::filesystem::create_directories(root / "config/PdfTrimora");
         std::ofstream(SettingsPath()) << text;
     }
+    // The names in the settings file's folder, sorted.
+    std::vector<std::string> FolderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root / "config/PdfTrimora"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// While it lives, this process cannot make a file larger than bytes: a write past it fails with
+// EFBIG (the signal it would raise is ignored), for the superuser too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {.rlim_cur = bytes, .rlim_max = m_saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    struct rlimit m_saved {};
+    void (*m_handler)(int) = nullptr;
 };
 
 }  // namespace
@@ -90,7 +129,7 @@ TEST_F(SettingsFileTest, ReadyAndFailedItemsAndUnfinishedOnesComeBackAsSaved)
         context.Queue()->Insert(item.Get(), -1, 0, nullptr);
     }
     ASSERT_EQ(SaveSettings(context, SettingsPath()), S_OK);
-    EXPECT_FALSE(std::filesystem::exists(SettingsPath() + ".tmp"));
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"TrimoraSettings.xml"}) << "no temporary file is left";
 
     AppContext loaded;
     ASSERT_EQ(loaded.Initialize(), S_OK);
@@ -142,15 +181,20 @@ TEST_F(SettingsFileTest, FilesThatDoNotLoadLeaveTheDefaultsAndTheSwitches)
     }
 }
 
-TEST_F(SettingsFileTest, AFailedSaveKeepsThePreviousFile)
+TEST_F(SettingsFileTest, AFailedSaveKeepsThePreviousFileAndSaysWhy)
 {
     AppContext context;
     ASSERT_EQ(context.Initialize(), S_OK);
     WriteSettings("previous");
-    std::filesystem::create_directory(SettingsPath() + ".tmp");  // the temporary file cannot be made
-    EXPECT_TRUE(FAILED(SaveSettings(context, SettingsPath())));
+    int error = 0;
+    {
+        const FileSizeLimit limit(16);  // the new file cannot be written whole
+        EXPECT_EQ(SaveSettings(context, SettingsPath(), &error), TRIMORA_E_FILE_WRITE);
+    }
+    EXPECT_EQ(error, EFBIG);
     std::ifstream in(SettingsPath());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "previous");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"TrimoraSettings.xml"}) << "the temporary file is removed";
 }
 
 TEST_F(SettingsFileTest, TheQueueStartsOnlyAfterTheViewIsAttached)

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "app/core/display_text.h"
-#include "app/core/folder_tree_logic.h"
-#include "app/core/linux_shell.h"
-#include "app/core/path_compare.h"
+#include "app/core/main_view/linux_shell.h"
+#include "app/core/panes/folder_tree_logic.h"
+#include "app/core/panes/path_compare.h"
 #include "app_fixture.h"
 
 using namespace trimora_app;

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/core/item_commands.h"
-#include "app/core/linux_shell.h"
+#include "app/core/main_view/item_commands.h"
+#include "app/core/main_view/linux_shell.h"
 #include "app/core/strings.h"
 #include "app_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/display_text.h"
-#include "app/core/payload_codecs.h"
+#include "app/core/main_view/payload_codecs.h"
 
 using namespace trimora_app;
 

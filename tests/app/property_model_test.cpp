@@ -8,9 +8,9 @@
 
 #include "app/core/app_context.h"
 #include "app/core/display_text.h"
-#include "app/core/list_texts.h"
-#include "app/core/property_model.h"
-#include "app/core/property_pane.h"
+#include "app/core/main_view/list_texts.h"
+#include "app/core/panes/property_model.h"
+#include "app/core/panes/property_pane.h"
 #include "app_fixture.h"
 #include "trimora/result_codes.h"
 

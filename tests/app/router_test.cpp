@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/core/queue_event_router.h"
+#include "app/core/main_view/queue_event_router.h"
 #include "app_fixture.h"
 
 using namespace trimora_app;

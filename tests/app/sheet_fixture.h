@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/core/app_context.h"
-#include "app/core/settings_sheet.h"
+#include "app/core/settings_sheet/settings_sheet.h"
 #include "app_fixture.h"
 
 class SheetTest : public ContextTest {

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "app/core/bool_text.h"
-#include "app/core/icon_table.h"
-#include "app/core/list_texts.h"
-#include "app/core/log_buffer.h"
+#include "app/core/main_view/icon_table.h"
+#include "app/core/main_view/list_texts.h"
+#include "app/core/panes/log_buffer.h"
 #include "app/core/strings.h"
 
 using namespace trimora_app;

@@ -13,6 +13,7 @@
 #include "engine/foundation/memory_data.h"
 #include "platform/fs.h"
 #include "platform/trash.h"
+#include "platform/trash_test_hooks.h"
 #include "platform/utf.h"
 #include "support/saved_env.h"
 #include "support/temp_folder.h"

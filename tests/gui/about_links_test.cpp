@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/about_box.h"
-#include "app/core/command_ids.h"
+#include "app/core/about/about_box.h"
+#include "app/core/about/web_links.h"
+#include "app/core/main_frame/command_ids.h"
 #include "app/core/strings.h"
-#include "app/core/web_links.h"
 #include "app/wx/about_box.h"
 #include "app/wx/main_view.h"
 #include "gui/desktop_tools.h"

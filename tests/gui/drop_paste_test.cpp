@@ -3,7 +3,7 @@
 // clipboard that another program (xclip) holds.
 #include <wx/uiaction.h>
 
-#include "app/core/command_ids.h"
+#include "app/core/main_frame/command_ids.h"
 #include "app/wx/main_view.h"
 #include "gui/desktop_tools.h"
 #include "gui/gui_harness.h"

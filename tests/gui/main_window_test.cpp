@@ -10,9 +10,9 @@
 
 #include <fstream>
 
-#include "app/core/command_ids.h"
-#include "app/core/item_facts.h"
-#include "app/core/list_texts.h"
+#include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/item_facts.h"
+#include "app/core/main_view/list_texts.h"
 #include "app/wx/caption_bar.h"
 #include "app/wx/drop_target.h"
 #include "app/wx/log_pane.h"

@@ -11,8 +11,8 @@
 #include <wx/testing.h>
 #include <wx/treectrl.h>
 
-#include "app/core/command_ids.h"
-#include "app/core/property_model.h"
+#include "app/core/main_frame/command_ids.h"
+#include "app/core/panes/property_model.h"
 #include "app/wx/drop_target.h"
 #include "app/wx/folder_pane.h"
 #include "app/wx/main_view.h"

@@ -16,9 +16,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/core/command_ids.h"
-#include "app/core/conversion_page.h"
-#include "app/core/page_layouts.h"
+#include "app/core/main_frame/command_ids.h"
+#include "app/core/settings_sheet/page_layouts.h"
+#include "app/core/settings_sheet/pages/conversion_page.h"
 #include "app/core/strings.h"
 #include "app/wx/log_pane.h"
 #include "app/wx/main_view.h"

@@ -145,8 +145,8 @@ TEST_F(UnderAWindowManager, ASaveThatFailsAtCloseIsSaidInAMessageBoxBeforeTheWin
     ASSERT_TRUE(WaitForListening(program)) << program.Errors();
     const std::optional<unsigned long> window = FindProgramWindow();
     ASSERT_TRUE(window);
-    // Something in the way of the settings file: its temporary name is taken by a folder.
-    fs::create_directories(SettingsPath() + ".tmp/in-the-way");
+    // Something in the way of the settings file: its place is taken by a folder that holds a file.
+    fs::create_directories(SettingsPath() + "/in-the-way");
 
     ASSERT_TRUE(CloseAsTheWindowManager(*window));
     const std::optional<unsigned long> message = FindDialog("PDFトリモラ", 15s);
@@ -156,7 +156,7 @@ TEST_F(UnderAWindowManager, ASaveThatFailsAtCloseIsSaidInAMessageBoxBeforeTheWin
     ScreenshotOfDisplay("message");
     ASSERT_TRUE(CloseAsTheWindowManager(*message));
     EXPECT_TRUE(program.ExitedWith(0, 10s)) << program.Errors();
-    EXPECT_FALSE(fs::exists(SettingsPath())) << "nothing was written in the folder's place";
+    EXPECT_TRUE(fs::is_directory(SettingsPath() + "/in-the-way")) << "nothing was written in the folder's place";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-# Compiles one line, #include "HEADER", with the include path of each target of the case table
-# and checks the outcome: "builds" must compile, "refused" must fail because the header is not
+# Compiles one line, #include "HEADER", with the include path and definitions of each target of
+# the case table and checks the outcome: "builds" must compile, "refused" must fail because the header is not
 # found. Run by CTest with CXX, PATHS (the generated include paths), IMPLICIT (the compiler's
-# own folders, left to the compiler), CASES (the table) and WORK.
+# own folders, left to the compiler), CASES (the table) and WORK. Every target of PATHS has rows.
 include(${PATHS})
 
 file(STRINGS ${CASES} rows REGEX "^[^#]")
@@ -25,6 +25,9 @@ foreach(row IN LISTS rows)
   foreach(folder IN LISTS folders)
     list(APPEND flags "-I${folder}")
   endforeach()
+  foreach(definition IN LISTS DEFINES_${target})
+    list(APPEND flags "-D${definition}")
+  endforeach()
   file(WRITE ${probe} "#include \"${header}\"\n")
   execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only ${flags} ${probe}
                   RESULT_VARIABLE rc ERROR_VARIABLE errors OUTPUT_QUIET)
@@ -38,6 +41,16 @@ foreach(row IN LISTS rows)
     endif()
   elseif(NOT expect MATCHES "^(builds|refused)$")
     message(FATAL_ERROR "unknown expectation '${expect}' in: ${row}")
+  endif()
+endforeach()
+# A target without a refused row would check nothing about its layer.
+get_cmake_property(variables VARIABLES)
+foreach(variable IN LISTS variables)
+  if(variable MATCHES "^INCLUDES_(.+)$")
+    set(target ${CMAKE_MATCH_1})
+    if(NOT rows MATCHES "(^|;)${target}[ \t]+refused")
+      string(APPEND failures "${target}: no refused include in the table\n")
+    endif()
   endif()
 endforeach()
 if(failures)

@@ -15,9 +15,9 @@
 
 #include "mail_dialog/attachment_files.h"
 #include "mail_gui/mail_gui_harness.h"
-#include "platform/mailclient/addin_host.h"
-#include "platform/mailclient/mail.h"
-#include "platform/mailclient/mail_application.h"
+#include "mailclient/addin_host.h"
+#include "mailclient/mail.h"
+#include "mailclient/mail_application.h"
 #include "trimora/environment.h"
 
 using namespace mailguitest;

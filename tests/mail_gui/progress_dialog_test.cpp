@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/wx/wx_pump.h"
 #include "mail_dialog/attachment_files.h"
 #include "mail_gui/mail_gui_harness.h"
 #include "mailaddin/dialog/scripted_runner.h"
 #include "mailaddin/dialog/wx_dialog.h"
 #include "mailaddin/dialog/wx_runner.h"
-#include "platform/mailclient/mail_interfaces.h"
+#include "mailclient/sdk/mail_interfaces.h"
 #include "platform/utf.h"
+#include "wxsupport/wx_pump.h"
 
 using namespace mailguitest;
 using namespace maildialogtest;
@@ -214,7 +214,7 @@ TEST_F(ProgressDialog, CancelAndSendUnchangedStopTheQueueOnceWhilePressedTwice)
     for (const StopCase& c : cases) {
         for (int index = 0; index < queue->GetCount(); ++index)
             queue->GetItem(index)->SetStatus(StatusReady);
-        const trimora_app::ScopedMessagePump pump;
+        const wxsupport::ScopedMessagePump pump;
         MailTrimoraDialog dialog(nullptr, Input());
         dialog.Initialise();
         wxTheApp->CallAfter([&] {

@@ -13,12 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "mailaddin/connect.h"
-#include "mailaddin/module_entry.h"
 #include "mailaddin/mail_folder.h"
+#include "mailaddin/module_entry.h"
 #include "mailaddin/scripted_test_runner.h"
+#include "mailclient/mail.h"
+#include "mailclient/mail_application.h"
 #include "platform/debug_output.h"
-#include "platform/mailclient/mail.h"
-#include "platform/mailclient/mail_application.h"
 #include "platform/utf.h"
 #include "support/saved_env.h"
 #include "support/temp_folder.h"

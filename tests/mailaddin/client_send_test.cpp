@@ -8,8 +8,9 @@
 #include "mailaddin/addin_fixture.h"
 #include "mailaddin/attachment_fixtures.h"
 #include "mailaddin/dialog/scripted_runner.h"
-#include "platform/mailclient/mail.h"
-#include "platform/mailclient/mail_application.h"
+#include "mailclient/mail.h"
+#include "mailclient/mail_application.h"
+#include "mailclient/mail_test_hooks.h"
 
 namespace mailtest {
 namespace {
@@ -102,7 +103,7 @@ TEST_F(ClientSendTest, ARefusedReplacementStopsTheSendWithTheMailWhole)
         log = {};
         Attach("one.jpg", photo, u"One.jpg");
         Attach("two.jpg", photo, u"Two.jpg");
-        mail->InjectFailure(c.call, E_FAIL, c.skip);
+        InjectFailureForTests(*mail.Get(), c.call, E_FAIL, c.skip);
 
         const plat::mail::SendResult sent = application->Send(*mail.Get());
         const int call = static_cast<int>(c.call);
@@ -125,7 +126,7 @@ TEST_F(ClientSendTest, AnAttachmentThatCannotBeSavedStaysAsItIs)
     const std::string photo = SlimmableJpeg();
     Attach("one.jpg", photo, u"One.jpg");
     Attach("two.jpg", photo, u"Two.jpg");
-    mail->InjectFailure(MailCall::SaveAsFile, E_FAIL);
+    InjectFailureForTests(*mail.Get(), MailCall::SaveAsFile, E_FAIL);
     const plat::mail::SendResult sent = application->Send(*mail.Get());
     EXPECT_FALSE(sent.cancelled);
     ASSERT_EQ(log.runs, 1);

@@ -10,9 +10,9 @@
 #include "mailaddin/addin_fixture.h"
 #include "mailaddin/addin_identity.h"
 #include "mailaddin/attachment_fixtures.h"
+#include "mailclient/mail.h"
+#include "mailclient/mail_application.h"
 #include "platform/com/class_registry.h"
-#include "platform/mailclient/mail.h"
-#include "platform/mailclient/mail_application.h"
 #include "platform/registry.h"
 
 namespace mailtest {

@@ -8,8 +8,9 @@
 
 #include "mailaddin/addin_fixture.h"
 #include "mailaddin/attachment_fixtures.h"
+#include "mailclient/mail_test_hooks.h"
+#include "mailclient/sdk/mail_wrappers.h"
 #include "platform/folder_of.h"
-#include "platform/mailclient/mail_wrappers.h"
 #include "platform/utf.h"
 #include "trimora/environment.h"
 
@@ -262,7 +263,7 @@ TEST_F(SendHandlerTest, AFailingClientCallNeverSendsAMailWithoutOneOfItsAttachme
         AttachTo(mail, u"first.jpg", photo);
         AttachTo(mail, u"second.jpg", photo);
         const std::vector<ComPtr<IUnknown>> before = Identities(mail);
-        mail.InjectFailure(c.call, E_FAIL, 0, c.times);
+        InjectFailureForTests(mail, c.call, E_FAIL, 0, c.times);
         const SendOutcome outcome = Send(mail);
 
         const int call = static_cast<int>(c.call);

@@ -1,4 +1,4 @@
-#include "platform/mailclient/addin_host.h"
+#include "mailclient/addin_host.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 
 #include <string>
 
+#include "mailclient/sdk/mail_wrappers.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/object_base.h"
-#include "platform/mailclient/mail_wrappers.h"
 #include "platform/utf.h"
 
 #define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))

@@ -1,4 +1,4 @@
-#include "platform/mailclient/mail_application.h"
+#include "mailclient/mail_application.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/mailclient/mail_wrappers.h"
+#include "mailclient/sdk/mail_wrappers.h"
 #include "support/saved_env.h"
 #include "support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/mailclient/mail.h"
+#include "mailclient/mail.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/mailclient/mail_wrappers.h"
+#include "mailclient/mail_test_hooks.h"
+#include "mailclient/sdk/mail_wrappers.h"
 #include "platform/utf.h"
 #include "support/saved_env.h"
 #include "support/temp_folder.h"
@@ -208,9 +209,9 @@ TEST_F(MailTest, SizeIsTheStoredSizeUnlessATestSetsIt)
     Attach(std::string(1234, 'x'), u"a.pdf", u"a.pdf");
     const AttachmentPtr attachment = Attachments().Item(1);
     EXPECT_EQ(attachment.Size(), 1234);
-    EXPECT_TRUE(mail_->SetReportedSize(1, -5));
+    EXPECT_TRUE(SetReportedSizeForTests(*mail_.Get(), 1, -5));
     EXPECT_EQ(attachment.Size(), -5);
-    EXPECT_FALSE(mail_->SetReportedSize(2, 1));
+    EXPECT_FALSE(SetReportedSizeForTests(*mail_.Get(), 2, 1));
 }
 
 TEST_F(MailTest, InjectedFailuresHitTheChosenCalls)
@@ -244,7 +245,7 @@ TEST_F(MailTest, InjectedFailuresHitTheChosenCalls)
         SCOPED_TRACE(static_cast<int>(c.kind));
         // After the first call of the kind, `times` calls in a row fail with the result given
         // (kEveryCall: as many as are tried); the calls around them work.
-        mail_->InjectFailure(c.kind, E_ACCESSDENIED, 1, c.times);
+        InjectFailureForTests(*mail_.Get(), c.kind, E_ACCESSDENIED, 1, c.times);
         c.call(*mail_.Get());
         for (int i = 0; i < (c.times == kEveryCall ? 5 : c.times); ++i) {
             try {

@@ -1,4 +1,4 @@
-#include "platform/mailclient/mime_message.h"
+#include "mailclient/mime_message.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/trash_test_hooks.h"
 #include "platform/utf.h"
 #include "support/saved_env.h"
 #include "support/temp_folder.h"

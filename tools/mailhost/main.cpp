@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/mailclient/addin_host.h"
+#include "mailclient/addin_host.h"
 #include "tools/mailhost/module_path.h"
 #include "tools/mailhost/options.h"
 #include "tools/mailhost/send.h"

@@ -1,6 +1,5 @@
 #include "tools/mailhost/send.h"
 
-#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "mailclient/addin_host.h"
+#include "mailclient/attachment_store.h"
+#include "mailclient/mime_message.h"
 #include "platform/debug_output.h"
-#include "platform/mailclient/addin_host.h"
-#include "platform/mailclient/attachment_store.h"
-#include "platform/mailclient/mime_message.h"
+#include "platform/home_folder.h"
 #include "platform/registry.h"
 #include "platform/utf.h"
 #include "tools/mailhost/text.h"
@@ -25,21 +25,12 @@ constexpr std::u16string_view kAddinProgId = u"PdfTrimoraOutlookAddin.Connect";
 
 void Say(const std::string& line) { std::fprintf(stderr, "mailhost: %s\n", line.c_str()); }
 
-std::string HomeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return home;
-    if (const struct passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/')
-        return entry->pw_dir;
-    return {};
-}
-
 // $XDG_DATA_HOME/PdfTrimora/Outbox (an absolute XDG_DATA_HOME), else ~/.local/share/...
 std::string DefaultOutbox()
 {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
         return std::string(data) + "/PdfTrimora/Outbox";
-    const std::string home = HomeFolder();
+    const std::string home = plat::HomeFolder();
     return home.empty() ? std::string() : home + "/.local/share/PdfTrimora/Outbox";
 }
 

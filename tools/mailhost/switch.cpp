@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/mailclient/addin_host.h"
+#include "mailclient/addin_host.h"
 #include "tools/mailhost/send.h"
 #include "trimora/environment.h"
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/foundation/file_helpers.h"
+#include "engine/foundation/guarded_call.h"
 #include "trimora/util.h"
 
 std::u16string NameText(IMemoryData* name)
@@ -34,20 +35,20 @@ ItemState::ItemState(ITrimoraQueue* owner, const char16_t* path, INT64 originalS
 }
 
 bool ItemState::MatchesPath(const char16_t* path, DWORD flags) const
-try {
-    if (!path)
-        return false;
-    std::u16string own = GetOriginalFileName();
-    std::u16string other = path;
-    if (flags & MatchAsFolderFlag) {
-        if (own.empty() || own.back() != u'/')
-            own += u'/';
-        if (other.empty() || other.back() != u'/')
-            other += u'/';
-    }
-    return own == other;
-} catch (...) {
-    return false;
+{
+    return GuardedCall(false, [&]() -> bool {
+        if (!path)
+            return false;
+        std::u16string own = GetOriginalFileName();
+        std::u16string other = path;
+        if (flags & MatchAsFolderFlag) {
+            if (own.empty() || own.back() != u'/')
+                own += u'/';
+            if (other.empty() || other.back() != u'/')
+                other += u'/';
+        }
+        return own == other;
+    });
 }
 
 HRESULT ItemState::Cancel()
@@ -118,19 +119,19 @@ void ItemState::GetEffectiveSettings(ITrimoraParam** param, ITrimoraFileNameChan
 }
 
 HRESULT ItemState::ResolveSettings(bool force)
-try {
-    if (!force && GetParam() && GetFileNameChanges())
-        return S_FALSE;
-    ComPtr<ITrimoraParam> param;
-    ComPtr<ITrimoraFileNameChanges> pair;
-    GetEffectiveSettings(param.Put(), pair.Put(), false);
-    if (!GetParam() && param)
-        SetParam(param.Get());
-    if (!GetFileNameChanges() && pair)
-        SetFileNameChanges(pair.Get());
-    return S_OK;
-} catch (...) {
-    return E_OUTOFMEMORY;
+{
+    return GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
+        if (!force && GetParam() && GetFileNameChanges())
+            return S_FALSE;
+        ComPtr<ITrimoraParam> param;
+        ComPtr<ITrimoraFileNameChanges> pair;
+        GetEffectiveSettings(param.Put(), pair.Put(), false);
+        if (!GetParam() && param)
+            SetParam(param.Get());
+        if (!GetFileNameChanges() && pair)
+            SetFileNameChanges(pair.Get());
+        return S_OK;
+    });
 }
 
 TrimoraDataType ItemState::NamingType(ITrimoraParam* param) const
@@ -149,52 +150,52 @@ TrimoraDataType ItemState::NamingType(ITrimoraParam* param) const
 }
 
 HRESULT ItemState::UpdateFileNames(bool freeze, bool force)
-try {
-    ComPtr<ITrimoraParam> param;
-    ComPtr<ITrimoraFileNameChanges> pair;
-    GetEffectiveSettings(param.Put(), pair.Put(), false);
-    if (!pair)
-        return E_FAIL;
-    std::u16string source;
-    std::u16string folder;
-    {
-        std::lock_guard lock(m_mutex);
-        source = m_originalFileName;
-        folder = m_outputPath;
-    }
-    ComPtr<IMemoryData> originalNew;
-    ComPtr<IMemoryData> output;
-    pair->MakeNames(source.c_str(), 0, folder.empty() ? nullptr : folder.c_str(), originalNew.Put(), output.Put(),
-                    NamingType(param.Get()), false);
-    std::u16string originalNewText = NameText(originalNew.Get());
-    std::u16string outputText = NameText(output.Get());
+{
+    return GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
+        ComPtr<ITrimoraParam> param;
+        ComPtr<ITrimoraFileNameChanges> pair;
+        GetEffectiveSettings(param.Put(), pair.Put(), false);
+        if (!pair)
+            return E_FAIL;
+        std::u16string source;
+        std::u16string folder;
+        {
+            std::lock_guard lock(m_mutex);
+            source = m_originalFileName;
+            folder = m_outputPath;
+        }
+        ComPtr<IMemoryData> originalNew;
+        ComPtr<IMemoryData> output;
+        pair->MakeNames(source.c_str(), 0, folder.empty() ? nullptr : folder.c_str(), originalNew.Put(), output.Put(),
+                        NamingType(param.Get()), false);
+        std::u16string originalNewText = NameText(originalNew.Get());
+        std::u16string outputText = NameText(output.Get());
 
-    std::lock_guard lock(m_mutex);
-    m_originalNewFileName = std::move(originalNewText);
-    if (m_autoOutputFileName.load() || force) {
-        m_outputFileName = std::move(outputText);
-        if (freeze)
-            m_autoOutputFileName.store(false);
-    }
-    return S_OK;
-} catch (...) {
-    return E_OUTOFMEMORY;
+        std::lock_guard lock(m_mutex);
+        m_originalNewFileName = std::move(originalNewText);
+        if (m_autoOutputFileName.load() || force) {
+            m_outputFileName = std::move(outputText);
+            if (freeze)
+                m_autoOutputFileName.store(false);
+        }
+        return S_OK;
+    });
 }
 
 HRESULT ItemState::UpdateOutputFileSize(bool updateNames)
-try {
-    if (updateNames)
-        UpdateFileNames(false, false);
-    const std::u16string output = GetOutputFileName();
-    if (output.empty())
-        return E_FAIL;
-    if (IsFolderDataType(GetDataType()))
-        return S_FALSE;
-    const INT64 size = GetFileSize64(output.c_str());
-    m_outputSize.store(size);
-    return size < 0 ? E_FAIL : S_OK;
-} catch (...) {
-    return E_OUTOFMEMORY;
+{
+    return GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
+        if (updateNames)
+            UpdateFileNames(false, false);
+        const std::u16string output = GetOutputFileName();
+        if (output.empty())
+            return E_FAIL;
+        if (IsFolderDataType(GetDataType()))
+            return S_FALSE;
+        const INT64 size = GetFileSize64(output.c_str());
+        m_outputSize.store(size);
+        return size < 0 ? E_FAIL : S_OK;
+    });
 }
 
 void ItemState::SetOwner(ITrimoraQueue* owner)
@@ -215,46 +216,46 @@ ComPtr<ITrimoraQueue> ItemState::GetOwner() const
 }
 
 std::u16string ItemState::GetOriginalFileName() const
-try {
-    std::lock_guard lock(m_mutex);
-    return m_originalFileName;
-} catch (...) {
-    return {};
+{
+    return GuardedCall(std::u16string(), [&]() -> std::u16string {
+        std::lock_guard lock(m_mutex);
+        return m_originalFileName;
+    });
 }
 
 std::u16string ItemState::GetOriginalNewFileName() const
-try {
-    std::lock_guard lock(m_mutex);
-    return m_originalNewFileName;
-} catch (...) {
-    return {};
+{
+    return GuardedCall(std::u16string(), [&]() -> std::u16string {
+        std::lock_guard lock(m_mutex);
+        return m_originalNewFileName;
+    });
 }
 
 std::u16string ItemState::GetOutputFileName() const
-try {
-    std::lock_guard lock(m_mutex);
-    return m_outputFileName;
-} catch (...) {
-    return {};
+{
+    return GuardedCall(std::u16string(), [&]() -> std::u16string {
+        std::lock_guard lock(m_mutex);
+        return m_outputFileName;
+    });
 }
 
 std::u16string ItemState::GetOutputPath() const
-try {
-    std::lock_guard lock(m_mutex);
-    return m_outputPath;
-} catch (...) {
-    return {};
+{
+    return GuardedCall(std::u16string(), [&]() -> std::u16string {
+        std::lock_guard lock(m_mutex);
+        return m_outputPath;
+    });
 }
 
 HRESULT ItemState::SetOutputPath(const char16_t* folder)
-try {
-    {
-        std::lock_guard lock(m_mutex);
-        m_outputPath = folder ? folder : u"";
-    }
-    return UpdateFileNames(false, false);
-} catch (...) {
-    return E_OUTOFMEMORY;
+{
+    return GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
+        {
+            std::lock_guard lock(m_mutex);
+            m_outputPath = folder ? folder : u"";
+        }
+        return UpdateFileNames(false, false);
+    });
 }
 
 ComPtr<ITrimoraParam> ItemState::GetParam() const

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/slimming/params/param.h"
 #include "engine/slimming/settings/xml_attributes.h"
 #include "platform/utf.h"
@@ -88,32 +89,33 @@ HRESULT CTrimoraParam::SaveToNode(xmlNode* element, DWORD)
 }
 
 HRESULT CTrimoraParam::LoadFromNode(xmlNode* element, DWORD)
-try {
-    const XmlStringPtr classText = GetAttributeText(element, "ClassName");
-    const char16_t* className = classText ? KindNamed(classText.get()) : nullptr;
-    if (!className)
-        return E_FAIL;
-    TrimoraParamRecordStorage record;
-    InitTrimoraParamRecord(record, className);
-    if (const ExtraValues* extra = ExtraOf(className)) {
-        xmlNode* child = FindChildNode(element, extra->element);
-        DWORD* values = ExtraFields(record);
-        for (int i = 0; child && i < 4; ++i)
-            values[i] = static_cast<DWORD>(GetIntAttribute(child, extra->names[i], static_cast<int32_t>(values[i])));
-    }
-    TrimoraParam& r = record.base;
-    r.Flags = GetHexAttribute(element, "Flags", r.Flags);
-    r.TargetDataType = GetHexAttribute(element, "TargetDataType", r.TargetDataType);
-    r.NewDataType = GetHexAttribute(element, "NewDataType", r.NewDataType);
-    r.TargetMinSize =
-        static_cast<DWORD>(GetIntAttribute(element, "TargetMinSize", static_cast<int32_t>(r.TargetMinSize)));
-    r.TrimoraMinRate = GetIntAttribute(element, "TrimoraMinRate", r.TrimoraMinRate);
-    r.NewQuality = static_cast<DWORD>(GetIntAttribute(element, "NewQuality", static_cast<int32_t>(r.NewQuality)));
-    // A new type of 0 follows a full target type, as when a parameter is made.
-    if (r.NewDataType == DataTypeUnsupported && (r.TargetDataType & 0xFFFF) != 0)
-        r.NewDataType = r.TargetDataType;
-    m_record = record;
-    return S_OK;
-} catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+{
+    return GuardedCall([&]() -> HRESULT {
+        const XmlStringPtr classText = GetAttributeText(element, "ClassName");
+        const char16_t* className = classText ? KindNamed(classText.get()) : nullptr;
+        if (!className)
+            return E_FAIL;
+        TrimoraParamRecordStorage record;
+        InitTrimoraParamRecord(record, className);
+        if (const ExtraValues* extra = ExtraOf(className)) {
+            xmlNode* child = FindChildNode(element, extra->element);
+            DWORD* values = ExtraFields(record);
+            for (int i = 0; child && i < 4; ++i)
+                values[i] =
+                    static_cast<DWORD>(GetIntAttribute(child, extra->names[i], static_cast<int32_t>(values[i])));
+        }
+        TrimoraParam& r = record.base;
+        r.Flags = GetHexAttribute(element, "Flags", r.Flags);
+        r.TargetDataType = GetHexAttribute(element, "TargetDataType", r.TargetDataType);
+        r.NewDataType = GetHexAttribute(element, "NewDataType", r.NewDataType);
+        r.TargetMinSize =
+            static_cast<DWORD>(GetIntAttribute(element, "TargetMinSize", static_cast<int32_t>(r.TargetMinSize)));
+        r.TrimoraMinRate = GetIntAttribute(element, "TrimoraMinRate", r.TrimoraMinRate);
+        r.NewQuality = static_cast<DWORD>(GetIntAttribute(element, "NewQuality", static_cast<int32_t>(r.NewQuality)));
+        // A new type of 0 follows a full target type, as when a parameter is made.
+        if (r.NewDataType == DataTypeUnsupported && (r.TargetDataType & 0xFFFF) != 0)
+            r.NewDataType = r.TargetDataType;
+        m_record = record;
+        return S_OK;
+    });
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/memory_data.h"
 #include "engine/foundation/text_numbers.h"
 #include "engine/slimming/naming/file_name_change.h"
@@ -33,27 +34,27 @@ HRESULT CTrimoraFileNameChange::SaveToNode(xmlNode* element, DWORD)
 }
 
 HRESULT CTrimoraFileNameChange::LoadFromNode(xmlNode* element, DWORD)
-try {
-    if (!HasClassName(element, ElementName_TrimoraFileNameChange))
-        return E_FAIL;
-    FileNameChangeFields fields = m_fields;
-    fields.isAlwaysChange = GetBoolAttribute(element, "IsAlwaysChange", false);
-    fields.isOverwrite = GetBoolAttribute(element, "IsOverwrite", false);
-    for (auto [name, field] :
-         {std::pair{"Path", &fields.path}, {"Prefix", &fields.prefix}, {"Suffix", &fields.suffix}}) {
-        std::u16string text;
-        const XmlTextRead read = GetTextAttribute(element, name, text);
-        if (read == XmlTextRead::Invalid)
+{
+    return GuardedCall([&]() -> HRESULT {
+        if (!HasClassName(element, ElementName_TrimoraFileNameChange))
             return E_FAIL;
-        if (read == XmlTextRead::Read)
-            *field = std::move(text);
-    }
-    const XmlStringPtr ext = GetAttributeText(element, "NewExtNameType");
-    fields.newExtNameType = ext ? static_cast<int32_t>(ParseInt64A(reinterpret_cast<const char*>(ext.get()), kWholeText,
-                                                                   fields.newExtNameType, 10))
-                                : 0;
-    m_fields = std::move(fields);
-    return S_OK;
-} catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+        FileNameChangeFields fields = m_fields;
+        fields.isAlwaysChange = GetBoolAttribute(element, "IsAlwaysChange", false);
+        fields.isOverwrite = GetBoolAttribute(element, "IsOverwrite", false);
+        for (auto [name, field] :
+             {std::pair{"Path", &fields.path}, {"Prefix", &fields.prefix}, {"Suffix", &fields.suffix}}) {
+            std::u16string text;
+            const XmlTextRead read = GetTextAttribute(element, name, text);
+            if (read == XmlTextRead::Invalid)
+                return E_FAIL;
+            if (read == XmlTextRead::Read)
+                *field = std::move(text);
+        }
+        const XmlStringPtr ext = GetAttributeText(element, "NewExtNameType");
+        fields.newExtNameType = ext ? static_cast<int32_t>(ParseInt64A(reinterpret_cast<const char*>(ext.get()),
+                                                                       kWholeText, fields.newExtNameType, 10))
+                                    : 0;
+        m_fields = std::move(fields);
+        return S_OK;
+    });
 }

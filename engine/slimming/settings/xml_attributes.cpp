@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/memory_data.h"
 #include "engine/foundation/text_numbers.h"
 #include "engine/foundation/xml_safe_text.h"
@@ -66,26 +67,26 @@ HRESULT SetBoolAttribute(xmlNode* element, const char* name, bool value) noexcep
 }
 
 HRESULT SetTextAttribute(xmlNode* element, const char* name, std::u16string_view text) noexcept
-try {
-    if (text.empty())
-        return RemoveAttribute(element, name);
-    std::string utf8;
-    if (!IsXmlSafeText(text) || !plat::Utf16ToUtf8(text, utf8))
-        return E_INVALIDARG;
-    return SetChecked(element, name, utf8.c_str());
-} catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+{
+    return GuardedCall([&]() -> HRESULT {
+        if (text.empty())
+            return RemoveAttribute(element, name);
+        std::string utf8;
+        if (!IsXmlSafeText(text) || !plat::Utf16ToUtf8(text, utf8))
+            return E_INVALIDARG;
+        return SetChecked(element, name, utf8.c_str());
+    });
 }
 
 HRESULT SetUtf8Attribute(xmlNode* element, const char* name, std::string_view text) noexcept
-try {
-    if (text.empty())
-        return RemoveAttribute(element, name);
-    if (!IsXmlSafeUtf8(text))
-        return E_INVALIDARG;
-    return SetChecked(element, name, std::string(text).c_str());
-} catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+{
+    return GuardedCall([&]() -> HRESULT {
+        if (text.empty())
+            return RemoveAttribute(element, name);
+        if (!IsXmlSafeUtf8(text))
+            return E_INVALIDARG;
+        return SetChecked(element, name, std::string(text).c_str());
+    });
 }
 
 XmlStringPtr GetAttributeText(xmlNode* element, const char* name) noexcept

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/trash.h"
+#include "platform/trash_test_hooks.h"
 #include "support/saved_env.h"
 #include "support/temp_folder.h"
 #include "trimora/com_ptr.h"

@@ -1,0 +1,73 @@
+#include "app/core/main_view/queue_event_router.h"
+
+#include "app/core/display_text.h"
+#include "app/core/strings.h"
+
+namespace trimora_app {
+
+namespace {
+
+std::string FileLine(std::string_view format, ITrimoraItem* item)
+{
+    const std::u16string path = item ? item->GetOriginalFileName() : std::u16string{};
+    return ReplaceFirst(format, "%s", DisplayText(FileNamePart(path)));
+}
+
+}  // namespace
+
+void QueueEventRouter::Handle(QueueEventPtr& record)
+{
+    if (!record)
+        return;
+    const QueueEventRecord& event = *record;
+    const DWORD code = event.code & 0xFFF;
+    ITrimoraItem* item = event.item.Get();
+    m_lists.shownPaths.Follow(event.queue.Get(), item);
+    if (ITrimoraQueue* app = m_context.Queue()) {
+        const QueueProgress progress{event.current, event.total};
+        m_sink.SetStatus(ComposeStatus({}, code > 0x80 ? &progress : nullptr, *app));
+    }
+    switch (code) {
+    case EventItemStatus: m_sink.RedrawItem(item); break;
+    case EventItemDone:
+        m_sink.WriteLog(FileLine(texts::kLogFileDone, item));
+        AppendToReport(item);
+        break;
+    case EventFolderBegin:
+        m_sink.WriteLog(FileLine(texts::kLogFolderBegin, item));
+        m_sink.RedrawItem(item);
+        break;
+    case EventFolderDone:
+        m_sink.WriteLog(FileLine(texts::kLogFolderDone, item));
+        AppendToReport(item);
+        break;
+    case EventQueueIdle & 0xFFF:
+        if (!m_context.IsAutoQueue())
+            m_sink.StopQueue(event.queue.Get());
+        m_sink.WriteLog(texts::kLogAllDone);
+        if (event.queue && event.queue->GetCount() != 0)
+            m_sink.ShowCaption(texts::kCaptionAllDone, texts::kCaptionAllDoneDescription,
+                               texts::kCaptionInformationTitle);
+        break;
+    default: break;
+    }
+    if (event.code == EventWorkerRunning)
+        m_sink.WriteLog(texts::kLogWorkerRunning);
+    if (const ComPtr<ITrimoraQueue> queue = event.queue)
+        queue->FreeEventRecord(record);
+    record.reset();
+}
+
+void QueueEventRouter::AppendToReport(ITrimoraItem* item)
+{
+    ITrimoraQueue* report = m_lists.report.Get();
+    if (item && report) {
+        int32_t found = -1;
+        if (report->Insert(item, -1, InsertIfNotFound, &found) >= 0)
+            m_sink.AppendReport(item);
+        m_sink.SetRowCount(ListId::Report, report->GetCount());
+    }
+    m_sink.RedrawItem(item);
+}
+
+}  // namespace trimora_app

@@ -1,0 +1,128 @@
+#include "mailclient/attachment_store.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <limits>
+
+#include "platform/atomic_replace.h"
+#include "platform/fs.h"
+#include "platform/fs_bytes.h"
+#include "platform/fs_result.h"
+#include "platform/unique_fd.h"
+#include "platform/utf.h"
+
+namespace plat::mail {
+
+namespace {
+
+// A regular file opened for reading; a FIFO or device never blocks the open. A path that names
+// no readable file is E_INVALIDARG.
+HRESULT OpenRegularFile(const std::string& path, UniqueFd& fd)
+{
+    fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd)
+        return ResultOfErrno(errno, E_INVALIDARG);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return ResultOfErrno(errno, E_INVALIDARG);
+    if (!S_ISREG(st.st_mode))
+        return E_INVALIDARG;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return E_FAIL;
+    return S_OK;
+}
+
+FsError CopyBytes(int from, int to)
+{
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return LastFsError();
+        }
+        if (got == 0)
+            return FsError::Ok;
+        if (!WriteAll(to, std::string_view(buffer, static_cast<size_t>(got))))
+            return FsError::Other;
+    }
+}
+
+}  // namespace
+
+AttachmentStore::~AttachmentStore()
+{
+    if (!m_folder.empty())
+        DeleteTree(FromFsBytes(m_folder));
+}
+
+HRESULT AttachmentStore::EnsureFolder()
+{
+    if (!m_folder.empty())
+        return S_OK;
+    std::u16string folder;
+    if (CreateTempFolder(GetTempDir(), folder) != FsError::Ok)
+        return E_FAIL;
+    std::string bytes;
+    if (PathToFs(folder, bytes) != FsError::Ok) {
+        DeleteTree(folder);
+        return E_FAIL;
+    }
+    m_folder = std::move(bytes);
+    return S_OK;
+}
+
+HRESULT AttachmentStore::CopyIn(std::u16string_view source, std::string& storedPath)
+{
+    storedPath.clear();
+    std::string sourceBytes;
+    if (source.empty() || PathToFs(source, sourceBytes) != FsError::Ok)
+        return E_INVALIDARG;
+    UniqueFd from;
+    if (const HRESULT result = OpenRegularFile(sourceBytes, from); FAILED(result))
+        return result;
+    if (const HRESULT result = EnsureFolder(); FAILED(result))
+        return result;
+    const std::string path = JoinPath(m_folder, std::to_string(++m_counter));
+    UniqueFd to(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!to)
+        return ResultOfErrno(errno);
+    HRESULT result = ResultOfFsError(CopyBytes(from.get(), to.get()));
+    if (SUCCEEDED(result) && !to.Close())
+        result = E_FAIL;
+    if (FAILED(result)) {
+        ::unlink(path.c_str());
+        return result;
+    }
+    storedPath = path;
+    return S_OK;
+}
+
+HRESULT SaveStoredFile(const std::string& storedPath, std::u16string_view path)
+{
+    std::string target;
+    if (path.empty() || PathToFs(path, target) != FsError::Ok || target.back() == '/')
+        return E_INVALIDARG;
+    UniqueFd from;
+    if (const HRESULT result = OpenRegularFile(storedPath, from); FAILED(result))
+        return E_FAIL;
+    // A link standing at target is replaced by the rename, never written through.
+    const FsError saved =
+        ReplaceAtomically(target, 0600, true, nullptr, [&](int to) { return CopyBytes(from.get(), to); });
+    return ResultOfFsError(saved, E_INVALIDARG);
+}
+
+int64_t StoredFileSize(const std::string& storedPath)
+{
+    struct stat st;
+    if (::lstat(storedPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+}  // namespace plat::mail

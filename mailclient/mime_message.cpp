@@ -1,0 +1,467 @@
+#include "mailclient/mime_message.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+
+#include "platform/app_data.h"
+#include "platform/home_folder.h"
+#include "platform/fs.h"
+#include "platform/fs_bytes.h"
+#include "platform/temp_entry.h"
+#include "platform/unique_fd.h"
+#include "platform/utf.h"
+
+namespace plat::mail {
+
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// Bytes of base64 input that make one 76-column line.
+constexpr size_t kBase64LineBytes = 57;
+// UTF-8 bytes in one encoded word: 52 base64 characters, 64 columns with its frame, so that
+// a header's first line stays within 78 columns.
+constexpr size_t kEncodedWordBytes = 39;
+// Percent-encoded characters in one RFC 2231 continuation.
+constexpr size_t kContinuationChars = 54;
+
+void AppendBase64(std::string& out, std::string_view bytes)
+{
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t v = (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16) |
+                           (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8) |
+                           static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 2]));
+        out += kBase64[(v >> 18) & 63];
+        out += kBase64[(v >> 12) & 63];
+        out += kBase64[(v >> 6) & 63];
+        out += kBase64[v & 63];
+    }
+    if (i < bytes.size()) {
+        uint32_t v = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+        if (i + 1 < bytes.size())
+            v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        out += kBase64[(v >> 18) & 63];
+        out += kBase64[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+}
+
+// Text in its canonical MIME form: every line break CRLF.
+std::string CanonicalLines(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            out += "\r\n";
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool IsPrintableAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+bool HasLineBreak(std::u16string_view text) { return text.find_first_of(u"\r\n", 0, 3) != text.npos; }
+
+// RFC 2047 encoded words, folded one to a line, never splitting a character.
+std::string EncodedWords(std::string_view utf8)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < utf8.size()) {
+        size_t end = std::min(at + kEncodedWordBytes, utf8.size());
+        while (end > at + 1 && end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+            --end;
+        if (!out.empty())
+            out += "\r\n ";
+        out += "=?UTF-8?B?";
+        AppendBase64(out, utf8.substr(at, end - at));
+        out += "?=";
+        at = end;
+    }
+    return out;
+}
+
+// A header's text: as it stands when it is short printable ASCII, else encoded words.
+std::string HeaderText(std::string_view utf8)
+{
+    if (IsPrintableAscii(utf8) && utf8.size() <= 900 && utf8.find("=?") == utf8.npos)
+        return std::string(utf8);
+    return EncodedWords(utf8);
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A quoted string's text: its quotes and the backslashes of its quoted pairs dropped.
+std::string Unquoted(std::string_view quoted)
+{
+    std::string text;
+    for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 2 < quoted.size())
+            ++i;
+        text += quoted[i];
+    }
+    return text;
+}
+
+// One mailbox as written: "name <address>" with a name that is not plain ASCII as encoded words.
+// The address stays as given (an address in UTF-8 is written as UTF-8), and so does a bare
+// address; a bare text without "@" is a name.
+std::string MailboxText(std::string_view mailbox)
+{
+    mailbox = Trimmed(mailbox);
+    const size_t open = mailbox.rfind('<');
+    if (open == mailbox.npos || mailbox.back() != '>')
+        return mailbox.find('@') != mailbox.npos ? std::string(mailbox) : HeaderText(mailbox);
+    const std::string_view phrase = Trimmed(mailbox.substr(0, open));
+    const std::string_view address = mailbox.substr(open);
+    if (phrase.empty())
+        return std::string(address);
+    if (IsPrintableAscii(phrase) && phrase.find("=?") == phrase.npos)
+        return std::string(phrase) + " " + std::string(address);
+    const bool quoted = phrase.size() >= 2 && phrase.front() == '"' && phrase.back() == '"';
+    return EncodedWords(quoted ? Unquoted(phrase) : std::string(phrase)) + " " + std::string(address);
+}
+
+// An address list (From, To): mailboxes split at commas outside quotes and angle brackets.
+std::string AddressListText(std::string_view utf8)
+{
+    std::string out;
+    bool quoted = false;
+    bool angled = false;
+    size_t start = 0;
+    for (size_t i = 0; i <= utf8.size(); ++i) {
+        const char c = i < utf8.size() ? utf8[i] : ',';
+        if (c == '\\' && quoted && i + 1 < utf8.size()) {
+            ++i;  // a quoted pair
+            continue;
+        }
+        if (c == '"' && !angled)
+            quoted = !quoted;
+        else if (c == '<' && !quoted)
+            angled = true;
+        else if (c == '>' && !quoted)
+            angled = false;
+        if (c != ',' || ((quoted || angled) && i < utf8.size()))
+            continue;
+        const std::string_view mailbox = Trimmed(utf8.substr(start, i - start));
+        start = i + 1;
+        if (mailbox.empty())
+            continue;
+        if (!out.empty())
+            out += ",\r\n ";
+        out += MailboxText(mailbox);
+    }
+    return out;
+}
+
+std::string QuotedString(std::string_view ascii)
+{
+    std::string out = "\"";
+    for (const char c : ascii) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+// A name that may stand in a quoted parameter as it is.
+bool IsPlainName(std::string_view utf8)
+{
+    return !utf8.empty() && utf8.size() <= 200 && IsPrintableAscii(utf8) && utf8.find("=?") == utf8.npos;
+}
+
+bool IsAttributeChar(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// filename*0*=UTF-8''...; filename*1*=...: RFC 2231 continuations of percent-encoded UTF-8.
+std::string ExtendedParameter(std::string_view name, std::string_view utf8)
+{
+    std::vector<std::string> pieces(1);
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        std::string encoded;
+        if (IsAttributeChar(byte)) {
+            encoded = std::string(1, c);
+        } else {
+            char triplet[4];
+            std::snprintf(triplet, sizeof triplet, "%%%02X", byte);
+            encoded = triplet;
+        }
+        if (pieces.back().size() + encoded.size() > kContinuationChars)
+            pieces.emplace_back();
+        pieces.back() += encoded;
+    }
+    std::string out;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            out += ";\r\n ";
+        out += std::string(name) + "*" + std::to_string(i) + "*=" + (i == 0 ? "UTF-8''" : "") + pieces[i];
+    }
+    return out;
+}
+
+std::string TwoDigits(int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
+}
+
+std::string DateHeader(const struct tm& local)
+{
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const long offset = local.tm_gmtoff / 60;
+    const long magnitude = offset < 0 ? -offset : offset;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %d %s %04d %02d:%02d:%02d %c%02ld%02ld", kDays[local.tm_wday % 7],
+                  local.tm_mday, kMonths[local.tm_mon % 12], local.tm_year + 1900, local.tm_hour, local.tm_min,
+                  local.tm_sec, offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+    return text;
+}
+
+std::string Stamp(const struct tm& local)
+{
+    return std::to_string(local.tm_year + 1900) + TwoDigits(local.tm_mon + 1) + TwoDigits(local.tm_mday) + "-" +
+           TwoDigits(local.tm_hour) + TwoDigits(local.tm_min) + TwoDigits(local.tm_sec);
+}
+
+// Writes through a buffer; the first failure sticks.
+class Output {
+public:
+    explicit Output(int fd) : m_fd(fd) {}
+    void Write(std::string_view text)
+    {
+        m_buffer += text;
+        if (m_buffer.size() >= 64 * 1024)
+            Flush();
+    }
+    void Flush()
+    {
+        if (m_ok && !m_buffer.empty())
+            m_ok = WriteAll(m_fd, m_buffer);
+        m_buffer.clear();
+    }
+    bool Ok() const noexcept { return m_ok; }
+
+private:
+    int m_fd;
+    std::string m_buffer;
+    bool m_ok = true;
+};
+
+bool WriteBase64Lines(Output& out, std::string_view bytes)
+{
+    for (size_t at = 0; at < bytes.size(); at += kBase64LineBytes) {
+        std::string line;
+        AppendBase64(line, bytes.substr(at, kBase64LineBytes));
+        line += "\r\n";
+        out.Write(line);
+    }
+    return out.Ok();
+}
+
+// The stored file in base64, read in whole lines' worth of bytes.
+bool WriteFileBase64(Output& out, const std::string& path)
+{
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
+        return false;
+    std::string chunk(kBase64LineBytes * 1024, '\0');
+    size_t filled = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), chunk.data() + filled, chunk.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        filled += static_cast<size_t>(got);
+        if (got == 0 || filled == chunk.size()) {
+            if (!WriteBase64Lines(out, std::string_view(chunk.data(), filled)))
+                return false;
+            filled = 0;
+        }
+        if (got == 0)
+            return true;
+    }
+}
+
+std::string AttachmentHeaders(const MimeAttachment& attachment)
+{
+    const std::string display = Utf16ToUtf8Replacing(attachment.displayName);
+    const std::string file = Utf16ToUtf8Replacing(attachment.fileName);
+    std::string headers = "Content-Type: " + std::string(ContentTypeOf(attachment.fileName)) + ";\r\n name=";
+    // Encoded words in a quoted string: readers decode them there (mutt, Python's email), while
+    // outside quotes "=?" makes the parameter invalid, and several words are cut at the first.
+    headers += IsPlainName(display) ? QuotedString(display) : "\"" + EncodedWords(display) + "\"";
+    headers += "\r\nContent-Disposition: attachment;\r\n ";
+    // RFC 2231 alone: a second, plain filename beside it is the one some readers take, and no
+    // plain stand-in keeps a name that is not ASCII.
+    headers += IsPlainName(file) ? "filename=" + QuotedString(file) : ExtendedParameter("filename", file);
+    headers += "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    return headers;
+}
+
+MimeOutcome Failure(std::string error) { return MimeOutcome{.ok = false, .path = {}, .error = std::move(error)}; }
+
+}  // namespace
+
+MimeMail MimeMailOf(const Mail& mail)
+{
+    MimeMail message{.from = {}, .to = mail.To(), .subject = mail.Subject(), .body = mail.Body(), .attachments = {}};
+    for (AttachmentSnapshot& entry : mail.Snapshot(false))
+        message.attachments.push_back(MimeAttachment{.fileName = std::move(entry.fileName),
+                                                     .displayName = std::move(entry.displayName),
+                                                     .storedPath = std::move(entry.storedPath)});
+    return message;
+}
+
+std::u16string DefaultSender()
+{
+    const std::string user = UserName();
+    const bool usable = !user.empty() && std::all_of(user.begin(), user.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '-';
+    });
+    return FromFsBytes((usable ? user : std::string("user")) + "@localhost");
+}
+
+std::string_view ContentTypeOf(std::u16string_view fileName)
+{
+    struct Type {
+        std::u16string_view extension;
+        std::string_view type;
+    };
+    static constexpr Type kTypes[] = {
+        {u"pdf", "application/pdf"},
+        {u"jpg", "image/jpeg"},
+        {u"jpeg", "image/jpeg"},
+        {u"png", "image/png"},
+        {u"bmp", "image/bmp"},
+        {u"gif", "image/gif"},
+        {u"zip", "application/zip"},
+        {u"txt", "text/plain"},
+        {u"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {u"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {u"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+        {u"docm", "application/vnd.ms-word.document.macroEnabled.12"},
+        {u"xlsm", "application/vnd.ms-excel.sheet.macroEnabled.12"},
+        {u"pptm", "application/vnd.ms-powerpoint.presentation.macroEnabled.12"},
+    };
+    const size_t dot = fileName.rfind(u'.');
+    if (dot == fileName.npos)
+        return "application/octet-stream";
+    std::u16string extension(fileName.substr(dot + 1));
+    if (extension.find_first_of(u"/\\") != extension.npos)
+        return "application/octet-stream";
+    for (char16_t& c : extension)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    for (const Type& type : kTypes)
+        if (type.extension == extension)
+            return type.type;
+    return "application/octet-stream";
+}
+
+MimeOutcome WriteMimeMessage(const MimeMail& mail, std::u16string_view outbox)
+try {
+    const std::u16string from = mail.from.empty() ? DefaultSender() : mail.from;
+    if (HasLineBreak(from) || HasLineBreak(mail.to) || HasLineBreak(mail.subject))
+        return Failure("a header value (From, To or Subject) holds a line break");
+    if (mail.to.find(u'\0') != mail.to.npos || from.find(u'\0') != from.npos)
+        return Failure("a header value holds a zero character");
+
+    std::u16string folder(outbox);
+    while (folder.size() > 1 && folder.back() == u'/')
+        folder.pop_back();
+    if (folder.empty() || !CreatePrivateFolders(folder))
+        return Failure("the outbox folder cannot be created");
+    std::string folderBytes;
+    if (PathToFs(folder, folderBytes) != FsError::Ok)
+        return Failure("the outbox path cannot be used");
+
+    const time_t now = ::time(nullptr);
+    struct tm local {};
+    if (!::localtime_r(&now, &local))
+        return Failure("the clock cannot be read");
+    std::string random;
+    std::string boundaryRandom;
+    if (!RandomHex(8, random) || !RandomHex(12, boundaryRandom))
+        return Failure("no random bytes");
+    const std::string boundary = "=_Trimora_" + boundaryRandom;
+
+    TempFile temporary;
+    if (temporary.Create(folderBytes) != FsError::Ok)
+        return Failure("no file can be made in the outbox");
+
+    Output out(temporary.Descriptor());
+    std::string headers;
+    headers += "From: " + AddressListText(Utf16ToUtf8Replacing(from)) + "\r\n";
+    headers += "To: " + AddressListText(Utf16ToUtf8Replacing(mail.to)) + "\r\n";
+    headers += "Subject: " + HeaderText(Utf16ToUtf8Replacing(mail.subject)) + "\r\n";
+    headers += "Date: " + DateHeader(local) + "\r\n";
+    headers += "Message-ID: <" + Stamp(local) + "." + random + "@localhost>\r\n";
+    headers += "MIME-Version: 1.0\r\n";
+    headers += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    headers += "This is a message in MIME format.\r\n\r\n";
+    headers += "--" + boundary + "\r\n";
+    headers += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    out.Write(headers);
+    WriteBase64Lines(out, CanonicalLines(Utf16ToUtf8Replacing(mail.body)));
+    for (const MimeAttachment& attachment : mail.attachments) {
+        out.Write("\r\n--" + boundary + "\r\n" + AttachmentHeaders(attachment));
+        out.Flush();
+        if (!out.Ok() || !WriteFileBase64(out, attachment.storedPath))
+            return Failure("an attachment cannot be read, or the message cannot be written");
+    }
+    out.Write("\r\n--" + boundary + "--\r\n");
+    out.Flush();
+    if (!out.Ok())
+        return Failure("the message cannot be written");
+
+    // Never over another message: the next number when the name is taken.
+    const std::string stamp = Stamp(local);
+    for (int counter = 1; counter <= 10000; ++counter) {
+        const std::string path = JoinPath(folderBytes, stamp + "-" + std::to_string(counter) + ".eml");
+        const FsError placed = temporary.Commit(path, 0600, false, nullptr);
+        if (placed == FsError::Ok)
+            return MimeOutcome{.ok = true, .path = path, .error = {}};
+        if (placed != FsError::Exists)
+            break;
+    }
+    return Failure("the message cannot be named in the outbox");
+} catch (const std::bad_alloc&) {
+    return Failure("out of memory");
+}
+
+}  // namespace plat::mail

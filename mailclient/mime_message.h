@@ -1,0 +1,50 @@
+// The mail that is sent, as a MIME message (.eml) that any mail client reads: the headers (a
+// subject and the names of From and To that are not ASCII as RFC 2047 words), a UTF-8 text body
+// and each attachment in base64 under its display name ("name", RFC 2047 words) and file name
+// ("filename", RFC 2231 when not plain ASCII), both whole. Names come from other people's mails
+// and are encoded, never refused; header values of the sender (From, To, Subject) with a line
+// break are refused.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mailclient/mail.h"
+
+namespace plat::mail {
+
+struct MimeAttachment {
+    std::u16string fileName;
+    std::u16string displayName;
+    std::string storedPath;  // the bytes to send, as a file-system path
+};
+
+struct MimeMail {
+    std::u16string from;  // empty: the user's name at localhost
+    std::u16string to;
+    std::u16string subject;
+    std::u16string body;
+    std::vector<MimeAttachment> attachments;
+};
+
+struct MimeOutcome {
+    bool ok = false;
+    std::string path;  // the message written, as a file-system path
+    std::string error;  // one line when !ok
+
+    explicit operator bool() const noexcept { return ok; }
+};
+
+// The mail as it stands now, attachments in their order.
+MimeMail MimeMailOf(const Mail& mail);
+// "<user>@localhost" for the user running the program.
+std::u16string DefaultSender();
+// The Content-Type an attachment is sent with, by the file name's extension.
+std::string_view ContentTypeOf(std::u16string_view fileName);
+
+// Writes the message into outbox (created with mode 0700 when missing) under a new name ending
+// in ".eml": through a temporary file there, renamed once complete, never over another message.
+MimeOutcome WriteMimeMessage(const MimeMail& mail, std::u16string_view outbox);
+
+}  // namespace plat::mail

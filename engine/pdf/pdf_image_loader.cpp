@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/guarded_call.h"
@@ -313,8 +314,42 @@ void FillRow(const BYTE* samples, BYTE* row, UINT width, int bits, const Palette
     }
 }
 
+// The bitmap over rows (stride bytes apart) of buffer, which it holds a reference on.
+HRESULT WrapRows(IMemoryData* buffer, BYTE* rows, UINT64 w, UINT64 h, UINT64 stride, std::unique_ptr<img::Image>* out,
+                 IMemoryData** keepAlive)
+{
+    // The raster keeps its own reference on the buffer, whatever the caller does with keepAlive.
+    buffer->AddRef();
+    std::shared_ptr<void> owner(buffer, [](IMemoryData* p) { p->Release(); });
+    img::Raster raster;
+    if (img::Raster::Wrap({static_cast<uint32_t>(w), static_cast<uint32_t>(h)}, img::Layout::Bgr24, stride, rows,
+                          std::move(owner), raster) != img::Status::Ok)
+        return TRIMORA_E_IMAGE_NOT_LOADABLE;
+    std::unique_ptr<img::Image> image = img::Image::FromRaster(std::move(raster));
+    if (!image || image->GetLastStatus() != img::Status::Ok)
+        return TRIMORA_E_IMAGE_NOT_LOADABLE;
+    if (out)
+        *out = std::move(image);
+    if (keepAlive) {
+        buffer->AddRef();
+        *keepAlive = buffer;
+    }
+    return S_OK;
+}
+
+// RGB samples turned into BGR rows where they lie.
+void SwapRedAndBlue(BYTE* rows, UINT64 w, UINT64 h, UINT64 rowBytes)
+{
+    for (UINT64 y = 0; y < h; ++y) {
+        BYTE* pixel = rows + y * rowBytes;
+        for (UINT64 x = 0; x < w; ++x, pixel += 3)
+            std::swap(pixel[0], pixel[2]);
+    }
+}
+
+// own, when given, is the buffer data lies in, handed over by the caller.
 HRESULT LoadSamples(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
-                    IPdfDictionary* dictionary, IMemoryData** keepAlive)
+                    IPdfDictionary* dictionary, IMemoryData** keepAlive, IMemoryData* own)
 {
     bool noWidth = true, noHeight = true;
     const INT64 width = dictionary->GetInteger("Width", 0, &noWidth, nullptr, 0);
@@ -353,6 +388,11 @@ HRESULT LoadSamples(const BYTE* data, UINT size, std::unique_ptr<img::Image>* ou
     const UINT64 rowBytes = (w * static_cast<UINT64>(bits) * static_cast<UINT64>(components) + 7) / 8;
     if (!data || size < rowBytes * h)
         return TRIMORA_E_UNKNOWN_FORMAT;
+    if (own && !indexed) {
+        auto* rows = static_cast<BYTE*>(own->GetData());
+        SwapRedAndBlue(rows, w, h, rowBytes);
+        return WrapRows(own, rows, w, h, rowBytes, out, keepAlive);
+    }
     const UINT64 stride = 12 * ((w + 3) / 4);
     if (stride * h > 0xFFFFFFFFu)
         return TRIMORA_E_IMAGE_NOT_LOADABLE;
@@ -367,21 +407,7 @@ HRESULT LoadSamples(const BYTE* data, UINT size, std::unique_ptr<img::Image>* ou
         std::memset(row + 3 * w, 0, stride - 3 * w);  // the padding is never read, but defined
     }
 
-    // The raster keeps its own reference on the buffer, whatever the caller does with keepAlive.
-    pixels->AddRef();
-    std::shared_ptr<void> owner(pixels.Get(), [](IMemoryData* p) { p->Release(); });
-    img::Raster raster;
-    if (img::Raster::Wrap({static_cast<uint32_t>(w), static_cast<uint32_t>(h)}, img::Layout::Bgr24, stride, rows,
-                          std::move(owner), raster) != img::Status::Ok)
-        return TRIMORA_E_IMAGE_NOT_LOADABLE;
-    std::unique_ptr<img::Image> image = img::Image::FromRaster(std::move(raster));
-    if (!image || image->GetLastStatus() != img::Status::Ok)
-        return TRIMORA_E_IMAGE_NOT_LOADABLE;
-    if (out)
-        *out = std::move(image);
-    if (keepAlive)
-        *keepAlive = pixels.Detach();
-    return S_OK;
+    return WrapRows(pixels.Get(), rows, w, h, stride, out, keepAlive);
 }
 
 // JPEG data in an RGB space (or none named): three components, decoded by the imaging layer.
@@ -414,8 +440,10 @@ HRESULT LoadJpeg(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, 
 
 }  // namespace
 
-HRESULT PdfImageLoader::LoadImage(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
-                                  IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept
+namespace {
+
+HRESULT Load(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
+             IPdfDictionary* dictionary, IMemoryData** keepAlive, IMemoryData* own) noexcept
 {
     if (out)
         out->reset();
@@ -428,7 +456,7 @@ HRESULT PdfImageLoader::LoadImage(const BYTE* data, UINT size, std::unique_ptr<i
         size_t dctIndex = 0;
         switch (PathOfFilters(dictionary, document, dctIndex)) {
         case DataPath::Jpeg: return LoadJpeg(data, size, out, document, dictionary, dctIndex);
-        case DataPath::Samples: return LoadSamples(data, size, out, document, dictionary, keepAlive);
+        case DataPath::Samples: return LoadSamples(data, size, out, document, dictionary, keepAlive, own);
         case DataPath::Refused: break;
         }
         return TRIMORA_E_UNKNOWN_FORMAT;
@@ -436,4 +464,26 @@ HRESULT PdfImageLoader::LoadImage(const BYTE* data, UINT size, std::unique_ptr<i
     if (FAILED(result) && out)
         out->reset();
     return result;
+}
+
+}  // namespace
+
+HRESULT PdfImageLoader::LoadImage(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
+                                  IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept
+{
+    return Load(data, size, out, document, dictionary, keepAlive, nullptr);
+}
+
+HRESULT PdfImageLoader::LoadImageTakingData(IMemoryData* data, std::unique_ptr<img::Image>* out, IPdfDocument* document,
+                                            IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept
+{
+    if (!data) {
+        if (out)
+            out->reset();
+        if (keepAlive)
+            *keepAlive = nullptr;
+        return E_INVALIDARG;
+    }
+    return Load(static_cast<const BYTE*>(data->GetConstData()), data->GetSize(), out, document, dictionary, keepAlive,
+                data);
 }

@@ -25,4 +25,10 @@ public:
     // (corrupt JPEG data, sizes out of range); E_OUTOFMEMORY. The outs stay empty on failure.
     static HRESULT LoadImage(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
                              IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept;
+    // As LoadImage, over data the caller hands over: its own copy of the decoded stream, which
+    // no one else reads or writes afterwards. RGB samples become the bitmap's rows where they
+    // lie (BGR, rows of 3 × Width bytes), without a second buffer, and keepAlive receives data;
+    // data may be changed also when the load fails.
+    static HRESULT LoadImageTakingData(IMemoryData* data, std::unique_ptr<img::Image>* out, IPdfDocument* document,
+                                       IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept;
 };

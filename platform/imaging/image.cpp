@@ -76,6 +76,27 @@ Status Image::ReencodeJpeg(const JpegReencodeOptions& options, std::vector<uint8
     return img::ReencodeJpeg(m_jpeg, decode, m_color, options, out);
 }
 
+Status Image::Resampled(Size target, const ResampleOptions& options, Raster& out) const
+{
+    if (m_status != Status::Ok)
+        return m_status;
+    if (m_codec != Codec::Jpeg)
+        return Resample(m_raster, target, options, out);
+    DecodeOptions decode;
+    decode.limits = m_limits;
+    decode.minimumSize = target;
+    std::unique_ptr<DecodedRows> rows;
+    if (const Status status = OpenJpegRows(m_jpeg, decode, m_color, rows); status != Status::Ok)
+        return status;
+    Raster result;
+    if (const Status status = ResampleRows(*rows, rows->GetResolution(), target, options, result); status != Status::Ok)
+        return status;
+    if (const Status status = rows->Finish(); status != Status::Ok)
+        return status;
+    out = std::move(result);
+    return Status::Ok;
+}
+
 Status Image::Pixels(Size minimum, Raster& out) const
 {
     if (m_status != Status::Ok)

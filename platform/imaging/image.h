@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/imaging/decoded_image.h"
+#include "platform/imaging/resample.h"
 
 namespace img {
 
@@ -36,6 +37,10 @@ public:
     // The pixels: a bitmap's own rows (shared), or the JPEG decoded at the smallest DCT scale
     // still at least minimum (full size for a zero minimum).
     Status Pixels(Size minimum, Raster& out) const;
+    // The pixels resampled to target: the same bytes as Resample of Pixels(target), but JPEG
+    // data goes from its decoder through the resampler a band of rows at a time, without its
+    // whole raster. A bitmap keeps its own resolution scaled, JPEG data its density's.
+    Status Resampled(Size target, const ResampleOptions& options, Raster& out) const;
     // JPEG data re-encoded at its own size without its whole raster (ReencodeJpeg): the bytes
     // that EncodeJpeg gives for Pixels at full size. Unsupported for a bitmap and for CMYK data.
     Status ReencodeJpeg(const JpegReencodeOptions& options, std::vector<uint8_t>& out) const;

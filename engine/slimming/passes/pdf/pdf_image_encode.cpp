@@ -122,22 +122,21 @@ HRESULT EncodePdfImageJpeg(const img::Image& image, img::Size target, const PdfJ
             return E_ABORT;
         if (const HRESULT streamed = ReencodeAtOwnSize(image, target, options, out); streamed != S_FALSE)
             return streamed;
-        img::Raster pixels;
-        if (const HRESULT hr = ResultOfImageStatus(image.Pixels(target, pixels)); FAILED(hr))
-            return hr;
-        if (pixels.GetLayout() != img::Layout::Bgr24)
-            return E_FAIL;
         img::Raster resampled;
-        if (pixels.GetSize() != target) {
+        if (target == image.GetSize()) {
+            if (const HRESULT hr = ResultOfImageStatus(image.Pixels(target, resampled)); FAILED(hr))
+                return hr;
+        } else {
+            // JPEG data is decoded at the DCT scale that covers the target, a band of rows at a time.
             img::ResampleOptions resample;
             resample.threads = std::max(1u, options.resampleThreads);
             resample.run = RunOnSlimmingThreads;
             resample.cancel = options.cancel;
-            if (const HRESULT hr = ResultOfImageStatus(img::Resample(pixels, target, resample, resampled)); FAILED(hr))
+            if (const HRESULT hr = ResultOfImageStatus(image.Resampled(target, resample, resampled)); FAILED(hr))
                 return hr;
-        } else {
-            resampled = pixels.Share();
         }
+        if (resampled.GetLayout() != img::Layout::Bgr24)
+            return E_FAIL;
         if (options.dpi != 0)
             resampled.SetResolution({static_cast<double>(options.dpi), static_cast<double>(options.dpi)});
         if (options.cancel && options.cancel->load())

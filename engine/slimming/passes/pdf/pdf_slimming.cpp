@@ -140,8 +140,9 @@ private:
         if (FAILED(object->CopyStreamData(data.Put(), nullptr)) || !data)
             return nullptr;
         auto job = std::make_shared<ImageJob>();
-        const HRESULT hr = CPdfUtil::LoadImage(static_cast<const BYTE*>(data->GetConstData()), data->GetSize(),
-                                               &job->image, m_document, object->GetDictionary(), job->keepAlive.Put());
+        // The decoded copy is ours alone: sample rows are turned into the bitmap's where they lie.
+        const HRESULT hr = CPdfUtil::LoadImageTakingData(data.Get(), &job->image, m_document, object->GetDictionary(),
+                                                         job->keepAlive.Put());
         if (hr != S_OK || !job->image)
             return nullptr;
         const auto found = m_sizes.find({object->GetObjectNumber(), object->GetGeneration()});

@@ -5,11 +5,12 @@
 # tools/make-many-objects and tools/make_examples/make-examples.
 #   bench/speed-bench.sh [BUILD_DIR]
 # RUNS (default 3) sets the runs of each command (the two of a pair take turns; medians are shown).
+# TRIMORA names another trimora to measure (an older build, say) on the same inputs and yardsticks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
-trimora=$build/tools/trimora
+trimora=${TRIMORA:-$build/tools/trimora}
 rewrite=$build/tools/pdf-rewrite
 many=$build/tools/make-many-objects
 generator=$build/tools/make_examples/make-examples
@@ -86,8 +87,10 @@ pair "trace, 1,000,000 objects" trace-on "$(traced "$in/many.pdf")" trace-off "$
 
 # 3. A photograph fitted into half its size, against libjpeg-turbo's own scaled decoding and
 # encoding at the same quality.
-pair "half size, 9000x9000 JPEG" trimora "$(slim --max-size 4500x4500 "$in/photo-9000.jpg")" \
-  djpeg-cjpeg "djpeg -scale 1/2 '$in/photo-9000.jpg' | cjpeg -quality 35 -optimize >\"\$OUT/half.jpg\""
+# The same picture in a Word document that shows it at half its size.
+half_jpeg="djpeg -scale 1/2 '$in/photo-9000.jpg' | cjpeg -quality 35 -optimize >\"\$OUT/half.jpg\""
+pair "half size, 9000x9000 JPEG" trimora "$(slim --max-size 4500x4500 "$in/photo-9000.jpg")" djpeg-cjpeg "$half_jpeg"
+pair "half size, 9000x9000 JPEG in a docx" trimora "$(slim "$in/photo-half.docx")" djpeg-cjpeg "$half_jpeg"
 
 # 4. A folder of 2,000 small files that stay as they are, against the same run with every flush
 # made a no-op (eatmydata).
@@ -101,9 +104,15 @@ pair "1,000,000 objects" trimora "$(slim "$in/many.pdf")" pdf-rewrite "exec '$re
 samples_kib=$((9000 * 9000 * 3 / 1024))
 echo
 printf '%-58s %9s %9s\n' "peak memory against the image's samples ($((samples_kib / 1024)) MiB)" "peak MiB" ratio
-for input in photo-own.pdf photo-half.pdf flate-own.pdf photo-9000.jpg; do
+# Each input re-encoded at its own size, or fitted into half of it (--max-size, or drawn or shown
+# at half).
+for input in photo-own.pdf flate-own.pdf photo-9000.jpg photo-half.pdf flate-half.pdf photo-half.docx \
+  "--max-size 4500x4500 photo-9000.jpg" "--max-size 4500x4500 photo-9000.png" "--max-size 4500x4500 photo-9000.bmp"; do
+  file=${input##* }
+  options=${input% *}
+  [ "$options" = "$input" ] && options=
   rm -f "$work/memory.times"
-  measure memory "$(slim "$in/$input")"
+  measure memory "$(slim $options "$in/$file")"
   kib=$(peak "$work/memory.times")
   printf '%-58s %9s %9s\n' "$input" "$((kib / 1024))" "$(ratio "$kib" "$samples_kib")"
 done

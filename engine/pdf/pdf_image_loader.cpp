@@ -10,10 +10,12 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_filter_chain.h"
+#include "engine/pdf/pdf_flate_rows.h"
 #include "engine/pdf/pdf_part_values.h"
 #include "engine/pdf/pdf_util.h"
 #include "platform/debug_output.h"
@@ -313,8 +315,49 @@ void FillRow(const BYTE* samples, BYTE* row, UINT width, int bits, const Palette
     }
 }
 
-HRESULT LoadSamples(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
-                    IPdfDictionary* dictionary, IMemoryData** keepAlive)
+// The bitmap over rows (stride bytes apart) of buffer, which it holds a reference on.
+HRESULT WrapRows(IMemoryData* buffer, BYTE* rows, UINT64 w, UINT64 h, UINT64 stride, std::unique_ptr<img::Image>* out,
+                 IMemoryData** keepAlive)
+{
+    // The raster keeps its own reference on the buffer, whatever the caller does with keepAlive.
+    buffer->AddRef();
+    std::shared_ptr<void> owner(buffer, [](IMemoryData* p) { p->Release(); });
+    img::Raster raster;
+    if (img::Raster::Wrap({static_cast<uint32_t>(w), static_cast<uint32_t>(h)}, img::Layout::Bgr24, stride, rows,
+                          std::move(owner), raster) != img::Status::Ok)
+        return TRIMORA_E_IMAGE_NOT_LOADABLE;
+    std::unique_ptr<img::Image> image = img::Image::FromRaster(std::move(raster));
+    if (!image || image->GetLastStatus() != img::Status::Ok)
+        return TRIMORA_E_IMAGE_NOT_LOADABLE;
+    if (out)
+        *out = std::move(image);
+    if (keepAlive) {
+        buffer->AddRef();
+        *keepAlive = buffer;
+    }
+    return S_OK;
+}
+
+// RGB samples turned into BGR rows where they lie.
+void SwapRedAndBlue(BYTE* rows, UINT64 w, UINT64 h, UINT64 rowBytes)
+{
+    for (UINT64 y = 0; y < h; ++y) {
+        BYTE* pixel = rows + y * rowBytes;
+        for (UINT64 x = 0; x < w; ++x, pixel += 3)
+            std::swap(pixel[0], pixel[2]);
+    }
+}
+
+// What the dictionary says of an image's samples, checked.
+struct SampleFormat {
+    UINT64 w = 0;
+    UINT64 h = 0;
+    int bits = 0;
+    bool indexed = false;
+    Palette palette;
+};
+
+HRESULT ReadSampleFormat(IPdfDocument* document, IPdfDictionary* dictionary, SampleFormat& format)
 {
     bool noWidth = true, noHeight = true;
     const INT64 width = dictionary->GetInteger("Width", 0, &noWidth, nullptr, 0);
@@ -326,9 +369,9 @@ HRESULT LoadSamples(const BYTE* data, UINT size, std::unique_ptr<img::Image>* ou
         img::CheckDimensions(static_cast<uint64_t>(width), static_cast<uint64_t>(height)) != img::Status::Ok)
         return TRIMORA_E_IMAGE_NOT_LOADABLE;
     // Both are at most 2^31 and their product within the pixel cap: no overflow from here on.
-    const auto w = static_cast<UINT64>(width);
-    const auto h = static_cast<UINT64>(height);
-    if (w * h < 400)
+    format.w = static_cast<UINT64>(width);
+    format.h = static_cast<UINT64>(height);
+    if (format.w * format.h < 400)
         return TRIMORA_S_IMAGE_SKIPPED;
 
     Resolved spaceValue;
@@ -336,23 +379,42 @@ HRESULT LoadSamples(const BYTE* data, UINT size, std::unique_ptr<img::Image>* ou
     if (!ValueOf(dictionary, "ColorSpace", document, spaceValue, &found))
         return found ? TRIMORA_E_UNKNOWN_FORMAT : E_FAIL;
     const Space space = Classify(spaceValue, document, 0);
-    Palette palette;
-    const bool indexed = space.kind == SpaceKind::Indexed;
-    if (indexed) {
-        if (const HRESULT hr = PaletteOf(space, document, palette); FAILED(hr))
+    format.indexed = space.kind == SpaceKind::Indexed;
+    if (format.indexed) {
+        if (const HRESULT hr = PaletteOf(space, document, format.palette); FAILED(hr))
             return hr;
         if (bits != 2 && bits != 4 && bits != 8)
             return TRIMORA_E_UNKNOWN_FORMAT;
     } else if (space.kind != SpaceKind::Rgb || bits != 8) {
         return TRIMORA_E_UNKNOWN_FORMAT;
     }
-    const int components = indexed ? 1 : 3;
-    if (!DefaultDecode(dictionary, document, components, indexed, static_cast<int>(bits)))
+    format.bits = static_cast<int>(bits);
+    if (!DefaultDecode(dictionary, document, format.indexed ? 1 : 3, format.indexed, format.bits))
         return TRIMORA_E_UNKNOWN_FORMAT;
+    return S_OK;
+}
+
+// own, when given, is the buffer data lies in, handed over by the caller.
+HRESULT LoadSamples(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
+                    IPdfDictionary* dictionary, IMemoryData** keepAlive, IMemoryData* own)
+{
+    SampleFormat format;
+    if (const HRESULT hr = ReadSampleFormat(document, dictionary, format); hr != S_OK)
+        return hr;
+    const UINT64 w = format.w, h = format.h;
+    const INT64 bits = format.bits;
+    const bool indexed = format.indexed;
+    const Palette& palette = format.palette;
+    const int components = indexed ? 1 : 3;
 
     const UINT64 rowBytes = (w * static_cast<UINT64>(bits) * static_cast<UINT64>(components) + 7) / 8;
     if (!data || size < rowBytes * h)
         return TRIMORA_E_UNKNOWN_FORMAT;
+    if (own && !indexed) {
+        auto* rows = static_cast<BYTE*>(own->GetData());
+        SwapRedAndBlue(rows, w, h, rowBytes);
+        return WrapRows(own, rows, w, h, rowBytes, out, keepAlive);
+    }
     const UINT64 stride = 12 * ((w + 3) / 4);
     if (stride * h > 0xFFFFFFFFu)
         return TRIMORA_E_IMAGE_NOT_LOADABLE;
@@ -367,21 +429,7 @@ HRESULT LoadSamples(const BYTE* data, UINT size, std::unique_ptr<img::Image>* ou
         std::memset(row + 3 * w, 0, stride - 3 * w);  // the padding is never read, but defined
     }
 
-    // The raster keeps its own reference on the buffer, whatever the caller does with keepAlive.
-    pixels->AddRef();
-    std::shared_ptr<void> owner(pixels.Get(), [](IMemoryData* p) { p->Release(); });
-    img::Raster raster;
-    if (img::Raster::Wrap({static_cast<uint32_t>(w), static_cast<uint32_t>(h)}, img::Layout::Bgr24, stride, rows,
-                          std::move(owner), raster) != img::Status::Ok)
-        return TRIMORA_E_IMAGE_NOT_LOADABLE;
-    std::unique_ptr<img::Image> image = img::Image::FromRaster(std::move(raster));
-    if (!image || image->GetLastStatus() != img::Status::Ok)
-        return TRIMORA_E_IMAGE_NOT_LOADABLE;
-    if (out)
-        *out = std::move(image);
-    if (keepAlive)
-        *keepAlive = pixels.Detach();
-    return S_OK;
+    return WrapRows(pixels.Get(), rows, w, h, stride, out, keepAlive);
 }
 
 // JPEG data in an RGB space (or none named): three components, decoded by the imaging layer.
@@ -414,8 +462,10 @@ HRESULT LoadJpeg(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, 
 
 }  // namespace
 
-HRESULT PdfImageLoader::LoadImage(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
-                                  IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept
+namespace {
+
+HRESULT Load(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
+             IPdfDictionary* dictionary, IMemoryData** keepAlive, IMemoryData* own) noexcept
 {
     if (out)
         out->reset();
@@ -428,7 +478,7 @@ HRESULT PdfImageLoader::LoadImage(const BYTE* data, UINT size, std::unique_ptr<i
         size_t dctIndex = 0;
         switch (PathOfFilters(dictionary, document, dctIndex)) {
         case DataPath::Jpeg: return LoadJpeg(data, size, out, document, dictionary, dctIndex);
-        case DataPath::Samples: return LoadSamples(data, size, out, document, dictionary, keepAlive);
+        case DataPath::Samples: return LoadSamples(data, size, out, document, dictionary, keepAlive, own);
         case DataPath::Refused: break;
         }
         return TRIMORA_E_UNKNOWN_FORMAT;
@@ -436,4 +486,89 @@ HRESULT PdfImageLoader::LoadImage(const BYTE* data, UINT size, std::unique_ptr<i
     if (FAILED(result) && out)
         out->reset();
     return result;
+}
+
+// The one filter FlateDecode, without parameters: the stored bytes inflate to the samples.
+bool IsPlainFlate(IPdfDictionary* dictionary, IPdfDocument* document)
+{
+    if (dictionary->HasKey("DecodeParms") == S_OK)
+        return false;
+    Resolved filter;
+    bool found = false;
+    if (!ValueOf(dictionary, "Filter", document, filter, &found))
+        return false;
+    std::string name;
+    if (const ComPtr<IPdfArray> array = PartAs<IPdfArray>(filter.value.Get())) {
+        std::vector<Resolved> items;
+        if (!ItemsOf(array.Get(), document, items) || items.size() != 1)
+            return false;
+        name = NameOfPart(items[0].value.Get());
+    } else {
+        name = NameOfPart(filter.value.Get());
+    }
+    return FilterOfName(name) == PdfFilter::Flate;
+}
+
+HRESULT LoadRows(IPdfObject* object, std::unique_ptr<img::Image>* out, IPdfDocument* document)
+{
+    IPdfDictionary* dictionary = object->GetDictionary();
+    if (!dictionary || !IsPlainFlate(dictionary, document))
+        return S_FALSE;
+    SampleFormat format;
+    if (ReadSampleFormat(document, dictionary, format) != S_OK || format.indexed)
+        return S_FALSE;
+    const auto* stored = reinterpret_cast<const BYTE*>(object->GetConstStreamPointer());
+    const UINT storedSize = object->GetStreamSize();
+    if (!stored || storedSize == 0)
+        return S_FALSE;
+    // The rows hold a reference on the object, whose stream they read.
+    object->AddRef();
+    const std::shared_ptr<void> owner(object, [](IPdfObject* p) { p->Release(); });
+    const img::Size size{static_cast<uint32_t>(format.w), static_cast<uint32_t>(format.h)};
+    const std::span<const BYTE> bytes(stored, storedSize);
+    std::unique_ptr<img::Image> image =
+        img::Image::FromRows(size, [bytes, size, owner](std::unique_ptr<img::DecodedRows>& rows) {
+            rows = OpenFlateRgbRows(bytes, size, owner);
+            return rows ? img::Status::Ok : img::Status::OutOfMemory;
+        });
+    if (!image || image->GetLastStatus() != img::Status::Ok)
+        return S_FALSE;
+    if (out)
+        *out = std::move(image);
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT PdfImageLoader::LoadImageRows(IPdfObject* object, std::unique_ptr<img::Image>* out,
+                                      IPdfDocument* document) noexcept
+{
+    if (out)
+        out->reset();
+    if (!object)
+        return E_INVALIDARG;
+    const HRESULT result = GuardedCall([&] { return LoadRows(object, out, document); });
+    if (result != S_OK && out)
+        out->reset();
+    return result;
+}
+
+HRESULT PdfImageLoader::LoadImage(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
+                                  IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept
+{
+    return Load(data, size, out, document, dictionary, keepAlive, nullptr);
+}
+
+HRESULT PdfImageLoader::LoadImageTakingData(IMemoryData* data, std::unique_ptr<img::Image>* out, IPdfDocument* document,
+                                            IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept
+{
+    if (!data) {
+        if (out)
+            out->reset();
+        if (keepAlive)
+            *keepAlive = nullptr;
+        return E_INVALIDARG;
+    }
+    return Load(static_cast<const BYTE*>(data->GetConstData()), data->GetSize(), out, document, dictionary, keepAlive,
+                data);
 }

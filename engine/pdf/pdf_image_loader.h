@@ -10,6 +10,7 @@ class Image;
 }
 struct IPdfDictionary;
 struct IPdfDocument;
+struct IPdfObject;
 
 class PdfImageLoader {
 public:
@@ -25,4 +26,15 @@ public:
     // (corrupt JPEG data, sizes out of range); E_OUTOFMEMORY. The outs stay empty on failure.
     static HRESULT LoadImage(const BYTE* data, UINT size, std::unique_ptr<img::Image>* out, IPdfDocument* document,
                              IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept;
+    // As LoadImage, over data the caller hands over: its own copy of the decoded stream, which
+    // no one else reads or writes afterwards. RGB samples become the bitmap's rows where they
+    // lie (BGR, rows of 3 × Width bytes), without a second buffer, and keepAlive receives data;
+    // data may be changed also when the load fails.
+    // An image XObject of 8-bit RGB samples under FlateDecode alone (no parameters) as an image
+    // of rows inflated from the stored stream each time they are read, never decoded whole; the
+    // image holds a reference on object, whose stream must not change while it lives. S_OK;
+    // S_FALSE for any other image (LoadImage takes it, and says why it cannot); E_INVALIDARG.
+    static HRESULT LoadImageRows(IPdfObject* object, std::unique_ptr<img::Image>* out, IPdfDocument* document) noexcept;
+    static HRESULT LoadImageTakingData(IMemoryData* data, std::unique_ptr<img::Image>* out, IPdfDocument* document,
+                                       IPdfDictionary* dictionary, IMemoryData** keepAlive) noexcept;
 };

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -286,99 +287,127 @@ uint32_t ReadPixel(const uint8_t* row, size_t x, uint32_t bitCount) noexcept
     }
 }
 
-Status DecodeDibUnchecked(std::span<const uint8_t> info, std::span<const uint8_t> bits, const DecodeOptions& options,
-                          DecodedImage& out)
-{
-    DibHeader h;
-    if (const Status status = ParseHeader(info, options.limits, h); status != Status::Ok)
-        return status;
-    std::vector<uint32_t> palette;
-    const bool indexed = h.bitCount <= 8;
-    if (indexed) {
-        if (const Status status = ReadPalette(info, h, palette); status != Status::Ok)
+// A DIB's header, palette and pixel layout, read and checked once; rows converted on demand.
+class DibReader {
+public:
+    Status Open(std::span<const uint8_t> info, std::span<const uint8_t> bits, const DecodeOptions& options)
+    {
+        if (const Status status = ParseHeader(info, options.limits, m_h); status != Status::Ok)
             return status;
-    }
-
-    const size_t width = h.width;
-    const size_t height = h.height;
-    std::vector<uint8_t> rleIndices;
-    size_t rowBytes = 0;
-    if (h.compression == kBiRle4 || h.compression == kBiRle8) {
-        if (const Status status = DecodeRle(bits, h, rleIndices); status != Status::Ok)
-            return status;
-    } else {
-        rowBytes = (uint64_t{h.width} * h.bitCount + 31) / 32 * 4;
-        if (uint64_t{rowBytes} * height > bits.size())  // every row, padding included
-            return Status::Corrupt;
-    }
-    // Stored row of the output row y.
-    const auto sourceRow = [&](size_t y) { return h.topDown ? y : height - 1 - y; };
-
-    Channel channels[4];
-    if (h.hasMasks) {
-        for (size_t i = 0; i < 4; ++i)
-            if (!MakeChannel(h.masks[i], channels[i]))
+        m_bits = bits;
+        m_indexed = m_h.bitCount <= 8;
+        if (m_indexed) {
+            if (const Status status = ReadPalette(info, m_h, m_palette); status != Status::Ok)
+                return status;
+        }
+        if (m_h.compression == kBiRle4 || m_h.compression == kBiRle8) {
+            if (const Status status = DecodeRle(bits, m_h, m_rleIndices); status != Status::Ok)
+                return status;
+        } else {
+            m_rowBytes = (uint64_t{m_h.width} * m_h.bitCount + 31) / 32 * 4;
+            if (uint64_t{m_rowBytes} * m_h.height > bits.size())  // every row, padding included
                 return Status::Corrupt;
+        }
+        if (m_h.hasMasks) {
+            for (size_t i = 0; i < 4; ++i)
+                if (!MakeChannel(m_h.masks[i], m_channels[i]))
+                    return Status::Corrupt;
+        }
+        m_hasAlpha = FourthChannelIsAlpha();
+        return Status::Ok;
     }
+
+    Size GetSize() const noexcept { return {static_cast<uint32_t>(m_h.width), static_cast<uint32_t>(m_h.height)}; }
+    Layout GetLayout() const noexcept { return m_hasAlpha ? Layout::Bgra32 : Layout::Bgr24; }
+    Resolution GetResolution() const noexcept { return m_h.resolution; }
+
+    // Output row y (top down) into target, in GetLayout's pixels.
+    void ConvertRow(size_t y, uint8_t* target) const noexcept
+    {
+        const size_t width = m_h.width;
+        const size_t stored = m_h.topDown ? y : m_h.height - 1 - y;
+        if (!m_rleIndices.empty()) {
+            const uint8_t* row = m_rleIndices.data() + stored * width;
+            for (size_t x = 0; x < width; ++x)
+                PutIndexed(target + 3 * x, m_palette, row[x]);
+            return;
+        }
+        const uint8_t* row = m_bits.data() + stored * m_rowBytes;
+        if (m_indexed) {
+            for (size_t x = 0; x < width; ++x)
+                PutIndexed(target + 3 * x, m_palette, ReadPixel(row, x, m_h.bitCount));
+        } else if (!m_h.hasMasks) {  // 24-bit: stored as blue, green, red already
+            std::memcpy(target, row, width * 3);
+        } else {
+            const size_t pixelBytes = BytesPerPixel(GetLayout());
+            for (size_t x = 0; x < width; ++x) {
+                const uint32_t pixel = ReadPixel(row, x, m_h.bitCount);
+                uint8_t* p = target + pixelBytes * x;
+                p[0] = m_channels[2].Extract(pixel);
+                p[1] = m_channels[1].Extract(pixel);
+                p[2] = m_channels[0].Extract(pixel);
+                if (m_hasAlpha)
+                    p[3] = m_channels[3].Extract(pixel);
+            }
+        }
+    }
+
+    // Everything but the pixels.
+    void DescribeInto(DecodedImage& image) const
+    {
+        image.indexed = m_indexed;
+        image.lowBitDepth = m_h.bitCount < 8 || m_h.bitCount == 16;
+        image.palette = m_palette;
+        image.transparent = m_hasAlpha;
+    }
+
+private:
     // A fourth channel holds alpha only when it varies the picture: all 0 (unused, the common
     // case of 32-bit files) and all opaque both mean an opaque image.
-    bool hasAlpha = false;
-    if (h.alphaCandidate && channels[3].bits != 0) {
+    bool FourthChannelIsAlpha() const noexcept
+    {
+        if (!m_h.alphaCandidate || m_channels[3].bits == 0)
+            return false;
         bool anyVisible = false;
         bool anyBelowOpaque = false;
-        for (size_t y = 0; y < height && !(anyVisible && anyBelowOpaque); ++y) {
-            const uint8_t* row = bits.data() + y * rowBytes;
-            for (size_t x = 0; x < width; ++x) {
-                const uint8_t alpha = channels[3].Extract(ReadPixel(row, x, h.bitCount));
+        for (size_t y = 0; y < m_h.height && !(anyVisible && anyBelowOpaque); ++y) {
+            const uint8_t* row = m_bits.data() + y * m_rowBytes;
+            for (size_t x = 0; x < m_h.width; ++x) {
+                const uint8_t alpha = m_channels[3].Extract(ReadPixel(row, x, m_h.bitCount));
                 anyVisible |= alpha != 0;
                 anyBelowOpaque |= alpha != 255;
             }
         }
-        hasAlpha = anyVisible && anyBelowOpaque;
+        return anyVisible && anyBelowOpaque;
     }
 
+    DibHeader m_h;
+    std::span<const uint8_t> m_bits;
+    bool m_indexed = false;
+    std::vector<uint32_t> m_palette;
+    std::vector<uint8_t> m_rleIndices;
+    size_t m_rowBytes = 0;
+    Channel m_channels[4];
+    bool m_hasAlpha = false;
+};
+
+Status DecodeDibUnchecked(std::span<const uint8_t> info, std::span<const uint8_t> bits, const DecodeOptions& options,
+                          DecodedImage& out)
+{
+    DibReader reader;
+    if (const Status status = reader.Open(info, bits, options); status != Status::Ok)
+        return status;
     Raster raster;
-    const Layout layout = hasAlpha ? Layout::Bgra32 : Layout::Bgr24;
-    if (const Status status = Raster::Allocate({static_cast<uint32_t>(width), static_cast<uint32_t>(height)}, layout,
-                                               raster, options.limits);
+    if (const Status status = Raster::Allocate(reader.GetSize(), reader.GetLayout(), raster, options.limits);
         status != Status::Ok)
         return status;
-    const size_t pixelBytes = BytesPerPixel(layout);
-    for (size_t y = 0; y < height; ++y) {
-        uint8_t* target = raster.Row(static_cast<uint32_t>(y));
-        const size_t stored = sourceRow(y);
-        if (!rleIndices.empty()) {
-            const uint8_t* row = rleIndices.data() + stored * width;
-            for (size_t x = 0; x < width; ++x)
-                PutIndexed(target + 3 * x, palette, row[x]);
-            continue;
-        }
-        const uint8_t* row = bits.data() + stored * rowBytes;
-        if (indexed) {
-            for (size_t x = 0; x < width; ++x)
-                PutIndexed(target + 3 * x, palette, ReadPixel(row, x, h.bitCount));
-        } else if (!h.hasMasks) {  // 24-bit: stored as blue, green, red already
-            std::memcpy(target, row, width * 3);
-        } else {
-            for (size_t x = 0; x < width; ++x) {
-                const uint32_t pixel = ReadPixel(row, x, h.bitCount);
-                uint8_t* p = target + pixelBytes * x;
-                p[0] = channels[2].Extract(pixel);
-                p[1] = channels[1].Extract(pixel);
-                p[2] = channels[0].Extract(pixel);
-                if (hasAlpha)
-                    p[3] = channels[3].Extract(pixel);
-            }
-        }
-    }
-    raster.SetResolution(h.resolution);
+    for (uint32_t y = 0; y < raster.Height(); ++y)
+        reader.ConvertRow(y, raster.Row(y));
+    raster.SetResolution(reader.GetResolution());
 
     DecodedImage image;
     image.raster = std::move(raster);
-    image.indexed = indexed;
-    image.lowBitDepth = h.bitCount < 8 || h.bitCount == 16;
-    image.palette = std::move(palette);
-    image.transparent = hasAlpha;
+    reader.DescribeInto(image);
     out = std::move(image);
     return Status::Ok;
 }
@@ -396,6 +425,55 @@ void ReadEmbeddedProfile(std::span<const uint8_t> dib, std::vector<uint8_t>& icc
     icc.assign(dib.begin() + static_cast<ptrdiff_t>(offset), dib.begin() + static_cast<ptrdiff_t>(offset + size));
 }
 
+// The header (with masks and palette) and the pixel rows of a BMP file.
+Status SplitBmpFile(std::span<const uint8_t> file, std::span<const uint8_t>& info, std::span<const uint8_t>& bits)
+{
+    if (file.size() < kFileHeaderSize + 4 || file[0] != 'B' || file[1] != 'M')
+        return Status::UnknownFormat;
+    const uint64_t bitsOffset = ReadLe32(file, 10);
+    const uint64_t headerSize = ReadLe32(file, kFileHeaderSize);
+    if (bitsOffset < kFileHeaderSize + headerSize || bitsOffset > file.size())
+        return Status::Corrupt;
+    // The header, masks and palette lie between the file header and the pixel rows.
+    info = file.subspan(kFileHeaderSize, bitsOffset - kFileHeaderSize);
+    bits = file.subspan(bitsOffset);
+    return Status::Ok;
+}
+
+// The reader as a row source.
+class BmpRows final : public DecodedRows {
+public:
+    Status Open(std::span<const uint8_t> file, std::span<const uint8_t> info, std::span<const uint8_t> bits,
+                const DecodeOptions& options)
+    {
+        if (const Status status = m_reader.Open(info, bits, options); status != Status::Ok)
+            return status;
+        m_reader.DescribeInto(m_facts);
+        ReadEmbeddedProfile(file.subspan(kFileHeaderSize), m_facts.icc);
+        m_facts.codec = Codec::Bmp;
+        m_resolution = m_reader.GetResolution();
+        return Status::Ok;
+    }
+
+    Size GetSize() const noexcept override { return m_reader.GetSize(); }
+    Layout GetLayout() const noexcept override { return m_reader.GetLayout(); }
+
+    Status Read(std::span<uint8_t* const> rows) noexcept override
+    {
+        if (rows.size() > GetSize().height - m_next)
+            return Status::InvalidArgument;
+        for (uint8_t* row : rows)
+            m_reader.ConvertRow(m_next++, row);
+        return Status::Ok;
+    }
+
+    Status Finish() noexcept override { return m_next == GetSize().height ? Status::Ok : Status::InvalidArgument; }
+
+private:
+    DibReader m_reader;
+    uint32_t m_next = 0;
+};
+
 }  // namespace
 
 Status DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, const DecodeOptions& options,
@@ -410,15 +488,9 @@ Status DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, c
 
 Status DecodeBmp(std::span<const uint8_t> file, const DecodeOptions& options, DecodedImage& out)
 {
-    if (file.size() < kFileHeaderSize + 4 || file[0] != 'B' || file[1] != 'M')
-        return Status::UnknownFormat;
-    const uint64_t bitsOffset = ReadLe32(file, 10);
-    const uint64_t headerSize = ReadLe32(file, kFileHeaderSize);
-    if (bitsOffset < kFileHeaderSize + headerSize || bitsOffset > file.size())
-        return Status::Corrupt;
-    // The header, masks and palette lie between the file header and the pixel rows.
-    const auto info = file.subspan(kFileHeaderSize, bitsOffset - kFileHeaderSize);
-    const auto bits = file.subspan(bitsOffset);
+    std::span<const uint8_t> info, bits;
+    if (const Status status = SplitBmpFile(file, info, bits); status != Status::Ok)
+        return status;
     DecodedImage image;
     if (const Status status = DecodeDib(info, bits, options, image); status != Status::Ok)
         return status;
@@ -430,6 +502,23 @@ Status DecodeBmp(std::span<const uint8_t> file, const DecodeOptions& options, De
     image.codec = Codec::Bmp;
     out = std::move(image);
     return Status::Ok;
+}
+
+Status OpenBmpRows(std::span<const uint8_t> file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out)
+{
+    out.reset();
+    std::span<const uint8_t> info, bits;
+    if (const Status status = SplitBmpFile(file, info, bits); status != Status::Ok)
+        return status;
+    try {
+        auto rows = std::make_unique<BmpRows>();
+        if (const Status status = rows->Open(file, info, bits, options); status != Status::Ok)
+            return status;
+        out = std::move(rows);
+        return Status::Ok;
+    } catch (const std::bad_alloc&) {
+        return Status::OutOfMemory;
+    }
 }
 
 }  // namespace img

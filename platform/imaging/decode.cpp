@@ -49,4 +49,18 @@ Status Decode(std::span<const uint8_t> file, const DecodeOptions& options, Decod
     return Status::UnknownFormat;
 }
 
+Status OpenRows(std::span<const uint8_t> file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out)
+{
+    out.reset();
+    switch (Sniff(file)) {
+    case Codec::Jpeg: return OpenJpegRows(file, options, JpegColorOptions{}, out);
+    case Codec::Png: return OpenPngRows(file, options, out);
+    case Codec::Bmp: return OpenBmpRows(file, options, out);
+    case Codec::Gif:
+    case Codec::Emf: return Status::Unsupported;
+    case Codec::None: break;
+    }
+    return Status::UnknownFormat;
+}
+
 }  // namespace img

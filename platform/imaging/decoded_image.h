@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/imaging/encoders.h"
 #include "platform/imaging/raster.h"
+#include "platform/imaging/row_source.h"
 
 namespace img {
 
@@ -44,6 +46,21 @@ Status DecodeBmp(std::span<const uint8_t> file, const DecodeOptions& options, De
 Status DecodeGif(std::span<const uint8_t> file, const DecodeOptions& options, DecodedImage& out);
 Status DecodeEmf(std::span<const uint8_t> file, const DecodeOptions& options, DecodedImage& out);
 
+// An image file opened for its pixels row by row: the rows Decode's raster would hold, read in
+// order, without that raster. The file's bytes must outlive it.
+class DecodedRows : public RowSource {
+public:
+    // What Decode gives but the pixels: the raster stays empty.
+    const DecodedImage& Facts() const noexcept { return m_facts; }
+    Resolution GetResolution() const noexcept { return m_resolution; }
+    // After the last row: what Decode reports of damage found at or beyond the pixels' end.
+    virtual Status Finish() noexcept = 0;
+
+protected:
+    DecodedImage m_facts;
+    Resolution m_resolution;
+};
+
 // The size, components and resolution of JPEG data without decoding its pixels.
 struct JpegInfo {
     Size size;
@@ -74,5 +91,14 @@ struct JpegReencodeOptions {
 // any decoding failure as DecodeJpeg reports it. A failure leaves out empty.
 Status ReencodeJpeg(std::span<const uint8_t> file, const DecodeOptions& options, const JpegColorOptions& color,
                     const JpegReencodeOptions& reencode, std::vector<uint8_t>& out);
+
+// JPEG (gray, colour and CMYK, at the scale options.minimumSize chooses), PNG that is neither
+// interlaced nor carries alpha or tRNS, and BMP. Unsupported for any other file, which has to be
+// decoded whole; a failure of the header as Decode would report it.
+Status OpenRows(std::span<const uint8_t> file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out);
+Status OpenJpegRows(std::span<const uint8_t> file, const DecodeOptions& options, const JpegColorOptions& color,
+                    std::unique_ptr<DecodedRows>& out);
+Status OpenPngRows(std::span<const uint8_t> file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out);
+Status OpenBmpRows(std::span<const uint8_t> file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out);
 
 }  // namespace img

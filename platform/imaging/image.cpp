@@ -1,6 +1,7 @@
 #include "platform/imaging/image.h"
 
 #include <new>
+#include <vector>
 
 namespace img {
 
@@ -64,6 +65,39 @@ std::unique_ptr<Image> Image::FromRaster(Raster raster)
     return image;
 }
 
+std::unique_ptr<Image> Image::FromRows(Size size, RowOpener open)
+{
+    std::unique_ptr<Image> image(new (std::nothrow) Image());
+    if (!image)
+        return nullptr;
+    if (!open || CheckDimensions(size.width, size.height) != Status::Ok) {
+        image->m_status = Status::InvalidArgument;
+        return image;
+    }
+    image->m_size = size;
+    image->m_open = std::move(open);
+    image->m_status = Status::Ok;
+    return image;
+}
+
+Status Image::OpenRows(std::unique_ptr<DecodedRows>& out) const
+{
+    out.reset();
+    if (m_status != Status::Ok)
+        return m_status;
+    if (!m_open)
+        return Status::Unsupported;
+    if (const Status status = m_open(out); status != Status::Ok) {
+        out.reset();
+        return status;
+    }
+    if (!out || out->GetSize() != m_size) {
+        out.reset();
+        return Status::Failed;
+    }
+    return Status::Ok;
+}
+
 Status Image::ReencodeJpeg(const JpegReencodeOptions& options, std::vector<uint8_t>& out) const
 {
     out.clear();
@@ -76,10 +110,62 @@ Status Image::ReencodeJpeg(const JpegReencodeOptions& options, std::vector<uint8
     return img::ReencodeJpeg(m_jpeg, decode, m_color, options, out);
 }
 
+Status Image::Resampled(Size target, const ResampleOptions& options, Raster& out) const
+{
+    if (m_status != Status::Ok)
+        return m_status;
+    if (m_codec != Codec::Jpeg && !m_open)
+        return Resample(m_raster, target, options, out);
+    std::unique_ptr<DecodedRows> rows;
+    if (m_open) {
+        if (const Status status = OpenRows(rows); status != Status::Ok)
+            return status;
+    } else {
+        DecodeOptions decode;
+        decode.limits = m_limits;
+        decode.minimumSize = target;
+        if (const Status status = OpenJpegRows(m_jpeg, decode, m_color, rows); status != Status::Ok)
+            return status;
+    }
+    Raster result;
+    if (const Status status = ResampleRows(*rows, rows->GetResolution(), target, options, result); status != Status::Ok)
+        return status;
+    if (const Status status = rows->Finish(); status != Status::Ok)
+        return status;
+    out = std::move(result);
+    return Status::Ok;
+}
+
+Status Image::ReadAllRows(Raster& out) const
+{
+    std::unique_ptr<DecodedRows> rows;
+    if (const Status status = OpenRows(rows); status != Status::Ok)
+        return status;
+    Raster raster;
+    if (const Status status = Raster::Allocate(m_size, rows->GetLayout(), raster, m_limits); status != Status::Ok)
+        return status;
+    try {
+        std::vector<uint8_t*> pointers(raster.Height());
+        for (uint32_t y = 0; y < raster.Height(); ++y)
+            pointers[y] = raster.Row(y);
+        if (const Status status = rows->Read(pointers); status != Status::Ok)
+            return status;
+    } catch (const std::bad_alloc&) {
+        return Status::OutOfMemory;
+    }
+    if (const Status status = rows->Finish(); status != Status::Ok)
+        return status;
+    raster.SetResolution(rows->GetResolution());
+    out = std::move(raster);
+    return Status::Ok;
+}
+
 Status Image::Pixels(Size minimum, Raster& out) const
 {
     if (m_status != Status::Ok)
         return m_status;
+    if (m_open)
+        return ReadAllRows(out);
     if (m_codec != Codec::Jpeg) {
         out = m_raster.Share();
         return Status::Ok;

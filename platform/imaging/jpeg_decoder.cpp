@@ -181,14 +181,17 @@ Status CheckData(std::span<const uint8_t> file)
 }
 
 // Adobe writers store CMYK as 255 - ink; the layer's CMYK is ink.
+void InvertRow(uint8_t* row, uint32_t width)
+{
+    const size_t bytes = size_t{width} * 4;
+    for (size_t i = 0; i < bytes; ++i)
+        row[i] = static_cast<uint8_t>(255 - row[i]);
+}
+
 void InvertRows(Raster& raster)
 {
-    for (uint32_t y = 0; y < raster.Height(); ++y) {
-        uint8_t* row = raster.Row(y);
-        const size_t bytes = size_t{raster.Width()} * 4;
-        for (size_t i = 0; i < bytes; ++i)
-            row[i] = static_cast<uint8_t>(255 - row[i]);
-    }
+    for (uint32_t y = 0; y < raster.Height(); ++y)
+        InvertRow(raster.Row(y), raster.Width());
 }
 
 // Reads the header and chooses the output: its layout and, for minimum, its scale.
@@ -287,6 +290,57 @@ private:
     Status m_status = Status::Ok;
 };
 
+// The decoder as a row source: DecodeJpeg's raster, a batch of rows at a time.
+class JpegRows final : public DecodedRows {
+public:
+    Status Open(std::span<const uint8_t> file, const DecodeOptions& options, const JpegColorOptions& color)
+    {
+        if (const Status status = OpenForRows(m_d, file, options, color, m_layout); status != Status::Ok)
+            return status;
+        if (const Status status = StartRows(m_d, options.limits.maxJpegScans); status != Status::Ok)
+            return status;
+        m_facts.codec = Codec::Jpeg;
+        m_facts.orientation = m_d.orientation;
+        if (m_d.iccLength > 0)
+            m_facts.icc.assign(m_d.icc, m_d.icc + m_d.iccLength);
+        m_resolution = OutputResolution(m_d.cinfo);
+        m_invert = m_layout == Layout::Cmyk32 && m_d.cinfo.saw_Adobe_marker;
+        return Status::Ok;
+    }
+
+    Size GetSize() const noexcept override { return {m_d.cinfo.output_width, m_d.cinfo.output_height}; }
+    Layout GetLayout() const noexcept override { return m_layout; }
+
+    Status Read(std::span<uint8_t* const> rows) noexcept override
+    {
+        if (m_status != Status::Ok)
+            return m_status;
+        if (rows.size() > m_d.cinfo.output_height - m_d.cinfo.output_scanline)
+            return m_status = Status::InvalidArgument;
+        // libjpeg reads the row pointers only.
+        m_status = ReadRows(m_d, const_cast<JSAMPROW*>(rows.data()), static_cast<JDIMENSION>(rows.size()));
+        if (m_status == Status::Ok && m_invert)
+            for (uint8_t* row : rows)
+                InvertRow(row, m_d.cinfo.output_width);
+        return m_status;
+    }
+
+    Status Finish() noexcept override
+    {
+        if (m_status != Status::Ok)
+            return m_status;
+        if (m_d.cinfo.output_scanline != m_d.cinfo.output_height)
+            return m_status = Status::InvalidArgument;
+        return m_status = FinishRows(m_d);
+    }
+
+private:
+    Decompressor m_d;
+    Layout m_layout = Layout::Bgr24;
+    bool m_invert = false;
+    Status m_status = Status::Ok;
+};
+
 Status ReencodeInto(std::span<const uint8_t> file, const DecodeOptions& options, const JpegColorOptions& color,
                     const JpegReencodeOptions& reencode, std::vector<uint8_t>& out)
 {
@@ -340,6 +394,21 @@ Status ReencodeJpeg(std::span<const uint8_t> file, const DecodeOptions& options,
         return ReencodeInto(file, options, color, reencode, out);
     } catch (const std::bad_alloc&) {
         out.clear();
+        return Status::OutOfMemory;
+    }
+}
+
+Status OpenJpegRows(std::span<const uint8_t> file, const DecodeOptions& options, const JpegColorOptions& color,
+                    std::unique_ptr<DecodedRows>& out)
+{
+    out.reset();
+    try {
+        auto rows = std::make_unique<JpegRows>();
+        if (const Status status = rows->Open(file, options, color); status != Status::Ok)
+            return status;
+        out = std::move(rows);
+        return Status::Ok;
+    } catch (const std::bad_alloc&) {
         return Status::OutOfMemory;
     }
 }

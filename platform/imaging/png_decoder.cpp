@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -132,6 +133,26 @@ bool ReadRows(PngReadState* state, png_bytepp rows)
     return true;
 }
 
+// The next count rows, interlacing off.
+bool ReadSomeRows(PngReadState* state, png_bytepp rows, png_uint_32 count)
+{
+    png_structp png = state->png;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_rows(png, rows, nullptr, count);
+    return true;
+}
+
+// The chunks after the last row, up to IEND.
+bool ReadEnd(PngReadState* state)
+{
+    png_structp png = state->png;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_end(png, nullptr);
+    return true;
+}
+
 class PngReadGuard {
 public:
     explicit PngReadGuard(PngReadState& state) : m_state(state) {}
@@ -191,67 +212,148 @@ std::vector<uint32_t> PaletteOf(const PngHeader& header)
     return palette;
 }
 
+// The libpng structures over a file, its header read and the transforms set.
+class PngReader {
+public:
+    PngReader() = default;
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    Status Open(std::span<const uint8_t> file, const DecodeOptions& options)
+    {
+        constexpr size_t kSignatureBytes = 8;
+        if (file.size() < kSignatureBytes || png_sig_cmp(file.data(), 0, kSignatureBytes) != 0)
+            return Status::UnknownFormat;
+        if (const Status status = PrecheckDimensions(file, options.limits); status != Status::Ok)
+            return status;
+
+        m_state.data = file.data();
+        m_state.size = file.size();
+        m_state.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &m_state, png::OnError, png::OnWarning,
+                                               static_cast<png::MemoryFlag*>(&m_state), png::OnAllocate, png::OnFree);
+        if (!m_state.png)
+            return Status::OutOfMemory;
+        m_state.info = png_create_info_struct(m_state.png);
+        if (!m_state.info)
+            return Status::OutOfMemory;
+
+        const png_uint_32 mostSide =
+            static_cast<png_uint_32>(std::min<uint64_t>(options.limits.maxPixels, PNG_UINT_31_MAX));
+        if (!ReadHeader(&m_state, mostSide, &m_header))
+            return Failure(m_state);
+        if (const Status status = CheckDimensions(m_header.width, m_header.height, options.limits);
+            status != Status::Ok)
+            return status == Status::InvalidArgument ? Status::Corrupt : status;
+
+        size_t rowBytes = 0;
+        int channels = 0;
+        if (!SetTransforms(&m_state, &rowBytes, &channels))
+            return Failure(m_state);
+        m_hasAlpha = (m_header.colorType & PNG_COLOR_MASK_ALPHA) != 0 || m_header.hasTransparency;
+        m_layout = m_hasAlpha ? Layout::Bgra32 : Layout::Bgr24;
+        if (static_cast<uint32_t>(channels) != BytesPerPixel(m_layout) ||
+            rowBytes != size_t{m_header.width} * BytesPerPixel(m_layout))
+            return Status::Failed;
+        return Status::Ok;
+    }
+
+    // Everything but the pixels and the transparency, which only the pixels tell.
+    void DescribeInto(DecodedImage& image, Resolution& resolution) const
+    {
+        image.codec = Codec::Png;
+        image.indexed = m_header.colorType == PNG_COLOR_TYPE_PALETTE;
+        image.lowBitDepth = m_header.bitDepth < 8;
+        if (image.indexed)
+            image.palette = PaletteOf(m_header);
+        if (m_header.icc && m_header.iccLength > 0)
+            image.icc.assign(m_header.icc, m_header.icc + m_header.iccLength);
+        if (m_header.hasPhysicalSize && m_header.pixelsPerMetreX > 0 && m_header.pixelsPerMetreY > 0)
+            resolution = {DotsPerInch(m_header.pixelsPerMetreX), DotsPerInch(m_header.pixelsPerMetreY)};
+    }
+
+    Size GetSize() const noexcept { return {m_header.width, m_header.height}; }
+    Layout GetLayout() const noexcept { return m_layout; }
+    bool HasAlpha() const noexcept { return m_hasAlpha; }
+    bool Interlaced() const noexcept { return png_get_interlace_type(m_state.png, m_state.info) != PNG_INTERLACE_NONE; }
+    PngReadState& State() noexcept { return m_state; }
+
+private:
+    PngReadState m_state;
+    PngReadGuard m_guard{m_state};
+    PngHeader m_header;
+    bool m_hasAlpha = false;
+    Layout m_layout = Layout::Bgr24;
+};
+
 Status DecodePngChecked(std::span<const uint8_t> file, const DecodeOptions& options, DecodedImage& out)
 {
-    constexpr size_t kSignatureBytes = 8;
-    if (file.size() < kSignatureBytes || png_sig_cmp(file.data(), 0, kSignatureBytes) != 0)
-        return Status::UnknownFormat;
-    if (const Status status = PrecheckDimensions(file, options.limits); status != Status::Ok)
+    PngReader reader;
+    if (const Status status = reader.Open(file, options); status != Status::Ok)
         return status;
-
-    PngReadState state;
-    state.data = file.data();
-    state.size = file.size();
-    PngReadGuard guard(state);
-    state.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state, png::OnError, png::OnWarning,
-                                         static_cast<png::MemoryFlag*>(&state), png::OnAllocate, png::OnFree);
-    if (!state.png)
-        return Status::OutOfMemory;
-    state.info = png_create_info_struct(state.png);
-    if (!state.info)
-        return Status::OutOfMemory;
-
-    const png_uint_32 mostSide =
-        static_cast<png_uint_32>(std::min<uint64_t>(options.limits.maxPixels, PNG_UINT_31_MAX));
-    PngHeader header;
-    if (!ReadHeader(&state, mostSide, &header))
-        return Failure(state);
-    if (const Status status = CheckDimensions(header.width, header.height, options.limits); status != Status::Ok)
-        return status == Status::InvalidArgument ? Status::Corrupt : status;
-
-    size_t rowBytes = 0;
-    int channels = 0;
-    if (!SetTransforms(&state, &rowBytes, &channels))
-        return Failure(state);
-    const bool hasAlpha = (header.colorType & PNG_COLOR_MASK_ALPHA) != 0 || header.hasTransparency;
-    const Layout layout = hasAlpha ? Layout::Bgra32 : Layout::Bgr24;
-    if (static_cast<uint32_t>(channels) != BytesPerPixel(layout) ||
-        rowBytes != size_t{header.width} * BytesPerPixel(layout))
-        return Status::Failed;
-
     DecodedImage image;
-    if (const Status status = Raster::Allocate({header.width, header.height}, layout, image.raster, options.limits);
+    if (const Status status = Raster::Allocate(reader.GetSize(), reader.GetLayout(), image.raster, options.limits);
         status != Status::Ok)
         return status;
-    std::vector<png_bytep> rows(header.height);
-    for (uint32_t y = 0; y < header.height; ++y)
+    std::vector<png_bytep> rows(image.raster.Height());
+    for (uint32_t y = 0; y < image.raster.Height(); ++y)
         rows[y] = image.raster.Row(y);
-    if (!ReadRows(&state, rows.data()))
-        return Failure(state);
+    if (!ReadRows(&reader.State(), rows.data()))
+        return Failure(reader.State());
 
-    image.codec = Codec::Png;
-    image.indexed = header.colorType == PNG_COLOR_TYPE_PALETTE;
-    image.lowBitDepth = header.bitDepth < 8;
-    if (image.indexed)
-        image.palette = PaletteOf(header);
-    if (header.icc && header.iccLength > 0)
-        image.icc.assign(header.icc, header.icc + header.iccLength);
-    if (header.hasPhysicalSize && header.pixelsPerMetreX > 0 && header.pixelsPerMetreY > 0)
-        image.raster.SetResolution({DotsPerInch(header.pixelsPerMetreX), DotsPerInch(header.pixelsPerMetreY)});
-    image.transparent = hasAlpha && AnyAlphaBelowOpaque(image.raster);
+    Resolution resolution = image.raster.GetResolution();
+    reader.DescribeInto(image, resolution);
+    image.raster.SetResolution(resolution);
+    image.transparent = reader.HasAlpha() && AnyAlphaBelowOpaque(image.raster);
     out = std::move(image);
     return Status::Ok;
 }
+
+// The reader as a row source, for files whose rows come in order and tell no transparency.
+class PngRows final : public DecodedRows {
+public:
+    Status Open(std::span<const uint8_t> file, const DecodeOptions& options)
+    {
+        if (const Status status = m_reader.Open(file, options); status != Status::Ok)
+            return status;
+        if (m_reader.HasAlpha() || m_reader.Interlaced())
+            return Status::Unsupported;
+        m_reader.DescribeInto(m_facts, m_resolution);
+        return Status::Ok;
+    }
+
+    Size GetSize() const noexcept override { return m_reader.GetSize(); }
+    Layout GetLayout() const noexcept override { return m_reader.GetLayout(); }
+
+    Status Read(std::span<uint8_t* const> rows) noexcept override
+    {
+        if (m_status != Status::Ok)
+            return m_status;
+        if (rows.size() > GetSize().height - m_next)
+            return m_status = Status::InvalidArgument;
+        // libpng reads the row pointers only.
+        if (!ReadSomeRows(&m_reader.State(), const_cast<png_bytepp>(rows.data()),
+                          static_cast<png_uint_32>(rows.size())))
+            return m_status = Failure(m_reader.State());
+        m_next += static_cast<uint32_t>(rows.size());
+        return Status::Ok;
+    }
+
+    Status Finish() noexcept override
+    {
+        if (m_status != Status::Ok)
+            return m_status;
+        if (m_next != GetSize().height)
+            return m_status = Status::InvalidArgument;
+        if (!ReadEnd(&m_reader.State()))
+            return m_status = Failure(m_reader.State());
+        return Status::Ok;
+    }
+
+private:
+    PngReader m_reader;
+    uint32_t m_next = 0;
+    Status m_status = Status::Ok;
+};
 
 }  // namespace
 
@@ -262,6 +364,20 @@ Status DecodePng(std::span<const uint8_t> file, const DecodeOptions& options, De
         return DecodePngChecked(file, options, out);
     } catch (const std::bad_alloc&) {
         out = DecodedImage{};
+        return Status::OutOfMemory;
+    }
+}
+
+Status OpenPngRows(std::span<const uint8_t> file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out)
+{
+    out.reset();
+    try {
+        auto rows = std::make_unique<PngRows>();
+        if (const Status status = rows->Open(file, options); status != Status::Ok)
+            return status;
+        out = std::move(rows);
+        return Status::Ok;
+    } catch (const std::bad_alloc&) {
         return Status::OutOfMemory;
     }
 }

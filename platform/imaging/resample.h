@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/imaging/raster.h"
+#include "platform/imaging/row_source.h"
 #include "platform/imaging/task_runner.h"
 
 namespace img {
@@ -25,6 +26,11 @@ struct ResampleOptions {
 // and edge pixels replicated; 1:1 is an exact copy. The resolution of out is scaled with the
 // size. Cancelled when the cancel byte is set.
 Status Resample(const Raster& in, Size to, const ResampleOptions& options, Raster& out);
+
+// Resample of the image whose rows rows hands out, reading them once in order and holding only a
+// band of them: the same bytes as Resample of the whole raster. out takes resolution, scaled
+// with the size. Every row of the source is read, also when to is its own size (a copy).
+Status ResampleRows(RowSource& rows, Resolution resolution, Size to, const ResampleOptions& options, Raster& out);
 
 // The pixels turned as the EXIF orientation says (1 to 8), so that they stand upright.
 Status ApplyOrientation(const Raster& in, uint8_t orientation, Raster& out);

@@ -101,11 +101,12 @@ Status RunBand(const BandInput& input, uint32_t firstRow, uint32_t endRow, Raste
     std::vector<uint16_t> premultiplied(kind == Kind::Premultiplied ? size_t{source.Width()} * 4 : 0);
 
     auto filterSourceRow = [&](uint32_t y, int32_t* row) {
+        const uint8_t* pixels = source.Row(y - input.firstSourceRow);
         if constexpr (kind == Kind::Premultiplied) {
-            Premultiply(source.Row(y), source.Width(), premultiplied.data());
+            Premultiply(pixels, source.Width(), premultiplied.data());
             FilterRow<4>(premultiplied.data(), input.horizontal, kPremultipliedIntermediateShift, 255 * 255, row);
         } else {
-            FilterRow<channels>(source.Row(y), input.horizontal, kPlainIntermediateShift, 255 << 7, row);
+            FilterRow<channels>(pixels, input.horizontal, kPlainIntermediateShift, 255 << 7, row);
         }
     };
 

@@ -16,9 +16,11 @@ struct BandInput {
     const ContributorTable& vertical;  // source height onto output height
     const std::atomic<uint8_t>* cancel;  // the caller's cancel byte, or null
     std::atomic<bool>& stop;  // set by a band that failed, read by all
+    uint32_t firstSourceRow = 0;  // the source row that row 0 of source holds
 };
 
-// Fills output rows [firstRow, endRow) of out (same layout as the source, already allocated).
+// Fills output rows [firstRow, endRow) of out (same layout as the source, already allocated);
+// source holds every source row their windows reach.
 // The bytes of a row depend only on the tables and the source, never on the band, so any split
 // gives the same image. Cancelled when the cancel byte or stop is set; OutOfMemory when the
 // band's rows cannot be allocated. Never throws.

@@ -324,6 +324,50 @@ TEST(PdfLoadImage, RgbRowsAreBgrWithTheStrideOfFourPixels)
         }
 }
 
+// Handed-over RGB samples become the bitmap's rows where they lie: the pixels of LoadImage's copy,
+// no second buffer; indexed samples, which grow, and JPEG data load as from a copy.
+TEST(PdfLoadImage, HandedOverSamplesAreTurnedIntoTheRowsWhereTheyLie)
+{
+    const struct {
+        const char* name;
+        std::string dict;
+        std::string data;
+        bool inPlace;
+    } cases[] = {
+        {"RGB", ImageDict(5, 80, "/BitsPerComponent 8 /ColorSpace /DeviceRGB"), RgbSamples(5, 80), true},
+        {"RGB, rows a multiple of four pixels", ImageDict(8, 60, "/BitsPerComponent 8 /ColorSpace /DeviceRGB"),
+         RgbSamples(8, 60), true},
+        {"indexed", Rgb20(std::string("/BitsPerComponent 8 /ColorSpace [") + kPalette + "]"), kIndexedData, false},
+    };
+    for (const auto& c : cases) {
+        const Loaded copied = Load(c.dict, c.data);
+        ASSERT_EQ(copied.hr, S_OK) << c.name;
+        ComPtr<IMemoryData> data;
+        NewMemoryData(data, c.data.data(), static_cast<UINT>(c.data.size()), static_cast<UINT>(c.data.size()));
+        ASSERT_TRUE(data);
+        const HeapText text(c.dict);
+        const auto dictionary = PartOver<CPdfDictionary>(text);
+        std::unique_ptr<img::Image> image;
+        ComPtr<IMemoryData> keepAlive;
+        ASSERT_EQ(CPdfUtil::LoadImageTakingData(data.Get(), &image, nullptr, dictionary.Get(), keepAlive.Put()), S_OK)
+            << c.name;
+        const img::Raster& raster = image->GetRaster();
+        EXPECT_EQ(raster.GetSize(), copied.image->GetSize()) << c.name;
+        EXPECT_EQ(raster.Row(0) == data->GetConstData(), c.inPlace) << c.name;
+        EXPECT_EQ(keepAlive.Get() == data.Get(), c.inPlace) << c.name;
+        data.Reset();
+        keepAlive.Reset();  // the bitmap holds its own reference
+        for (uint32_t y = 0; y < raster.Height(); ++y)
+            for (uint32_t x = 0; x < raster.Width(); ++x)
+                ASSERT_EQ(BgrPixel(*image, x, y), BgrPixel(*copied.image, x, y)) << c.name << " " << x << "," << y;
+    }
+    std::unique_ptr<img::Image> image;
+    const HeapText text(Rgb20("/BitsPerComponent 8 /ColorSpace /DeviceRGB"));
+    const auto dictionary = PartOver<CPdfDictionary>(text);
+    EXPECT_EQ(CPdfUtil::LoadImageTakingData(nullptr, &image, nullptr, dictionary.Get(), nullptr), E_INVALIDARG);
+    EXPECT_FALSE(image);
+}
+
 // Indexed samples of bits each, packed with rows starting on a byte.
 std::string PackIndices(const std::vector<std::vector<int>>& rows, size_t bits)
 {

@@ -7,6 +7,7 @@
 
 #include "engine/slimming/passes/image/image_run.h"
 #include "engine/slimming/passes/image/image_slimming.h"
+#include "platform/imaging/resample.h"
 #include "slimming/support/image_files.h"
 #include "support/temp_folder.h"
 
@@ -271,6 +272,57 @@ TEST_F(ImageSlimmingTest, ResolutionOfResampledAndKeptImages)
         EXPECT_EQ(out.raster.GetSize(), c.size) << c.width << " " << c.dpi;
         EXPECT_NEAR(out.raster.GetResolution().x, c.resolution, 0.1) << c.width << " " << c.dpi;
         EXPECT_NEAR(out.raster.GetResolution().y, c.resolution, 0.1) << c.width << " " << c.dpi;
+    }
+}
+
+// A shrunk JPEG, PNG or BMP file is resampled from its decoder's rows, without its whole raster:
+// the bytes of the whole raster's road. For JPEG that road is spelt out (decoded at the DCT scale
+// covering the target, resampled, encoded at the default quality); for PNG and BMP it is the one
+// an opaque alpha channel takes, as its pixels are made whole to drop that channel.
+TEST_F(ImageSlimmingTest, AShrunkImageIsTheWholeRasterResampled)
+{
+    const img::Raster photo = Photo({160, 120});
+    img::Raster opaque = Photo({160, 120}, img::Layout::Bgra32);
+    Bytes bmp;
+    ASSERT_EQ(img::EncodeBmp(photo, bmp), img::Status::Ok);
+
+    img::JpegEncodeOptions fine;
+    fine.quality = 90;
+    const Bytes jpeg = Jpeg(photo, fine);
+    img::DecodeOptions scaled;
+    scaled.minimumSize = {70, 52};  // the target, 70 x 52, or turned 52 x 70
+    img::DecodedImage decoded;
+    ASSERT_EQ(img::Decode(jpeg, scaled, decoded), img::Status::Ok);
+    ASSERT_EQ(decoded.raster.GetSize(), (img::Size{80, 60}));  // 4/8, the least scale that covers 70
+    img::Raster resampled;
+    ASSERT_EQ(img::Resample(decoded.raster, {70, 52}, {}, resampled), img::Status::Ok);
+    resampled.SetResolution({96, 96});
+    const Bytes jpegRoad = Jpeg(resampled);
+
+    const struct {
+        const char* name;
+        Bytes source;
+        TrimoraDataType type;
+        Bytes wholeRoad;  // empty: the opaque PNG's output
+    } cases[] = {
+        {"JPEG", jpeg, DataTypeJpeg, jpegRoad},
+        {"PNG", Png(photo), DataTypePng, {}},
+        {"BMP", bmp, DataTypePng, {}},
+    };
+    TrimoraParamForImage record = Record(DataTypePng);
+    record.Flags = ParamFlagTargetSize;
+    record.NewWidth = 70;
+    record.NewHeight = 70;
+    Source(Png(opaque));
+    ASSERT_EQ(Slim(record), S_OK);
+    const Bytes opaqueRoad = Output();
+    EXPECT_EQ(Decoded(opaqueRoad).raster.GetSize(), (img::Size{70, 52}));
+    for (const auto& c : cases) {
+        record.NewDataType = c.type;
+        Source(c.source);
+        ASSERT_EQ(Slim(record), S_OK) << c.name;
+        EXPECT_EQ(type_, c.type) << c.name;
+        EXPECT_EQ(Output(), c.wholeRoad.empty() ? opaqueRoad : c.wholeRoad) << c.name;
     }
 }
 

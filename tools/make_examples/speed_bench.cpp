@@ -16,6 +16,7 @@
 #include "tools/make_examples/picture.h"
 #include "tools/make_examples/rgb_flate.h"
 #include "tools/make_examples/scenes.h"
+#include "tools/make_examples/word_document.h"
 
 namespace examples {
 
@@ -145,6 +146,32 @@ bool WriteSlimFiles(const std::string& folder, std::string& error)
     return true;
 }
 
+// The photograph as PNG and BMP files, for the decoders that give their rows to the resampler.
+bool WriteLosslessFiles(const std::string& folder, const img::Raster& raster, std::string& error)
+{
+    std::vector<uint8_t> png, bmp;
+    if (img::EncodePng(raster, {}, png) != img::Status::Ok || img::EncodeBmp(raster, bmp) != img::Status::Ok) {
+        error = "cannot encode the large photograph losslessly";
+        return false;
+    }
+    return Write(folder + "/photo-9000.png", png, error) && Write(folder + "/photo-9000.bmp", bmp, error);
+}
+
+// A Word document that shows the photograph at half its size (4500 pixels wide at 96 dpi).
+bool WriteHalfDocument(const std::string& path, const std::vector<uint8_t>& jpeg, std::string& error)
+{
+    Picture photo;
+    photo.jpeg = jpeg;
+    photo.width = kLargeSide;
+    photo.height = kLargeSide;
+    WordDocument document;
+    document.title = "The valley from above";
+    document.pictureWidthInches = kLargeSide / 2 / 96.0;
+    document.sections.push_back({"", {"The whole valley in one photograph."}, &photo, "Figure 1. The valley."});
+    std::string docx;
+    return BuildWordDocument(document, docx, error) && WriteOutputFile(path, docx, error);
+}
+
 }  // namespace
 
 bool MakeSpeedBench(const std::string& folder, std::string& error)
@@ -161,13 +188,17 @@ bool MakeSpeedBench(const std::string& folder, std::string& error)
         error = "cannot encode the large photograph";
         return false;
     }
+    if (!WriteLosslessFiles(folder, raster, error))
+        return false;
     raster = {};
     const PdfImage dct{kLargeSide, kLargeSide, "DCTDecode", jpeg};
     const PdfImage flat{kLargeSide, kLargeSide, "FlateDecode", flate};
     if (!Write(folder + "/photo-9000.jpg", jpeg, error) ||
         !WriteImagePdf(folder + "/photo-own.pdf", {dct}, 1, 1, error) ||
         !WriteImagePdf(folder + "/photo-half.pdf", {dct}, 0.5, 1, error) ||
-        !WriteImagePdf(folder + "/flate-own.pdf", {flat}, 1, 1, error))
+        !WriteImagePdf(folder + "/flate-own.pdf", {flat}, 1, 1, error) ||
+        !WriteImagePdf(folder + "/flate-half.pdf", {flat}, 0.5, 1, error) ||
+        !WriteHalfDocument(folder + "/photo-half.docx", jpeg, error))
         return false;
 
     std::vector<Picture> photos(16);

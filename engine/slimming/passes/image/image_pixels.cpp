@@ -52,18 +52,48 @@ img::Status UprightPixels(img::DecodedImage& image, img::Raster& out)
     return img::Status::Ok;
 }
 
-img::Status ResamplePixels(const img::Raster& pixels, img::Size target, DWORD dpi, const CancelFlag* cancel,
-                           img::Raster& out)
+namespace {
+
+img::ResampleOptions SlimmingResampleOptions(const CancelFlag* cancel)
 {
     img::ResampleOptions options;
     options.threads = SlimmingThreadCount();
     options.run = RunOnSlimmingThreads;
     options.cancel = cancel;
-    img::Raster result;
-    if (const img::Status status = img::Resample(pixels, target, options, result); status != img::Status::Ok)
-        return status;
+    return options;
+}
+
+void SetDpi(DWORD dpi, img::Raster& raster)
+{
     const double resolution = dpi ? double(dpi) : kScreenDpi;
-    result.SetResolution({resolution, resolution});
+    raster.SetResolution({resolution, resolution});
+}
+
+}  // namespace
+
+img::Status ResamplePixels(const img::Raster& pixels, img::Size target, DWORD dpi, const CancelFlag* cancel,
+                           img::Raster& out)
+{
+    img::Raster result;
+    if (const img::Status status = img::Resample(pixels, target, SlimmingResampleOptions(cancel), result);
+        status != img::Status::Ok)
+        return status;
+    SetDpi(dpi, result);
+    out = std::move(result);
+    return img::Status::Ok;
+}
+
+img::Status ResampleDecodedRows(img::DecodedRows& rows, img::Size target, DWORD dpi, const CancelFlag* cancel,
+                                img::Raster& out)
+{
+    img::Raster result;
+    if (const img::Status status =
+            img::ResampleRows(rows, rows.GetResolution(), target, SlimmingResampleOptions(cancel), result);
+        status != img::Status::Ok)
+        return status;
+    if (const img::Status finished = rows.Finish(); finished != img::Status::Ok)
+        return finished;
+    SetDpi(dpi, result);
     out = std::move(result);
     return img::Status::Ok;
 }

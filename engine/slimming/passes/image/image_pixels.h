@@ -15,3 +15,7 @@ img::Status UprightPixels(img::DecodedImage& image, img::Raster& out);
 // resolution (96 when 0). Reads cancel while it works (Cancelled).
 img::Status ResamplePixels(const img::Raster& pixels, img::Size target, DWORD dpi, const CancelFlag* cancel,
                            img::Raster& out);
+// The same bytes as ResamplePixels of the raster rows would decode, read once in order without
+// that raster; damage the decoder finds after the last row fails it too.
+img::Status ResampleDecodedRows(img::DecodedRows& rows, img::Size target, DWORD dpi, const CancelFlag* cancel,
+                                img::Raster& out);

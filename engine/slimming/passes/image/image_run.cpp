@@ -4,6 +4,7 @@
 #include "engine/slimming/passes/image/image_run.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "engine/slimming/image_status_result.h"
@@ -39,32 +40,40 @@ public:
 
         img::DecodedImage image;
         img::Size stored;  // the size the file holds, whatever scale it was decoded at
-        if (const HRESULT loaded = Load(image, stored); loaded != S_OK)
-            return loaded;
+        const std::unique_ptr<img::DecodedRows> rows = OpenShrunkRows(stored);
+        if (!rows) {
+            if (const HRESULT loaded = Load(image, stored); loaded != S_OK)
+                return loaded;
+        }
+        const img::DecodedImage& facts = rows ? rows->Facts() : image;
         if (Cancelled(m_cancel))
             return E_ABORT;
         // Only the first frame of an animation could be kept, and no metafile can be drawn here.
-        if (image.frames > 1 || image.vectorMetafile)
+        if (facts.frames > 1 || facts.vectorMetafile)
             return TRIMORA_S_NOT_PROCESSED;
         if (m_settings.minPixels != 0 && uint64_t{stored.width} * stored.height < m_settings.minPixels)
             return TRIMORA_S_NOT_PROCESSED;
 
-        const bool cmyk = image.raster.GetLayout() == img::Layout::Cmyk32;
+        const bool cmyk = (rows ? rows->GetLayout() : image.raster.GetLayout()) == img::Layout::Cmyk32;
         const CandidatePlan plan =
-            PlanCandidates(OutputMask(m_settings.newDataType, image.codec), image.transparent, cmyk);
+            PlanCandidates(OutputMask(m_settings.newDataType, facts.codec), facts.transparent, cmyk);
         if (plan.formats.empty())
             return plan.jpegRefusedForAlpha ? TRIMORA_S_NOT_PROCESSED : E_FAIL;
 
         img::Raster pixels;
-        bool resampled = false;
-        if (const img::Status status = Prepare(image, stored, pixels, resampled); status != img::Status::Ok)
+        bool resampled = true;
+        const img::Status status =
+            rows ? ResampleDecodedRows(*rows, ImageTargetSize(stored, m_settings), m_settings.dpi, m_cancel, pixels)
+                 : Prepare(image, stored, pixels, resampled);
+        m_bytes = {};
+        if (status != img::Status::Ok)
             return ResultOfImageStatus(status);
 
         CandidateSource source;
         source.raster = &pixels;
-        source.icc = image.icc;
-        if (image.indexed && !resampled)
-            source.palette = image.palette;
+        source.icc = facts.icc;
+        if (facts.indexed && !resampled)
+            source.palette = facts.palette;
         source.jpegQuality = JpegQualityOf(m_settings);
 
         if (const HRESULT encoded = EncodeAll(plan, source, candidates); FAILED(encoded))
@@ -122,6 +131,30 @@ private:
         if (m_observer)
             m_observer(DataTypeJpeg);
         return S_OK;
+    }
+
+    // A shrunk JPEG, PNG or BMP file whose decoder gives its rows in order, upright as stored and
+    // as they will be resampled (no alpha to drop), is resampled on the way: only a band of its
+    // rows is held. JPEG data is decoded at the smallest DCT scale that still covers the target.
+    // Null when the file does not take that road; its bytes stay in m_bytes either way.
+    std::unique_ptr<img::DecodedRows> OpenShrunkRows(img::Size& stored) const
+    {
+        img::DecodeOptions options;  // the default limits bound every allocation
+        img::JpegInfo info;
+        const bool jpeg =
+            img::Sniff(m_bytes) == img::Codec::Jpeg && img::ReadJpegInfo(m_bytes, info) == img::Status::Ok;
+        if (jpeg)
+            options.minimumSize = LeastDecodedSize(info.size);
+        std::unique_ptr<img::DecodedRows> rows;
+        if (img::OpenRows(m_bytes, options, rows) != img::Status::Ok)
+            return nullptr;  // decoded whole, which reports any damage of its own
+        if (rows->Facts().orientation != 1 || (rows->GetLayout() == img::Layout::Bgra32 && !rows->Facts().transparent))
+            return nullptr;
+        const img::Size size = jpeg ? info.size : rows->GetSize();
+        if (ImageTargetSize(size, m_settings) == size)
+            return nullptr;
+        stored = size;
+        return rows;
     }
 
     // JPEG data is decoded at the smallest DCT scale that still covers the target size.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "engine/foundation/guarded_call.h"
 #include "engine/slimming/image_status_result.h"
@@ -55,18 +57,48 @@ HRESULT MeasureLoss(const img::Raster& encoded, PdfJpeg& jpeg)
     return S_OK;
 }
 
-// JPEG data that keeps its size goes from the decoder to the encoder row by row, without its
-// whole raster: the same bytes. S_FALSE when it does not take that road (a bitmap, a reduction,
-// CMYK data, or a loss to measure, which needs the pixels).
+// JPEG data, or an image made of rows, that keeps its size goes from its source to the encoder
+// row by row, without its whole raster: the same bytes. S_FALSE when it does not take that road
+// (a bitmap's raster, a reduction, CMYK data, or a loss to measure, which needs the pixels).
+// Rows of an image made of them, from its source to the encoder at its own size.
+img::Status EncodeRowsAtOwnSize(const img::Image& image, const PdfJpegOptions& options, std::vector<uint8_t>& out)
+{
+    std::unique_ptr<img::DecodedRows> rows;
+    if (const img::Status status = image.OpenRows(rows); status != img::Status::Ok)
+        return status;
+    if (rows->GetLayout() != img::Layout::Bgr24)
+        return img::Status::Unsupported;
+    std::vector<uint8_t> row(size_t{image.GetSize().width} * 3);
+    img::Status read = img::Status::Ok;
+    const img::JpegRowSource next = [&](uint32_t) -> const uint8_t* {
+        uint8_t* pointers[] = {row.data()};
+        read = rows->Read(pointers);
+        return read == img::Status::Ok ? row.data() : nullptr;
+    };
+    const double dpi = options.dpi;
+    const img::Resolution resolution = options.dpi != 0 ? img::Resolution{dpi, dpi} : rows->GetResolution();
+    img::JpegEncodeOptions encode;
+    encode.quality = options.quality;
+    const img::Status encoded = img::EncodeJpegRows(image.GetSize(), img::Layout::Bgr24, resolution, encode, next, out);
+    const img::Status status = read != img::Status::Ok ? read : encoded != img::Status::Ok ? encoded : rows->Finish();
+    if (status != img::Status::Ok)
+        out.clear();
+    return status;
+}
+
 HRESULT ReencodeAtOwnSize(const img::Image& image, img::Size target, const PdfJpegOptions& options, PdfJpeg& out)
 {
-    if (image.GetSourceCodec() != img::Codec::Jpeg || target != image.GetSize() || options.measureLoss)
+    if (target != image.GetSize() || options.measureLoss)
         return S_FALSE;
     img::JpegReencodeOptions reencode;
     reencode.encode.quality = options.quality;
     if (options.dpi != 0)
         reencode.resolution = img::Resolution{static_cast<double>(options.dpi), static_cast<double>(options.dpi)};
-    const img::Status status = image.ReencodeJpeg(reencode, out.bytes);
+    img::Status status = img::Status::Unsupported;
+    if (image.GetSourceCodec() == img::Codec::Jpeg)
+        status = image.ReencodeJpeg(reencode, out.bytes);
+    else
+        status = EncodeRowsAtOwnSize(image, options, out.bytes);
     if (status == img::Status::Unsupported)
         return S_FALSE;
     if (const HRESULT hr = ResultOfImageStatus(status); FAILED(hr)) {
@@ -122,22 +154,21 @@ HRESULT EncodePdfImageJpeg(const img::Image& image, img::Size target, const PdfJ
             return E_ABORT;
         if (const HRESULT streamed = ReencodeAtOwnSize(image, target, options, out); streamed != S_FALSE)
             return streamed;
-        img::Raster pixels;
-        if (const HRESULT hr = ResultOfImageStatus(image.Pixels(target, pixels)); FAILED(hr))
-            return hr;
-        if (pixels.GetLayout() != img::Layout::Bgr24)
-            return E_FAIL;
         img::Raster resampled;
-        if (pixels.GetSize() != target) {
+        if (target == image.GetSize()) {
+            if (const HRESULT hr = ResultOfImageStatus(image.Pixels(target, resampled)); FAILED(hr))
+                return hr;
+        } else {
+            // JPEG data is decoded at the DCT scale that covers the target, a band of rows at a time.
             img::ResampleOptions resample;
             resample.threads = std::max(1u, options.resampleThreads);
             resample.run = RunOnSlimmingThreads;
             resample.cancel = options.cancel;
-            if (const HRESULT hr = ResultOfImageStatus(img::Resample(pixels, target, resample, resampled)); FAILED(hr))
+            if (const HRESULT hr = ResultOfImageStatus(image.Resampled(target, resample, resampled)); FAILED(hr))
                 return hr;
-        } else {
-            resampled = pixels.Share();
         }
+        if (resampled.GetLayout() != img::Layout::Bgr24)
+            return E_FAIL;
         if (options.dpi != 0)
             resampled.SetResolution({static_cast<double>(options.dpi), static_cast<double>(options.dpi)});
         if (options.cancel && options.cancel->load())

@@ -136,13 +136,19 @@ private:
     // The stream decoded into an image, and its target size; none when the image is left.
     std::shared_ptr<ImageJob> Prepare(ComPtr<IPdfObject> object)
     {
-        ComPtr<IMemoryData> data;
-        if (FAILED(object->CopyStreamData(data.Put(), nullptr)) || !data)
-            return nullptr;
         auto job = std::make_shared<ImageJob>();
-        const HRESULT hr = CPdfUtil::LoadImage(static_cast<const BYTE*>(data->GetConstData()), data->GetSize(),
-                                               &job->image, m_document, object->GetDictionary(), job->keepAlive.Put());
-        if (hr != S_OK || !job->image)
+        // RGB samples under FlateDecode alone are inflated as their rows are read, never whole.
+        if (CPdfUtil::LoadImageRows(object.Get(), &job->image, m_document) != S_OK) {
+            ComPtr<IMemoryData> data;
+            if (FAILED(object->CopyStreamData(data.Put(), nullptr)) || !data)
+                return nullptr;
+            // The decoded copy is ours alone: sample rows are turned into the bitmap's where they lie.
+            const HRESULT hr = CPdfUtil::LoadImageTakingData(data.Get(), &job->image, m_document,
+                                                             object->GetDictionary(), job->keepAlive.Put());
+            if (hr != S_OK)
+                return nullptr;
+        }
+        if (!job->image)
             return nullptr;
         const auto found = m_sizes.find({object->GetObjectNumber(), object->GetGeneration()});
         job->target = CoverTarget(job->image->GetSize(), found == m_sizes.end() ? nullptr : &found->second);

@@ -146,8 +146,8 @@ bool ModesTreeWithComment(const std::string& folder)
     std::filesystem::create_directories(tree + "/empty");
     ::chmod((tree + "/empty").c_str(), 0750);
     DateTree(tree);
-    return Ran({"/bin/sh", "-c", "cd \"$1\" && echo 'the album, as sent' | \"$2\" -q -r -z ../in.zip .", "sh", tree,
-                kZip});
+    return Ran(
+        {"/bin/sh", "-c", "cd \"$1\" && echo 'the album, as sent' | \"$2\" -q -r -z ../in.zip .", "sh", tree, kZip});
 }
 
 // zip -r -D: no folder entries at all, files in nested folders.
@@ -267,9 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    ModesTreeWithComment,
                                    {{"photo.png", "photo.jpg"}, {"sub/inner.png", "sub/inner.jpg"}}},
                       FidelityCase{"NoFolderEntries", NoFolderEntries, {{"a/photo.png", "a/photo.jpg"}}},
-                      FidelityCase{"LegacyNames",
-                                   LegacyNames,
-                                   {{"\x8E\xCA\x90\x5E/photo.png", "\x8E\xCA\x90\x5E/photo.jpg"}}}),
+                      FidelityCase{
+                          "LegacyNames", LegacyNames, {{"\x8E\xCA\x90\x5E/photo.png", "\x8E\xCA\x90\x5E/photo.jpg"}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

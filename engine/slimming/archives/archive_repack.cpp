@@ -82,7 +82,7 @@ public:
             return S_OK;
         std::string newPlace;
         if (!PlaceOf(m_root, output->second, newPlace))
-            return E_FAIL;
+            return S_OK;  // an output outside the work folder is no part of the archive
         ZipEntryLook look = NewLook(entry.look);
         look.storedName = ReplacementName(entry.look.storedName, entry.place, newPlace, look.utf8Flag);
         return m_writer.AddFileAs(output->second, look);

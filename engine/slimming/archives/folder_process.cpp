@@ -18,14 +18,14 @@
 #include "engine/slimming/archives/archive_work.h"
 #include "engine/slimming/archives/container_output.h"
 #include "engine/slimming/archives/container_refusal.h"
-#include "engine/slimming/archives/zip/zip_entry_look.h"
 #include "engine/slimming/archives/folder_item.h"
+#include "engine/slimming/archives/zip/zip_entry_look.h"
 #include "engine/slimming/items/guarded_run.h"
 #include "engine/slimming/items/run_sources.h"
 #include "engine/slimming/queue/queue.h"
 #include "platform/fs.h"
-#include "platform/utf.h"
 #include "platform/temp_entry.h"
+#include "platform/utf.h"
 #include "trimora/util.h"
 
 namespace {

@@ -33,6 +33,9 @@ inline constexpr HRESULT TRIMORA_E_ARCHIVE_DAMAGED = MakeResult(0x80041007);
 // The folder an archive is unpacked into (the temporary folder, for a work folder) has too little
 // room left for it.
 inline constexpr HRESULT TRIMORA_E_UNPACK_NO_ROOM = MakeResult(0x80041008);
+// An archive entry whose name would leave the folder it is unpacked into (absolute, a drive, a
+// ".." part) or holds a control character.
+inline constexpr HRESULT TRIMORA_E_UNSAFE_ENTRY = MakeResult(0x80041009);
 inline constexpr HRESULT TRIMORA_E_NO_MORE_ITEMS = MakeResult(0x80041068);
 inline constexpr HRESULT TRIMORA_E_NOT_FOUND = MakeResult(0x80041072);
 inline constexpr HRESULT TRIMORA_E_PASSWORD_PROTECTED = MakeResult(0x800412C0);

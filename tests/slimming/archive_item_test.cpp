@@ -8,7 +8,9 @@
 #include "engine/slimming/archives/zip/archive_limits_test_hooks.h"
 #include "engine/slimming/slim_step.h"
 #include "slimming/folder_fixture.h"
+#include "slimming/support/event_recorder.h"
 #include "slimming/support/zip_fixture.h"
+#include "support/trace_capture.h"
 
 namespace foldertest {
 namespace {
@@ -142,6 +144,9 @@ struct HostileCase {
     const char* name;
     std::string (*zip)();  // built in the test, not when the cases are registered
     HRESULT result;
+    // What the trace line and the end event's text say of the refusal, and its step.
+    const char* reason;
+    const char* step = "unpack";
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
@@ -155,6 +160,9 @@ TEST_P(HostileArchiveTest, FailsWithTheOriginalUntouchedAndNothingLeft)
     ASSERT_EQ(::mkdir(P("box").c_str(), 0755), 0);
     WriteBytes(P("box/hostile.zip"), zip);
     const ComPtr<ITrimoraFolder> archive = Folder("box/hostile.zip");
+    testsupport::EventRecorder events;
+    queue_->SetNotifyWindow(events.Handle());
+    const testsupport::TraceCapture trace;
 
     EXPECT_EQ(archive->Process(nullptr), c.result);
 
@@ -162,6 +170,24 @@ TEST_P(HostileArchiveTest, FailsWithTheOriginalUntouchedAndNothingLeft)
     EXPECT_EQ(archive->GetResultCode(), c.result);
     EXPECT_EQ(ReadBytes(P("box/hostile.zip")), zip);
     EXPECT_EQ(TreeOf(root_), (std::vector<std::string>{"box/", "box/hostile.zip", "tmp/"}));
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(c.result));
+    const std::string path = P("box/hostile.zip");
+    std::vector<std::string> lines;
+    for (const std::string& line : trace.Starting("Archive refused at "))
+        if (line.ends_with("): " + path + "\n"))
+            lines.push_back(line);  // not those of the archives inside
+    EXPECT_EQ(lines, std::vector<std::string>{"Archive refused at " + std::string(c.step) + ": " + c.reason + " (" +
+                                              code + "): " + path + "\n"});
+    ITrimoraItem* const self = archive.Get();
+    QueueEventPtr end;
+    ASSERT_TRUE(events.WaitFor([&](const testsupport::EventRecorder::Events& recorded) {
+        for (const QueueEventPtr& e : recorded)
+            if (e->code == EventFolderDone && e->item.Get() == self)
+                end = e;
+        return end != nullptr;
+    }));
+    EXPECT_EQ(end->message, plat::FromFsBytes(c.reason));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,28 +197,28 @@ INSTANTIATE_TEST_SUITE_P(
                     [] {
                         return BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "../x", .data = "x"}});
                     },
-                    E_FAIL},
+                    TRIMORA_E_UNSAFE_ENTRY, "entry ../x climbs out of the archive"},
         HostileCase{"backslash_climb",
                     [] {
                         return BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "..\\x", .data = "x"}});
                     },
-                    E_FAIL},
+                    TRIMORA_E_UNSAFE_ENTRY, "entry ..\\x climbs out of the archive"},
         HostileCase{"absolute_name",
                     [] {
                         return BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "/abs", .data = "x"}});
                     },
-                    E_FAIL},
+                    TRIMORA_E_UNSAFE_ENTRY, "entry /abs is an absolute path"},
         HostileCase{"drive_letter",
                     [] {
                         return BuildZip({{.name = "a.png", .data = PhotoPng()}, {.name = "C:x", .data = "x"}});
                     },
-                    E_FAIL},
+                    TRIMORA_E_UNSAFE_ENTRY, "entry C:x names a drive"},
         HostileCase{"nul_in_a_name",
                     [] {
                         return BuildZip(
                             {{.name = "a.png", .data = PhotoPng()}, {.name = std::string("b\0.txt", 6), .data = "x"}});
                     },
-                    E_FAIL},
+                    TRIMORA_E_UNSAFE_ENTRY, "entry b\\x00.txt holds a control character"},
         HostileCase{"link_entry",
                     [] {
                         return BuildZip({{.name = "a.png", .data = PhotoPng()},
@@ -201,16 +227,20 @@ INSTANTIATE_TEST_SUITE_P(
                                           .madeBy = zipfixture::kMadeByUnix,
                                           .external = zipfixture::kUnixLinkAttributes}});
                     },
-                    E_FAIL},
+                    E_FAIL, "entry link is a symbolic link"},
         HostileCase{"truncated", [] { return BuildZip({{.name = "a.png", .data = PhotoPng()}}).substr(0, 900); },
-                    E_FAIL},
+                    TRIMORA_E_ARCHIVE_DAMAGED, "the archive's central directory is missing"},
+        HostileCase{"not_a_zip", [] { return std::string("plain text, named .zip\n"); }, TRIMORA_E_UNKNOWN_FORMAT,
+                    "the file is no zip archive"},
         HostileCase{"crc_mismatch", [] { return BuildZip({{.name = "a.png", .data = PhotoPng(), .crc = 1234}}); },
-                    E_FAIL},
+                    E_FAIL, "entry a.png does not inflate to its stated size and CRC-32"},
         HostileCase{"encrypted_entry", [] { return BuildZip({{.name = "a.png", .data = PhotoPng(), .flags = 1}}); },
-                    TRIMORA_E_PASSWORD_PROTECTED},
-        HostileCase{"nested_six_deep", [] { return Nested(6); }, TRIMORA_E_ARCHIVE_LIMIT},
+                    TRIMORA_E_PASSWORD_PROTECTED, "entry a.png is encrypted"},
+        HostileCase{"nested_six_deep", [] { return Nested(6); }, TRIMORA_E_ARCHIVE_LIMIT,
+                    "an archive inside it exceeds the limits", "slim its entries"},
         HostileCase{"overlapping_entries", [] { return zipfixture::BuildOverlapBomb(20, std::string(5000, 'k')); },
-                    TRIMORA_E_ARCHIVE_LIMIT}),
+                    TRIMORA_E_ARCHIVE_LIMIT,
+                    "the archive exceeds the limits of entry sizes, compression ratio or overlap"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ArchiveItemTest, NestedArchivesWithinTheLimitAreSlimmedToo)

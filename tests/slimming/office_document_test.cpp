@@ -435,6 +435,21 @@ std::string HugeRelationships()
     return officetest::Zip(parts);
 }
 
+// The photo package's local entries alone: its central directory and end record are gone.
+std::string WithoutCentralDirectory()
+{
+    const std::string zip = officetest::Zip(WordWithPhoto(PhotoJpeg(1200, 900)));
+    const size_t central = zip.find("PK\x01\x02");
+    return central == std::string::npos ? zip : zip.substr(0, central);
+}
+
+std::string WithAClimbingEntry()
+{
+    std::vector<Part> parts = WordWithPhoto(PhotoJpeg(1200, 900));
+    parts.push_back({"../escaped.xml", "<x/>"});
+    return officetest::Zip(parts);
+}
+
 // The presentation whose main part is cut short.
 std::string DeckWithABrokenMainPart()
 {
@@ -498,6 +513,18 @@ INSTANTIATE_TEST_SUITE_P(
         UntouchedCase{"encrypted", [] { return officetest::CompoundFile(u"EncryptedPackage"); }, StatusFailed,
                       TRIMORA_E_PASSWORD_PROTECTED, "an encrypted (password-protected) document",
                       "examine the compound file"},
+        UntouchedCase{"text_file_named_docx", [] { return std::string("Dear reader,\nthis is plain text.\n"); },
+                      StatusFailed, TRIMORA_E_UNKNOWN_FORMAT, "the file is no zip archive", "unpack"},
+        UntouchedCase{"no_central_directory", WithoutCentralDirectory, StatusFailed, TRIMORA_E_ARCHIVE_DAMAGED,
+                      "the archive's central directory is missing", "unpack"},
+        UntouchedCase{"truncated",
+                      [] {
+                          const std::string zip = officetest::Zip(WordWithPhoto(PhotoJpeg(1200, 900)));
+                          return zip.substr(0, zip.size() / 2);
+                      },
+                      StatusFailed, TRIMORA_E_ARCHIVE_DAMAGED, "the archive's central directory is missing", "unpack"},
+        UntouchedCase{"climbing_entry", WithAClimbingEntry, StatusFailed, TRIMORA_E_UNSAFE_ENTRY,
+                      "entry ../escaped.xml climbs out of the archive", "unpack"},
         UntouchedCase{"looping_compound_file", [] { return officetest::CompoundFile(u"WordDocument", true); },
                       StatusFailed, TRIMORA_E_UNKNOWN_FORMAT, "directory chain loops", "examine the compound file"}),
     [](const auto& test) { return std::string(test.param.name); });

@@ -410,7 +410,7 @@ TEST_F(ArchiveOperationsTest, PackUnpackAndWorkFolders)
 
     testsupport::WriteBytes(P("broken.zip"), "PK\x03\x04 not an archive");
     folder = reinterpret_cast<IMemoryData*>(1);
-    EXPECT_EQ(Util().MakeTempPath(W("broken.zip").c_str(), &folder, nullptr), E_FAIL);
+    EXPECT_EQ(Util().MakeTempPath(W("broken.zip").c_str(), &folder, nullptr), TRIMORA_E_ARCHIVE_DAMAGED);
     EXPECT_EQ(folder, nullptr);
     EXPECT_TRUE(std::filesystem::is_empty(P("tmp")));
 }

@@ -86,6 +86,7 @@ struct HostileCase {
     HRESULT lenient = S_OK;  // with refused entries skipped
     uint32_t skipped = 0;
     Tree tree{};  // what the destination holds after a lenient success
+    std::string refusal{};  // why the strict extraction refused it, when the case says
 };
 
 class ZipReaderHostile : public ZipReaderHostileTest, public ::testing::WithParamInterface<HostileCase> {};
@@ -99,6 +100,9 @@ TEST_P(ZipReaderHostile, GivesItsCodeAndWritesNothingOutside)
 
     ZipExtractSummary summary;
     EXPECT_EQ(Extract(ZipExtractOptions{.nestingDepth = c.nesting}, &summary), c.strict);
+    if (!c.refusal.empty()) {
+        EXPECT_EQ(summary.refusal, c.refusal);
+    }
     if (c.strict == S_OK) {
         EXPECT_EQ(ReadTree(P("work/dest")), c.tree);
     } else if (c.strictWritesNothing) {
@@ -115,15 +119,16 @@ TEST_P(ZipReaderHostile, GivesItsCodeAndWritesNothingOutside)
     ExpectNothingOutsideTheDestination();
 }
 
-// A refused name beside a good entry.
-HostileCase RefusedName(const char* name, std::string stored)
+// A name that would leave the destination, or holds a control character, beside a good entry.
+HostileCase RefusedName(const char* name, std::string stored, std::string refusal = {})
 {
     return HostileCase{
         .name = name,
         .entries = {Entry{.name = std::move(stored), .data = "evil"}, Entry{.name = "ok.txt", .data = "fine"}},
-        .strict = E_FAIL,
+        .strict = TRIMORA_E_UNSAFE_ENTRY,
         .skipped = 1,
-        .tree = {{"ok.txt", "fine"}}};
+        .tree = {{"ok.txt", "fine"}},
+        .refusal = std::move(refusal)};
 }
 
 // An entry of an archive over a limit lowered for the test.
@@ -199,10 +204,13 @@ const Entry kLinkEntry{.name = "link",
 INSTANTIATE_TEST_SUITE_P(
     ZipArchives, ZipReaderHostile,
     ::testing::Values(
-        RefusedName("Parent", "../x"), RefusedName("ParentAfterAFolder", "a/../../x"), RefusedName("Absolute", "/abs"),
-        RefusedName("Drive", "C:x"), RefusedName("DriveAndSlash", "C:/x"), RefusedName("ParentWithBackslash", "..\\x"),
-        RefusedName("Nul", std::string("a\0b", 3)), RefusedName("ControlByte", "a\x01z"),
-        RefusedName("Delete", "a\x7f"),
+        RefusedName("Parent", "../x", "entry ../x climbs out of the archive"),
+        RefusedName("ParentAfterAFolder", "a/../../x"),
+        RefusedName("Absolute", "/abs", "entry /abs is an absolute path"),
+        RefusedName("Drive", "C:x", "entry C:x names a drive"), RefusedName("DriveAndSlash", "C:/x"),
+        RefusedName("ParentWithBackslash", "..\\x", "entry ..\\x climbs out of the archive"),
+        RefusedName("Nul", std::string("a\0b", 3), "entry a\\x00b holds a control character"),
+        RefusedName("ControlByte", "a\x01z"), RefusedName("Delete", "a\x7f"),
         // A link cannot be packed back as a link: a repacking caller refuses it. Otherwise it is
         // a file holding the link's text, and nothing is reached through it.
         HostileCase{
@@ -386,7 +394,7 @@ TEST_F(ZipReaderHostileTest, AnArchiveWithoutEntriesWritesNothing)
     EXPECT_EQ(Extract(ZipExtractOptions{}), S_FALSE);
     EXPECT_EQ(ReadTree(P("work/dest")), Tree{});
     WriteBytes(P("in.zip"), "not an archive at all");
-    EXPECT_EQ(Extract(ZipExtractOptions{}), E_FAIL);
+    EXPECT_EQ(Extract(ZipExtractOptions{}), TRIMORA_E_UNKNOWN_FORMAT);
     fs::remove(P("in.zip"));
     EXPECT_EQ(Extract(ZipExtractOptions{}), E_FAIL);
     ExpectNothingOutsideTheDestination();

@@ -229,11 +229,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
                                  "i = zipfile.ZipInfo('link'); i.create_system = 3; i.external_attr = 0o120777 << 16\n"
                                  "z.writestr(i, '/etc/passwd')\n",
-                                 "failed"},
+                                 "entry link is a symbolic link"},
                       HostileZip{"climbing_names",
                                  "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
                                  "for n in ['ok.txt', '../up.txt', '/abs.txt', 'C:drive.txt']: z.writestr(n, 'x')\n",
-                                 "failed"},
+                                 "entry ../up.txt climbs out of the archive"},
                       // What a writer without Zip64 leaves: 65,540 entries counted as 4.
                       HostileZip{"wrapped_entry_count",
                                  "import io, struct\n"
@@ -251,11 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  "import warnings; warnings.simplefilter('ignore')\n"
                                  "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
                                  "z.writestr('a.txt', 'first'); z.writestr('a.txt', 'second')\n",
-                                 "failed"},
+                                 "entry a.txt lands where an earlier entry does"},
                       HostileZip{"names_meeting_once_normalised",
                                  "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
                                  "z.writestr('sub\\\\a.txt', 'first'); z.writestr('./sub//a.txt', 'second')\n",
-                                 "failed"},
+                                 "entry ./sub//a.txt lands where an earlier entry does"},
                       HostileZip{"folders_too_deep",
                                  "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
                                  "z.writestr('d/' * 257 + 'x.txt', 'deep')\n",
@@ -269,7 +269,16 @@ INSTANTIATE_TEST_SUITE_P(
                           "d = bytearray(b.getvalue())\n"
                           "struct.pack_into('<I', d, len(d) - 10, struct.unpack_from('<I', d, len(d) - 10)[0] - 1)\n"
                           "open(sys.argv[1], 'wb').write(d)\n",
-                          "the archive is damaged"}),
+                          "the archive is damaged"},
+                      HostileZip{"cut_short",
+                                 "import io\n"
+                                 "b = io.BytesIO()\n"
+                                 "with zipfile.ZipFile(b, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                 "    z.writestr('a.txt', 'a' * 5000); z.writestr('b.txt', 'b' * 5000)\n"
+                                 "open(sys.argv[1], 'wb').write(b.getvalue()[:60])\n",
+                                 "the archive's central directory is missing"},
+                      HostileZip{"text_named_zip", "open(sys.argv[1], 'w').write('no archive at all')\n",
+                                 "the file is no zip archive"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // An end record that counts one entry of three (Python and the directory say three): slimmed

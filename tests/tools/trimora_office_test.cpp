@@ -59,6 +59,19 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   "openxmlformats.org/package/2006/content-types\"/>");
                                      },
                                      "part [Content_Types].xml declares a DTD"},
+                      RefusedPackage{"text_file_named_docx", [] { return std::string("only a letter\n"); },
+                                     "the file is no zip archive"},
+                      RefusedPackage{"no_central_directory",
+                                     [] {
+                                         const std::string zip = PhotoDocumentWith(0, officetest::ContentTypes({}));
+                                         return zip.substr(0, zip.find("PK\x01\x02"));
+                                     },
+                                     "the archive's central directory is missing"},
+                      RefusedPackage{"climbing_entry",
+                                     [] {
+                                         return officetest::Zip({{"../x", "out"}, {"[Content_Types].xml", "<x/>"}});
+                                     },
+                                     "entry ../x climbs out of the archive"},
                       RefusedPackage{"looping_compound_file",
                                      [] { return officetest::CompoundFile(u"WordDocument", true); },
                                      "a compound file whose directory chain loops at sector 1"}),

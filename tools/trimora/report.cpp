@@ -184,6 +184,8 @@ std::string FailureExplanation(const ReportRow& row, const std::string& roomShor
                ": the archive is damaged (its directory does not hold what its end record states); it is "
                "untouched";
     case TRIMORA_E_UNPACK_NO_ROOM: return path + ": the temporary folder has no room to unpack it; it is untouched";
+    case TRIMORA_E_UNSAFE_ENTRY:
+        return path + ": an entry's name would leave the folder it is unpacked into; the archive is untouched";
     case TRIMORA_E_IMAGE_NOT_LOADABLE: return path + ": the image cannot be decoded";
     case E_ABORT: return path + ": cancelled";
     case E_ACCESSDENIED: return path + ": access denied";

@@ -21,13 +21,15 @@ ZipExtractOptions NestedExtractOptions(const CancelFlag* cancel, bool requireEve
 }
 
 HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel, plat::TempFolder& folder,
-                             ZipExtractSummary* summary) noexcept
+                             ZipExtractSummary* summary, ZipLayout* layout) noexcept
 {
     return GuardedCall([&] {
         plat::TempFolder work;
         if (const plat::FsError error = work.Create(plat::GetTempDir()); error != plat::FsError::Ok)
             return ResultOfFsError(error);
-        const HRESULT extracted = ExtractZip(archivePath, work.Path(), NestedExtractOptions(cancel, true), summary);
+        ZipExtractOptions options = NestedExtractOptions(cancel, true);
+        options.layout = layout;
+        const HRESULT extracted = ExtractZip(archivePath, work.Path(), options, summary);
         if (FAILED(extracted))
             return extracted;  // the partial folder goes with work
         folder = std::move(work);
@@ -68,13 +70,14 @@ HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions&
     });
 }
 
-HRESULT PackIntoTemporary(std::u16string_view folder, std::u16string_view outputPath, const CancelFlag* cancel,
-                          plat::TempFile& packed) noexcept
+HRESULT PackUserArchive(std::u16string_view folder, const ZipLayout& layout, const std::vector<ReplacedFile>& replaced,
+                        std::u16string_view outputPath, const CancelFlag* cancel, plat::TempFile& packed) noexcept
 {
     ZipWriteOptions options;
-    options.folderEntries = true;
+    options.folderEntries = false;
     options.fileTimes = true;
     options.cancel = cancel;
     return PackIntoTemporary(
-        outputPath, options, [&](ZipWriter& writer) { return writer.AddTree(folder); }, packed);
+        outputPath, options, [&](ZipWriter& writer) { return AddEntriesAsOriginal(writer, layout, folder, replaced); },
+        packed);
 }

@@ -5,6 +5,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/slimming/archives/archive_repack.h"
 
 #include "engine/slimming/archives/zip/zip_reader.h"
 #include "platform/temp_entry.h"
@@ -17,10 +20,11 @@ ZipExtractOptions NestedExtractOptions(const CancelFlag* cancel, bool requireEve
 
 // Unpacks archivePath into a new folder (mode 0700, made exclusively in the temporary folder)
 // with every entry required, under NestedExtractOptions. On S_OK, or S_FALSE for an archive
-// without entries, folder holds it; on failure it is removed and folder stays empty, and
-// summary (when given) says what the extraction found (the room it lacked).
+// without entries, folder holds it (and layout, when given, what a repack keeps of the archive);
+// on failure it is removed and folder stays empty, and summary (when given) says what the
+// extraction found (the room it lacked).
 HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel, plat::TempFolder& folder,
-                             ZipExtractSummary* summary = nullptr) noexcept;
+                             ZipExtractSummary* summary = nullptr, ZipLayout* layout = nullptr) noexcept;
 
 // The reason an end event gives for an unpacking refused with TRIMORA_E_UNPACK_NO_ROOM: the
 // temporary folder, how many bytes it needed and how many it had.
@@ -35,8 +39,8 @@ struct ZipWriteOptions;
 HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions& options,
                           const std::function<HRESULT(ZipWriter&)>& addEntries, plat::TempFile& packed) noexcept;
 
-// Packs folder's tree as a user's archive (empty folders and modification times kept) into a
-// new temporary file beside outputPath; on success the temporary is the caller's to check and
-// put in place, on failure it is gone.
-HRESULT PackIntoTemporary(std::u16string_view folder, std::u16string_view outputPath, const CancelFlag* cancel,
-                          plat::TempFile& packed) noexcept;
+// Packs the work folder of a user's archive as the archive was (archive_repack.h), with the
+// children's replacements, into a new temporary file beside outputPath; on success the
+// temporary is the caller's to check and put in place, on failure it is gone.
+HRESULT PackUserArchive(std::u16string_view folder, const ZipLayout& layout, const std::vector<ReplacedFile>& replaced,
+                        std::u16string_view outputPath, const CancelFlag* cancel, plat::TempFile& packed) noexcept;

@@ -17,12 +17,15 @@
 #include "engine/slimming/archives/archive_nesting.h"
 #include "engine/slimming/archives/archive_work.h"
 #include "engine/slimming/archives/container_output.h"
+#include "engine/slimming/archives/container_refusal.h"
 #include "engine/slimming/archives/folder_item.h"
+#include "engine/slimming/archives/zip/zip_entry_look.h"
 #include "engine/slimming/items/guarded_run.h"
 #include "engine/slimming/items/run_sources.h"
 #include "engine/slimming/queue/queue.h"
 #include "platform/fs.h"
 #include "platform/temp_entry.h"
+#include "platform/utf.h"
 #include "trimora/util.h"
 
 namespace {
@@ -151,22 +154,35 @@ private:
         return hr;
     }
 
+    // An archive that is not read: one trace line, and the reason for the end event.
+    HRESULT RefuseAt(std::string_view step, HRESULT code, const std::string& reason)
+    {
+        TraceContainerRefusal("Archive", m_source, step, code, reason);
+        m_reason = plat::FromFsBytes(reason);
+        return Fail(code);
+    }
+
     // Steps up to the output; sets m_status unless it fails.
     HRESULT Work()
     {
         std::u16string root = m_source;
         if (!m_isPlainFolder) {
             if (!IsZipDataType(m_state.GetDataType()))
-                return Fail(E_FAIL);  // CAB and LZH are recognised, not read
+                return RefuseAt("read", E_FAIL, "only zip archives are read; CAB and LZH are only recognised");
             if (Cancelled())
                 return Fail(E_ABORT);
             ZipExtractSummary unpacking;
             const HRESULT unpacked =
-                UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work, &unpacking);
-            if (unpacked == TRIMORA_E_UNPACK_NO_ROOM)
-                m_reason = UnpackRoomReason(unpacking);
+                UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work, &unpacking, &m_layout);
+            if (unpacked == TRIMORA_E_UNPACK_NO_ROOM) {
+                std::string reason;
+                plat::ToFsBytes(UnpackRoomReason(unpacking), reason);
+                return RefuseAt("unpack", unpacked, reason);
+            }
+            if (FAILED(unpacked) && unpacked != E_ABORT && !unpacking.refusal.empty())
+                return RefuseAt("unpack", unpacked, unpacking.refusal);
             if (FAILED(unpacked))
-                return Fail(unpacked);
+                return Fail(unpacked);  // cancelled, or a write that failed
             root = m_work.Path();
         }
         m_root = root;
@@ -204,7 +220,7 @@ private:
         // An archive inside that exceeds the limits makes this one hostile too.
         if (!m_isPlainFolder) {
             if (const HRESULT limit = ChildLimitFailure(); FAILED(limit))
-                return Fail(limit);
+                return RefuseAt("slim its entries", limit, "an archive inside it exceeds the limits");
         }
         if (!AnyChildDone()) {
             if (IsArchiveOutput())
@@ -291,7 +307,9 @@ private:
     HRESULT PackAndPlace(HRESULT listed)
     {
         plat::TempFile packed;
-        if (const HRESULT hr = PackIntoTemporary(m_root, m_output, m_queue->GetCancelFlagAddress(), packed); FAILED(hr))
+        if (const HRESULT hr =
+                PackUserArchive(m_root, m_layout, Replacements(), m_output, m_queue->GetCancelFlagAddress(), packed);
+            FAILED(hr))
             return Fail(hr);
         if (Cancelled())
             return Fail(E_ABORT);
@@ -300,6 +318,17 @@ private:
             m_placing->PlacePacked(packed, m_state.GetOriginalFileSize(), listed, packedSize);
         m_state.SetOutputFileSize(packedSize);
         return Conclude(outcome);
+    }
+
+    // The outputs the children made in place of or beside their files in the work folder.
+    std::vector<ReplacedFile> Replacements()
+    {
+        std::vector<ReplacedFile> replaced;
+        ForEachChild([&](ITrimoraItem* child) {
+            if (child->GetStatus() == StatusDone && SUCCEEDED(child->GetResultCode()))
+                replaced.push_back({child->GetOriginalFileName(), child->GetOutputFileName()});
+        });
+        return replaced;
     }
 
     HRESULT NotReduced(HRESULT result) { return Conclude(m_placing->NotReduced(result)); }
@@ -403,6 +432,7 @@ private:
     plat::FileIdentity m_read;  // the archive when it was measured
     std::optional<ContainerOutput> m_placing;
     plat::TempFolder m_work;  // the unpacked archive, removed before the rule is applied
+    ZipLayout m_layout;  // what the repack keeps of the archive
     std::u16string m_root;  // what was listed: the folder itself or the work folder
     DWORD m_status = StatusFailed;
     bool m_ruleAllowed = true;

@@ -17,6 +17,7 @@ const char16_t* FailureText(HRESULT result) noexcept
     case TRIMORA_E_ARCHIVE_LIMIT: return u"圧縮ファイルが制限を超えています";
     case TRIMORA_E_ARCHIVE_DAMAGED: return u"圧縮ファイルが壊れています";
     case TRIMORA_E_UNPACK_NO_ROOM: return u"一時フォルダの空き容量が足りません";
+    case TRIMORA_E_UNSAFE_ENTRY: return u"圧縮ファイルに安全でない名前があります";
     case E_FILENAME_EXCED_RANGE: return u"ファイル名が長すぎます";
     default: return nullptr;
     }

@@ -172,9 +172,13 @@ private:
         ZipExtractSummary unpacking;
         if (const HRESULT hr = UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work, &unpacking);
             FAILED(hr)) {
+            if (hr == E_ABORT || (hr != TRIMORA_E_UNPACK_NO_ROOM && unpacking.refusal.empty()))
+                return Fail(hr);  // cancelled, or a write that failed
+            why.code = hr;
+            why.reason = unpacking.refusal;
             if (hr == TRIMORA_E_UNPACK_NO_ROOM)
-                m_reason = UnpackRoomReason(unpacking);
-            return Fail(hr);
+                plat::ToFsBytes(UnpackRoomReason(unpacking), why.reason);
+            return RefuseAt("unpack", why);
         }
         if (FAILED(m_files.Index(m_work.Path(), &why)))
             return RefuseAt("list the parts", why);

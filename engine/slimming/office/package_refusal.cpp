@@ -1,9 +1,6 @@
 #include "engine/slimming/office/package_refusal.h"
 
-#include <cstdio>
-
-#include "platform/debug_output.h"
-#include "platform/utf.h"
+#include "engine/slimming/archives/container_refusal.h"
 
 HRESULT RefusePackage(PackageRefusal* why, HRESULT code, std::string reason)
 {
@@ -26,14 +23,6 @@ HRESULT RefuseXmlPart(PackageRefusal* why, HRESULT loaded, const std::string& pa
 }
 
 void TracePackageRefusal(std::u16string_view package, std::string_view step, const PackageRefusal& refusal) noexcept
-try {
-    std::string path;
-    plat::ToFsBytes(package, path);
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(refusal.code));
-    const std::string line =
-        "Office package refused at " + std::string(step) + ": " + refusal.reason + " (" + code + "): " + path + "\n";
-    plat::DebugOutput(std::string_view(line));
-} catch (...) {
-    // Out of memory: no trace line.
+{
+    TraceContainerRefusal("Office package", package, step, refusal.code, refusal.reason);
 }

@@ -6,6 +6,8 @@
 #include "engine/slimming/archives/zip/zip64_extra.h"
 #include "engine/slimming/archives/zip/zip_archive_file.h"
 #include "engine/slimming/archives/zip/zip_end_record.h"
+#include "engine/slimming/archives/zip/zip_entry_name.h"
+#include "engine/slimming/archives/zip/zip_extra_field.h"
 #include "engine/slimming/archives/zip/zip_format.h"
 #include "trimora/result_codes.h"
 
@@ -75,8 +77,13 @@ bool ReadCentralHeader(std::string_view fixed, std::string_view rest, ZipDirecto
     entry.method = static_cast<uint16_t>(Little(fixed, 10, 2));
     entry.stamp = DosDateTime{static_cast<uint16_t>(Little(fixed, 12, 2)), static_cast<uint16_t>(Little(fixed, 14, 2))};
     entry.crc = static_cast<uint32_t>(Little(fixed, 16, 4));
+    entry.versionMadeBy = static_cast<uint16_t>(Little(fixed, 4, 2));
+    entry.internalAttributes = static_cast<uint16_t>(Little(fixed, 36, 2));
+    entry.externalAttributes = static_cast<uint32_t>(Little(fixed, 38, 4));
+    const std::string_view extra = rest.substr(nameLength, extraLength);
+    entry.centralTimes.assign(FindZipExtraBlock(extra, zipformat::kExtraExtendedTimestamp));
     Zip64Values values{Little(fixed, 24, 4), Little(fixed, 20, 4), Little(fixed, 42, 4)};
-    if (!ApplyZip64Extra(rest.substr(nameLength, extraLength), values))
+    if (!ApplyZip64Extra(extra, values))
         return false;
     entry.compressedSize = values.compressedSize;
     entry.uncompressedSize = values.uncompressedSize;
@@ -113,44 +120,66 @@ HRESULT LocateEntry(ZipArchiveFile& file, const ZipEndRecord& end, uint64_t loca
         !Agrees(Little(header, 18, 4), entry.compressedSize, later, true) ||
         !Agrees(Little(header, 22, 4), entry.uncompressedSize, later, true))
         return TRIMORA_E_ARCHIVE_DAMAGED;
-    const uint64_t dataStart = local + zipformat::kLocalHeaderSize + entry.nameLength + Little(header, 28, 2);
+    const uint64_t extraStart = local + zipformat::kLocalHeaderSize + entry.nameLength;
+    const size_t extraLength = static_cast<size_t>(Little(header, 28, 2));
+    const uint64_t dataStart = extraStart + extraLength;
     if (dataStart > directoryStart || entry.compressedSize > directoryStart - dataStart)
         return TRIMORA_E_ARCHIVE_DAMAGED;
+    if (extraLength > 0) {
+        std::string extra(extraLength, '\0');
+        if (!file.ReadAt(extraStart, extra.data(), extra.size()))
+            return TRIMORA_E_ARCHIVE_DAMAGED;
+        entry.localTimes.assign(FindZipExtraBlock(extra, zipformat::kExtraExtendedTimestamp));
+    }
     entry.rangeStart = local;
     entry.dataStart = dataStart;
     entry.rangeEnd = dataStart + entry.compressedSize;
     return S_OK;
 }
 
+std::string EntryText(const ZipDirectoryEntry& entry)
+{
+    return "entry " + ShownZipEntryName(entry.storedName, (entry.flags & zipformat::kFlagUtf8Name) != 0);
+}
+
 }  // namespace
 
 HRESULT ScanZipDirectory(ZipArchiveFile& file, const ZipEndRecord& end, uint64_t maxEntries, const CancelFlag* cancel,
-                         std::vector<ZipDirectoryEntry>& entries)
+                         std::vector<ZipDirectoryEntry>& entries, std::string& reason)
 {
     entries.clear();
+    const auto refuse = [&reason](HRESULT code, std::string why) {
+        reason = std::move(why);
+        return code;
+    };
+    const std::string cutShort =
+        "the archive is damaged: its central directory does not hold what its end record states";
     DirectoryCursor cursor(file, end.DirectoryStart(), end.DirectoryEnd());
     while (!cursor.AtEnd()) {
         if (IsCancelled(cancel))
             return E_ABORT;
         if (entries.size() >= maxEntries)
-            return TRIMORA_E_ARCHIVE_LIMIT;
+            return refuse(TRIMORA_E_ARCHIVE_LIMIT,
+                          "the archive exceeds the limits: more than " + std::to_string(maxEntries) + " entries");
         std::string_view fixed;
         if (!cursor.Take(zipformat::kCentralHeaderSize, fixed) ||
             Little(fixed, 0, 4) != zipformat::kCentralHeaderSignature)
-            return TRIMORA_E_ARCHIVE_DAMAGED;
+            return refuse(TRIMORA_E_ARCHIVE_DAMAGED, cutShort);
         const size_t variable = static_cast<size_t>(Little(fixed, 28, 2) + Little(fixed, 30, 2) + Little(fixed, 32, 2));
         std::string_view rest;
         ZipDirectoryEntry entry;
         uint64_t localOffset = 0;
         const std::string fixedCopy(fixed);  // the next Take may move the block
         if (!cursor.Take(variable, rest) || !ReadCentralHeader(fixedCopy, rest, entry, localOffset))
-            return TRIMORA_E_ARCHIVE_DAMAGED;
+            return refuse(TRIMORA_E_ARCHIVE_DAMAGED, cutShort);
         if (entry.flags & zipformat::kFlagEncrypted)
-            return TRIMORA_E_PASSWORD_PROTECTED;
+            return refuse(TRIMORA_E_PASSWORD_PROTECTED, EntryText(entry) + " is encrypted");
         if (entry.method != zipformat::kMethodStored && entry.method != zipformat::kMethodDeflate)
-            return E_FAIL;
+            return refuse(E_FAIL, EntryText(entry) + " is compressed by method " + std::to_string(entry.method) +
+                                      ", not read here");
         if (const HRESULT result = LocateEntry(file, end, localOffset, entry); FAILED(result))
-            return result;
+            return refuse(result, "the archive is damaged: the local header of " + EntryText(entry) +
+                                      " is missing, disagrees with the directory or reaches into it");
         entries.push_back(std::move(entry));
     }
     return S_OK;

@@ -24,6 +24,12 @@ struct ZipDirectoryEntry {
     uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;  // declared
     DosDateTime stamp;
+    uint16_t versionMadeBy = 0;
+    uint16_t internalAttributes = 0;
+    uint32_t externalAttributes = 0;
+    // The extended-timestamp blocks (0x5455) of the central and the local header, or empty.
+    std::string centralTimes;
+    std::string localTimes;
     bool isLink = false;  // a symbolic link, by the Unix mode of an entry made on a Unix host
     // File positions: the bytes the entry occupies, from its local header to the end of its
     // data, and where its data begins.
@@ -40,6 +46,7 @@ inline constexpr uint32_t kMostStoredNameBytes = 4096;
 // (one cut short, or a signature missing), or a local header is missing, disagrees with its
 // central one or has data reaching into the directory; TRIMORA_E_ARCHIVE_LIMIT for more than
 // maxEntries entries; TRIMORA_E_PASSWORD_PROTECTED for an encrypted entry; E_FAIL for a method
-// other than stored and deflate; E_ABORT once cancel is set.
+// other than stored and deflate; E_ABORT once cancel is set. On a refusal, reason says why,
+// naming the entry when there is one.
 HRESULT ScanZipDirectory(ZipArchiveFile& file, const ZipEndRecord& end, uint64_t maxEntries, const CancelFlag* cancel,
-                         std::vector<ZipDirectoryEntry>& entries);
+                         std::vector<ZipDirectoryEntry>& entries, std::string& reason);

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint64_t kMostCommentBytes = 0xFFFF;
 constexpr size_t kLocatorSize = 20;
 constexpr size_t kZip64RecordSize = 56;  // without extensible data
 constexpr uint32_t kLocatorSignature = 0x07064B50;
@@ -45,7 +44,7 @@ ZipEndRecordFound FindZipEndRecord(ZipArchiveFile& file, ZipEndRecord& record)
     const uint64_t fileSize = file.Size();
     if (fileSize < zipformat::kEndRecordSize)
         return ZipEndRecordFound::Missing;
-    const uint64_t tailSize = std::min<uint64_t>(fileSize, zipformat::kEndRecordSize + kMostCommentBytes);
+    const uint64_t tailSize = std::min<uint64_t>(fileSize, zipformat::kEndRecordSize + zipformat::kMostCommentBytes);
     const uint64_t tailStart = fileSize - tailSize;
     std::string tail(static_cast<size_t>(tailSize), '\0');
     if (!file.ReadAt(tailStart, tail.data(), tail.size()))
@@ -61,6 +60,9 @@ ZipEndRecordFound FindZipEndRecord(ZipArchiveFile& file, ZipEndRecord& record)
     record.declaredEntries = Little(tail, at + 10, 2);
     record.centralSize = Little(tail, at + 12, 4);
     record.centralOffset = Little(tail, at + 16, 4);
+    // As much of the stated comment as the file holds.
+    const size_t commentAt = at + zipformat::kEndRecordSize;
+    record.comment = tail.substr(commentAt, std::min<size_t>(Little(tail, at + 20, 2), tail.size() - commentAt));
     // A count of 0xFFFF needs no Zip64 record: the directory's size decides how many entries it
     // holds (65,535 without Zip64 is a count like any other).
     const bool needsZip64 = record.centralSize == 0xFFFFFFFF || record.centralOffset == 0xFFFFFFFF || disk == 0xFFFF ||

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class ZipArchiveFile;
 
@@ -18,6 +19,7 @@ struct ZipEndRecord {
     // this is that record's position less the stated offset and size. Every offset an archive
     // states is this much lower than the file position it names.
     uint64_t prefix = 0;
+    std::string comment;  // the classic record's
 
     uint64_t DirectoryStart() const noexcept { return prefix + centralOffset; }
     uint64_t DirectoryEnd() const noexcept { return prefix + centralOffset + centralSize; }

@@ -1,6 +1,7 @@
 #include "engine/slimming/archives/zip/zip_entry_name.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/foundation/text_encoding.h"
 #include "engine/slimming/archives/zip/cp437.h"
@@ -38,4 +39,30 @@ bool DecodeZipEntryName(std::string_view stored, bool utf8Flag, std::string& tex
         AppendCp437(stored, wide);
     }
     return plat::Utf16ToUtf8(wide, text);
+}
+
+std::string ShownZipEntryName(std::string_view stored, bool utf8Flag)
+{
+    constexpr size_t kMostShownBytes = 200;
+    std::string text;
+    const bool decoded = DecodeZipEntryName(stored, utf8Flag, text);
+    if (!decoded)
+        text.assign(stored);
+    std::string shown;
+    size_t used = 0;
+    for (; used < text.size() && shown.size() < kMostShownBytes; ++used) {
+        const auto c = static_cast<unsigned char>(text[used]);
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && !decoded)) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    if (used == text.size())
+        return shown;
+    while (!shown.empty() && !IsValidUtf8(shown))
+        shown.pop_back();  // a cut never leaves half a character
+    return shown + "...";
 }

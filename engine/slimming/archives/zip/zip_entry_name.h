@@ -9,3 +9,7 @@
 // unflagged), anything else is read as code page 932, and failing that as code page 437, which
 // decodes every byte. False for an empty name and for a flagged name that is not UTF-8.
 bool DecodeZipEntryName(std::string_view stored, bool utf8Flag, std::string& text);
+
+// The name as a reason shows it: decoded as above (the bytes themselves when that fails), every
+// control character, backslash and byte of no UTF-8 character as \xNN, cut after 200 bytes.
+std::string ShownZipEntryName(std::string_view stored, bool utf8Flag);

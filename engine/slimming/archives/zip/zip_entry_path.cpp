@@ -10,17 +10,26 @@ bool IsAsciiLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a'
 
 }  // namespace
 
-bool ConfineZipEntryPath(std::string_view text, const ZipPathRoom& room, ZipEntryPath& path)
+bool ConfineZipEntryPath(std::string_view text, const ZipPathRoom& room, ZipEntryPath& path, ZipPathRefusal* why)
 {
     path = ZipEntryPath{};
+    ZipPathRefusal ignored = ZipPathRefusal::None;
+    ZipPathRefusal& refusal = why ? *why : ignored;
+    const auto refuse = [&refusal](ZipPathRefusal reason) {
+        refusal = reason;
+        return false;
+    };
+    refusal = ZipPathRefusal::None;
     std::string name(text);
     std::replace(name.begin(), name.end(), '\\', '/');
-    if (name.empty() || name.front() == '/')
-        return false;
+    if (name.empty())
+        return refuse(ZipPathRefusal::NoFile);
+    if (name.front() == '/')
+        return refuse(ZipPathRefusal::Absolute);
     if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':')
-        return false;
+        return refuse(ZipPathRefusal::Drive);
     if (std::any_of(name.begin(), name.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); }))
-        return false;
+        return refuse(ZipPathRefusal::Control);
     path.folder = name.back() == '/';
     size_t joinedLength = 0;
     size_t start = 0;
@@ -32,15 +41,17 @@ bool ConfineZipEntryPath(std::string_view text, const ZipPathRoom& room, ZipEntr
         start = end + 1;
         if (part.empty() || part == ".")
             continue;
-        if (part == ".." || part.size() > room.nameMax)
-            return false;
+        if (part == "..")
+            return refuse(ZipPathRefusal::Climbs);
+        if (part.size() > room.nameMax)
+            return refuse(ZipPathRefusal::TooLong);
         joinedLength += (path.components.empty() ? 0 : 1) + part.size();
         if (joinedLength > room.pathMax)
-            return false;
+            return refuse(ZipPathRefusal::TooLong);
         path.components.emplace_back(part);
     }
     // Only a folder entry may name the destination itself (as "./" does).
-    return !path.components.empty() || path.folder;
+    return !path.components.empty() || path.folder || refuse(ZipPathRefusal::NoFile);
 }
 
 std::string JoinedZipPath(const ZipEntryPath& path)

@@ -12,6 +12,9 @@ struct ZipEntryPath {
     bool folder = false;  // the name ended with a separator
 };
 
+// Why a name is refused.
+enum class ZipPathRefusal { None, Absolute, Drive, Control, Climbs, TooLong, NoFile };
+
 struct ZipPathRoom {
     size_t nameMax = 255;  // the longest component the destination's file system takes
     size_t pathMax = 0;  // the longest relative path (in bytes) that fits below the destination
@@ -21,7 +24,9 @@ struct ZipPathRoom {
 // NUL or other control character (below 0x20, and 0x7F), a component longer than nameMax, a
 // whole path longer than pathMax, and a file name with no component left. "." and empty
 // components are dropped; a folder name with none left ("./") is the destination itself.
-bool ConfineZipEntryPath(std::string_view text, const ZipPathRoom& room, ZipEntryPath& path);
+// why, when given, says which.
+bool ConfineZipEntryPath(std::string_view text, const ZipPathRoom& room, ZipEntryPath& path,
+                         ZipPathRefusal* why = nullptr);
 
 // The components joined with "/".
 std::string JoinedZipPath(const ZipEntryPath& path);

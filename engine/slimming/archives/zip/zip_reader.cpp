@@ -3,6 +3,7 @@
 #include <limits.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/slimming/archives/zip/zip_directory_limits.h"
 #include "engine/slimming/archives/zip/zip_end_record.h"
 #include "engine/slimming/archives/zip/zip_entry_data.h"
+#include "engine/slimming/archives/zip/zip_entry_look.h"
 #include "engine/slimming/archives/zip/zip_entry_name.h"
 #include "engine/slimming/archives/zip/zip_entry_path.h"
 #include "engine/slimming/archives/zip/zip_entry_places.h"
@@ -44,16 +46,65 @@ size_t RelativePathRoom(const std::string& destination) noexcept
     return used + 1 < PATH_MAX ? PATH_MAX - 1 - used : 0;
 }
 
+std::string EntryText(const ZipDirectoryEntry& entry)
+{
+    return "entry " + ShownZipEntryName(entry.storedName, (entry.flags & zipformat::kFlagUtf8Name) != 0);
+}
+
+// Why a name cannot be placed, and the code that says so.
+std::pair<HRESULT, std::string> PathRefusalOf(ZipPathRefusal why, const ZipDirectoryEntry& entry)
+{
+    const std::string named = EntryText(entry);
+    switch (why) {
+    case ZipPathRefusal::Absolute: return {TRIMORA_E_UNSAFE_ENTRY, named + " is an absolute path"};
+    case ZipPathRefusal::Drive: return {TRIMORA_E_UNSAFE_ENTRY, named + " names a drive"};
+    case ZipPathRefusal::Control: return {TRIMORA_E_UNSAFE_ENTRY, named + " holds a control character"};
+    case ZipPathRefusal::Climbs: return {TRIMORA_E_UNSAFE_ENTRY, named + " climbs out of the archive"};
+    case ZipPathRefusal::TooLong: return {E_FAIL, named + " is too long for the temporary folder's file system"};
+    case ZipPathRefusal::NoFile:
+    case ZipPathRefusal::None: break;
+    }
+    return {E_FAIL, named + " names no file"};
+}
+
 // A link entry cannot be written back as a link (none is ever made here), so a caller that
-// repacks refuses it; others get a regular file holding the link's text.
-PlannedEntry PlanEntry(const ZipDirectoryEntry& entry, const ZipPathRoom& room, bool requireEveryEntry)
+// repacks refuses it; others get a regular file holding the link's text. A refused entry says
+// why in code and reason.
+PlannedEntry PlanEntry(const ZipDirectoryEntry& entry, const ZipPathRoom& room, bool requireEveryEntry, HRESULT& code,
+                       std::string& reason)
 {
     PlannedEntry planned;
+    planned.refused = true;
+    code = E_FAIL;
     std::string text;
-    planned.refused = entry.nameTooLong || (entry.isLink && requireEveryEntry) ||
-                      !DecodeZipEntryName(entry.storedName, (entry.flags & zipformat::kFlagUtf8Name) != 0, text) ||
-                      !ConfineZipEntryPath(text, room, planned.path);
+    ZipPathRefusal why = ZipPathRefusal::None;
+    if (entry.nameTooLong)
+        reason = "an entry's name is longer than " + std::to_string(kMostStoredNameBytes) + " bytes";
+    else if (entry.isLink && requireEveryEntry)
+        reason = EntryText(entry) + " is a symbolic link";
+    else if (!DecodeZipEntryName(entry.storedName, (entry.flags & zipformat::kFlagUtf8Name) != 0, text))
+        reason = EntryText(entry) + " is flagged UTF-8 but is not";
+    else if (!ConfineZipEntryPath(text, room, planned.path, &why))
+        std::tie(code, reason) = PathRefusalOf(why, entry);
+    else
+        planned.refused = false;
     return planned;
+}
+
+ZipKeptEntry KeptEntryOf(const ZipDirectoryEntry& entry, const ZipEntryPath& path)
+{
+    ZipKeptEntry kept;
+    kept.look.storedName = entry.storedName;
+    kept.look.utf8Flag = (entry.flags & zipformat::kFlagUtf8Name) != 0;
+    kept.look.versionMadeBy = entry.versionMadeBy;
+    kept.look.internalAttributes = entry.internalAttributes;
+    kept.look.externalAttributes = entry.externalAttributes;
+    kept.look.stamp = entry.stamp;
+    kept.look.localTimes = entry.localTimes;
+    kept.look.centralTimes = entry.centralTimes;
+    kept.place = JoinedZipPath(path);
+    kept.folder = path.folder;
+    return kept;
 }
 
 // The folders an entry's path puts below the destination.
@@ -79,8 +130,15 @@ private:
     HRESULT WriteEntry(uint32_t index);
     HRESULT WriteFile(const ZipDirectoryEntry& entry, const ZipEntryPath& path);
     // A refused or unwritable entry: the whole extraction fails when every entry is needed.
-    HRESULT Skip();
+    HRESULT Skip(const ZipDirectoryEntry& entry);
     HRESULT DateFolders();
+    // The first refusal's reason is the one kept.
+    HRESULT Refuse(HRESULT code, std::string reason)
+    {
+        if (m_summary.refusal.empty())
+            m_summary.refusal = std::move(reason);
+        return code;
+    }
 
     const ZipExtractOptions& m_options;
     ZipExtractSummary& m_summary;
@@ -101,7 +159,7 @@ HRESULT ZipExtraction::Run(std::u16string_view zipPath, std::u16string_view dest
 {
     ArchiveBudget* const budget = m_options.budget;
     if (budget && budget->spent)
-        return TRIMORA_E_ARCHIVE_LIMIT;
+        return Refuse(TRIMORA_E_ARCHIVE_LIMIT, "the archive exceeds the limits: an archive of its nest did");
     const HRESULT result = Read(zipPath, destination);
     if (result == TRIMORA_E_ARCHIVE_LIMIT && budget)
         budget->spent = true;
@@ -111,14 +169,17 @@ HRESULT ZipExtraction::Run(std::u16string_view zipPath, std::u16string_view dest
 HRESULT ZipExtraction::Read(std::u16string_view zipPath, std::u16string_view destination)
 {
     if (m_options.nestingDepth >= m_limits.maxNesting)
-        return TRIMORA_E_ARCHIVE_LIMIT;
+        return Refuse(TRIMORA_E_ARCHIVE_LIMIT, "the archive exceeds the limits: it lies inside " +
+                                                   std::to_string(m_limits.maxNesting) + " archives or more");
     if (IsCancelled(m_options.cancel))
         return E_ABORT;
     if (const HRESULT result = Open(zipPath); FAILED(result))
         return result;
-    if (const HRESULT result = ScanZipDirectory(m_archive, m_end, m_limits.maxEntries, m_options.cancel, m_entries);
+    std::string reason;
+    if (const HRESULT result =
+            ScanZipDirectory(m_archive, m_end, m_limits.maxEntries, m_options.cancel, m_entries, reason);
         FAILED(result))
-        return result;
+        return Refuse(result, std::move(reason));
     if (m_entries.empty())
         return S_FALSE;
     if (const HRESULT result = Plan(destination); FAILED(result))
@@ -132,13 +193,19 @@ HRESULT ZipExtraction::Open(std::u16string_view zipPath)
     if (const plat::FsError error = plat::PathToFs(zipPath, path); error != plat::FsError::Ok)
         return ResultOfFsError(error);
     if (!m_archive.Open(zipPath))
-        return E_FAIL;
+        return Refuse(E_FAIL, "the archive cannot be opened as a regular file");
     switch (FindZipEndRecord(m_archive, m_end)) {
     case ZipEndRecordFound::Found: return S_OK;
-    case ZipEndRecordFound::Damaged: return TRIMORA_E_ARCHIVE_DAMAGED;
+    case ZipEndRecordFound::Damaged:
+        return Refuse(TRIMORA_E_ARCHIVE_DAMAGED,
+                      "the archive is damaged: its end record is cut short, or it spans several disks");
     case ZipEndRecordFound::Missing: break;
     }
-    return E_FAIL;
+    // An archive's first entry, with no end record after it: the file was cut short.
+    std::string start(4, '\0');
+    if (m_archive.ReadAt(0, start.data(), start.size()) && start == std::string_view("PK\x03\x04", 4))
+        return Refuse(TRIMORA_E_ARCHIVE_DAMAGED, "the archive's central directory is missing");
+    return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "the file is no zip archive");
 }
 
 // The limits, of the archive and of its nest, then the names and places of the entries, then
@@ -147,12 +214,12 @@ HRESULT ZipExtraction::Plan(std::u16string_view destination)
 {
     uint64_t total = 0;
     if (const HRESULT result = CheckZipDirectoryLimits(m_entries, m_limits, m_archive.Size(), total); FAILED(result))
-        return result;
+        return Refuse(result, "the archive exceeds the limits of entry sizes, compression ratio or overlap");
     if (m_options.budget) {
         if (const HRESULT result =
                 SpendArchiveBudget(*m_options.budget, m_limits, m_archive.Size(), m_entries.size(), total);
             FAILED(result))
-            return result;
+            return Refuse(result, "the archive exceeds the limits: its nest together does");
     }
 
     std::string destinationBytes;
@@ -163,20 +230,42 @@ HRESULT ZipExtraction::Plan(std::u16string_view destination)
     const ZipPathRoom room{m_destination.NameMax(), RelativePathRoom(destinationBytes)};
     ZipEntryPlaces places;
     bool refused = false;
+    HRESULT refusedCode = S_OK;
+    std::string refusedReason;
     m_plan.reserve(m_entries.size());
     for (const ZipDirectoryEntry& entry : m_entries) {
-        PlannedEntry planned = PlanEntry(entry, room, m_options.requireEveryEntry);
+        HRESULT code = S_OK;
+        std::string reason;
+        PlannedEntry planned = PlanEntry(entry, room, m_options.requireEveryEntry, code, reason);
         if (!planned.refused && FolderDepthOf(planned.path) > m_limits.maxFolderDepth)
-            return TRIMORA_E_ARCHIVE_LIMIT;
+            return Refuse(TRIMORA_E_ARCHIVE_LIMIT, "the archive exceeds the limits: " + EntryText(entry) +
+                                                       " lies more than " + std::to_string(m_limits.maxFolderDepth) +
+                                                       " folders deep");
         // The first of two entries at one place keeps it.
-        planned.refused = planned.refused || !places.Take(planned.path);
+        if (!planned.refused && !places.Take(planned.path)) {
+            planned.refused = true;
+            code = E_FAIL;
+            reason = EntryText(entry) + " lands where an earlier entry does";
+        }
+        if (planned.refused && !refused) {
+            refusedCode = code;
+            refusedReason = std::move(reason);
+        }
         refused = refused || planned.refused;
         m_plan.push_back(std::move(planned));
     }
     if (const HRESULT result = CheckRoom(destination, total); FAILED(result))
         return result;
     if (refused && m_options.requireEveryEntry)
-        return E_FAIL;  // before anything is written
+        return Refuse(refusedCode, std::move(refusedReason));  // before anything is written
+    if (m_options.layout) {
+        m_options.layout->entries.clear();
+        m_options.layout->comment = m_end.comment;
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            if (!m_plan[i].refused)
+                m_options.layout->entries.push_back(KeptEntryOf(m_entries[i], m_plan[i].path));
+        }
+    }
     m_buffer.resize(kCopyBlock);
     if (!m_inflater.Init())
         return E_OUTOFMEMORY;
@@ -213,13 +302,13 @@ HRESULT ZipExtraction::WriteEntry(uint32_t index)
     const ZipDirectoryEntry& entry = m_entries[index];
     const PlannedEntry& planned = m_plan[index];
     if (planned.refused)
-        return Skip();
+        return Skip(entry);
     if (!planned.path.folder)
         return WriteFile(entry, planned.path);
     if (planned.path.components.empty())
         return S_OK;  // the archive's own root ("./"): the destination itself
     if (m_destination.CreateFolders(planned.path.components) != plat::FsError::Ok)
-        return Skip();
+        return Skip(entry);
     ++m_summary.folders;
     m_folderTimes.emplace_back(planned.path.components, entry.stamp);
     return S_OK;
@@ -232,12 +321,13 @@ HRESULT ZipExtraction::WriteFile(const ZipDirectoryEntry& entry, const ZipEntryP
 {
     plat::ConfinedFile file;
     if (m_destination.CreateFile(path.components, false, file) != plat::FsError::Ok)
-        return Skip();
+        return Skip(entry);
     uint64_t written = 0;
     if (const HRESULT result =
             CopyZipEntryData(m_archive, entry, m_inflater, m_buffer, m_options.cancel, file, written);
         FAILED(result))
-        return result;
+        return result == E_FAIL ? Refuse(result, EntryText(entry) + " does not inflate to its stated size and CRC-32")
+                                : result;
     if (const plat::FsError error = file.Close(); error != plat::FsError::Ok)
         return ResultOfFsError(error, TRIMORA_E_FILE_WRITE);
     if (const plat::FsError error = m_destination.SetModifiedTime(path.components, UnixTimeOfDosDateTime(entry.stamp));
@@ -248,10 +338,10 @@ HRESULT ZipExtraction::WriteFile(const ZipDirectoryEntry& entry, const ZipEntryP
     return S_OK;
 }
 
-HRESULT ZipExtraction::Skip()
+HRESULT ZipExtraction::Skip(const ZipDirectoryEntry& entry)
 {
     if (m_options.requireEveryEntry)
-        return E_FAIL;
+        return Refuse(E_FAIL, EntryText(entry) + " cannot be written in the temporary folder");
     ++m_summary.skipped;
     return S_OK;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/types.h"
@@ -11,6 +12,7 @@
 #include "trimora/result_codes.h"
 
 struct ArchiveBudget;
+struct ZipLayout;
 
 struct ZipExtractOptions {
     const CancelFlag* cancel = nullptr;  // tested before the first and before each entry
@@ -25,6 +27,8 @@ struct ZipExtractOptions {
     // What the archives around this one (and those before it in the same nest) have spent of
     // the limits; the archive spends from it too. None: this archive's own limits only.
     ArchiveBudget* budget = nullptr;
+    // Filled, once every entry has its place, with what a repack keeps of the archive.
+    ZipLayout* layout = nullptr;
 };
 
 struct ZipExtractSummary {
@@ -36,6 +40,9 @@ struct ZipExtractSummary {
     // margin that must stay free) and those it had.
     uint64_t roomNeeded = 0;
     uint64_t roomFree = 0;
+    // Why the archive was refused, naming the entry concerned when there is one; empty on
+    // success, on cancel and when a write failed.
+    std::string refusal;
 };
 
 // Extracts every entry of zipPath below destination, an existing folder of the caller's that
@@ -57,11 +64,14 @@ struct ZipExtractSummary {
 // exceeded (entries, sizes, total, ratio, overlapping entries, folder depth, nesting, or the
 // budget of the nest), and for every archive of a nest after one was refused so;
 // TRIMORA_E_UNPACK_NO_ROOM when the destination's file system lacks the room (summary says how
-// much); TRIMORA_E_ARCHIVE_DAMAGED for an end record cut short or a directory that does not hold
+// much); TRIMORA_E_ARCHIVE_DAMAGED for an end record cut short, a directory that does not hold
 // what it states (a header cut short or missing, a local header missing, disagreeing or reaching
-// into the directory); E_FAIL for a file without an end record, a method other than stored or
-// deflate, a CRC or size mismatch (whatever requireEveryEntry says), and with
-// requireEveryEntry an entry refused or not written; TRIMORA_E_FILE_WRITE (or another code of
+// into the directory), and a file that begins as an archive but has no end record (its central
+// directory is missing: cut short); TRIMORA_E_UNKNOWN_FORMAT for any other file without an end
+// record; with requireEveryEntry, TRIMORA_E_UNSAFE_ENTRY for a name that would leave the
+// destination (absolute, a drive, a ".." part) or holds a control character; E_FAIL for a method
+// other than stored or deflate, a CRC or size mismatch (whatever requireEveryEntry says), and
+// with requireEveryEntry any other entry refused or not written; TRIMORA_E_FILE_WRITE (or another code of
 // ResultOfFsError) when a write fails. The directory's checks (limits, room, encryption,
 // methods, and with requireEveryEntry the names) come before anything is written. Files
 // written before a later failure stay: the caller removes its folder.

@@ -7,8 +7,8 @@ using zipformat::PutU32;
 
 namespace {
 
-// From "version needed" to the extra field's length: the same in both headers.
-void AppendSharedFields(std::string& out, const ZipEntryFields& fields)
+// From "version needed" to the extra field's length: the same in both headers but for the extra.
+void AppendSharedFields(std::string& out, const ZipEntryFields& fields, std::string_view extra)
 {
     PutU16(out, zipformat::kVersionNeeded);
     PutU16(out, fields.flags);
@@ -19,7 +19,7 @@ void AppendSharedFields(std::string& out, const ZipEntryFields& fields)
     PutU32(out, fields.compressedSize);
     PutU32(out, fields.uncompressedSize);
     PutU16(out, static_cast<uint16_t>(fields.name.size()));
-    PutU16(out, 0);  // no extra field
+    PutU16(out, static_cast<uint16_t>(extra.size()));
 }
 
 }  // namespace
@@ -27,8 +27,9 @@ void AppendSharedFields(std::string& out, const ZipEntryFields& fields)
 void AppendLocalHeader(std::string& out, const ZipEntryFields& fields)
 {
     PutU32(out, zipformat::kLocalHeaderSignature);
-    AppendSharedFields(out, fields);
+    AppendSharedFields(out, fields, fields.localExtra);
     out.append(fields.name);
+    out.append(fields.localExtra);
 }
 
 void AppendDataDescriptor(std::string& out, uint32_t crc, uint32_t compressedSize, uint32_t uncompressedSize)
@@ -38,21 +39,22 @@ void AppendDataDescriptor(std::string& out, uint32_t crc, uint32_t compressedSiz
     PutU32(out, uncompressedSize);
 }
 
-void AppendCentralHeader(std::string& out, const ZipEntryFields& fields, uint32_t externalAttributes,
-                         uint32_t localHeaderOffset)
+void AppendCentralHeader(std::string& out, const ZipEntryFields& fields, const ZipCentralFields& central)
 {
     PutU32(out, zipformat::kCentralHeaderSignature);
-    PutU16(out, zipformat::kVersionMadeBy);
-    AppendSharedFields(out, fields);
+    PutU16(out, central.versionMadeBy);
+    AppendSharedFields(out, fields, central.extra);
     PutU16(out, 0);  // no comment
     PutU16(out, 0);  // disk 0
-    PutU16(out, 0);  // internal attributes
-    PutU32(out, externalAttributes);
-    PutU32(out, localHeaderOffset);
+    PutU16(out, central.internalAttributes);
+    PutU32(out, central.externalAttributes);
+    PutU32(out, central.localHeaderOffset);
     out.append(fields.name);
+    out.append(central.extra);
 }
 
-void AppendEndRecord(std::string& out, uint16_t entries, uint32_t centralSize, uint32_t centralOffset)
+void AppendEndRecord(std::string& out, uint16_t entries, uint32_t centralSize, uint32_t centralOffset,
+                     std::string_view comment)
 {
     PutU32(out, zipformat::kEndRecordSignature);
     PutU16(out, 0);  // this disk
@@ -61,5 +63,6 @@ void AppendEndRecord(std::string& out, uint16_t entries, uint32_t centralSize, u
     PutU16(out, entries);
     PutU32(out, centralSize);
     PutU32(out, centralOffset);
-    PutU16(out, 0);  // no comment
+    PutU16(out, static_cast<uint16_t>(comment.size()));
+    out.append(comment);
 }

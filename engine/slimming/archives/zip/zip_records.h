@@ -17,10 +17,20 @@ struct ZipEntryFields {
     uint32_t crc = 0;
     uint32_t compressedSize = 0;
     uint32_t uncompressedSize = 0;
+    std::string_view localExtra;
+};
+
+// What only the central header holds.
+struct ZipCentralFields {
+    uint16_t versionMadeBy = 0;
+    uint16_t internalAttributes = 0;
+    uint32_t externalAttributes = 0;
+    uint32_t localHeaderOffset = 0;
+    std::string_view extra;
 };
 
 void AppendLocalHeader(std::string& out, const ZipEntryFields& fields);
 void AppendDataDescriptor(std::string& out, uint32_t crc, uint32_t compressedSize, uint32_t uncompressedSize);
-void AppendCentralHeader(std::string& out, const ZipEntryFields& fields, uint32_t externalAttributes,
-                         uint32_t localHeaderOffset);
-void AppendEndRecord(std::string& out, uint16_t entries, uint32_t centralSize, uint32_t centralOffset);
+void AppendCentralHeader(std::string& out, const ZipEntryFields& fields, const ZipCentralFields& central);
+void AppendEndRecord(std::string& out, uint16_t entries, uint32_t centralSize, uint32_t centralOffset,
+                     std::string_view comment);

@@ -11,6 +11,7 @@
 #include "engine/foundation/guarded_call.h"
 #include "engine/slimming/archives/zip/dos_date_time.h"
 #include "engine/slimming/archives/zip/raw_deflater.h"
+#include "engine/slimming/archives/zip/zip_entry_look.h"
 #include "engine/slimming/archives/zip/zip_format.h"
 #include "engine/slimming/archives/zip/zip_records.h"
 #include "engine/slimming/archives/zip/zip_storable_name.h"
@@ -34,7 +35,29 @@ bool HasNonAsciiByte(std::string_view name) noexcept
     return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-uint16_t NameFlags(std::string_view name) noexcept { return HasNonAsciiByte(name) ? zipformat::kFlagUtf8Name : 0; }
+// The look of an entry made here: a UTF-8 name, flagged when it is not ASCII, on an NTFS host.
+ZipEntryLook DefaultLook(std::string_view name, uint32_t externalAttributes)
+{
+    ZipEntryLook look;
+    look.storedName = name;
+    look.utf8Flag = HasNonAsciiByte(name);
+    look.externalAttributes = externalAttributes;
+    return look;
+}
+
+// The bytes of a look's names and fields fit the headers.
+bool FitsHeaders(const ZipEntryLook& look) noexcept
+{
+    return !look.storedName.empty() && look.storedName.size() <= zipformat::kMostNameBytes &&
+           look.localTimes.size() <= zipformat::kMostNameBytes && look.centralTimes.size() <= zipformat::kMostNameBytes;
+}
+
+uint16_t NameFlags(const ZipEntryLook& look) noexcept { return look.utf8Flag ? zipformat::kFlagUtf8Name : 0; }
+
+ZipCentralFields CentralFieldsOf(const ZipEntryLook& look, uint32_t offset) noexcept
+{
+    return {look.versionMadeBy, look.internalAttributes, look.externalAttributes, offset, look.centralTimes};
+}
 
 int64_t FloorSeconds(int64_t ns) noexcept
 {
@@ -72,14 +95,19 @@ struct ZipWriter::Impl {
     }
 
     HRESULT Begin(std::u16string_view path);
-    HRESULT AddFile(std::u16string_view source, std::string_view name);
-    HRESULT AddFolder(std::string_view name, std::u16string_view folder);
+    HRESULT AddFile(std::u16string_view source, const ZipEntryLook& look);
+    HRESULT AddFolder(const ZipEntryLook& look, std::u16string_view folder);
     HRESULT AddTree(std::u16string_view folder, const std::string& prefix, int depth);
     HRESULT Finish();
 
     // Room for one more entry whose local header starts at the current offset.
     HRESULT CheckRoomForEntry() const;
     DosDateTime StampOf(int64_t modifiedNs) const;
+    // The look's own time, else the file's when times are kept.
+    DosDateTime StampOf(const ZipEntryLook& look, int64_t modifiedNs) const
+    {
+        return look.stamp ? *look.stamp : StampOf(modifiedNs);
+    }
     // Reads, checks and compresses the whole source, writing the compressed bytes.
     HRESULT WriteData(plat::SequentialFile& file, std::u16string_view source, uint32_t& crc, uint64_t& compressed,
                       uint64_t& read);
@@ -94,6 +122,7 @@ struct ZipWriter::Impl {
     plat::OutputFile output;
     plat::FileIdentity outputIdentity;
     std::string central;  // the central directory, record by record
+    std::string comment;
     uint32_t entries = 0;
     std::vector<char> block;
     RawDeflater deflater;
@@ -161,11 +190,11 @@ HRESULT ZipWriter::Impl::WriteData(plat::SequentialFile& file, std::u16string_vi
     }
 }
 
-HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, std::string_view name)
+HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, const ZipEntryLook& look)
 {
     if (IsCancelled(options.cancel))
         return E_ABORT;
-    if (!IsStorableZipName(name, false))
+    if (!FitsHeaders(look))
         return E_FAIL;
     if (const HRESULT room = CheckRoomForEntry(); FAILED(room))
         return room;
@@ -179,10 +208,11 @@ HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, std::string_view na
         return E_FAIL;  // the archive itself
 
     ZipEntryFields fields;
-    fields.name = name;
-    fields.flags = static_cast<uint16_t>(zipformat::kFlagDataDescriptor | NameFlags(name));
+    fields.name = look.storedName;
+    fields.flags = static_cast<uint16_t>(zipformat::kFlagDataDescriptor | NameFlags(look));
     fields.method = zipformat::kMethodDeflate;
-    fields.stamp = StampOf(opened.modifiedNs);
+    fields.stamp = StampOf(look, opened.modifiedNs);
+    fields.localExtra = look.localTimes;
     fields.uncompressedSize = static_cast<uint32_t>(opened.size);
     const uint32_t offset = static_cast<uint32_t>(output.Written());
     header.clear();
@@ -207,25 +237,26 @@ HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, std::string_view na
     AppendDataDescriptor(header, crc, fields.compressedSize, fields.uncompressedSize);
     if (!Write(header))
         return TRIMORA_E_FILE_WRITE;
-    AppendCentralHeader(central, fields, zipformat::kExternalFile, offset);
+    AppendCentralHeader(central, fields, CentralFieldsOf(look, offset));
     ++entries;
     return S_OK;
 }
 
-HRESULT ZipWriter::Impl::AddFolder(std::string_view name, std::u16string_view folder)
+HRESULT ZipWriter::Impl::AddFolder(const ZipEntryLook& look, std::u16string_view folder)
 {
     if (IsCancelled(options.cancel))
         return E_ABORT;
-    if (!IsStorableZipName(name, true))
+    if (!FitsHeaders(look))
         return E_FAIL;
     if (const HRESULT room = CheckRoomForEntry(); FAILED(room))
         return room;
     ZipEntryFields fields;
-    fields.name = name;
-    fields.flags = NameFlags(name);
+    fields.name = look.storedName;
+    fields.flags = NameFlags(look);
     fields.method = zipformat::kMethodStored;
-    fields.stamp = kDosEpoch;
-    if (options.fileTimes && !folder.empty()) {
+    fields.stamp = look.stamp ? *look.stamp : kDosEpoch;
+    fields.localExtra = look.localTimes;
+    if (!look.stamp && options.fileTimes && !folder.empty()) {
         plat::FileInfo info;
         if (plat::Stat(folder, info, false) != plat::FsError::Ok || info.kind != plat::FileKind::Directory)
             return E_FAIL;
@@ -236,7 +267,7 @@ HRESULT ZipWriter::Impl::AddFolder(std::string_view name, std::u16string_view fo
     AppendLocalHeader(header, fields);
     if (!Write(header))
         return TRIMORA_E_FILE_WRITE;
-    AppendCentralHeader(central, fields, zipformat::kExternalFolder, offset);
+    AppendCentralHeader(central, fields, CentralFieldsOf(look, offset));
     ++entries;
     return S_OK;
 }
@@ -261,14 +292,15 @@ HRESULT ZipWriter::Impl::AddTree(std::u16string_view folder, const std::string& 
             plat::FileInfo info;
             if (plat::Stat(path, info, false) == plat::FsError::Ok && IsOutput(info))
                 continue;  // the archive being written lies in the tree
-            if (const HRESULT result = AddFile(path, name); FAILED(result))
+            if (const HRESULT result = AddFile(path, DefaultLook(name, zipformat::kExternalFile)); FAILED(result))
                 return result;
             break;
         }
         case plat::FileKind::Directory:
             name += '/';
             if (options.folderEntries) {
-                if (const HRESULT result = AddFolder(name, path); FAILED(result))
+                if (const HRESULT result = AddFolder(DefaultLook(name, zipformat::kExternalFolder), path);
+                    FAILED(result))
                     return result;
             }
             if (const HRESULT result = AddTree(path, name, depth + 1); FAILED(result))
@@ -289,7 +321,7 @@ HRESULT ZipWriter::Impl::Finish()
         return E_FAIL;
     header.clear();
     AppendEndRecord(header, static_cast<uint16_t>(entries), static_cast<uint32_t>(central.size()),
-                    static_cast<uint32_t>(centralOffset));
+                    static_cast<uint32_t>(centralOffset), comment);
     if (!Write(central) || !Write(header) || !output.Finish())
         return TRIMORA_E_FILE_WRITE;
     central = std::string();
@@ -316,12 +348,39 @@ HRESULT ZipWriter::Begin(std::u16string_view path) noexcept
 
 HRESULT ZipWriter::AddFile(std::u16string_view source, std::string_view name) noexcept
 {
-    return m_impl ? m_impl->Step([&] { return m_impl->AddFile(source, name); }) : E_FAIL;
+    if (!IsStorableZipName(name, false))
+        return E_FAIL;
+    return m_impl ? m_impl->Step([&] { return m_impl->AddFile(source, DefaultLook(name, zipformat::kExternalFile)); })
+                  : E_FAIL;
 }
 
 HRESULT ZipWriter::AddFolder(std::string_view name, std::u16string_view folder) noexcept
 {
-    return m_impl ? m_impl->Step([&] { return m_impl->AddFolder(name, folder); }) : E_FAIL;
+    if (!IsStorableZipName(name, true))
+        return E_FAIL;
+    return m_impl
+               ? m_impl->Step([&] { return m_impl->AddFolder(DefaultLook(name, zipformat::kExternalFolder), folder); })
+               : E_FAIL;
+}
+
+HRESULT ZipWriter::AddFileAs(std::u16string_view source, const ZipEntryLook& look) noexcept
+{
+    return m_impl ? m_impl->Step([&] { return m_impl->AddFile(source, look); }) : E_FAIL;
+}
+
+HRESULT ZipWriter::AddFolderAs(const ZipEntryLook& look) noexcept
+{
+    return m_impl ? m_impl->Step([&] { return m_impl->AddFolder(look, {}); }) : E_FAIL;
+}
+
+HRESULT ZipWriter::SetComment(std::string_view comment) noexcept
+{
+    if (!m_impl || comment.size() > zipformat::kMostCommentBytes)
+        return E_FAIL;
+    return GuardedCall([&] {
+        m_impl->comment.assign(comment);
+        return S_OK;
+    });
 }
 
 HRESULT ZipWriter::AddTree(std::u16string_view folder) noexcept

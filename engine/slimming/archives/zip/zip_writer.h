@@ -1,9 +1,10 @@
-// The engine's own zip writer. Every entry is raw deflate (level 6, window 2^15, memory level 8)
-// followed by a 12-byte data descriptor without signature; names are UTF-8 with "/" separators
-// (general-purpose bit 11 set when a byte is 0x80 or above); version made by 0x0A14, version
-// needed 20, internal attributes 0, external 0x20 for files and 0x10 for folders; no extra
-// fields, no comment, no encryption, no Zip64. The bytes actually read from a source are the
-// ones counted and checked.
+// The engine's own zip writer. Every file is raw deflate (level 6, window 2^15, memory level 8)
+// followed by a 12-byte data descriptor without signature; version needed 20; no encryption, no
+// Zip64. Entries added by name have UTF-8 names with "/" separators (general-purpose bit 11 set
+// when a byte is 0x80 or above), version made by 0x0A14, internal attributes 0, external 0x20
+// for files and 0x10 for folders, no extra field. Entries added with a look (zip_entry_look.h)
+// take its name bytes, name flag, version made by, attributes, time and extended-timestamp
+// fields as they are. The bytes actually read from a source are the ones counted and checked.
 //
 // Only the central directory's records are held in memory; sources are streamed. A failure
 // found before an entry's first byte is written (a name, a source that cannot be opened or is
@@ -20,6 +21,8 @@
 #include "platform/types.h"
 #include "trimora/data_types.h"
 #include "trimora/result_codes.h"
+
+struct ZipEntryLook;
 
 struct ZipWriteOptions {
     // A user's archive keeps its empty folders as entries and each file's modification time
@@ -52,6 +55,12 @@ public:
     // link or special file anywhere is E_FAIL; the archive being written is left out when it
     // lies in the tree.
     HRESULT AddTree(std::u16string_view folder) noexcept;
+    // A file or folder entry as look has it (its stamp, else the source's time as AddFile takes
+    // it); the name bytes are the caller's, who took them from an archive's own directory.
+    HRESULT AddFileAs(std::u16string_view source, const ZipEntryLook& look) noexcept;
+    HRESULT AddFolderAs(const ZipEntryLook& look) noexcept;
+    // The archive comment the end record carries; at most 65,535 bytes.
+    HRESULT SetComment(std::string_view comment) noexcept;
     // The central directory and the end record, then the file flushed and closed (not synced).
     HRESULT Finish() noexcept;
 

@@ -1,0 +1,166 @@
+#include "engine/slimming/archives/archive_repack.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/slimming/archives/zip/zip_entry_look.h"
+#include "engine/slimming/archives/zip/zip_writer.h"
+#include "platform/fs.h"
+#include "platform/utf.h"
+
+namespace {
+
+bool IsAscii(std::string_view text) noexcept
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsKind(const std::u16string& path, plat::FileKind kind)
+{
+    plat::FileInfo info;
+    return plat::Stat(path, info, false) == plat::FsError::Ok && info.kind == kind;
+}
+
+std::u16string PathBelow(std::u16string_view root, std::string_view place)
+{
+    std::u16string path(root);
+    while (!path.empty() && path.back() == u'/')
+        path.pop_back();
+    if (!place.empty())
+        path += u'/' + plat::FromFsBytes(place);
+    return path;
+}
+
+// path's bytes relative to root; false when it does not lie below it.
+bool PlaceOf(std::u16string_view root, const std::u16string& path, std::string& place)
+{
+    std::string rootBytes;
+    std::string pathBytes;
+    if (plat::PathToFs(root, rootBytes) != plat::FsError::Ok || plat::PathToFs(path, pathBytes) != plat::FsError::Ok)
+        return false;
+    while (!rootBytes.empty() && rootBytes.back() == '/')
+        rootBytes.pop_back();
+    if (pathBytes.size() <= rootBytes.size() + 1 || pathBytes.compare(0, rootBytes.size(), rootBytes) != 0 ||
+        pathBytes[rootBytes.size()] != '/')
+        return false;
+    place = pathBytes.substr(rootBytes.size() + 1);
+    return true;
+}
+
+// Where a multi-byte UTF-8 character does not continue.
+size_t CharacterBoundaryAtOrBefore(std::string_view text, size_t at) noexcept
+{
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
+class OriginalPacking {
+public:
+    OriginalPacking(ZipWriter& writer, std::u16string_view root, const std::vector<ReplacedFile>& replaced)
+        : m_writer(writer), m_root(root)
+    {
+        for (const ReplacedFile& file : replaced)
+            m_outputs.emplace(file.original, file.output);
+    }
+
+    HRESULT AddEntry(const ZipKeptEntry& entry)
+    {
+        const std::u16string path = PathBelow(m_root, entry.place);
+        if (entry.folder)
+            return IsKind(path, plat::FileKind::Directory) ? m_writer.AddFolderAs(entry.look) : S_OK;
+        const auto output = m_outputs.find(path);
+        const bool replacedInPlace = output != m_outputs.end() && output->second == path;
+        if (IsKind(path, plat::FileKind::File) && m_written.insert(path).second) {
+            if (const HRESULT result = m_writer.AddFileAs(path, replacedInPlace ? NewLook(entry.look) : entry.look);
+                FAILED(result))
+                return result;
+        }
+        if (output == m_outputs.end() || replacedInPlace || !IsKind(output->second, plat::FileKind::File) ||
+            !m_written.insert(output->second).second)
+            return S_OK;
+        std::string newPlace;
+        if (!PlaceOf(m_root, output->second, newPlace))
+            return S_OK;  // an output outside the work folder is no part of the archive
+        ZipEntryLook look = NewLook(entry.look);
+        look.storedName = ReplacementName(entry.look.storedName, entry.place, newPlace, look.utf8Flag);
+        return m_writer.AddFileAs(output->second, look);
+    }
+
+    // The files no entry accounted for, below folder.
+    HRESULT AddRest(const std::u16string& folder, int depth)
+    {
+        constexpr int kMostDepth = 1024;
+        if (depth > kMostDepth)
+            return E_FAIL;
+        std::vector<plat::DirEntry> listing;
+        if (plat::ListDirectory(folder, listing) != plat::FsError::Ok)
+            return E_FAIL;
+        for (const plat::DirEntry& item : listing) {
+            const std::u16string path = folder + u'/' + item.name;
+            if (item.kind == plat::FileKind::Directory) {
+                if (const HRESULT result = AddRest(path, depth + 1); FAILED(result))
+                    return result;
+                continue;
+            }
+            if (item.kind != plat::FileKind::File)
+                return E_FAIL;
+            if (!m_written.insert(path).second)
+                continue;
+            std::string name;
+            if (!PlaceOf(m_root, path, name))
+                return E_FAIL;
+            if (const HRESULT result = m_writer.AddFile(path, name); FAILED(result))
+                return result;
+        }
+        return S_OK;
+    }
+
+private:
+    // A changed file keeps the entry's name, host and attributes; its time is its own.
+    static ZipEntryLook NewLook(const ZipEntryLook& look)
+    {
+        ZipEntryLook changed = look;
+        changed.stamp.reset();
+        changed.localTimes.clear();
+        changed.centralTimes.clear();
+        return changed;
+    }
+
+    ZipWriter& m_writer;
+    std::u16string m_root;
+    std::unordered_map<std::u16string, std::u16string> m_outputs;
+    std::unordered_set<std::u16string> m_written;
+};
+
+}  // namespace
+
+std::string ReplacementName(std::string_view storedName, std::string_view place, std::string_view newPlace,
+                            bool& utf8Flag)
+{
+    const size_t shared = static_cast<size_t>(
+        std::mismatch(place.begin(), place.end(), newPlace.begin(), newPlace.end()).first - place.begin());
+    const size_t cut = CharacterBoundaryAtOrBefore(place, shared);
+    const std::string_view oldEnd = place.substr(cut);
+    const std::string_view newEnd = newPlace.substr(cut);
+    const bool endsAlike =
+        storedName.size() >= oldEnd.size() && storedName.substr(storedName.size() - oldEnd.size()) == oldEnd;
+    if (IsAscii(oldEnd) && endsAlike && (IsAscii(newEnd) || utf8Flag))
+        return std::string(storedName.substr(0, storedName.size() - oldEnd.size())) + std::string(newEnd);
+    utf8Flag = !IsAscii(newPlace);
+    return std::string(newPlace);
+}
+
+HRESULT AddEntriesAsOriginal(ZipWriter& writer, const ZipLayout& layout, std::u16string_view root,
+                             const std::vector<ReplacedFile>& replaced)
+{
+    OriginalPacking packing(writer, root, replaced);
+    for (const ZipKeptEntry& entry : layout.entries) {
+        if (const HRESULT result = packing.AddEntry(entry); FAILED(result))
+            return result;
+    }
+    if (const HRESULT result = writer.SetComment(layout.comment); FAILED(result))
+        return result;
+    return packing.AddRest(PathBelow(root, {}), 0);
+}

@@ -1,0 +1,35 @@
+// A user's archive packed again from its work folder as it was: the original's entries in their
+// order, each under its stored name bytes and flags with its host, attributes, time and
+// extended-timestamp fields, folder entries only where it had them, and its comment. A picture a
+// child replaced keeps the name, host and attributes of the entry it replaces (its name's changed
+// end, such as a new extension, put in place of the old one) and takes its new file's time.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/types.h"
+
+class ZipWriter;
+struct ZipLayout;
+
+// A child's output in the work folder in place of, or beside, the file it was made from.
+struct ReplacedFile {
+    std::u16string original;
+    std::u16string output;
+};
+
+// Adds the entries of layout, unpacked below root, to writer; then, in listing order, every file
+// below root that no entry and no replacement accounts for, under its UTF-8 name as the writer
+// names files of its own. A link or special file below root is E_FAIL.
+HRESULT AddEntriesAsOriginal(ZipWriter& writer, const ZipLayout& layout, std::u16string_view root,
+                             const std::vector<ReplacedFile>& replaced);
+
+// The stored name of what replaces an entry placed at place (decoded, "/"-joined) under
+// storedName: newPlace's end after the longest prefix it shares with place, put in place of
+// place's end in the stored bytes when that end is ASCII (and so the same bytes in any code page
+// the name was read in) and the new end is ASCII or the stored name UTF-8; else newPlace itself.
+// utf8Flag is set to the flag the name needs.
+std::string ReplacementName(std::string_view storedName, std::string_view place, std::string_view newPlace,
+                            bool& utf8Flag);

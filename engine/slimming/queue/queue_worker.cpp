@@ -252,10 +252,17 @@ HRESULT CTrimoraQueue::ProcessReady(QueueProgress* progress)
         local.total = CountWithStatus(StatusReady);
         progress = &local;
     }
+    // The search goes on from the last item taken, so a run of n items reads the list O(n)
+    // times, not O(n²). An item that a status setter (not the list) makes ready again behind that
+    // place is found by the one search from the start that ends the run.
+    ReadySearch search;
     while (!m_cancel) {
         ComPtr<ITrimoraItem> item;
-        if (FindByStatus(item.Put(), StatusReady) != S_OK)
-            break;
+        if (!TakeNextReadyAfter(search, item)) {
+            search = ReadySearch{};
+            if (!TakeNextReadyAfter(search, item))
+                break;
+        }
         if (item->ProcessFor(this, progress) != E_ABORT)
             ++progress->current;
     }

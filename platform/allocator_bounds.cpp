@@ -9,27 +9,22 @@ namespace plat {
 
 namespace {
 
-bool EnvironmentSets(const char* variable, const char* tunable) noexcept
+bool EnvironmentSetsArenas() noexcept
 {
-    if (std::getenv(variable))
+    if (std::getenv("MALLOC_ARENA_MAX"))
         return true;
     const char* tunables = std::getenv("GLIBC_TUNABLES");
-    return tunables && std::strstr(tunables, tunable) != nullptr;
-}
-
-bool Bound(int parameter, int value, const char* variable, const char* tunable) noexcept
-{
-    return EnvironmentSets(variable, tunable) || ::mallopt(parameter, value) == 1;
+    return tunables && std::strstr(tunables, "glibc.malloc.arena_max") != nullptr;
 }
 
 }  // namespace
 
-bool BoundAllocatorMemory() noexcept
+bool BoundAllocatorArenas() noexcept
 {
-    static const bool bounded =
-        Bound(M_ARENA_MAX, kAllocatorArenas, "MALLOC_ARENA_MAX", "glibc.malloc.arena_max") &
-        Bound(M_MMAP_THRESHOLD, kMappedBlockBytes, "MALLOC_MMAP_THRESHOLD_", "glibc.malloc.mmap_threshold");
+    static const bool bounded = EnvironmentSetsArenas() || ::mallopt(M_ARENA_MAX, kAllocatorArenas) == 1;
     return bounded;
 }
+
+void ReturnFreeMemory() noexcept { ::malloc_trim(0); }
 
 }  // namespace plat

@@ -72,24 +72,4 @@ TEST(EngineLibrary, ThreadsThatAllocateShareTwoArenas)
     EXPECT_LE(arenas, 2);
 }
 
-// A large block is mapped on its own, and so given back when freed, also after a larger one was
-// freed (the allocator would otherwise raise its threshold to that size and keep later buffers).
-TEST(EngineLibrary, LargeBlocksAreMappedAfterALargerOneWasFreed)
-{
-    if (EnvironmentSets("MALLOC_MMAP_THRESHOLD_", "mmap_threshold"))
-        GTEST_SKIP() << "the environment sets the threshold";
-    ASSERT_NE(GetTrimoraUtil(), nullptr);
-    void* larger = std::malloc(8 << 20);
-    ASSERT_NE(larger, nullptr);
-    static_cast<volatile char*>(larger)[0] = 1;
-    std::free(larger);
-    const size_t mappedBefore = mallinfo2().hblkhd;
-    void* block = std::malloc(1 << 20);
-    ASSERT_NE(block, nullptr);
-    static_cast<volatile char*>(block)[0] = 1;
-    const size_t mapped = mallinfo2().hblkhd - mappedBefore;
-    std::free(block);
-    EXPECT_GE(mapped, size_t{1} << 20);
-}
-
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/slimming/queue/queue_hooks_internal.h"
 #include "engine/slimming/queue/queue_wait.h"
 #include "engine/slimming/queue/queue.h"
+#include "platform/allocator_bounds.h"
 
 namespace {
 
@@ -157,6 +158,8 @@ void CTrimoraQueue::RunWorker(const std::shared_ptr<WorkerState>& ws)
                 std::lock_guard lock(m_lock);
                 finished = std::move(m_current);
             }
+            // What the item's work freed goes back to the system, so that a long run stays flat.
+            plat::ReturnFreeMemory();
         } else if (searched) {
             progress = QueueProgress{};
             Notify(EventQueueIdle, S_OK, nullptr, nullptr, nullptr);

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Soak benchmark: one trimora run over thousands of mixed files (PDFs with images, JPEGs, PNGs),
-# its resident memory sampled every 0.2 s. Prints the peak and the median of each eighth of the
+# Soak benchmark: one trimora run over thousands of mixed files (PDFs with images, JPEGs, PNGs,
+# Office documents and zip archives of seeds), its resident memory sampled every 0.2 s. Prints the peak and the median of each eighth of the
 # run, so that memory that keeps rising over a long run shows. Builds nothing: the build tree
 # (default build/) must hold tools/trimora and tools/make_examples/make-examples.
-#   bench/soak.sh [BUILD_DIR] [FILES]      (FILES default 4000)
+#   bench/soak.sh [BUILD_DIR] [FILES]      (FILES default 7000)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
-files=${2:-4000}
+files=${2:-7000}
 trimora=$build/tools/trimora
 examples=$build/tools/make_examples/make-examples
 corpus=${TRIMORA_CORPUS_DIR:-$root/../shared/corpus}
@@ -40,6 +40,18 @@ else
   echo "(no cjpeg, libjpeg-turbo-progs: the generated JPEG seeds are left out)" >&2
 fi
 rm -f "$work"/seed/*.ppm
+# Zip archives of a few seeds each (deflated, one of them with a sub-folder), so that every part
+# of the run unpacks, slims and packs archives too.
+python3 - "$work/seed" <<'PY'
+import os, sys, zipfile
+seed = sys.argv[1]
+names = sorted(n for n in os.listdir(seed) if n.endswith((".png", ".jpg", ".pdf")))
+for k in range(4):
+    chosen = names[k::4][:6]
+    with zipfile.ZipFile(os.path.join(seed, "bundle-%d.zip" % k), "w", zipfile.ZIP_DEFLATED) as z:
+        for i, name in enumerate(chosen):
+            z.write(os.path.join(seed, name), ("scans/" if i % 2 else "") + name)
+PY
 mkdir "$work/corpus"
 if [ -d "$corpus" ]; then
   find "$corpus/pdf/qpdf-qtest" "$corpus/images/jpeg" "$corpus/images/pngsuite/png" -maxdepth 1 -type f \
@@ -63,10 +75,11 @@ for ((i = 0; i < files; i++)); do
   ln "$seed" "$work/in/$name" 2>/dev/null || cp "$seed" "$work/in/$name"
 done
 echo "inputs: $files files from ${#own_seeds[@]} generated seeds and ${#corpus_seeds[@]} corpus files ($(du -sh "$work/in" | cut -f1) on disk)"
+echo "by kind: $(find "$work/in" -type f | sed 's/.*\.//' | sort | uniq -c | awk '{ printf "%s %s  ", $1, $2 }')"
 
 # VmRSS in kB every 0.2 s, one line each, while trimora runs.
 start=$(date +%s%N)
-"$trimora" --output-dir "$work/out" "$work"/in/* >"$work/report.txt" 2>"$work/errors.txt" &
+"$trimora" --recursive --output-dir "$work/out" "$work"/in/* >"$work/report.txt" 2>"$work/errors.txt" &
 pid=$!
 peak_kb=0
 while kill -0 "$pid" 2>/dev/null; do

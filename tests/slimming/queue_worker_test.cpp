@@ -319,6 +319,40 @@ TEST_F(QueueWorker, ProcessAllRunsTheReadyItemsOnTheCaller)
     EXPECT_NE(std::find(seen.begin(), seen.end(), "10a1 1/2"), seen.end());
 }
 
+// The first ready item in list order, also when the list changes during the run (the search
+// starts over); an item made ready again by its status behind the search's place is still run.
+TEST_F(QueueWorker, ProcessAllTakesTheFirstReadyItemAsTheListChanges)
+{
+    std::vector<std::u16string> order;
+    const auto record = [&order](const char16_t* name) {
+        return [&order, name](ITrimoraQueue*) { order.emplace_back(name); };
+    };
+    auto a = Add(u"/a.pdf");
+    auto b = Add(u"/b.pdf");
+    auto c = Add(u"/c.pdf");
+    auto front = FakeQueueItem::Make(u"/front.pdf");
+    auto back = FakeQueueItem::Make(u"/back.pdf");
+    a->OnProcess(record(u"a"));
+    b->OnProcess([&](ITrimoraQueue* q) {
+        order.emplace_back(u"b");
+        q->Insert(front.Get(), 0, 0, nullptr);
+        q->Insert(back.Get(), -1, 0, nullptr);
+    });
+    c->OnProcess([&](ITrimoraQueue*) {
+        order.emplace_back(u"c");
+        a->SetStatus(StatusReady);
+    });
+    front->OnProcess(record(u"front"));
+    back->OnProcess(record(u"back"));
+
+    EXPECT_EQ(queue->ProcessAll(nullptr), S_OK);
+    ASSERT_EQ(order.size(), 6u);
+    EXPECT_EQ(std::vector<std::u16string>(order.begin(), order.begin() + 4),
+              (std::vector<std::u16string>{u"a", u"b", u"front", u"c"}));
+    EXPECT_EQ(a->Processed(), 2);
+    EXPECT_EQ(back->Processed(), 1);
+}
+
 // The last external reference is dropped on the worker thread: the queue must neither wait for
 // its own thread nor be freed under it.
 struct EndSignal {

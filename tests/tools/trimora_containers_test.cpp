@@ -146,6 +146,37 @@ TEST_F(TrimoraContainerTest, InPlaceFolderLeavesOneFilePerPhoto)
     EXPECT_LT(ReadBytes(Work("photos/b.jpg")).size(), jpeg.size());
 }
 
+// A folder's symbolic links are left alone in place: neither replaced by a regular file nor
+// removed in favour of a result of another type; their targets, outside the folder, stay as
+// they were, while the folder's own photo is slimmed.
+TEST_F(TrimoraContainerTest, InPlaceFolderLeavesItsLinksAlone)
+{
+    MakePhotos();
+    ASSERT_EQ(::mkdir(P("pictures").c_str(), 0700), 0);
+    const std::string jpeg = PhotoJpeg(320, 240);
+    const std::string png = PhotoPng(320, 240);
+    WriteBytes(P("pictures/photo.jpg"), jpeg);
+    WriteBytes(P("pictures/shot.png"), png);
+    ASSERT_EQ(::symlink("../../../pictures/photo.jpg", Work("photos/sub/photo.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink("../../../pictures/shot.png", Work("photos/sub/shot.png").c_str()), 0);
+    const std::string photo = ReadBytes(Work("photos/b.jpg"));
+
+    const clitest::RunResult run = Trimora({"--in-place", "--recursive", "photos"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* link : {"photos/sub/photo.jpg", "photos/sub/shot.png"}) {
+        struct stat st;
+        ASSERT_EQ(::lstat(Work(link).c_str(), &st), 0) << link;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+    }
+    EXPECT_EQ(LinkText(Work("photos/sub/photo.jpg")), "../../../pictures/photo.jpg");
+    EXPECT_EQ(LinkText(Work("photos/sub/shot.png")), "../../../pictures/shot.png");
+    EXPECT_EQ(Listing(Work("photos/sub")), (std::vector<std::string>{"c.jpg", "photo.jpg", "shot.png"}));
+    EXPECT_EQ(ReadBytes(P("pictures/photo.jpg")), jpeg);
+    EXPECT_EQ(ReadBytes(P("pictures/shot.png")), png);
+    EXPECT_EQ(Listing(P("pictures")), (std::vector<std::string>{"photo.jpg", "shot.png"}));
+    EXPECT_LT(ReadBytes(Work("photos/b.jpg")).size(), photo.size());
+}
+
 TEST_F(TrimoraContainerTest, ZipIsPackedAgainBesideOrInPlace)
 {
     MakeAlbum();

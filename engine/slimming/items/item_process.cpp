@@ -61,6 +61,8 @@ public:
             return Refuse(StatusFailed, named);
         if (RefusesOverwrite(m_state.GetOutputFileName()))
             return Refuse(StatusFailed, TRIMORA_E_NO_OVERWRITE);
+        if (WouldReplaceOrRemoveLink())
+            return Refuse(StatusExcluded, TRIMORA_S_EXCLUDED);
 
         m_queue->Notify(EventItemStatus | m_flag, S_OK, m_self, m_progress, nullptr);
         if (!IsPlainFileDataType(m_state.GetDataType()))
@@ -115,6 +117,8 @@ private:
         const TrimoraDataType resultType = newType != 0 ? newType : m_state.GetDataType();
         if (const HRESULT checked = CheckSlimmingResult(tempFile, resultType, cancel); FAILED(checked))
             return End(StatusFailed, checked, checked);
+        if (WouldReplaceOrRemoveLink())  // the result's type gave it another name
+            return End(StatusExcluded, TRIMORA_S_EXCLUDED, TRIMORA_S_EXCLUDED);
         if (RuleTouchesOriginal() && !SourceIsAsRead())
             return End(StatusFailed, TRIMORA_E_ORIGINAL_CHANGED, TRIMORA_E_ORIGINAL_CHANGED);
         if (const HRESULT placed = Place(tempFile, true); FAILED(placed))
@@ -152,6 +156,16 @@ private:
     {
         plat::FileIdentity now;
         return plat::IdentityOf(m_source, now) == plat::FsError::Ok && now == m_read;
+    }
+
+    // A source that is a symbolic link (as a folder lists them) is left alone rather than
+    // replaced by a regular file or removed in favour of its result: the link stays a link.
+    bool WouldReplaceOrRemoveLink() const
+    {
+        plat::FileInfo info;
+        if (plat::Stat(m_source, info, false) != plat::FsError::Ok || info.kind != plat::FileKind::Link)
+            return false;
+        return IsOutputTheSource() || RuleTouchesOriginal();
     }
 
     // Whether applying the original's rule would rename, move, delete or recycle the source.

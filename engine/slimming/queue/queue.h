@@ -151,6 +151,15 @@ private:
     ComPtr<ITrimoraItem> TakeNextReady(bool* searched, QueueProgress& progress, WorkerState& ws);
     std::shared_ptr<WorkerState> CurrentWorker();
 
+    // Where the search for the next ready item goes on: every item before `from` was seen not
+    // ready while the list stood as `listChanges` says (any change of the list starts it over).
+    struct ReadySearch {
+        size_t from = 0;
+        uint64_t listChanges = 0;
+    };
+    // The first ready item at or after the search's place, with a reference; false when none.
+    bool TakeNextReadyAfter(ReadySearch& search, ComPtr<ITrimoraItem>& out);
+
     // Items of another queue, each with a reference, read under that queue's lock.
     static std::vector<ComPtr<ITrimoraItem>> SnapshotOf(ITrimoraQueue* queue);
     int32_t CountWithStatus(DWORD statusMask);  // under the lock
@@ -168,6 +177,7 @@ private:
 
     std::recursive_mutex m_lock;  // the list, the current item, the settings and m_worker
     ComPtr<ITrimoraItem> m_current;
+    uint64_t m_listChanges = 0;  // counts every change of the list
     std::shared_ptr<WorkerState> m_worker;  // set from Start's creation until the worker leaves
 
     std::atomic<bool> m_running{false};

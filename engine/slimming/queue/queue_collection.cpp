@@ -59,6 +59,7 @@ int32_t CTrimoraQueue::Insert(ITrimoraItem* item, int32_t index, DWORD flags, in
         if (item->GetStatus() == StatusNew)
             item->SetStatus(StatusReady);
         position.current = Collection::Insert(item, index, flags, outIndex);
+        ++m_listChanges;
         position.total = static_cast<int32_t>(m_items.size());
         // Idle is reset together with wake, so that WaitIdle never reports idle while a
         // ready item waits for the worker to wake up.
@@ -80,6 +81,7 @@ void CTrimoraQueue::Clear()
     {
         std::lock_guard lock(m_lock);
         items.swap(m_items);
+        ++m_listChanges;
     }
     // Released after the lock, so that no item's destructor runs under it.
     for (ITrimoraItem* item : items)
@@ -94,6 +96,7 @@ int32_t CTrimoraQueue::Remove(ITrimoraItem* item, DWORD flags)
     {
         std::lock_guard lock(m_lock);
         removed = Collection::Remove(item, flags);
+        ++m_listChanges;
     }
     Notify(EventItemRemoved, S_OK, item, nullptr, nullptr);
     return removed;
@@ -107,6 +110,7 @@ bool CTrimoraQueue::RemoveAt(int32_t index)
         std::lock_guard lock(m_lock);
         taken = Collection::GetItem(index);
         removed = Collection::RemoveAt(index);
+        ++m_listChanges;
     }
     Notify(EventItemRemoved, removed ? S_OK : E_FAIL, removed ? taken.Get() : nullptr, nullptr, nullptr);
     return removed;
@@ -211,6 +215,23 @@ HRESULT CTrimoraQueue::FindByStatus(ITrimoraItem** out, DWORD statusMask)
         }
     }
     return S_FALSE;
+}
+
+bool CTrimoraQueue::TakeNextReadyAfter(ReadySearch& search, ComPtr<ITrimoraItem>& out)
+{
+    std::lock_guard lock(m_lock);
+    if (search.listChanges != m_listChanges)
+        search = ReadySearch{0, m_listChanges};
+    for (size_t i = search.from; i < m_items.size(); ++i) {
+        ITrimoraItem* item = m_items[i];
+        if (item && (item->GetStatus() & StatusReady)) {
+            search.from = i;  // still ready after its run, it is taken again
+            out = item;
+            return true;
+        }
+    }
+    search.from = m_items.size();
+    return false;
 }
 
 HRESULT CTrimoraQueue::SelectByStatus(DWORD statusMask, ITrimoraQueue** out, int32_t* count)

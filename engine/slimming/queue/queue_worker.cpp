@@ -4,6 +4,7 @@
 #include "engine/slimming/queue/queue_hooks_internal.h"
 #include "engine/slimming/queue/queue_wait.h"
 #include "engine/slimming/queue/queue.h"
+#include "platform/allocator_bounds.h"
 
 namespace {
 
@@ -157,6 +158,8 @@ void CTrimoraQueue::RunWorker(const std::shared_ptr<WorkerState>& ws)
                 std::lock_guard lock(m_lock);
                 finished = std::move(m_current);
             }
+            // What the item's work freed goes back to the system, so that a long run stays flat.
+            plat::ReturnFreeMemory();
         } else if (searched) {
             progress = QueueProgress{};
             Notify(EventQueueIdle, S_OK, nullptr, nullptr, nullptr);
@@ -252,10 +255,17 @@ HRESULT CTrimoraQueue::ProcessReady(QueueProgress* progress)
         local.total = CountWithStatus(StatusReady);
         progress = &local;
     }
+    // The search goes on from the last item taken, so a run of n items reads the list O(n)
+    // times, not O(n²). An item that a status setter (not the list) makes ready again behind that
+    // place is found by the one search from the start that ends the run.
+    ReadySearch search;
     while (!m_cancel) {
         ComPtr<ITrimoraItem> item;
-        if (FindByStatus(item.Put(), StatusReady) != S_OK)
-            break;
+        if (!TakeNextReadyAfter(search, item)) {
+            search = ReadySearch{};
+            if (!TakeNextReadyAfter(search, item))
+                break;
+        }
         if (item->ProcessFor(this, progress) != E_ABORT)
             ++progress->current;
     }

@@ -39,6 +39,7 @@ CPdfDocument::CPdfDocument() noexcept : m_entries(NewPdfXRefEntryCollection()) {
 CPdfDocument::~CPdfDocument()
 {
     // The reader goes first; the parts hold their own references on the windows they use.
+    m_readAhead.Clear();
     if (m_reader)
         m_reader->Close();
     m_reader.Reset();
@@ -281,18 +282,11 @@ bool CPdfDocument::MayHaveStreamData(int32_t index)
     const INT64 fileSize = m_reader->GetFileSize();
     if (offset + size > fileSize)
         return true;
-    const UINT length = static_cast<UINT>(size);
-    if (!m_reader->IsInWindow(offset, length) &&
-        FAILED(m_reader->LoadWindow(offset, static_cast<UINT>(std::min(kStreamKeywordWindow, fileSize - offset)),
-                                    kOriginStart)))
+    const std::string_view bytes =
+        m_readAhead.Bytes(*m_reader.Get(), offset, static_cast<UINT>(size), static_cast<UINT>(kStreamKeywordWindow));
+    if (bytes.empty())
         return true;
-    if (FAILED(m_reader->LoadWindow(offset, length, kOriginStart)))
-        return true;
-    const char* text = reinterpret_cast<const char*>(m_reader->GetWindowData());
-    const UINT got = m_reader->GetWindowLength();
-    if (!text || got < length)
-        return true;
-    return std::string_view(text, length).find("stream") != std::string_view::npos;
+    return bytes.find("stream") != std::string_view::npos;
 }
 
 HRESULT CPdfDocument::GetObject(int32_t number, IPdfObject** out, int32_t generation)

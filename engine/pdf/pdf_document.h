@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/foundation/unknown_impl.h"
+#include "engine/pdf/pdf_read_ahead.h"
 #include "engine/pdf/pdf_trailer.h"
 #include "trimora/attached_document.h"
 #include "trimora/pdf_document.h"
@@ -168,6 +169,7 @@ private:
     LoadRefusal m_loadRefusal;
 
     ComPtr<IAttachedDocument> m_reader;
+    PdfReadAhead m_readAhead;  // object headers and stream keywords, read in file order
     std::vector<ComPtr<IPdfXRef>> m_sections;
     std::unordered_set<INT64> m_sectionOffsets;  // every section read, to stop a /Prev loop
     std::unordered_set<IPdfXRef*> m_hybridStreams;  // streams named by a classic table's /XRefStm

@@ -113,6 +113,7 @@ void CPdfDocument::NoteRefusal(const char* step, int32_t number, INT64 offset) n
 
 HRESULT CPdfDocument::LoadImpl(const char16_t* path, bool writable)
 {
+    m_readAhead.Clear();
     m_reader = ComPtr<IAttachedDocument>::Adopt(NewObject<CAttachedDocument>());
     if (!m_reader)
         return E_OUTOFMEMORY;
@@ -421,17 +422,12 @@ HRESULT CPdfDocument::ValidateEntries()
             return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "object offset outside the file", number, position);
         const UINT length =
             static_cast<UINT>(std::min<INT64>({kHeaderCheckLength, fileSize - position, entry->GetSize()}));
-        // Entries come in file order: one read fills the window for the headers that follow.
-        if (!m_reader->IsInWindow(position, length) &&
-            FAILED(m_reader->LoadWindow(position, static_cast<UINT>(std::min<INT64>(kCheckWindow, fileSize - position)),
-                                        kOriginStart)))
+        // Entries come in file order: one read fills the copy for the headers that follow.
+        const std::string_view header = m_readAhead.Bytes(*m_reader.Get(), position, length, kCheckWindow);
+        if (header.empty())
             return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "object header (read)", number, position);
-        if (FAILED(m_reader->LoadWindow(position, length, kOriginStart)))
-            return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "object header (read)", number, position);
-        const char* text = reinterpret_cast<const char*>(m_reader->GetWindowData());
-        const UINT got = m_reader->GetWindowLength();
-        if (!text || got == 0)
-            return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "object header (read)", number, position);
+        const char* text = header.data();
+        const size_t got = header.size();
         // The piece still starts at the offset, so what stands before the header is kept.
         if (!PdfHasObjectHeaderAfterComments(text, text + got, number, entry->GetGeneration()))
             return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "object header", number, position);

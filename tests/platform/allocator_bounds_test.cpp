@@ -27,6 +27,9 @@ long long ResidentBytes()
 // them back on its own: the pages go back to the system once free memory is returned.
 TEST(AllocatorBounds, FreeMemoryBelowABlockInUseGoesBackToTheSystem)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator stands in for the C library's, which the trim acts on";
+#endif
     constexpr size_t kBlock = 32 * 1024;
     constexpr size_t kBlocks = 2048;
     std::vector<char*> blocks;

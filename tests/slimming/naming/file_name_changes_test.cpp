@@ -8,7 +8,7 @@
 
 #include "engine/slimming/naming/default_name_changes.h"
 #include "slimming/support/rule_fields.h"
-#include "support/naming_support.h"
+#include "slimming/support/naming_support.h"
 #include "trimora/collection_flags.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/slimming/settings/environment.h"
-#include "environment_fixture.h"
 #include "platform/registry.h"
 #include "platform/utf.h"
+#include "slimming/environment_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/slimming/settings/settings_file.h"
-#include "environment_fixture.h"
+#include "slimming/environment_fixture.h"
 #include "slimming/support/rule_fields.h"
 #include "support/xml_text.h"
 #include "trimora/queue.h"

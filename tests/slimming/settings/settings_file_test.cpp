@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/slimming/settings/settings_file.h"
-#include "environment_fixture.h"
+#include "slimming/environment_fixture.h"
 #include "trimora/queue.h"
 
 namespace {

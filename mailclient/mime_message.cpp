@@ -11,9 +11,10 @@
 #include <new>
 
 #include "platform/app_data.h"
-#include "platform/home_folder.h"
 #include "platform/fs.h"
 #include "platform/fs_bytes.h"
+#include "platform/home_folder.h"
+#include "platform/quoted_text.h"
 #include "platform/temp_entry.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
@@ -177,18 +178,6 @@ std::string AddressListText(std::string_view utf8)
     return out;
 }
 
-std::string QuotedString(std::string_view ascii)
-{
-    std::string out = "\"";
-    for (const char c : ascii) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
-
 // A name that may stand in a quoted parameter as it is.
 bool IsPlainName(std::string_view utf8)
 {
@@ -323,11 +312,11 @@ std::string AttachmentHeaders(const MimeAttachment& attachment)
     std::string headers = "Content-Type: " + std::string(ContentTypeOf(attachment.fileName)) + ";\r\n name=";
     // Encoded words in a quoted string: readers decode them there (mutt, Python's email), while
     // outside quotes "=?" makes the parameter invalid, and several words are cut at the first.
-    headers += IsPlainName(display) ? QuotedString(display) : "\"" + EncodedWords(display) + "\"";
+    headers += IsPlainName(display) ? BackslashQuoted(display) : "\"" + EncodedWords(display) + "\"";
     headers += "\r\nContent-Disposition: attachment;\r\n ";
     // RFC 2231 alone: a second, plain filename beside it is the one some readers take, and no
     // plain stand-in keeps a name that is not ASCII.
-    headers += IsPlainName(file) ? "filename=" + QuotedString(file) : ExtendedParameter("filename", file);
+    headers += IsPlainName(file) ? "filename=" + BackslashQuoted(file) : ExtendedParameter("filename", file);
     headers += "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     return headers;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/case_fold.h"
 #include "platform/digit_value.h"
+#include "platform/quoted_text.h"
 #include "platform/utf.h"
 
 namespace plat {
@@ -91,18 +92,6 @@ bool ReadQuoted(std::string_view& text, std::string& out)
         out += c;
     }
     return false;
-}
-
-std::string Quoted(std::string_view text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    out += '"';
-    return out;
 }
 
 // "01,ab,ff": bytes of one or two hex digits each, blanks allowed around them.
@@ -210,7 +199,7 @@ bool ReadValueLine(std::string_view line, std::string& name, DWORD& type, std::v
 std::string DataText(DWORD type, std::span<const uint8_t> data)
 {
     switch (type) {
-    case REG_SZ: return Quoted(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    case REG_SZ: return BackslashQuoted(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     case REG_DWORD: {
         uint32_t number = 0;
         for (size_t i = 0; i < 4; ++i)
@@ -228,7 +217,7 @@ std::string DataText(DWORD type, std::span<const uint8_t> data)
 
 std::string ValueLine(std::string_view name, DWORD type, std::span<const uint8_t> data)
 {
-    return (name.empty() ? std::string("@") : Quoted(name)) + "=" + DataText(type, data);
+    return (name.empty() ? std::string("@") : BackslashQuoted(name)) + "=" + DataText(type, data);
 }
 
 // Stored little-endian in the file whatever the host; values travel in host order.

@@ -10,10 +10,12 @@
 
 #include "engine/foundation/memory_data.h"
 #include "engine/pdf/pdf_filters.h"
+#include "pdf/support/deflate_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using pdftest::Deflate;
 
 Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -45,23 +47,6 @@ Bytes Compress(const Bytes& plain)
     Bytes out(size);
     EXPECT_EQ(compress2(out.data(), &size, plain.data(), plain.size(), Z_BEST_COMPRESSION), Z_OK);
     out.resize(size);
-    return out;
-}
-
-// Deflate with given window bits (31: gzip, -15: raw) and a last flush of Z_FINISH or
-// Z_SYNC_FLUSH (the stream then has no final block and no checksum).
-Bytes Deflate(const Bytes& plain, int windowBits, int lastFlush)
-{
-    z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    Bytes out(deflateBound(&zs, plain.size()) + 64);
-    zs.next_in = const_cast<BYTE*>(plain.data());
-    zs.avail_in = static_cast<uInt>(plain.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_GE(deflate(&zs, lastFlush), Z_OK);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
     return out;
 }
 

@@ -9,10 +9,12 @@
 
 #include "engine/pdf/pdf_flate.h"
 #include "engine/pdf/pdf_flate_rows.h"
+#include "pdf/support/deflate_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using pdftest::Deflate;
 
 constexpr img::Size kSize{37, 23};
 constexpr size_t kRowBytes = 37 * 3;
@@ -25,22 +27,6 @@ Bytes RandomBytes(size_t size, unsigned seed)
     for (BYTE& b : bytes)
         b = static_cast<BYTE>(generator() % 7 * 31);  // some repetition, so that it deflates
     return bytes;
-}
-
-// windowBits 15: zlib, 31: gzip, -15: raw; lastFlush Z_SYNC_FLUSH leaves the stream unended.
-Bytes Deflate(const Bytes& plain, int windowBits, int lastFlush = Z_FINISH)
-{
-    z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    Bytes out(deflateBound(&zs, plain.size()) + 64);
-    zs.next_in = const_cast<BYTE*>(plain.data());
-    zs.avail_in = static_cast<uInt>(plain.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_GE(deflate(&zs, lastFlush), Z_OK);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
 }
 
 // The whole decode's rows as BGR; false when it fails or holds fewer bytes than the rows.

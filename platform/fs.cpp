@@ -459,6 +459,12 @@ try {
     return FsError::Other;
 }
 
+bool EntryExists(std::u16string_view path)
+{
+    FileInfo info;
+    return !path.empty() && Stat(path, info, false) == FsError::Ok;
+}
+
 FsError IdentityOf(std::u16string_view path, FileIdentity& identity)
 try {
     identity = FileIdentity{};

@@ -46,6 +46,9 @@ FsError PathToFs(std::u16string_view path, std::string& out);
 // followLinks false describes a link itself (kind Link).
 FsError Stat(std::u16string_view path, FileInfo& info, bool followLinks);
 
+// Something stands at path: a file, a folder, or a link (dangling or not, not followed).
+bool EntryExists(std::u16string_view path);
+
 // The identity of the file path names now (links followed).
 FsError IdentityOf(std::u16string_view path, FileIdentity& identity);
 

@@ -6,16 +6,6 @@
 #include "engine/foundation/path_helpers.h"
 #include "engine/slimming/archives/zip/zip_check.h"
 
-namespace {
-
-bool Exists(const std::u16string& path)
-{
-    plat::FileInfo info;
-    return !path.empty() && plat::Stat(path, info, false) == plat::FsError::Ok;
-}
-
-}  // namespace
-
 ContainerOutput::ContainerOutput(std::u16string source, std::u16string output, ITrimoraParam* param,
                                  ITrimoraFileNameChange* originalRule, ITrimoraFileNameChange* outputRule,
                                  const plat::FileIdentity& read)
@@ -36,7 +26,7 @@ bool ContainerOutput::MayReplaceOther() const { return m_outputRule->HasChange()
 
 bool ContainerOutput::RefusesOverwrite() const
 {
-    return Exists(m_output) && !IsOutputTheSource() && !MayReplaceOther();
+    return plat::EntryExists(m_output) && !IsOutputTheSource() && !MayReplaceOther();
 }
 
 ContainerOutput::Outcome ContainerOutput::PlacePacked(plat::TempFile& packed, INT64 originalSize, HRESULT success,

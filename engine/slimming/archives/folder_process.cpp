@@ -16,8 +16,7 @@
 #include "engine/foundation/path_helpers.h"
 #include "engine/slimming/archives/archive_nesting.h"
 #include "engine/slimming/archives/archive_work.h"
-#include "engine/slimming/archives/container_output.h"
-#include "engine/slimming/archives/container_refusal.h"
+#include "engine/slimming/archives/container_run.h"
 #include "engine/slimming/archives/folder_item.h"
 #include "engine/slimming/archives/zip/zip_entry_look.h"
 #include "engine/slimming/items/guarded_run.h"
@@ -29,12 +28,6 @@
 #include "trimora/util.h"
 
 namespace {
-
-bool Exists(const std::u16string& path)
-{
-    plat::FileInfo info;
-    return !path.empty() && plat::Stat(path, info, false) == plat::FsError::Ok;
-}
 
 bool IsExistingNonFolder(const std::u16string& path)
 {
@@ -65,77 +58,36 @@ std::u16string ContainingFolder(const std::u16string& path)
     return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
 }
 
-class FolderRun {
+class FolderRun final : public ContainerRun {
 public:
     FolderRun(CTrimoraFolder& folder, ITrimoraQueue* queue, QueueProgress* progress, bool viaQueue)
-        : m_folder(folder),
-          m_state(folder.State()),
-          m_queue(queue),
-          m_progress(progress),
-          m_flag(viaQueue ? EventFlagQueueRun : 0),
-          m_source(m_state.GetOriginalFileName()),
-          m_inner(static_cast<CTrimoraQueue*>(folder.GetInnerQueue()))
+        : ContainerRun(folder.State(), static_cast<ITrimoraFolder*>(&folder), folder.GetInnerQueue(), queue, progress,
+                       EventsOf(viaQueue), "Archive", IsFolderDataType(folder.State().GetDataType())),
+          m_folder(folder),
+          m_isPlainFolder(m_sourceIsFolder)
     {}
 
-    HRESULT Execute()
-    {
-        // A cancel left from an earlier run must not stop this one; one from now on shows in
-        // the status as well, so none is lost before the children run.
-        m_inner->SetCancel(false);
-        m_state.BeginProcessing();
-        m_isPlainFolder = IsFolderDataType(m_state.GetDataType());
-        if (!m_isPlainFolder) {
-            m_state.SetOriginalFileSize(GetFileSize64(m_source.c_str()));
-            plat::IdentityOf(m_source, m_read);
-        }
-        m_folder.ResolveSettings(false);
-        m_state.UpdateFileNames(false, false);
-        m_settings = m_folder.GetSettings();
-        m_param = m_state.GetParam();
-        m_pair = m_state.GetFileNameChanges();
-        m_originalRule = m_pair ? m_pair->GetOriginalNameChange() : nullptr;
-        m_outputRule = m_pair ? m_pair->GetOutputNameChange() : nullptr;
-        if (!m_settings.trimoraParams || !m_originalRule || !m_outputRule)
-            return Refuse(StatusFailed, E_FAIL);
-        m_output = m_state.GetOutputFileName();
-        m_placing.emplace(m_source, m_output, m_param.Get(), m_originalRule, m_outputRule, m_read);
-        m_kind = m_param ? m_param->GetNewDataType(m_state.GetDataType()) : DataTypeUnsupported;
-        if (m_outputRule->HasChange() && !m_outputRule->IsOverwrite() && Exists(m_output) &&
-            !m_placing->IsOutputTheSource())
-            return Refuse(StatusFailed, TRIMORA_E_NO_OVERWRITE);
-        if (const HRESULT refused = RefuseKind(); refused != S_OK)
-            return refused;
-
-        m_queue->Notify(EventFolderBegin | m_flag, S_OK, Self(), m_progress, nullptr);
-        HRESULT result = Work();
-        if (m_status != StatusFailed)
-            DecideRule();
-        m_work.Remove();
-        if (m_status == StatusFailed)
-            return End(result, result);
-        m_state.Finish(m_status, result);
-        if (m_status == StatusDone || (m_status == StatusAlreadySlimmed && m_originalRule->IsAlwaysChange()))
-            result = ApplyOriginalRule();
-        return Announce(result);
-    }
-
-    // After an exception: the item fails and its end is still announced.
-    HRESULT Abandon(HRESULT hr) noexcept
-    {
-        m_work.Remove();
-        m_state.Finish(StatusFailed, hr);
-        m_queue->Notify(EventFolderDone | m_flag, hr, Self(), m_progress, nullptr);
-        return hr;
-    }
-
 private:
-    ITrimoraItem* Self() { return static_cast<ITrimoraFolder*>(&m_folder); }
+    static Events EventsOf(bool viaQueue)
+    {
+        const DWORD flag = viaQueue ? EventFlagQueueRun : 0;
+        return {EventFolderBegin | flag, EventFolderDone | flag};
+    }
+
+    HRESULT TakeSettings() override
+    {
+        m_settings = m_folder.GetSettings();
+        if (!m_settings.trimoraParams || !HasRules())
+            return Refuse(StatusFailed, E_FAIL);
+        m_kind = m_param ? m_param->GetNewDataType(m_state.GetDataType()) : DataTypeUnsupported;
+        return S_OK;
+    }
 
     // Outputs this run cannot make are refused before anything is touched: a plain folder is
     // never packed into an archive (its files would first be slimmed in place under the archive
     // rules), an archive without a container output would be unpacked and slimmed for nothing,
     // and an archive cannot become a folder where a file stands.
-    HRESULT RefuseKind()
+    HRESULT RefuseBeforeWork() override
     {
         if (m_isPlainFolder)
             return IsContainerDataType(m_kind) && m_kind != DataTypeFolder ? Refuse(StatusFailed, E_FAIL) : S_OK;
@@ -146,24 +98,8 @@ private:
         return S_OK;
     }
 
-    bool Cancelled() const { return m_state.GetStatus() == StatusStopping || m_queue->IsCancelled(); }
-
-    HRESULT Fail(HRESULT hr)
-    {
-        m_status = StatusFailed;
-        return hr;
-    }
-
-    // An archive that is not read: one trace line, and the reason for the end event.
-    HRESULT RefuseAt(std::string_view step, HRESULT code, const std::string& reason)
-    {
-        TraceContainerRefusal("Archive", m_source, step, code, reason);
-        m_reason = plat::FromFsBytes(reason);
-        return Fail(code);
-    }
-
     // Steps up to the output; sets m_status unless it fails.
-    HRESULT Work()
+    HRESULT Work() override
     {
         std::u16string root = m_source;
         if (!m_isPlainFolder) {
@@ -307,17 +243,9 @@ private:
     HRESULT PackAndPlace(HRESULT listed)
     {
         plat::TempFile packed;
-        if (const HRESULT hr =
-                PackUserArchive(m_root, m_layout, Replacements(), m_output, m_queue->GetCancelFlagAddress(), packed);
-            FAILED(hr))
-            return Fail(hr);
-        if (Cancelled())
-            return Fail(E_ABORT);
-        INT64 packedSize = -1;
-        const ContainerOutput::Outcome outcome =
-            m_placing->PlacePacked(packed, m_state.GetOriginalFileSize(), listed, packedSize);
-        m_state.SetOutputFileSize(packedSize);
-        return Conclude(outcome);
+        const HRESULT packing =
+            PackUserArchive(m_root, m_layout, Replacements(), m_output, m_queue->GetCancelFlagAddress(), packed);
+        return PlacePacked(packing, packed, listed);
     }
 
     // The outputs the children made in place of or beside their files in the work folder.
@@ -329,14 +257,6 @@ private:
                 replaced.push_back({child->GetOriginalFileName(), child->GetOutputFileName()});
         });
         return replaced;
-    }
-
-    HRESULT NotReduced(HRESULT result) { return Conclude(m_placing->NotReduced(result)); }
-
-    HRESULT Conclude(const ContainerOutput::Outcome& outcome)
-    {
-        m_status = outcome.status;
-        return outcome.result;
     }
 
     int32_t OriginalDisposition() const
@@ -373,70 +293,24 @@ private:
         if (status != StatusDone && !copied)
             return false;
         const std::u16string output = child->GetOutputFileName();
-        return Exists(output) && !IsInside(m_isPlainFolder ? m_source : m_root, output);
+        return plat::EntryExists(output) && !IsInside(m_isPlainFolder ? m_source : m_root, output);
     }
 
-    // Whether the original's rule may run, decided while the listing root is still there.
-    void DecideRule()
+    // Deleting or recycling needs an output of every file; decided while the listing root is
+    // still there.
+    bool MayApplyOriginalRule() override
     {
         const int32_t disposition = OriginalDisposition();
         const bool destroys = disposition == NameDispositionDelete || disposition == NameDispositionRecycle;
-        m_ruleAllowed = !destroys || EveryFileHasOutput();
-    }
-
-    // The original's rule, once the output exists.
-    HRESULT ApplyOriginalRule()
-    {
-        if (!m_placing->IsOutputTheSource() && !m_ruleAllowed)
-            return S_FALSE;
-        return m_placing->ApplyOriginalRule(m_pair.Get(), m_isPlainFolder);
-    }
-
-    // Refusals before the work: both item events plain and without progress.
-    HRESULT Refuse(DWORD status, HRESULT code)
-    {
-        m_state.Finish(status, code);
-        m_queue->Notify(EventItemStatus, code, Self(), nullptr, nullptr);
-        m_queue->Notify(EventItemDone, code, Self(), nullptr, nullptr);
-        return code;
-    }
-
-    HRESULT End(HRESULT result, HRESULT returned)
-    {
-        m_state.Finish(StatusFailed, result);
-        return Announce(returned);
-    }
-
-    HRESULT Announce(HRESULT returned)
-    {
-        m_queue->Notify(EventFolderDone | m_flag, returned, Self(), m_progress,
-                        m_reason.empty() ? nullptr : m_reason.c_str());
-        return returned;
+        return !destroys || EveryFileHasOutput();
     }
 
     CTrimoraFolder& m_folder;
-    ItemState& m_state;
-    ITrimoraQueue* m_queue;
-    QueueProgress* m_progress;
-    DWORD m_flag;
-    std::u16string m_source;
-    CTrimoraQueue* m_inner;
-    bool m_isPlainFolder = false;
+    const bool m_isPlainFolder;
     FolderSettings m_settings;
-    ComPtr<ITrimoraParam> m_param;
-    ComPtr<ITrimoraFileNameChanges> m_pair;
-    ITrimoraFileNameChange* m_originalRule = nullptr;  // held by m_pair
-    ITrimoraFileNameChange* m_outputRule = nullptr;
-    std::u16string m_output;
     TrimoraDataType m_kind = DataTypeUnsupported;
-    plat::FileIdentity m_read;  // the archive when it was measured
-    std::optional<ContainerOutput> m_placing;
-    plat::TempFolder m_work;  // the unpacked archive, removed before the rule is applied
     ZipLayout m_layout;  // what the repack keeps of the archive
     std::u16string m_root;  // what was listed: the folder itself or the work folder
-    DWORD m_status = StatusFailed;
-    bool m_ruleAllowed = true;
-    std::u16string m_reason;  // the end event's text: why the archive was refused, when it says more than its code
 };
 
 }  // namespace

@@ -22,12 +22,6 @@
 
 namespace {
 
-bool Exists(const std::u16string& path)
-{
-    plat::FileInfo info;
-    return !path.empty() && plat::Stat(path, info, false) == plat::FsError::Ok;
-}
-
 class PlainFileRun {
 public:
     PlainFileRun(ITrimoraItem* self, ItemState& state, ITrimoraQueue* queue, QueueProgress* progress, bool viaQueue)
@@ -228,7 +222,7 @@ private:
     // Another file of the enclosing folder's run is never replaced, whatever the rule says.
     bool RefusesOverwrite(const std::u16string& output) const
     {
-        return Exists(output) && !plat::IsSameFile(m_source, output) &&
+        return plat::EntryExists(output) && !plat::IsSameFile(m_source, output) &&
                (!MayReplaceOther() || IsOtherRunSource(output, m_source));
     }
 

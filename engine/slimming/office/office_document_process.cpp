@@ -11,7 +11,7 @@
 
 #include "engine/foundation/file_helpers.h"
 #include "engine/slimming/archives/archive_work.h"
-#include "engine/slimming/archives/container_output.h"
+#include "engine/slimming/archives/container_run.h"
 #include "engine/slimming/items/guarded_run.h"
 #include "engine/slimming/items/run_sources.h"
 #include "engine/slimming/office/compound_file.h"
@@ -37,12 +37,6 @@ constexpr int kDisplayDpi = 96;
 
 // The extensions a re-encoded picture can take.
 constexpr const char* kImageExtensions[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".gif", ".emf"};
-
-bool Exists(const std::u16string& path)
-{
-    plat::FileInfo info;
-    return !path.empty() && plat::Stat(path, info, false) == plat::FsError::Ok;
-}
 
 // The record an image is slimmed with: the list's, with its target size when it was measured
 // (an image or document record; a plain record has no size fields and stays as it is).
@@ -85,78 +79,29 @@ bool IsSigned(const PackageRelationships& relationships)
     return package && package->NamesSignatureOrigin();
 }
 
-class OfficeRun {
+class OfficeRun final : public ContainerRun {
 public:
     OfficeRun(CTrimoraOfficeDocument& document, ITrimoraQueue* queue, QueueProgress* progress)
-        : m_document(document),
-          m_state(document.State()),
-          m_queue(queue),
-          m_progress(progress),
-          m_source(m_state.GetOriginalFileName()),
-          m_inner(static_cast<CTrimoraQueue*>(document.GetInnerQueue()))
+        : ContainerRun(document.State(), static_cast<ITrimoraOfficeDocument*>(&document), document.GetInnerQueue(),
+                       queue, progress, {EventItemStatus, EventItemDone}, "Office package", false),
+          m_document(document)
     {}
 
-    HRESULT Execute()
-    {
-        m_inner->SetCancel(false);
-        m_state.BeginProcessing();
-        m_state.SetOriginalFileSize(GetFileSize64(m_source.c_str()));
-        plat::IdentityOf(m_source, m_read);
-        m_document.ResolveSettings(false);
-        m_state.UpdateFileNames(false, false);
-        m_param = m_state.GetParam();
-        m_pair = m_state.GetFileNameChanges();
-        m_list = m_document.GetDocumentTrimoraParams();
-        ITrimoraFileNameChange* originalRule = m_pair ? m_pair->GetOriginalNameChange() : nullptr;
-        ITrimoraFileNameChange* outputRule = m_pair ? m_pair->GetOutputNameChange() : nullptr;
-        if (!m_param || !m_list || !originalRule || !outputRule)
-            return Refuse(StatusExcluded, TRIMORA_S_EXCLUDED);
-        m_originalRule = originalRule;
-        m_output = m_state.GetOutputFileName();
-        m_placing.emplace(m_source, m_output, m_param.Get(), originalRule, outputRule, m_read);
-        if (outputRule->HasChange() && !outputRule->IsOverwrite() && Exists(m_output) &&
-            !m_placing->IsOutputTheSource())
-            return Refuse(StatusFailed, TRIMORA_E_NO_OVERWRITE);
-
-        m_queue->Notify(EventItemStatus, S_OK, Self(), m_progress, nullptr);
-        HRESULT result = Work();
-        m_work.Remove();
-        if (m_status == StatusFailed || m_status == StatusExcluded)
-            return End(m_status, result, result);
-        m_state.Finish(m_status, result);
-        if (m_status == StatusDone || (m_status == StatusAlreadySlimmed && m_originalRule->IsAlwaysChange()))
-            result = m_placing->ApplyOriginalRule(m_pair.Get(), false);
-        return Announce(result);
-    }
-
-    HRESULT Abandon(HRESULT hr) noexcept
-    {
-        m_work.Remove();
-        m_state.Finish(StatusFailed, hr);
-        m_queue->Notify(EventItemDone, hr, Self(), m_progress, nullptr);
-        return hr;
-    }
-
 private:
-    ITrimoraItem* Self() { return static_cast<ITrimoraOfficeDocument*>(&m_document); }
-
-    bool Cancelled() const { return m_state.GetStatus() == StatusStopping || m_queue->IsCancelled(); }
-
-    HRESULT Fail(HRESULT hr)
+    HRESULT TakeSettings() override
     {
-        m_status = StatusFailed;
-        return hr;
+        m_list = m_document.GetDocumentTrimoraParams();
+        if (!m_param || !m_list || !HasRules())
+            return Refuse(StatusExcluded, TRIMORA_S_EXCLUDED);
+        return S_OK;
     }
 
-    // A package that is not read: one trace line, and the reason for the item's end event.
     HRESULT RefuseAt(std::string_view step, const PackageRefusal& refusal)
     {
-        TracePackageRefusal(m_source, step, refusal);
-        m_reason = plat::FromFsBytes(refusal.reason);
-        return Fail(refusal.code);
+        return ContainerRun::RefuseAt(step, refusal.code, refusal.reason);
     }
 
-    HRESULT Work()
+    HRESULT Work() override
     {
         OfficeApp app;
         if (!OfficeAppOf(m_state.GetDataType(), app))
@@ -218,7 +163,7 @@ private:
         if (FAILED(relinked))
             return Fail(relinked);
         if (relinked == S_FALSE)
-            return Conclude(m_placing->NotReduced(TRIMORA_S_NOT_PROCESSED));
+            return NotReduced(TRIMORA_S_NOT_PROCESSED);
         if (FAILED(m_relationships.SaveModified(m_files)) || FAILED(m_contentTypes.SaveIfModified(m_files)))
             return Fail(TRIMORA_E_FILE_WRITE);
         RemoveUnnamedOldImages();
@@ -328,66 +273,16 @@ private:
     HRESULT PackAndPlace()
     {
         plat::TempFile packed;
-        if (const HRESULT hr = PackOfficeIntoTemporary(m_files, m_output, m_queue->GetCancelFlagAddress(), packed);
-            FAILED(hr))
-            return Fail(hr);
-        if (Cancelled())
-            return Fail(E_ABORT);
-        INT64 packedSize = -1;
-        const ContainerOutput::Outcome outcome =
-            m_placing->PlacePacked(packed, m_state.GetOriginalFileSize(), S_OK, packedSize);
-        m_state.SetOutputFileSize(packedSize);
-        return Conclude(outcome);
-    }
-
-    HRESULT Conclude(const ContainerOutput::Outcome& outcome)
-    {
-        m_status = outcome.status;
-        return outcome.result;
-    }
-
-    // Refusals before the work: both events without progress.
-    HRESULT Refuse(DWORD status, HRESULT code)
-    {
-        m_state.Finish(status, code);
-        m_queue->Notify(EventItemStatus, code, Self(), nullptr, nullptr);
-        m_queue->Notify(EventItemDone, m_state.GetResultCode(), Self(), nullptr, nullptr);
-        return code;
-    }
-
-    HRESULT End(DWORD status, HRESULT result, HRESULT returned)
-    {
-        m_state.Finish(status, result);
-        return Announce(returned);
-    }
-
-    // A refused package's end event carries the reason.
-    HRESULT Announce(HRESULT returned)
-    {
-        m_queue->Notify(EventItemDone, returned, Self(), m_progress, m_reason.empty() ? nullptr : m_reason.c_str());
-        return returned;
+        const HRESULT packing = PackOfficeIntoTemporary(m_files, m_output, m_queue->GetCancelFlagAddress(), packed);
+        return PlacePacked(packing, packed, S_OK);
     }
 
     CTrimoraOfficeDocument& m_document;
-    ItemState& m_state;
-    ITrimoraQueue* m_queue;
-    QueueProgress* m_progress;
-    std::u16string m_source;
-    CTrimoraQueue* m_inner;
-    ComPtr<ITrimoraParam> m_param;
-    ComPtr<ITrimoraFileNameChanges> m_pair;
     ComPtr<ITrimoraParams> m_list;
-    ITrimoraFileNameChange* m_originalRule = nullptr;  // held by m_pair
-    std::u16string m_output;
-    plat::FileIdentity m_read;
-    std::optional<ContainerOutput> m_placing;
-    plat::TempFolder m_work;
     PackageFiles m_files;
     PackageRelationships m_relationships;
     PackageContentTypes m_contentTypes;
     std::vector<std::string> m_renamed;
-    std::u16string m_reason;  // why the package was refused
-    DWORD m_status = StatusFailed;
 };
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "engine/slimming/office/package_refusal.h"
 
-#include "engine/slimming/archives/container_refusal.h"
-
 HRESULT RefusePackage(PackageRefusal* why, HRESULT code, std::string reason)
 {
     if (why) {
@@ -20,9 +18,4 @@ HRESULT RefuseXmlPart(PackageRefusal* why, HRESULT loaded, const std::string& pa
             why, code,
             "part " + part + " is larger than " + std::to_string(maxBytes >> 20) + " MiB, more than such a part needs");
     return RefusePackage(why, code, "part " + part + " " + XmlRefusalText(refusal));
-}
-
-void TracePackageRefusal(std::u16string_view package, std::string_view step, const PackageRefusal& refusal) noexcept
-{
-    TraceContainerRefusal("Office package", package, step, refusal.code, refusal.reason);
 }

@@ -19,7 +19,3 @@ HRESULT RefusePackage(PackageRefusal* why, HRESULT code, std::string reason);
 // given, is the size it was held to.
 HRESULT RefuseXmlPart(PackageRefusal* why, HRESULT loaded, const std::string& part, XmlRefusal refusal,
                       size_t maxBytes = 0);
-
-// The trace line: "Office package refused at STEP: REASON (0x...): PATH", the reason naming the
-// part.
-void TracePackageRefusal(std::u16string_view package, std::string_view step, const PackageRefusal& refusal) noexcept;

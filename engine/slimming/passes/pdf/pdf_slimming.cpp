@@ -188,12 +188,6 @@ private:
     size_t m_replaced = 0;
 };
 
-bool PathExists(const char16_t* path)
-{
-    plat::FileInfo info;
-    return plat::Stat(path, info, false) == plat::FsError::Ok;
-}
-
 HRESULT SlimOpenDocument(CPdfDocument* document, const char16_t* destination, const TrimoraParam* record,
                          const CancelFlag* cancel)
 {
@@ -214,7 +208,7 @@ HRESULT SlimOpenDocument(CPdfDocument* document, const char16_t* destination, co
     // The document as it was would only be a copy of the file.
     if (pass.Replaced() == 0)
         return TRIMORA_S_NOT_PROCESSED;
-    const bool existed = PathExists(destination);
+    const bool existed = plat::EntryExists(destination);
     const HRESULT hr = document->SaveToFile(destination, 1);
     if (FAILED(hr) && !existed)
         plat::DeleteFile(destination);  // a partial file is no result

@@ -1,0 +1,122 @@
+#include "engine/slimming/archives/container_run.h"
+
+#include "engine/foundation/file_helpers.h"
+#include "engine/slimming/archives/container_refusal.h"
+#include "engine/slimming/queue/queue.h"
+#include "platform/utf.h"
+
+ContainerRun::ContainerRun(ItemState& state, ITrimoraItem* self, ITrimoraQueue* inner, ITrimoraQueue* queue,
+                           QueueProgress* progress, Events events, std::string_view kind, bool sourceIsFolder)
+    : m_state(state),
+      m_queue(queue),
+      m_progress(progress),
+      m_inner(static_cast<CTrimoraQueue*>(inner)),
+      m_source(state.GetOriginalFileName()),
+      m_sourceIsFolder(sourceIsFolder),
+      m_self(self),
+      m_events(events),
+      m_kind(kind)
+{}
+
+HRESULT ContainerRun::Execute()
+{
+    // A cancel left from an earlier run must not stop this one; one from now on shows in the
+    // status as well, so none is lost before the children run.
+    m_inner->SetCancel(false);
+    m_state.BeginProcessing();
+    if (!m_sourceIsFolder) {
+        m_state.SetOriginalFileSize(GetFileSize64(m_source.c_str()));
+        plat::IdentityOf(m_source, m_read);
+    }
+    m_self->ResolveSettings(false);
+    m_state.UpdateFileNames(false, false);
+    m_param = m_state.GetParam();
+    m_pair = m_state.GetFileNameChanges();
+    m_originalRule = m_pair ? m_pair->GetOriginalNameChange() : nullptr;
+    m_outputRule = m_pair ? m_pair->GetOutputNameChange() : nullptr;
+    if (const HRESULT refused = TakeSettings(); refused != S_OK)
+        return refused;
+    m_output = m_state.GetOutputFileName();
+    m_placing.emplace(m_source, m_output, m_param.Get(), m_originalRule, m_outputRule, m_read);
+    if (m_outputRule->HasChange() && !m_outputRule->IsOverwrite() && plat::EntryExists(m_output) &&
+        !m_placing->IsOutputTheSource())
+        return Refuse(StatusFailed, TRIMORA_E_NO_OVERWRITE);
+    if (const HRESULT refused = RefuseBeforeWork(); refused != S_OK)
+        return refused;
+
+    m_queue->Notify(m_events.begin, S_OK, m_self, m_progress, nullptr);
+    HRESULT result = Work();
+    if (m_status != StatusFailed)
+        m_ruleAllowed = MayApplyOriginalRule();
+    m_work.Remove();
+    m_state.Finish(m_status, result);
+    if (m_status == StatusDone || (m_status == StatusAlreadySlimmed && m_originalRule->IsAlwaysChange()))
+        result = ApplyOriginalRule();
+    return Announce(result);
+}
+
+HRESULT ContainerRun::Abandon(HRESULT hr) noexcept
+{
+    m_work.Remove();
+    m_state.Finish(StatusFailed, hr);
+    m_queue->Notify(m_events.done, hr, m_self, m_progress, nullptr);
+    return hr;
+}
+
+bool ContainerRun::Cancelled() const { return m_state.GetStatus() == StatusStopping || m_queue->IsCancelled(); }
+
+HRESULT ContainerRun::Fail(HRESULT hr)
+{
+    m_status = StatusFailed;
+    return hr;
+}
+
+HRESULT ContainerRun::RefuseAt(std::string_view step, HRESULT code, const std::string& reason)
+{
+    TraceContainerRefusal(m_kind, m_source, step, code, reason);
+    m_reason = plat::FromFsBytes(reason);
+    return Fail(code);
+}
+
+HRESULT ContainerRun::Refuse(DWORD status, HRESULT code)
+{
+    m_state.Finish(status, code);
+    m_queue->Notify(EventItemStatus, code, m_self, nullptr, nullptr);
+    m_queue->Notify(EventItemDone, code, m_self, nullptr, nullptr);
+    return code;
+}
+
+HRESULT ContainerRun::PlacePacked(HRESULT packing, plat::TempFile& packed, HRESULT placed)
+{
+    if (FAILED(packing))
+        return Fail(packing);
+    if (Cancelled())
+        return Fail(E_ABORT);
+    INT64 packedSize = -1;
+    const ContainerOutput::Outcome outcome =
+        m_placing->PlacePacked(packed, m_state.GetOriginalFileSize(), placed, packedSize);
+    m_state.SetOutputFileSize(packedSize);
+    return Conclude(outcome);
+}
+
+HRESULT ContainerRun::NotReduced(HRESULT result) { return Conclude(m_placing->NotReduced(result)); }
+
+HRESULT ContainerRun::Conclude(const ContainerOutput::Outcome& outcome)
+{
+    m_status = outcome.status;
+    return outcome.result;
+}
+
+// The original's rule, once the output exists.
+HRESULT ContainerRun::ApplyOriginalRule()
+{
+    if (!m_placing->IsOutputTheSource() && !m_ruleAllowed)
+        return S_FALSE;
+    return m_placing->ApplyOriginalRule(m_pair.Get(), m_sourceIsFolder);
+}
+
+HRESULT ContainerRun::Announce(HRESULT returned)
+{
+    m_queue->Notify(m_events.done, returned, m_self, m_progress, m_reason.empty() ? nullptr : m_reason.c_str());
+    return returned;
+}

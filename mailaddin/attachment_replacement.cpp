@@ -11,9 +11,9 @@ namespace trimora_mail {
 
 namespace {
 
-using plat::mail::AttachmentPtr;
-using plat::mail::AttachmentsPtr;
-using plat::mail::HostError;
+using mailclient::AttachmentPtr;
+using mailclient::AttachmentsPtr;
+using mailclient::HostError;
 
 // The texts are this add-in's own wording.
 constexpr std::u16string_view kStoppedBefore = u"添付ファイル「";
@@ -72,7 +72,7 @@ try {
 
 // One item's output in place of its attachment; false (displayName set when known) when the
 // mail refused a step or the output is missing.
-bool ReplaceOne(const plat::mail::MailItemPtr& mail, const QueuedAttachment& entry, std::u16string& displayName)
+bool ReplaceOne(const mailclient::MailItemPtr& mail, const QueuedAttachment& entry, std::u16string& displayName)
 {
     const AttachmentsPtr attachments = mail.Attachments();
     if (FindAttachmentIndex(attachments, entry.attachment) < 0)
@@ -119,7 +119,7 @@ int32_t FindAttachmentIndex(const AttachmentsPtr& attachments, const AttachmentP
     return -1;
 }
 
-ReplacementOutcome ReplaceDoneAttachments(const plat::mail::MailItemPtr& mail, ITrimoraQueue& queue,
+ReplacementOutcome ReplaceDoneAttachments(const mailclient::MailItemPtr& mail, ITrimoraQueue& queue,
                                           const QueuedAttachments& queued) noexcept
 {
     ReplacementOutcome outcome;

@@ -14,7 +14,7 @@ namespace trimora_mail {
 // Which attachment each queued item was saved from.
 struct QueuedAttachment {
     ComPtr<ITrimoraItem> item;
-    plat::mail::AttachmentPtr attachment;
+    mailclient::AttachmentPtr attachment;
     std::u16string savedPath;
 };
 
@@ -31,7 +31,7 @@ private:
 
 // The 1-based index of attachment in attachments, searched from the last index down to 1 by
 // the identity of the objects; -1 when it is not there. Raises HostError as the client does.
-int32_t FindAttachmentIndex(const plat::mail::AttachmentsPtr& attachments, const plat::mail::AttachmentPtr& attachment);
+int32_t FindAttachmentIndex(const mailclient::AttachmentsPtr& attachments, const mailclient::AttachmentPtr& attachment);
 
 // Puts the output of every done item of the queue, in the queue's order, in place of its
 // attachment: the new one is added at the old one's position under its display name (and a file
@@ -42,7 +42,7 @@ struct ReplacementOutcome {
     bool stopped = false;
     std::u16string message;  // when stopped: why the send must not go on, for the user
 };
-ReplacementOutcome ReplaceDoneAttachments(const plat::mail::MailItemPtr& mail, ITrimoraQueue& queue,
+ReplacementOutcome ReplaceDoneAttachments(const mailclient::MailItemPtr& mail, ITrimoraQueue& queue,
                                           const QueuedAttachments& queued) noexcept;
 
 }  // namespace trimora_mail

@@ -15,10 +15,10 @@ namespace trimora_mail {
 
 namespace {
 
-using plat::mail::AttachmentPtr;
-using plat::mail::AttachmentsPtr;
-using plat::mail::HostError;
-using plat::mail::MailItemPtr;
+using mailclient::AttachmentPtr;
+using mailclient::AttachmentsPtr;
+using mailclient::HostError;
+using mailclient::MailItemPtr;
 
 // This add-in's own wording.
 constexpr std::u16string_view kStopTimedOut =

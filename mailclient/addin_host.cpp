@@ -8,7 +8,7 @@
 #include "platform/fs.h"
 #include "platform/utf.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string OneLine(std::string_view text)
     return line;
 }
 
-std::string Utf8(std::u16string_view text) { return OneLine(Utf16ToUtf8Replacing(text)); }
+std::string Utf8(std::u16string_view text) { return OneLine(plat::Utf16ToUtf8Replacing(text)); }
 
 HostOutcome Failed(std::string why, HRESULT result = E_FAIL)
 {
@@ -59,22 +59,22 @@ std::string UnreadableRegistry()
 }
 
 // LoadBehavior of the add-in key, the user's before the machine's.
-HostOutcome ReadLoadBehavior(IRegistry& registry, const std::u16string& key)
+HostOutcome ReadLoadBehavior(plat::IRegistry& registry, const std::u16string& key)
 {
-    for (const RegHive hive : {RegHive::CurrentUser, RegHive::LocalMachine}) {
-        const RegResult opened = registry.OpenKey(hive, key);
-        if (opened == RegResult::NotFound)
+    for (const plat::RegHive hive : {plat::RegHive::CurrentUser, plat::RegHive::LocalMachine}) {
+        const plat::RegResult opened = registry.OpenKey(hive, key);
+        if (opened == plat::RegResult::NotFound)
             continue;
-        if (opened != RegResult::Ok)
+        if (opened != plat::RegResult::Ok)
             return Refused(UnreadableRegistry(), REGDB_E_READREGDB);
-        RegValue value;
+        plat::RegValue value;
         uint32_t behaviour = 0;
-        const RegResult queried = registry.QueryValue(hive, key, u"LoadBehavior", value);
-        if (queried == RegResult::NotFound)
+        const plat::RegResult queried = registry.QueryValue(hive, key, u"LoadBehavior", value);
+        if (queried == plat::RegResult::NotFound)
             return Refused("the add-in key has no LoadBehavior");
-        if (queried != RegResult::Ok)
+        if (queried != plat::RegResult::Ok)
             return Refused(UnreadableRegistry(), REGDB_E_READREGDB);
-        if (!RegValueDword(value, behaviour))
+        if (!plat::RegValueDword(value, behaviour))
             return Refused("LoadBehavior is not a 32-bit number");
         if (behaviour != kLoadAtStartup)
             return Refused("LoadBehavior is " + std::to_string(behaviour) + ", not 3");
@@ -127,13 +127,13 @@ std::string ResultText(HRESULT result)
 
 std::string RegistryFileTrouble()
 try {
-    const std::u16string file = CurrentUserRegistryFile();
+    const std::u16string file = plat::CurrentUserRegistryFile();
     const std::string where = file.empty() ? std::string("of the user (no settings folder)") : Utf8(file);
-    switch (NewFileRegistry()->OpenKey(RegHive::CurrentUser, u"")) {
-    case RegResult::Ok:
-    case RegResult::NotFound: return {};
-    case RegResult::Damaged: return "the registry file " + where + " cannot be read: it is damaged";
-    case RegResult::NoMemory: return "the registry file " + where + " cannot be read: out of memory";
+    switch (plat::NewFileRegistry()->OpenKey(plat::RegHive::CurrentUser, u"")) {
+    case plat::RegResult::Ok:
+    case plat::RegResult::NotFound: return {};
+    case plat::RegResult::Damaged: return "the registry file " + where + " cannot be read: it is damaged";
+    case plat::RegResult::NoMemory: return "the registry file " + where + " cannot be read: out of memory";
     default: return "the registry file " + where + " cannot be read";
     }
 } catch (const std::bad_alloc&) {
@@ -161,7 +161,7 @@ void AddinHost::Unload()
     m_canUnload = nullptr;
 }
 
-HostOutcome AddinHost::Load(IRegistry& registry, std::u16string_view progId)
+HostOutcome AddinHost::Load(plat::IRegistry& registry, std::u16string_view progId)
 try {
     if (m_addin || m_library)
         return Refused("an add-in is loaded already", E_UNEXPECTED);
@@ -172,14 +172,14 @@ try {
         return behaviour;
 
     CLSID clsid{};
-    if (const HRESULT result = com::ClassIdFromProgId(registry, progId, clsid); FAILED(result))
+    if (const HRESULT result = plat::com::ClassIdFromProgId(registry, progId, clsid); FAILED(result))
         return Refused("ProgID " + Utf8(progId) + " is not registered", result);
-    const std::string classText = Utf8(com::GuidText(clsid));
+    const std::string classText = Utf8(plat::com::GuidText(clsid));
     std::u16string modulePath;
-    if (const HRESULT result = com::InprocServerPath(registry, clsid, modulePath); FAILED(result))
+    if (const HRESULT result = plat::com::InprocServerPath(registry, clsid, modulePath); FAILED(result))
         return Refused("class " + classText + " has no module", result);
     std::string path;
-    if (PathToFs(modulePath, path) != FsError::Ok || path.empty() || path.front() != '/')
+    if (plat::PathToFs(modulePath, path) != plat::FsError::Ok || path.empty() || path.front() != '/')
         return Refused("module path " + Utf8(modulePath) + " is not an absolute path");
 
     std::string error;
@@ -228,7 +228,7 @@ try {
     if (m_connected)
         return HostOutcome{.ok = false, .result = E_UNEXPECTED, .reason = "the add-in is connected already"};
     // The add-in's own instance object, handed to it on connection: an identity and nothing more.
-    m_instance = com::MakeObject<com::PlainObject, IUnknown>();
+    m_instance = plat::com::MakeObject<plat::com::PlainObject, IUnknown>();
     if (!m_instance)
         return HostOutcome{.ok = false, .result = E_OUTOFMEMORY, .reason = "out of memory"};
     std::string escaped;
@@ -307,4 +307,4 @@ HostOutcome AddinHost::UnregisterModule(const std::string& path)
     return CallServerExport(path, "DllUnregisterServer");
 }
 
-}  // namespace plat::mail
+}  // namespace mailclient

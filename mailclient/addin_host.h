@@ -12,7 +12,7 @@
 #include "platform/com/class_factory.h"
 #include "platform/registry.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 // Where the client finds its add-ins: one key per add-in, named by its ProgID.
 inline constexpr std::u16string_view kAddinsKey = u"Software\\Microsoft\\Office\\Outlook\\Addins";
@@ -46,7 +46,7 @@ public:
 
     // Reads the add-in key of progId (the user's, else the machine's), resolves ProgID, class
     // and module path, loads the module and creates the add-in object through its factory.
-    HostOutcome Load(IRegistry& registry, std::u16string_view progId);
+    HostOutcome Load(plat::IRegistry& registry, std::u16string_view progId);
     // OnConnection (at start-up), the application's Startup event, OnStartupComplete.
     HostOutcome Connect(MailApplication& application);
     // OnBeginShutdown, OnDisconnection (host shutdown), and the add-in object is released.
@@ -75,4 +75,4 @@ private:
     std::string m_modulePath;
 };
 
-}  // namespace plat::mail
+}  // namespace mailclient

@@ -14,20 +14,20 @@
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 namespace {
 
 // A regular file opened for reading; a FIFO or device never blocks the open. A path that names
 // no readable file is E_INVALIDARG.
-HRESULT OpenRegularFile(const std::string& path, UniqueFd& fd)
+HRESULT OpenRegularFile(const std::string& path, plat::UniqueFd& fd)
 {
     fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd)
-        return ResultOfErrno(errno, E_INVALIDARG);
+        return plat::ResultOfErrno(errno, E_INVALIDARG);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        return ResultOfErrno(errno, E_INVALIDARG);
+        return plat::ResultOfErrno(errno, E_INVALIDARG);
     if (!S_ISREG(st.st_mode))
         return E_INVALIDARG;
     const int flags = ::fcntl(fd.get(), F_GETFL);
@@ -36,7 +36,7 @@ HRESULT OpenRegularFile(const std::string& path, UniqueFd& fd)
     return S_OK;
 }
 
-FsError CopyBytes(int from, int to)
+plat::FsError CopyBytes(int from, int to)
 {
     char buffer[64 * 1024];
     for (;;) {
@@ -44,12 +44,12 @@ FsError CopyBytes(int from, int to)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return LastFsError();
+            return plat::LastFsError();
         }
         if (got == 0)
-            return FsError::Ok;
-        if (!WriteAll(to, std::string_view(buffer, static_cast<size_t>(got))))
-            return FsError::Other;
+            return plat::FsError::Ok;
+        if (!plat::WriteAll(to, std::string_view(buffer, static_cast<size_t>(got))))
+            return plat::FsError::Other;
     }
 }
 
@@ -58,7 +58,7 @@ FsError CopyBytes(int from, int to)
 AttachmentStore::~AttachmentStore()
 {
     if (!m_folder.empty())
-        DeleteTree(FromFsBytes(m_folder));
+        plat::DeleteTree(plat::FromFsBytes(m_folder));
 }
 
 HRESULT AttachmentStore::EnsureFolder()
@@ -66,11 +66,11 @@ HRESULT AttachmentStore::EnsureFolder()
     if (!m_folder.empty())
         return S_OK;
     std::u16string folder;
-    if (CreateTempFolder(GetTempDir(), folder) != FsError::Ok)
+    if (plat::CreateTempFolder(plat::GetTempDir(), folder) != plat::FsError::Ok)
         return E_FAIL;
     std::string bytes;
-    if (PathToFs(folder, bytes) != FsError::Ok) {
-        DeleteTree(folder);
+    if (plat::PathToFs(folder, bytes) != plat::FsError::Ok) {
+        plat::DeleteTree(folder);
         return E_FAIL;
     }
     m_folder = std::move(bytes);
@@ -81,18 +81,18 @@ HRESULT AttachmentStore::CopyIn(std::u16string_view source, std::string& storedP
 {
     storedPath.clear();
     std::string sourceBytes;
-    if (source.empty() || PathToFs(source, sourceBytes) != FsError::Ok)
+    if (source.empty() || plat::PathToFs(source, sourceBytes) != plat::FsError::Ok)
         return E_INVALIDARG;
-    UniqueFd from;
+    plat::UniqueFd from;
     if (const HRESULT result = OpenRegularFile(sourceBytes, from); FAILED(result))
         return result;
     if (const HRESULT result = EnsureFolder(); FAILED(result))
         return result;
-    const std::string path = JoinPath(m_folder, std::to_string(++m_counter));
-    UniqueFd to(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const std::string path = plat::JoinPath(m_folder, std::to_string(++m_counter));
+    plat::UniqueFd to(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!to)
-        return ResultOfErrno(errno);
-    HRESULT result = ResultOfFsError(CopyBytes(from.get(), to.get()));
+        return plat::ResultOfErrno(errno);
+    HRESULT result = plat::ResultOfFsError(CopyBytes(from.get(), to.get()));
     if (SUCCEEDED(result) && !to.Close())
         result = E_FAIL;
     if (FAILED(result)) {
@@ -106,15 +106,15 @@ HRESULT AttachmentStore::CopyIn(std::u16string_view source, std::string& storedP
 HRESULT SaveStoredFile(const std::string& storedPath, std::u16string_view path)
 {
     std::string target;
-    if (path.empty() || PathToFs(path, target) != FsError::Ok || target.back() == '/')
+    if (path.empty() || plat::PathToFs(path, target) != plat::FsError::Ok || target.back() == '/')
         return E_INVALIDARG;
-    UniqueFd from;
+    plat::UniqueFd from;
     if (const HRESULT result = OpenRegularFile(storedPath, from); FAILED(result))
         return E_FAIL;
     // A link standing at target is replaced by the rename, never written through.
-    const FsError saved =
-        ReplaceAtomically(target, 0600, true, nullptr, [&](int to) { return CopyBytes(from.get(), to); });
-    return ResultOfFsError(saved, E_INVALIDARG);
+    const plat::FsError saved =
+        plat::ReplaceAtomically(target, 0600, true, nullptr, [&](int to) { return CopyBytes(from.get(), to); });
+    return plat::ResultOfFsError(saved, E_INVALIDARG);
 }
 
 int64_t StoredFileSize(const std::string& storedPath)
@@ -125,4 +125,4 @@ int64_t StoredFileSize(const std::string& storedPath)
     return static_cast<int64_t>(st.st_size);
 }
 
-}  // namespace plat::mail
+}  // namespace mailclient

@@ -10,7 +10,7 @@
 
 #include "platform/com/com_results.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 class AttachmentStore {
 public:
@@ -39,4 +39,4 @@ HRESULT SaveStoredFile(const std::string& storedPath, std::u16string_view path);
 // The size of a stored file; -1 when it cannot be read.
 int64_t StoredFileSize(const std::string& storedPath);
 
-}  // namespace plat::mail
+}  // namespace mailclient

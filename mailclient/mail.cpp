@@ -9,7 +9,7 @@
 #include "platform/utf.h"
 #include "platform/whole_file.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 namespace {
 
@@ -27,8 +27,8 @@ try {
     std::string storedPath;
     if (const HRESULT result = state->store->CopyIn(source, storedPath); FAILED(result))
         return result;
-    added = com::MakeObject<StoredAttachment>(std::weak_ptr<MailState>(state), state->store, storedPath,
-                                              std::move(fileName), std::move(displayName));
+    added = plat::com::MakeObject<StoredAttachment>(std::weak_ptr<MailState>(state), state->store, storedPath,
+                                                    std::move(fileName), std::move(displayName));
     if (!added) {
         ::unlink(storedPath.c_str());
         return E_OUTOFMEMORY;
@@ -45,7 +45,7 @@ try {
 
 // The mail's attachments as the object model hands them out: a new collection object for each
 // GetAttachments, which keeps the mail alive.
-class Attachments final : public IAttachments, public com::ObjectBase {
+class Attachments final : public IAttachments, public plat::com::ObjectBase {
 public:
     Attachments(ComPtr<Mail> mail, std::shared_ptr<MailState> state) noexcept
         : m_mail(std::move(mail)), m_state(std::move(state))
@@ -98,11 +98,11 @@ public:
             return result;
         if (!source || type != AttachByValue)
             return E_INVALIDARG;
-        const std::u16string_view sourcePath(source, Length16(source));
+        const std::u16string_view sourcePath(source, plat::Length16(source));
         std::u16string fileName = LastComponent(sourcePath);
         if (fileName.empty())
             return E_INVALIDARG;
-        std::u16string shown = displayName ? std::u16string(displayName, Length16(displayName)) : fileName;
+        std::u16string shown = displayName ? std::u16string(displayName, plat::Length16(displayName)) : fileName;
         ComPtr<StoredAttachment> added;
         if (const HRESULT result =
                 InsertCopy(m_state, sourcePath, std::move(fileName), std::move(shown), position, added);
@@ -125,7 +125,7 @@ private:
 
 ComPtr<Mail> Mail::Create(std::u16string to, std::u16string subject, std::u16string body)
 try {
-    return com::MakeObject<Mail>(std::move(to), std::move(subject), std::move(body));
+    return plat::com::MakeObject<Mail>(std::move(to), std::move(subject), std::move(body));
 } catch (const std::bad_alloc&) {
     return nullptr;
 }
@@ -148,7 +148,7 @@ HRESULT Mail::GetAttachments(IAttachments** out)
     *out = nullptr;
     if (const HRESULT result = m_state->failures.Take(MailCall::GetAttachments); FAILED(result))
         return result;
-    ComPtr<IAttachments> attachments = com::MakeObject<Attachments, IAttachments>(ComPtr<Mail>(this), m_state);
+    ComPtr<IAttachments> attachments = plat::com::MakeObject<Attachments, IAttachments>(ComPtr<Mail>(this), m_state);
     if (!attachments)
         return E_OUTOFMEMORY;
     *out = attachments.Detach();
@@ -174,7 +174,7 @@ std::vector<AttachmentSnapshot> Mail::Snapshot(bool withBytes) const
                                  .storedPath = attachment->StoredPath(),
                                  .bytes = {}};
         if (withBytes)
-            ReadWholeFile(FromFsBytes(entry.storedPath), std::numeric_limits<size_t>::max(), entry.bytes);
+            plat::ReadWholeFile(plat::FromFsBytes(entry.storedPath), std::numeric_limits<size_t>::max(), entry.bytes);
         snapshot.push_back(std::move(entry));
     }
     return snapshot;
@@ -182,6 +182,6 @@ std::vector<AttachmentSnapshot> Mail::Snapshot(bool withBytes) const
 
 std::string Mail::StoreFolder() const { return m_state->store->Folder(); }
 
-ComPtr<IUnknown> NewNonMailItem() { return com::MakeObject<com::PlainObject, IUnknown>(); }
+ComPtr<IUnknown> NewNonMailItem() { return plat::com::MakeObject<plat::com::PlainObject, IUnknown>(); }
 
-}  // namespace plat::mail
+}  // namespace mailclient

@@ -12,7 +12,7 @@
 #include "mailclient/sdk/mail_interfaces.h"
 #include "platform/com/object_base.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 enum class MailCall;
 
@@ -27,7 +27,7 @@ struct AttachmentSnapshot {
 
 struct MailState;
 
-class Mail final : public IMailItem, public com::ObjectBase {
+class Mail final : public IMailItem, public plat::com::ObjectBase {
 public:
     // Null when out of memory.
     static ComPtr<Mail> Create(std::u16string to = {}, std::u16string subject = {}, std::u16string body = {});
@@ -65,4 +65,4 @@ private:
 // An item the client may send that is not a mail (a meeting request): it answers only IUnknown.
 ComPtr<IUnknown> NewNonMailItem();
 
-}  // namespace plat::mail
+}  // namespace mailclient

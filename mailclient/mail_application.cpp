@@ -3,7 +3,7 @@
 #include <exception>
 #include <new>
 
-namespace plat::mail {
+namespace mailclient {
 
 namespace {
 
@@ -22,7 +22,7 @@ void NoteException(EventResult& result, const char* text) noexcept
 
 ComPtr<MailApplication> MailApplication::Create(int32_t dialogAnswer)
 {
-    return com::MakeObject<MailApplication>(dialogAnswer);
+    return plat::com::MakeObject<MailApplication>(dialogAnswer);
 }
 
 MailApplication::MailApplication(int32_t dialogAnswer) noexcept : m_dialogAnswer(dialogAnswer) {}
@@ -107,4 +107,4 @@ SendResult MailApplication::Send(Mail& mail)
     return result;
 }
 
-}  // namespace plat::mail
+}  // namespace mailclient

@@ -11,7 +11,7 @@
 #include "mailclient/sdk/mail_interfaces.h"
 #include "platform/com/object_base.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 // What firing one event to every advised sink gave.
 struct EventResult {
@@ -26,7 +26,7 @@ struct SendResult {
     EventResult event;
 };
 
-class MailApplication final : public IMailApplication, public IScriptedSend, public com::ObjectBase {
+class MailApplication final : public IMailApplication, public IScriptedSend, public plat::com::ObjectBase {
 public:
     // With a dialog answer of 1 (send), 2 (cancel) or 7 (send unchanged) the application offers
     // IScriptedSend with it; with any other it offers none, and the add-in shows its dialog.
@@ -67,4 +67,4 @@ private:
     void* m_activeWindow = nullptr;
 };
 
-}  // namespace plat::mail
+}  // namespace mailclient

@@ -9,7 +9,7 @@
 #include "mailclient/mail.h"
 #include "mailclient/mail_test_hooks.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 class StoredAttachment;
 
@@ -20,4 +20,4 @@ struct MailState {
     FailureInjection failures;
 };
 
-}  // namespace plat::mail
+}  // namespace mailclient

@@ -3,7 +3,7 @@
 #include "mailclient/mail_state.h"
 #include "mailclient/stored_attachment.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 void InjectFailureForTests(Mail& mail, MailCall kind, HRESULT result, int skip, int times)
 {
@@ -18,4 +18,4 @@ bool SetReportedSizeForTests(Mail& mail, int32_t index, int32_t size)
     return true;
 }
 
-}  // namespace plat::mail
+}  // namespace mailclient

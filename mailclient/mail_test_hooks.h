@@ -10,7 +10,7 @@
 
 #include "platform/com/com_results.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 class Mail;
 
@@ -72,4 +72,4 @@ private:
     std::array<Slot, kMailCallKinds> m_slots{};
 };
 
-}  // namespace plat::mail
+}  // namespace mailclient

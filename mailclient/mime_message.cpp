@@ -19,7 +19,7 @@
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 namespace {
 
@@ -257,7 +257,7 @@ public:
     void Flush()
     {
         if (m_ok && !m_buffer.empty())
-            m_ok = WriteAll(m_fd, m_buffer);
+            m_ok = plat::WriteAll(m_fd, m_buffer);
         m_buffer.clear();
     }
     bool Ok() const noexcept { return m_ok; }
@@ -282,7 +282,7 @@ bool WriteBase64Lines(Output& out, std::string_view bytes)
 // The stored file in base64, read in whole lines' worth of bytes.
 bool WriteFileBase64(Output& out, const std::string& path)
 {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    plat::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)
         return false;
     std::string chunk(kBase64LineBytes * 1024, '\0');
@@ -307,16 +307,16 @@ bool WriteFileBase64(Output& out, const std::string& path)
 
 std::string AttachmentHeaders(const MimeAttachment& attachment)
 {
-    const std::string display = Utf16ToUtf8Replacing(attachment.displayName);
-    const std::string file = Utf16ToUtf8Replacing(attachment.fileName);
+    const std::string display = plat::Utf16ToUtf8Replacing(attachment.displayName);
+    const std::string file = plat::Utf16ToUtf8Replacing(attachment.fileName);
     std::string headers = "Content-Type: " + std::string(ContentTypeOf(attachment.fileName)) + ";\r\n name=";
     // Encoded words in a quoted string: readers decode them there (mutt, Python's email), while
     // outside quotes "=?" makes the parameter invalid, and several words are cut at the first.
-    headers += IsPlainName(display) ? BackslashQuoted(display) : "\"" + EncodedWords(display) + "\"";
+    headers += IsPlainName(display) ? plat::BackslashQuoted(display) : "\"" + EncodedWords(display) + "\"";
     headers += "\r\nContent-Disposition: attachment;\r\n ";
     // RFC 2231 alone: a second, plain filename beside it is the one some readers take, and no
     // plain stand-in keeps a name that is not ASCII.
-    headers += IsPlainName(file) ? "filename=" + BackslashQuoted(file) : ExtendedParameter("filename", file);
+    headers += IsPlainName(file) ? "filename=" + plat::BackslashQuoted(file) : ExtendedParameter("filename", file);
     headers += "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     return headers;
 }
@@ -337,12 +337,12 @@ MimeMail MimeMailOf(const Mail& mail)
 
 std::u16string DefaultSender()
 {
-    const std::string user = UserName();
+    const std::string user = plat::UserName();
     const bool usable = !user.empty() && std::all_of(user.begin(), user.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
                c == '-';
     });
-    return FromFsBytes((usable ? user : std::string("user")) + "@localhost");
+    return plat::FromFsBytes((usable ? user : std::string("user")) + "@localhost");
 }
 
 std::string_view ContentTypeOf(std::u16string_view fileName)
@@ -393,10 +393,10 @@ try {
     std::u16string folder(outbox);
     while (folder.size() > 1 && folder.back() == u'/')
         folder.pop_back();
-    if (folder.empty() || !CreatePrivateFolders(folder))
+    if (folder.empty() || !plat::CreatePrivateFolders(folder))
         return Failure("the outbox folder cannot be created");
     std::string folderBytes;
-    if (PathToFs(folder, folderBytes) != FsError::Ok)
+    if (plat::PathToFs(folder, folderBytes) != plat::FsError::Ok)
         return Failure("the outbox path cannot be used");
 
     const time_t now = ::time(nullptr);
@@ -405,19 +405,19 @@ try {
         return Failure("the clock cannot be read");
     std::string random;
     std::string boundaryRandom;
-    if (!RandomHex(8, random) || !RandomHex(12, boundaryRandom))
+    if (!plat::RandomHex(8, random) || !plat::RandomHex(12, boundaryRandom))
         return Failure("no random bytes");
     const std::string boundary = "=_Trimora_" + boundaryRandom;
 
-    TempFile temporary;
-    if (temporary.Create(folderBytes) != FsError::Ok)
+    plat::TempFile temporary;
+    if (temporary.Create(folderBytes) != plat::FsError::Ok)
         return Failure("no file can be made in the outbox");
 
     Output out(temporary.Descriptor());
     std::string headers;
-    headers += "From: " + AddressListText(Utf16ToUtf8Replacing(from)) + "\r\n";
-    headers += "To: " + AddressListText(Utf16ToUtf8Replacing(mail.to)) + "\r\n";
-    headers += "Subject: " + HeaderText(Utf16ToUtf8Replacing(mail.subject)) + "\r\n";
+    headers += "From: " + AddressListText(plat::Utf16ToUtf8Replacing(from)) + "\r\n";
+    headers += "To: " + AddressListText(plat::Utf16ToUtf8Replacing(mail.to)) + "\r\n";
+    headers += "Subject: " + HeaderText(plat::Utf16ToUtf8Replacing(mail.subject)) + "\r\n";
     headers += "Date: " + DateHeader(local) + "\r\n";
     headers += "Message-ID: <" + Stamp(local) + "." + random + "@localhost>\r\n";
     headers += "MIME-Version: 1.0\r\n";
@@ -426,7 +426,7 @@ try {
     headers += "--" + boundary + "\r\n";
     headers += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     out.Write(headers);
-    WriteBase64Lines(out, CanonicalLines(Utf16ToUtf8Replacing(mail.body)));
+    WriteBase64Lines(out, CanonicalLines(plat::Utf16ToUtf8Replacing(mail.body)));
     for (const MimeAttachment& attachment : mail.attachments) {
         out.Write("\r\n--" + boundary + "\r\n" + AttachmentHeaders(attachment));
         out.Flush();
@@ -441,11 +441,11 @@ try {
     // Never over another message: the next number when the name is taken.
     const std::string stamp = Stamp(local);
     for (int counter = 1; counter <= 10000; ++counter) {
-        const std::string path = JoinPath(folderBytes, stamp + "-" + std::to_string(counter) + ".eml");
-        const FsError placed = temporary.Commit(path, 0600, false, nullptr);
-        if (placed == FsError::Ok)
+        const std::string path = plat::JoinPath(folderBytes, stamp + "-" + std::to_string(counter) + ".eml");
+        const plat::FsError placed = temporary.Commit(path, 0600, false, nullptr);
+        if (placed == plat::FsError::Ok)
             return MimeOutcome{.ok = true, .path = path, .error = {}};
-        if (placed != FsError::Exists)
+        if (placed != plat::FsError::Exists)
             break;
     }
     return Failure("the message cannot be named in the outbox");
@@ -453,4 +453,4 @@ try {
     return Failure("out of memory");
 }
 
-}  // namespace plat::mail
+}  // namespace mailclient

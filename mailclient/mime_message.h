@@ -12,7 +12,7 @@
 
 #include "mailclient/mail.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 struct MimeAttachment {
     std::u16string fileName;
@@ -47,4 +47,4 @@ std::string_view ContentTypeOf(std::u16string_view fileName);
 // in ".eml": through a temporary file there, renamed once complete, never over another message.
 MimeOutcome WriteMimeMessage(const MimeMail& mail, std::u16string_view outbox);
 
-}  // namespace plat::mail
+}  // namespace mailclient

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace plat::mail {
+namespace mailclient {
 
 class SharedLibrary {
 public:
@@ -54,4 +54,4 @@ private:
     void* m_handle = nullptr;
 };
 
-}  // namespace plat::mail
+}  // namespace mailclient

@@ -6,7 +6,7 @@
 
 #include "platform/utf.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 StoredAttachment::StoredAttachment(std::weak_ptr<MailState> mail, std::shared_ptr<AttachmentStore> store,
                                    std::string storedPath, std::u16string fileName, std::u16string displayName) noexcept
@@ -96,7 +96,7 @@ HRESULT StoredAttachment::SaveAsFile(const char16_t* path)
         return E_POINTER;
     if (const HRESULT result = Enter(MailCall::SaveAsFile); FAILED(result))
         return result;
-    return SaveStoredFile(m_storedPath, std::u16string_view(path, Length16(path)));
+    return SaveStoredFile(m_storedPath, std::u16string_view(path, plat::Length16(path)));
 }
 
-}  // namespace plat::mail
+}  // namespace mailclient

@@ -9,9 +9,9 @@
 #include "mailclient/mail_state.h"
 #include "platform/com/object_base.h"
 
-namespace plat::mail {
+namespace mailclient {
 
-class StoredAttachment final : public IAttachment, public com::ObjectBase {
+class StoredAttachment final : public IAttachment, public plat::com::ObjectBase {
 public:
     StoredAttachment(std::weak_ptr<MailState> mail, std::shared_ptr<AttachmentStore> store, std::string storedPath,
                      std::u16string fileName, std::u16string displayName) noexcept;
@@ -44,4 +44,4 @@ private:
     std::optional<int32_t> m_reportedSize;
 };
 
-}  // namespace plat::mail
+}  // namespace mailclient

@@ -10,7 +10,7 @@
 #include "mailclient/sdk/mail_interfaces.h"
 #include "trimora/com_ptr.h"
 
-namespace plat::mail {
+namespace mailclient {
 
 class HostError final : public std::exception {
 public:
@@ -146,4 +146,4 @@ private:
     ComPtr<IMailItem> m_p;
 };
 
-}  // namespace plat::mail
+}  // namespace mailclient

@@ -59,22 +59,22 @@ TEST(MailThroughAddin, SendOnTheDialogSendsTheSlimmedAttachmentInPlace)
         GTEST_SKIP() << "needs " << maildialogtest::kConvert;
     std::ofstream(files / "notes.txt") << "notes\n";
 
-    ASSERT_TRUE(plat::mail::AddinHost::RegisterModule(TRIMORA_ADDIN_MODULE));
+    ASSERT_TRUE(mailclient::AddinHost::RegisterModule(TRIMORA_ADDIN_MODULE));
     ASSERT_EQ(GetTrimoraEnvironment()->SetMailAddinEnabled(true), S_OK);
 
     wxFrame window(nullptr, wxID_ANY, "mail");
     window.Show();
-    const ComPtr<plat::mail::MailApplication> application = plat::mail::MailApplication::Create();
+    const ComPtr<mailclient::MailApplication> application = mailclient::MailApplication::Create();
     application->SetActiveWindow(&window);
-    plat::mail::AddinHost host;
-    const plat::mail::HostOutcome loaded = host.Load(*plat::NewFileRegistry(), u"PdfTrimoraOutlookAddin.Connect");
+    mailclient::AddinHost host;
+    const mailclient::HostOutcome loaded = host.Load(*plat::NewFileRegistry(), u"PdfTrimoraOutlookAddin.Connect");
     ASSERT_TRUE(loaded) << loaded.reason;
     ASSERT_TRUE(host.Connect(*application.Get()));
 
-    const ComPtr<plat::mail::Mail> mail = plat::mail::Mail::Create(u"someone@example.com", u"写真");
+    const ComPtr<mailclient::Mail> mail = mailclient::Mail::Create(u"someone@example.com", u"写真");
     ASSERT_EQ(mail->AttachFile(photo.u16string(), u"写真.jpg", u"写真.jpg"), S_OK);
     ASSERT_EQ(mail->AttachFile((files / "notes.txt").u16string(), u"notes.txt", u"notes.txt"), S_OK);
-    const std::vector<plat::mail::AttachmentSnapshot> before = mail->Snapshot();
+    const std::vector<mailclient::AttachmentSnapshot> before = mail->Snapshot();
 
     std::string status;
     wxTheApp->CallAfter([&] {
@@ -89,11 +89,11 @@ TEST(MailThroughAddin, SendOnTheDialogSendsTheSlimmedAttachmentInPlace)
         Click(*send);
         PumpUntil([&] { return !dialog->IsModal(); }, 30s);
     });
-    const plat::mail::SendResult sent = application->Send(*mail.Get());
+    const mailclient::SendResult sent = application->Send(*mail.Get());
     EXPECT_FALSE(sent.cancelled);
     EXPECT_EQ(status, kDonePressSend);
 
-    const std::vector<plat::mail::AttachmentSnapshot> after = mail->Snapshot();
+    const std::vector<mailclient::AttachmentSnapshot> after = mail->Snapshot();
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0].displayName, u"写真.jpg");
     EXPECT_EQ(after[0].position, 1);

@@ -77,7 +77,7 @@ protected:
     }
 
     // What the temporary folder holds besides the mail's own store.
-    std::vector<std::string> TempEntriesBesides(const plat::mail::Mail& mail) const
+    std::vector<std::string> TempEntriesBesides(const mailclient::Mail& mail) const
     {
         std::vector<std::string> names = TempEntries();
         const std::string store = std::filesystem::path(mail.StoreFolder()).filename().string();
@@ -86,7 +86,7 @@ protected:
     }
 
     // Attaches bytes under a file name, shown under displayName (or the file name when empty).
-    void AttachTo(plat::mail::Mail& mail, const std::u16string& fileName, const std::string& bytes,
+    void AttachTo(mailclient::Mail& mail, const std::u16string& fileName, const std::string& bytes,
                   const std::u16string& displayName = {})
     {
         const std::string source = P("home/attachment-source");
@@ -103,15 +103,15 @@ protected:
     }
 
     // The mail sent by the client through a connected add-in whose dialog answers as scripted.
-    SendOutcome Send(plat::mail::Mail& mail, RunnerScript script = {})
+    SendOutcome Send(mailclient::Mail& mail, RunnerScript script = {})
     {
         SendOutcome outcome;
-        const ComPtr<plat::mail::MailApplication> application = plat::mail::MailApplication::Create();
+        const ComPtr<mailclient::MailApplication> application = mailclient::MailApplication::Create();
         int window = 0;  // its address stands for the host's window
         application->SetActiveWindow(&window);
         const ComPtr<IExtensibility> addin = NewAddin(ScriptedRunners(script, outcome.log));
         EXPECT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, application->Unknown()), S_OK);
-        const plat::mail::SendResult sent = application->Send(mail);
+        const mailclient::SendResult sent = application->Send(mail);
         outcome.cancelled = sent.cancelled;
         EXPECT_EQ(sent.event.sinks, 1);
         EXPECT_EQ(sent.event.failures, 0);

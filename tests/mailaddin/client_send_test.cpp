@@ -15,10 +15,10 @@
 namespace mailtest {
 namespace {
 
-using plat::mail::AttachmentSnapshot;
-using plat::mail::Mail;
-using plat::mail::MailApplication;
-using plat::mail::MailCall;
+using mailclient::AttachmentSnapshot;
+using mailclient::Mail;
+using mailclient::MailApplication;
+using mailclient::MailCall;
 using trimora_mail::DialogAnswer;
 
 class ClientSendTest : public AddinTest {
@@ -67,7 +67,7 @@ TEST_F(ClientSendTest, TheSlimmedCopiesTakeTheOriginalsPlacesAndNames)
     Attach("photo.jpg", SlimmableJpeg(), u"Photo.jpg");
     const std::vector<AttachmentSnapshot> before = mail->Snapshot();
 
-    const plat::mail::SendResult sent = application->Send(*mail.Get());
+    const mailclient::SendResult sent = application->Send(*mail.Get());
     EXPECT_FALSE(sent.cancelled);
     EXPECT_EQ(sent.event.exceptions, 0);
     ASSERT_EQ(log.runs, 1);
@@ -105,7 +105,7 @@ TEST_F(ClientSendTest, ARefusedReplacementStopsTheSendWithTheMailWhole)
         Attach("two.jpg", photo, u"Two.jpg");
         InjectFailureForTests(*mail.Get(), c.call, E_FAIL, c.skip);
 
-        const plat::mail::SendResult sent = application->Send(*mail.Get());
+        const mailclient::SendResult sent = application->Send(*mail.Get());
         const int call = static_cast<int>(c.call);
         EXPECT_TRUE(sent.cancelled) << call;
         ASSERT_EQ(log.reports.size(), 1u) << call;
@@ -127,7 +127,7 @@ TEST_F(ClientSendTest, AnAttachmentThatCannotBeSavedStaysAsItIs)
     Attach("one.jpg", photo, u"One.jpg");
     Attach("two.jpg", photo, u"Two.jpg");
     InjectFailureForTests(*mail.Get(), MailCall::SaveAsFile, E_FAIL);
-    const plat::mail::SendResult sent = application->Send(*mail.Get());
+    const mailclient::SendResult sent = application->Send(*mail.Get());
     EXPECT_FALSE(sent.cancelled);
     ASSERT_EQ(log.runs, 1);
     EXPECT_EQ(log.input.attachmentCount, 2);
@@ -141,12 +141,12 @@ TEST_F(ClientSendTest, AnAttachmentThatCannotBeSavedStaysAsItIs)
 
 TEST_F(ClientSendTest, AnItemThatIsNoMailPassesWithoutADialog)
 {
-    const ComPtr<IUnknown> item = plat::mail::NewNonMailItem();
+    const ComPtr<IUnknown> item = mailclient::NewNonMailItem();
     bool cancel = false;
     EventArguments arguments;
     arguments.item = item.Get();
     arguments.cancel = &cancel;
-    const plat::mail::EventResult fired = application->FireEvent(DispidItemSend, arguments);
+    const mailclient::EventResult fired = application->FireEvent(DispidItemSend, arguments);
     EXPECT_EQ(fired.sinks, 1);
     EXPECT_EQ(fired.failures, 0);
     EXPECT_EQ(fired.exceptions, 0);
@@ -178,7 +178,7 @@ TEST_F(ClientSendTest, AnAttachmentUncheckedWhileItIsSlimmedKeepsItsOriginal)
     });
     ASSERT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, nullptr), S_OK);
 
-    const plat::mail::SendResult sent = application->Send(*mail.Get());
+    const mailclient::SendResult sent = application->Send(*mail.Get());
     EXPECT_TRUE(unchecked);
     EXPECT_FALSE(sent.cancelled);
     const std::vector<AttachmentSnapshot> after = mail->Snapshot();

@@ -9,9 +9,9 @@
 namespace mailtest {
 namespace {
 
-using plat::mail::EventResult;
-using plat::mail::Mail;
-using plat::mail::MailApplication;
+using mailclient::EventResult;
+using mailclient::Mail;
+using mailclient::MailApplication;
 
 // The references held on the object now.
 ULONG References(IUnknown* object)

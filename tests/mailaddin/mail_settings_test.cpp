@@ -15,7 +15,7 @@ namespace mailtest {
 namespace {
 
 namespace fs = std::filesystem;
-using plat::mail::Mail;
+using mailclient::Mail;
 
 class MailSettingsTest : public AddinTest {
 protected:
@@ -86,7 +86,7 @@ TEST_F(MailSettingsTest, TheNamingRulesOfTheSettingsFileAreNeverObeyed)
     const SendOutcome outcome = Send(mail);
 
     EXPECT_EQ(outcome.log.statuses, std::vector<DWORD>(zip.empty() ? 1 : 2, StatusDone));
-    const std::vector<plat::mail::AttachmentSnapshot> sent = mail.Snapshot();
+    const std::vector<mailclient::AttachmentSnapshot> sent = mail.Snapshot();
     EXPECT_LT(sent[0].bytes.size(), photo.size() / 2);
     if (!zip.empty()) {
         EXPECT_LT(sent[1].bytes.size(), zip.size() / 2);

@@ -77,17 +77,17 @@ TEST_F(ModuleTest, AMailSentThroughTheModuleWithAScriptedSendCarriesTheSlimmedPh
         factory.Reset();
         EXPECT_EQ(canUnloadNow(), S_FALSE);
 
-        const ComPtr<plat::mail::MailApplication> application = plat::mail::MailApplication::Create(1);
+        const ComPtr<mailclient::MailApplication> application = mailclient::MailApplication::Create(1);
         ASSERT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, nullptr), S_OK);
-        const ComPtr<plat::mail::Mail> mail = plat::mail::Mail::Create();
+        const ComPtr<mailclient::Mail> mail = mailclient::Mail::Create();
         const std::string photo = SlimmableJpeg();
         testsupport::WriteBytes(P("home/photo.jpg"), photo);
         ASSERT_EQ(mail->AttachFile(W("home/photo.jpg"), u"photo.jpg", u"Photo.jpg"), S_OK);
 
-        const plat::mail::SendResult sent = application->Send(*mail.Get());
+        const mailclient::SendResult sent = application->Send(*mail.Get());
         EXPECT_FALSE(sent.cancelled);
         EXPECT_EQ(sent.event.exceptions, 0);
-        const std::vector<plat::mail::AttachmentSnapshot> after = mail->Snapshot();
+        const std::vector<mailclient::AttachmentSnapshot> after = mail->Snapshot();
         ASSERT_EQ(after.size(), 1u);
         EXPECT_EQ(after[0].displayName, u"Photo.jpg");
         EXPECT_LT(after[0].bytes.size(), photo.size() / 2);

@@ -28,7 +28,7 @@ protected:
     std::string ListPath() const { return P("config") + "/PdfTrimora/PendingMailFolders.txt"; }
     void Connect()
     {
-        const ComPtr<plat::mail::MailApplication> application = plat::mail::MailApplication::Create();
+        const ComPtr<mailclient::MailApplication> application = mailclient::MailApplication::Create();
         const ComPtr<IExtensibility> addin = NewAddin({});
         ASSERT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, nullptr), S_OK);
         ASSERT_EQ(addin->OnDisconnection(DisconnectMode::HostShutdown), S_OK);
@@ -78,12 +78,12 @@ TEST_F(PendingMailFoldersTest, AFolderIsListedWhileItsSendRunsAndDroppedAfterwar
         seen.list = testsupport::ReadBytes(ListPath());
         return std::make_unique<ScriptedTestRunner>(RunnerScript{.answer = trimora_mail::DialogAnswer::Cancel}, log);
     };
-    const ComPtr<plat::mail::Mail> mail = plat::mail::Mail::Create();
+    const ComPtr<mailclient::Mail> mail = mailclient::Mail::Create();
     AttachTo(*mail.Get(), u"scan.pdf", "%PDF-1.4\n");
-    const ComPtr<plat::mail::MailApplication> application = plat::mail::MailApplication::Create();
+    const ComPtr<mailclient::MailApplication> application = mailclient::MailApplication::Create();
     const ComPtr<IExtensibility> addin = NewAddin(runners);
     ASSERT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, nullptr), S_OK);
-    const plat::mail::SendResult sent = application->Send(*mail.Get());
+    const mailclient::SendResult sent = application->Send(*mail.Get());
     ASSERT_EQ(sent.event.sinks, 1);
     ASSERT_EQ(sent.event.failures, 0);
     ASSERT_EQ(log.runs, 1);

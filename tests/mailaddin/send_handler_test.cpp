@@ -17,10 +17,10 @@
 namespace mailtest {
 namespace {
 
-using plat::mail::AttachmentSnapshot;
-using plat::mail::kEveryCall;
-using plat::mail::Mail;
-using plat::mail::MailCall;
+using mailclient::AttachmentSnapshot;
+using mailclient::kEveryCall;
+using mailclient::Mail;
+using mailclient::MailCall;
 using trimora_mail::DialogAnswer;
 
 class SendHandlerTest : public AddinTest {
@@ -43,7 +43,7 @@ protected:
     // The identities of the attachment objects the mail hands out, in order.
     static std::vector<ComPtr<IUnknown>> Identities(Mail& mail)
     {
-        const plat::mail::AttachmentsPtr attachments = plat::mail::MailItemPtr::FromItem(&mail).Attachments();
+        const mailclient::AttachmentsPtr attachments = mailclient::MailItemPtr::FromItem(&mail).Attachments();
         std::vector<ComPtr<IUnknown>> identities;
         for (int32_t index = 1; index <= attachments.Count(); ++index)
             identities.push_back(attachments.Item(index).Identity());

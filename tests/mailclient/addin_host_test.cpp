@@ -17,14 +17,14 @@
 
 namespace {
 
+using mailclient::AddinHost;
+using mailclient::MailApplication;
 using plat::RegHive;
-using plat::mail::AddinHost;
-using plat::mail::MailApplication;
 
 constexpr std::u16string_view kProgId = u"TrimoraFixture.Connect";
 constexpr CLSID kFixtureClass = {0x5E0C3B1A, 0x9D2F, 0x4C7E, {0x8A, 0x61, 0x2B, 0x4F, 0x70, 0x93, 0xC5, 0xD8}};
 
-std::u16string AddinKey() { return std::u16string(plat::mail::kAddinsKey) + u"\\" + std::u16string(kProgId); }
+std::u16string AddinKey() { return std::u16string(mailclient::kAddinsKey) + u"\\" + std::u16string(kProgId); }
 
 void SetLoadBehavior(plat::IRegistry& registry, uint32_t behaviour)
 {
@@ -160,7 +160,7 @@ TEST_F(AddinHostTest, RefusesToLoadWithTheReasonInOneLine)
         const auto registry = plat::NewMemoryRegistry();
         c.setUp(*registry);
         AddinHost host;
-        const plat::mail::HostOutcome outcome = host.Load(*registry, kProgId);
+        const mailclient::HostOutcome outcome = host.Load(*registry, kProgId);
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.reason.rfind(c.reason, 0), 0u) << outcome.reason;
         EXPECT_EQ(outcome.reason.find('\n'), std::string::npos) << outcome.reason;
@@ -182,7 +182,7 @@ TEST_F(AddinHostTest, LoadsThroughTheRegistryConnectsFiresAndUnloads)
     const ComPtr<MailApplication> application = MailApplication::Create(2);
     {
         AddinHost host;
-        const plat::mail::HostOutcome loaded = host.Load(*registry, kProgId);
+        const mailclient::HostOutcome loaded = host.Load(*registry, kProgId);
         ASSERT_TRUE(loaded.ok) << loaded.reason;
         EXPECT_EQ(host.ModulePath(), module);
         EXPECT_EQ(host.CanUnloadNow(), S_FALSE);
@@ -190,10 +190,10 @@ TEST_F(AddinHostTest, LoadsThroughTheRegistryConnectsFiresAndUnloads)
         EXPECT_EQ(application->SinkCount(), 1u);
         EXPECT_EQ(Log(), "OnConnection 1 instance\nStartup\nOnStartupComplete\n");
 
-        const ComPtr<plat::mail::Mail> mail = plat::mail::Mail::Create(u"to@example.com", u"s", u"b");
+        const ComPtr<mailclient::Mail> mail = mailclient::Mail::Create(u"to@example.com", u"s", u"b");
         testsupport::WriteBytes(P("a.pdf"), "a");
         ASSERT_EQ(mail->AttachFile(W("a.pdf"), u"a.pdf", u"a.pdf"), S_OK);
-        const plat::mail::SendResult sent = application->Send(*mail.Get());
+        const mailclient::SendResult sent = application->Send(*mail.Get());
         EXPECT_TRUE(sent.cancelled);
         EXPECT_EQ(sent.event.sinks, 1);
         EXPECT_EQ(sent.event.exceptions, 0);
@@ -239,7 +239,7 @@ TEST_F(AddinHostTest, AModuleThatCannotUnloadStaysLoaded)
 TEST_F(AddinHostTest, RegistrationOfAModuleThatWillNotLoadSaysWhy)
 {
     testsupport::WriteBytes(P("text.so"), "text");
-    const plat::mail::HostOutcome outcome = AddinHost::RegisterModule(P("text.so"));
+    const mailclient::HostOutcome outcome = AddinHost::RegisterModule(P("text.so"));
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.reason.rfind("module " + P("text.so") + " cannot be loaded: ", 0), 0u) << outcome.reason;
     EXPECT_FALSE(AddinHost::UnregisterModule(P("missing.so")).ok);

@@ -66,10 +66,10 @@ public:
         if (event != DispidItemSend)
             return DISP_E_MEMBERNOTFOUND;
         try {
-            const plat::mail::AttachmentsPtr attachments =
-                plat::mail::MailItemPtr::FromItem(arguments.item).Attachments();
+            const mailclient::AttachmentsPtr attachments =
+                mailclient::MailItemPtr::FromItem(arguments.item).Attachments();
             Log("ItemSend " + std::to_string(attachments.Count()));
-        } catch (const plat::mail::HostError& error) {
+        } catch (const mailclient::HostError& error) {
             Log("ItemSend failed " + std::to_string(error.Result()));
             return S_OK;
         }

@@ -12,7 +12,7 @@
 
 namespace {
 
-using plat::mail::MailApplication;
+using mailclient::MailApplication;
 
 // A sink that records the events it receives and runs a test's reaction to each.
 class RecordingSink final : public IApplicationEvents, public plat::com::ObjectBase {
@@ -110,14 +110,14 @@ protected:
 TEST_F(SendTest, ItemSendReachesEverySinkWithTheMailAndTheCancelFlag)
 {
     const ComPtr<MailApplication> application = MailApplication::Create();
-    const ComPtr<plat::mail::Mail> mail = plat::mail::Mail::Create(u"to@example.com", u"s", u"b");
+    const ComPtr<mailclient::Mail> mail = mailclient::Mail::Create(u"to@example.com", u"s", u"b");
     testsupport::WriteBytes(P("a.pdf"), "a");
     ASSERT_EQ(mail->AttachFile(W("a.pdf"), u"a.pdf", u"a.pdf"), S_OK);
 
     const ComPtr<RecordingSink> counting = NewSink();
     int32_t seen = -1;
     counting->react = [&](DISPID, const EventArguments& arguments) {
-        seen = plat::mail::MailItemPtr::FromItem(arguments.item).Attachments().Count();
+        seen = mailclient::MailItemPtr::FromItem(arguments.item).Attachments().Count();
         return S_OK;
     };
     const ComPtr<RecordingSink> cancelling = NewSink();
@@ -131,7 +131,7 @@ TEST_F(SendTest, ItemSendReachesEverySinkWithTheMailAndTheCancelFlag)
     ASSERT_EQ(application->Advise(counting.Get(), &cookie), S_OK);
     ASSERT_EQ(application->Advise(cancelling.Get(), &cookie), S_OK);
 
-    plat::mail::SendResult sent = application->Send(*mail.Get());
+    mailclient::SendResult sent = application->Send(*mail.Get());
     EXPECT_FALSE(sent.cancelled);
     EXPECT_EQ(sent.event.sinks, 2);
     EXPECT_EQ(sent.event.failures, 0);
@@ -146,7 +146,7 @@ TEST_F(SendTest, ItemSendReachesEverySinkWithTheMailAndTheCancelFlag)
 TEST_F(SendTest, AnExceptionEscapingASinkIsCaughtAndReported)
 {
     const ComPtr<MailApplication> application = MailApplication::Create();
-    const ComPtr<plat::mail::Mail> mail = plat::mail::Mail::Create();
+    const ComPtr<mailclient::Mail> mail = mailclient::Mail::Create();
     const ComPtr<RecordingSink> throwing = NewSink();
     throwing->react = [](DISPID, const EventArguments&) -> HRESULT { throw std::runtime_error("sink broke"); };
     const ComPtr<RecordingSink> after = NewSink();
@@ -154,7 +154,7 @@ TEST_F(SendTest, AnExceptionEscapingASinkIsCaughtAndReported)
     uint32_t cookie = 0;
     ASSERT_EQ(application->Advise(throwing.Get(), &cookie), S_OK);
     ASSERT_EQ(application->Advise(after.Get(), &cookie), S_OK);
-    const plat::mail::SendResult sent = application->Send(*mail.Get());
+    const mailclient::SendResult sent = application->Send(*mail.Get());
     EXPECT_EQ(sent.event.exceptions, 1);
     EXPECT_EQ(sent.event.exceptionText, "sink broke");
     // The sinks after it are still called.

@@ -16,13 +16,13 @@
 
 namespace {
 
-using plat::mail::AttachmentPtr;
-using plat::mail::AttachmentsPtr;
-using plat::mail::HostError;
-using plat::mail::kEveryCall;
-using plat::mail::Mail;
-using plat::mail::MailCall;
-using plat::mail::MailItemPtr;
+using mailclient::AttachmentPtr;
+using mailclient::AttachmentsPtr;
+using mailclient::HostError;
+using mailclient::kEveryCall;
+using mailclient::Mail;
+using mailclient::MailCall;
+using mailclient::MailItemPtr;
 
 class MailTest : public testsupport::TempFolderTest {
 protected:
@@ -267,7 +267,7 @@ TEST_F(MailTest, InjectedFailuresHitTheChosenCalls)
 
 TEST(NonMailItem, AnswersOnlyIUnknown)
 {
-    const ComPtr<IUnknown> item = plat::mail::NewNonMailItem();
+    const ComPtr<IUnknown> item = mailclient::NewNonMailItem();
     ASSERT_TRUE(item);
     ComPtr<IMailItem> mail;
     EXPECT_EQ(item->QueryInterface(IID_IMailItem, mail.PutVoid()), E_NOINTERFACE);

@@ -15,8 +15,8 @@
 
 namespace {
 
-using plat::mail::MimeAttachment;
-using plat::mail::MimeMail;
+using mailclient::MimeAttachment;
+using mailclient::MimeMail;
 
 // Prints what Python's email package reads from the message, each text as hexadecimal UTF-8.
 constexpr const char* kReader = R"(
@@ -97,7 +97,7 @@ TEST_F(MimeMessageTest, AnyMailReaderReadsTheNamesTheTextAndTheBytesBack)
     for (const Expected& e : expected)
         mail.attachments.push_back(Attachment(binary + Hex16(e.file), e.file, e.display));
 
-    const plat::mail::MimeOutcome written = plat::mail::WriteMimeMessage(mail, W("outbox"));
+    const mailclient::MimeOutcome written = mailclient::WriteMimeMessage(mail, W("outbox"));
     ASSERT_TRUE(written.ok) << written.error;
     EXPECT_EQ(testsupport::ModeOf(P("outbox")), 0700u);
     EXPECT_EQ(std::filesystem::path(written.path).parent_path(), P("outbox"));
@@ -117,7 +117,7 @@ TEST_F(MimeMessageTest, AnyMailReaderReadsTheNamesTheTextAndTheBytesBack)
         corpus::RunTool({TRIMORA_PYTHON3_PATH, "-c", kReader, written.path}, std::chrono::seconds(60));
     ASSERT_TRUE(run.ExitedWith(0)) << run.Describe();
     std::ostringstream want;
-    want << "from:" << Hex16(plat::mail::DefaultSender()) << "\n"
+    want << "from:" << Hex16(mailclient::DefaultSender()) << "\n"
          << "to:" << Hex16(mail.to) << "\n"
          << "subject:" << Hex16(mail.subject) << "\n"
          << "dated:True\nid:True\ntype:multipart/mixed\n"
@@ -158,7 +158,7 @@ TEST_F(MimeMessageTest, MuttAndPythonShowAndSaveJapaneseNamesWholeWithTheirExten
                   .attachments = {}};
     for (const std::u16string& name : names)
         mail.attachments.push_back(Attachment("bytes of " + Hex16(name), name, name));
-    const plat::mail::MimeOutcome written = plat::mail::WriteMimeMessage(mail, W("outbox"));
+    const mailclient::MimeOutcome written = mailclient::WriteMimeMessage(mail, W("outbox"));
     ASSERT_TRUE(written.ok) << written.error;
     const std::string text = testsupport::ReadBytes(written.path);
     EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
@@ -202,7 +202,7 @@ TEST_F(MimeMessageTest, RefusesLineBreaksInTheSendersHeadersAndWritesNothing)
                           Case{.from = u"", .to = u"a@example.com", .subject = u"s\nX-Injected: 1"},
                           Case{.from = u"me@localhost\r", .to = u"a@example.com", .subject = u"s"}}) {
         const MimeMail mail{.from = c.from, .to = c.to, .subject = c.subject, .body = u"", .attachments = {}};
-        const plat::mail::MimeOutcome written = plat::mail::WriteMimeMessage(mail, W("outbox"));
+        const mailclient::MimeOutcome written = mailclient::WriteMimeMessage(mail, W("outbox"));
         EXPECT_FALSE(written.ok);
         EXPECT_FALSE(written.error.empty());
     }
@@ -215,7 +215,7 @@ TEST_F(MimeMessageTest, EachMessageGetsANameOfItsOwn)
         .from = u"me@localhost", .to = u"a@example.com", .subject = u"s", .body = u"b", .attachments = {}};
     std::set<std::string> paths;
     for (int i = 0; i < 3; ++i) {
-        const plat::mail::MimeOutcome written = plat::mail::WriteMimeMessage(mail, W("outbox"));
+        const mailclient::MimeOutcome written = mailclient::WriteMimeMessage(mail, W("outbox"));
         ASSERT_TRUE(written.ok) << written.error;
         paths.insert(written.path);
     }
@@ -232,7 +232,7 @@ TEST_F(MimeMessageTest, AMissingAttachmentFailsTheMessageAndLeavesNoFile)
 {
     MimeMail mail{.from = u"", .to = u"a@example.com", .subject = u"s", .body = u"b", .attachments = {}};
     mail.attachments.push_back({.fileName = u"a.pdf", .displayName = u"a.pdf", .storedPath = P("gone")});
-    EXPECT_FALSE(plat::mail::WriteMimeMessage(mail, W("outbox")).ok);
+    EXPECT_FALSE(mailclient::WriteMimeMessage(mail, W("outbox")).ok);
     EXPECT_TRUE(std::filesystem::is_empty(P("outbox")));
 }
 
@@ -250,7 +250,7 @@ TEST(ContentType, FollowsTheExtensionInAnyCase)
                           Case{u"a.pptm", "application/vnd.ms-powerpoint.presentation.macroEnabled.12"},
                           Case{u"README", "application/octet-stream"}, Case{u"a.pdf/b", "application/octet-stream"},
                           Case{u"a.exe", "application/octet-stream"}}) {
-        EXPECT_EQ(plat::mail::ContentTypeOf(c.name), c.type);
+        EXPECT_EQ(mailclient::ContentTypeOf(c.name), c.type);
     }
 }
 

@@ -19,9 +19,9 @@ using namespace mailhost;
 int Register(const Options& options)
 {
     const std::string module = options.module.empty() ? DefaultModule() : options.module;
-    const plat::mail::HostOutcome outcome = options.command == Command::Register
-                                                ? plat::mail::AddinHost::RegisterModule(module)
-                                                : plat::mail::AddinHost::UnregisterModule(module);
+    const mailclient::HostOutcome outcome = options.command == Command::Register
+                                                ? mailclient::AddinHost::RegisterModule(module)
+                                                : mailclient::AddinHost::UnregisterModule(module);
     if (!outcome) {
         std::fprintf(stderr, "mailhost: %s\n", outcome.reason.c_str());
         return kExitFailure;

@@ -43,16 +43,16 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-void PrintAttachments(const char* when, const plat::mail::Mail& mail)
+void PrintAttachments(const char* when, const mailclient::Mail& mail)
 {
     std::printf("%s:\n", when);
-    const std::vector<plat::mail::AttachmentSnapshot> attachments = mail.Snapshot(false);
+    const std::vector<mailclient::AttachmentSnapshot> attachments = mail.Snapshot(false);
     if (attachments.empty())
         std::printf("  (no attachments)\n");
-    for (const plat::mail::AttachmentSnapshot& attachment : attachments)
+    for (const mailclient::AttachmentSnapshot& attachment : attachments)
         std::printf("  %d. %s (shown as %s): %lld bytes\n", attachment.position, Printable(attachment.fileName).c_str(),
                     Printable(attachment.displayName).c_str(),
-                    static_cast<long long>(plat::mail::StoredFileSize(attachment.storedPath)));
+                    static_cast<long long>(mailclient::StoredFileSize(attachment.storedPath)));
 }
 
 }  // namespace
@@ -65,9 +65,9 @@ int RunSend(const Options& options, void* window, void (*settle)(void*), void* s
         return kExitFailure;
     }
 
-    const ComPtr<plat::mail::MailApplication> application = plat::mail::MailApplication::Create(options.answer);
-    const ComPtr<plat::mail::Mail> mail =
-        plat::mail::Mail::Create(FromArgument(options.to), FromArgument(options.subject), u"");
+    const ComPtr<mailclient::MailApplication> application = mailclient::MailApplication::Create(options.answer);
+    const ComPtr<mailclient::Mail> mail =
+        mailclient::Mail::Create(FromArgument(options.to), FromArgument(options.subject), u"");
     if (!application || !mail) {
         Say("out of memory");
         return kExitFailure;
@@ -78,19 +78,19 @@ int RunSend(const Options& options, void* window, void (*settle)(void*), void* s
         if (const HRESULT result = mail->AttachFile(plat::FromFsBytes(file), name, name); FAILED(result)) {
             const bool readable = ::access(file.c_str(), R_OK) == 0;
             Say(Printable(plat::FromFsBytes(file)) +
-                (readable ? " cannot be attached (" + plat::mail::ResultText(result) + ")"
+                (readable ? " cannot be attached (" + mailclient::ResultText(result) + ")"
                           : ": no such file, or it cannot be read"));
             return kExitFailure;
         }
     }
 
     // The add-in only through the registry; without it the mail goes as it is.
-    plat::mail::AddinHost host;
+    mailclient::AddinHost host;
     const std::unique_ptr<plat::IRegistry> registry = plat::NewFileRegistry();
     bool connected = false;
-    if (plat::mail::HostOutcome loaded = host.Load(*registry, kAddinProgId); !loaded) {
+    if (mailclient::HostOutcome loaded = host.Load(*registry, kAddinProgId); !loaded) {
         Say(loaded.reason + "; the mail is sent unchanged");
-    } else if (plat::mail::HostOutcome connection = host.Connect(*application.Get()); !connection) {
+    } else if (mailclient::HostOutcome connection = host.Connect(*application.Get()); !connection) {
         Say("add-in not connected: " + connection.reason + "; the mail is sent unchanged");
         connected = host.Connected();
     } else {
@@ -98,7 +98,7 @@ int RunSend(const Options& options, void* window, void (*settle)(void*), void* s
     }
 
     PrintAttachments("attachments before the send", *mail.Get());
-    const plat::mail::SendResult sent = application->Send(*mail.Get());
+    const mailclient::SendResult sent = application->Send(*mail.Get());
     if (sent.event.exceptions > 0)
         Say("the add-in let an exception escape the send: " + Printable(plat::FromFsBytes(sent.event.exceptionText)));
 
@@ -108,8 +108,8 @@ int RunSend(const Options& options, void* window, void (*settle)(void*), void* s
         exitCode = kExitCancelled;
     } else {
         PrintAttachments("attachments sent", *mail.Get());
-        const plat::mail::MimeOutcome written =
-            plat::mail::WriteMimeMessage(plat::mail::MimeMailOf(*mail.Get()), plat::FromFsBytes(outbox));
+        const mailclient::MimeOutcome written =
+            mailclient::WriteMimeMessage(mailclient::MimeMailOf(*mail.Get()), plat::FromFsBytes(outbox));
         if (written) {
             std::printf("written: %s\n", Printable(plat::FromFsBytes(written.path)).c_str());
         } else {
@@ -119,14 +119,14 @@ int RunSend(const Options& options, void* window, void (*settle)(void*), void* s
     }
 
     if (connected) {
-        if (const plat::mail::HostOutcome disconnected = host.Disconnect(); !disconnected)
+        if (const mailclient::HostOutcome disconnected = host.Disconnect(); !disconnected)
             Say("add-in disconnection: " + disconnected.reason);
     }
     if (settle)
         settle(settleContext);
     if (host.Loaded() || connected)
         plat::DebugOutput(
-            "mailhost: DllCanUnloadNow after disconnection: " + plat::mail::ResultText(host.CanUnloadNow()) + "\n");
+            "mailhost: DllCanUnloadNow after disconnection: " + mailclient::ResultText(host.CanUnloadNow()) + "\n");
     std::fflush(stdout);
     return exitCode;
 }

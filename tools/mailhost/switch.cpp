@@ -14,10 +14,10 @@ int SwitchAddin(bool enable)
     ITrimoraEnvironment* environment = GetTrimoraEnvironment();
     const HRESULT result = environment ? environment->SetMailAddinEnabled(enable) : E_FAIL;
     if (FAILED(result)) {
-        const std::string trouble = plat::mail::RegistryFileTrouble();
+        const std::string trouble = mailclient::RegistryFileTrouble();
         std::fprintf(stderr, "mailhost: the add-in cannot be %s: %s\n", enable ? "enabled" : "disabled",
                      trouble.empty()
-                         ? ("the add-in key cannot be written (" + plat::mail::ResultText(result) + ")").c_str()
+                         ? ("the add-in key cannot be written (" + mailclient::ResultText(result) + ")").c_str()
                          : trouble.c_str());
         return kExitFailure;
     }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/foundation/unknown_impl.h"
 #include "trimora/collection_flags.h"
 
@@ -48,11 +49,11 @@ public:
         }
         const size_t count = m_items.size();
         const size_t at = (index == -1 || static_cast<uint32_t>(index) > count) ? count : static_cast<uint32_t>(index);
-        try {
-            m_items.insert(m_items.begin() + static_cast<ptrdiff_t>(at), item);
-        } catch (...) {
+        if (!GuardedCall(false, [&] {
+                m_items.insert(m_items.begin() + static_cast<ptrdiff_t>(at), item);
+                return true;
+            }))
             return -1;
-        }
         if (item)
             item->AddRef();
         return static_cast<int32_t>(at);

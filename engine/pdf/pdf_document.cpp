@@ -460,7 +460,9 @@ IPdfObject* CPdfDocument::GetEncrypt()
         }
         // A direct dictionary, an unresolved reference or anything else: the file is still
         // encrypted, so an object carrying the value (or an empty dictionary) is handed out.
-        try {
+        // Even without memory for a holder, the section itself stands for the encryption.
+        IPdfObject* const standIn = section.Get();
+        return GuardedCall(standIn, [&]() -> IPdfObject* {
             std::string text = "0 0 obj\n";
             if (value && value->GetConstText() && value->GetDataLength() > 0)
                 text.append(value->GetConstText(), value->GetDataLength());
@@ -474,10 +476,8 @@ IPdfObject* CPdfDocument::GetEncrypt()
                 m_encryptHolder = holder;
                 return holder.Get();
             }
-        } catch (...) {
-        }
-        // Even without memory for a holder, the section itself stands for the encryption.
-        return section.Get();
+            return standIn;
+        });
     }
     return nullptr;
 }

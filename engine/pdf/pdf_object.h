@@ -480,11 +480,8 @@ protected:
 private:
     std::string Numbers() const noexcept
     {
-        try {
-            return std::to_string(m_objectNumber) + " " + std::to_string(m_generation) + " ";
-        } catch (...) {
-            return {};
-        }
+        return GuardedCall(std::string(),
+                           [&] { return std::to_string(m_objectNumber) + " " + std::to_string(m_generation) + " "; });
     }
 
     template <class Writer>
@@ -552,14 +549,14 @@ private:
         const char* end = this->TextEnd();
         PdfDocumentResolver resolver(m_document, PdfCutObject(text, end, nullptr).objectNumber);
         const PdfObjectCut cut = PdfCutObject(text, end, &resolver);
-        try {
-            m_header.assign(text + cut.header.begin, cut.header.size());
-            m_headerKeyword.assign(text + cut.headerKeyword.begin, cut.headerKeyword.size());
-            m_keyword.assign(text + cut.keyword.begin, cut.keyword.size());
-            m_tail.assign(text + cut.tail.begin, cut.tail.size());
-        } catch (...) {
+        if (!GuardedCall(false, [&] {
+                m_header.assign(text + cut.header.begin, cut.header.size());
+                m_headerKeyword.assign(text + cut.headerKeyword.begin, cut.headerKeyword.size());
+                m_keyword.assign(text + cut.keyword.begin, cut.keyword.size());
+                m_tail.assign(text + cut.tail.begin, cut.tail.size());
+                return true;
+            }))
             return E_OUTOFMEMORY;
-        }
         m_objectNumber = cut.objectNumber;
         m_generation = cut.generation;
         if (cut.hasStream) {

@@ -346,11 +346,11 @@ void CPdfXRefEntryCollection::SetCount(int32_t n)
         EraseSlots([target](size_t i) { return i >= target; });
         return;
     }
-    try {
-        m_items.resize(target, nullptr);
-    } catch (...) {
+    if (!GuardedCall(false, [&] {
+            m_items.resize(target, nullptr);
+            return true;
+        }))
         return;  // too large to hold: the list stays as it was
-    }
     if (!m_indexed)
         return;
     try {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/foundation/file_helpers.h"
+#include "engine/foundation/guarded_call.h"
 #include "engine/slimming/archives/folder_item_factory.h"
 #include "engine/slimming/items/inner_queue.h"
 #include "engine/slimming/queue/queue.h"
@@ -231,44 +232,44 @@ HRESULT CTrimoraFolder::IsElementName(const char* name)
 
 ComPtr<ITrimoraItem> NewFolderItem(ITrimoraQueue* owner, const char16_t* path, const char16_t* outputFileName,
                                    ITrimoraParams* params, ITrimoraFileNameChanges* pair) noexcept
-try {
-    ComPtr<ITrimoraQueue> inner = CTrimoraQueue::New();
-    if (!inner)
-        return nullptr;
-    CTrimoraFolder* folder = NewObject<CTrimoraFolder>(owner, path, outputFileName, std::move(inner));
-    if (!folder)
-        return nullptr;
-    ComPtr<ITrimoraItem> item = ComPtr<ITrimoraItem>::Adopt(folder);
-    // Each setting recomputes the names, so a new item already carries those its rules give.
-    if (params) {
-        folder->SetTrimoraParams(params);
-        folder->SetDelayTrimoraParam(false);
-    }
-    if (pair)
-        folder->SetFileNameChanges(pair);
-    else
-        folder->State().UpdateFileNames(false, false);
-    return item;
-} catch (...) {
-    return nullptr;
+{
+    return GuardedCall(nullptr, [&]() -> ComPtr<ITrimoraItem> {
+        ComPtr<ITrimoraQueue> inner = CTrimoraQueue::New();
+        if (!inner)
+            return nullptr;
+        CTrimoraFolder* folder = NewObject<CTrimoraFolder>(owner, path, outputFileName, std::move(inner));
+        if (!folder)
+            return nullptr;
+        ComPtr<ITrimoraItem> item = ComPtr<ITrimoraItem>::Adopt(folder);
+        // Each setting recomputes the names, so a new item already carries those its rules give.
+        if (params) {
+            folder->SetTrimoraParams(params);
+            folder->SetDelayTrimoraParam(false);
+        }
+        if (pair)
+            folder->SetFileNameChanges(pair);
+        else
+            folder->State().UpdateFileNames(false, false);
+        return item;
+    });
 }
 
 ComPtr<ITrimoraItem> NewEmptyFolderItem() noexcept
-try {
-    ComPtr<ITrimoraQueue> inner = CTrimoraQueue::New();
-    if (!inner)
-        return nullptr;
-    CTrimoraFolder* folder = NewObject<CTrimoraFolder>(nullptr, nullptr, nullptr, std::move(inner));
-    if (!folder)
-        return nullptr;
-    ComPtr<ITrimoraItem> item = ComPtr<ITrimoraItem>::Adopt(folder);
-    folder->SetStatus(0);
-    folder->SetResultCode(ItemNotProcessedResult);
-    folder->State().SetOriginalFileSize(0);
-    folder->SetOutputFileSize(0);
-    return item;
-} catch (...) {
-    return nullptr;
+{
+    return GuardedCall(nullptr, [&]() -> ComPtr<ITrimoraItem> {
+        ComPtr<ITrimoraQueue> inner = CTrimoraQueue::New();
+        if (!inner)
+            return nullptr;
+        CTrimoraFolder* folder = NewObject<CTrimoraFolder>(nullptr, nullptr, nullptr, std::move(inner));
+        if (!folder)
+            return nullptr;
+        ComPtr<ITrimoraItem> item = ComPtr<ITrimoraItem>::Adopt(folder);
+        folder->SetStatus(0);
+        folder->SetResultCode(ItemNotProcessedResult);
+        folder->State().SetOriginalFileSize(0);
+        folder->SetOutputFileSize(0);
+        return item;
+    });
 }
 
 ComPtr<IUnknown> CTrimoraFolder::NewForText() { return ComPtr<IUnknown>(NewEmptyFolderItem().Get()); }

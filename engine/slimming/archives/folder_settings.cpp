@@ -2,6 +2,7 @@
 // queue's, and what the run hands on to the inner queue that holds the children.
 #include "engine/slimming/archives/folder_item.h"
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/slimming/items/inner_queue.h"
 
 namespace {
@@ -129,62 +130,63 @@ TrimoraDataType CTrimoraFolder::OutputKind()
 }
 
 HRESULT CTrimoraFolder::ResolveSettings(bool force)
-try {
-    ComPtr<ITrimoraParam> param;
-    m_state.GetEffectiveSettings(param.Put(), nullptr, force);
-    ComPtr<ITrimoraParams> list;
-    ComPtr<ITrimoraFileNameChanges> pair;
-    GetFolderParams(list.Put(), pair.Put(), nullptr, nullptr, force);
-    if (param && param.Get() != m_state.GetParam().Get())
-        SetParam(param.Get());
-    if (list && list.Get() != GetTrimoraParams().Get())
-        SetTrimoraParams(list.Get());
-    if (pair && pair.Get() != m_state.GetFileNameChanges().Get())
-        SetFileNameChanges(pair.Get());
-    if (!m_state.GetParam() && list)
-        SetParamFromList(list.Get());
+{
+    return GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
+        ComPtr<ITrimoraParam> param;
+        m_state.GetEffectiveSettings(param.Put(), nullptr, force);
+        ComPtr<ITrimoraParams> list;
+        ComPtr<ITrimoraFileNameChanges> pair;
+        GetFolderParams(list.Put(), pair.Put(), nullptr, nullptr, force);
+        if (param && param.Get() != m_state.GetParam().Get())
+            SetParam(param.Get());
+        if (list && list.Get() != GetTrimoraParams().Get())
+            SetTrimoraParams(list.Get());
+        if (pair && pair.Get() != m_state.GetFileNameChanges().Get())
+            SetFileNameChanges(pair.Get());
+        if (!m_state.GetParam() && list)
+            SetParamFromList(list.Get());
 
-    const TrimoraDataType kind = OutputKind();
-    FolderSettings contents;
-    GetFolderFileParams(contents.folderFileParams.Put(), contents.folderFileNameChanges.Put(),
-                        contents.folderFolderNameChanges.Put(), force, false);
-    GetArchiveParams(nullptr, contents.archivedFileNameChanges.Put(), contents.archivedFolderNameChanges.Put(), force,
-                     kind != DataTypeFolder);
-    if (contents.folderFileParams && contents.folderFileParams.Get() != GetFolderFileTrimoraParams().Get())
-        SetFolderFileTrimoraParams(contents.folderFileParams.Get());
-    const auto store = [this](PairMember member, const ComPtr<ITrimoraFileNameChanges>& value) {
-        if (value && value.Get() != PairOf(member).Get())
-            ReplacePair(member, value.Get());
-    };
-    store(&FolderSettings::folderFileNameChanges, contents.folderFileNameChanges);
-    store(&FolderSettings::folderFolderNameChanges, contents.folderFolderNameChanges);
-    store(&FolderSettings::archivedFileNameChanges, contents.archivedFileNameChanges);
-    store(&FolderSettings::archivedFolderNameChanges, contents.archivedFolderNameChanges);
+        const TrimoraDataType kind = OutputKind();
+        FolderSettings contents;
+        GetFolderFileParams(contents.folderFileParams.Put(), contents.folderFileNameChanges.Put(),
+                            contents.folderFolderNameChanges.Put(), force, false);
+        GetArchiveParams(nullptr, contents.archivedFileNameChanges.Put(), contents.archivedFolderNameChanges.Put(),
+                         force, kind != DataTypeFolder);
+        if (contents.folderFileParams && contents.folderFileParams.Get() != GetFolderFileTrimoraParams().Get())
+            SetFolderFileTrimoraParams(contents.folderFileParams.Get());
+        const auto store = [this](PairMember member, const ComPtr<ITrimoraFileNameChanges>& value) {
+            if (value && value.Get() != PairOf(member).Get())
+                ReplacePair(member, value.Get());
+        };
+        store(&FolderSettings::folderFileNameChanges, contents.folderFileNameChanges);
+        store(&FolderSettings::folderFolderNameChanges, contents.folderFolderNameChanges);
+        store(&FolderSettings::archivedFileNameChanges, contents.archivedFileNameChanges);
+        store(&FolderSettings::archivedFolderNameChanges, contents.archivedFolderNameChanges);
 
-    const ComPtr<ITrimoraParams> ownList = GetTrimoraParams();
-    if ((force || !m_state.GetParam()) && ownList)
-        SetParam(ownList->FindByType(m_state.GetDataType(), true));
+        const ComPtr<ITrimoraParams> ownList = GetTrimoraParams();
+        if ((force || !m_state.GetParam()) && ownList)
+            SetParam(ownList->FindByType(m_state.GetDataType(), true));
 
-    // The inner queue gives the children the contents' settings, and reports to the owner's
-    // receivers.
-    const FolderSettings own = GetSettings();
-    ITrimoraQueue* inner = m_innerQueue.Get();
-    inner->SetTrimoraParams(own.folderFileParams.Get());
-    inner->SetFolderFileNameChanges(own.folderFileNameChanges.Get());
-    inner->SetFolderFolderNameChanges(own.folderFolderNameChanges.Get());
-    inner->SetArchivedFileNameChanges(own.archivedFileNameChanges.Get());
-    inner->SetArchivedFolderNameChanges(own.archivedFolderNameChanges.Get());
-    const bool folderOutput = OutputKind() == DataTypeFolder;
-    inner->SetFileNameChanges(folderOutput ? own.folderFileNameChanges.Get() : own.archivedFileNameChanges.Get());
-    inner->SetFolderNameChanges(folderOutput ? own.folderFolderNameChanges.Get() : own.archivedFolderNameChanges.Get());
-    // Documents inside take their pictures' records from where the folder's owner does.
-    if (const ComPtr<ITrimoraQueue> owner = m_state.GetOwner()) {
-        ComPtr<ITrimoraParams> documentParams;
-        owner->GetDocumentParams(documentParams.Put(), false);
-        inner->SetDocumentTrimoraParams(documentParams.Get());
-        CopyNotifyTarget(*owner.Get(), *inner);
-    }
-    return S_OK;
-} catch (...) {
-    return E_OUTOFMEMORY;
+        // The inner queue gives the children the contents' settings, and reports to the owner's
+        // receivers.
+        const FolderSettings own = GetSettings();
+        ITrimoraQueue* inner = m_innerQueue.Get();
+        inner->SetTrimoraParams(own.folderFileParams.Get());
+        inner->SetFolderFileNameChanges(own.folderFileNameChanges.Get());
+        inner->SetFolderFolderNameChanges(own.folderFolderNameChanges.Get());
+        inner->SetArchivedFileNameChanges(own.archivedFileNameChanges.Get());
+        inner->SetArchivedFolderNameChanges(own.archivedFolderNameChanges.Get());
+        const bool folderOutput = OutputKind() == DataTypeFolder;
+        inner->SetFileNameChanges(folderOutput ? own.folderFileNameChanges.Get() : own.archivedFileNameChanges.Get());
+        inner->SetFolderNameChanges(folderOutput ? own.folderFolderNameChanges.Get()
+                                                 : own.archivedFolderNameChanges.Get());
+        // Documents inside take their pictures' records from where the folder's owner does.
+        if (const ComPtr<ITrimoraQueue> owner = m_state.GetOwner()) {
+            ComPtr<ITrimoraParams> documentParams;
+            owner->GetDocumentParams(documentParams.Put(), false);
+            inner->SetDocumentTrimoraParams(documentParams.Get());
+            CopyNotifyTarget(*owner.Get(), *inner);
+        }
+        return S_OK;
+    });
 }

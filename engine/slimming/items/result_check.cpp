@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_document.h"
 #include "engine/slimming/image_status_result.h"
 #include "platform/file.h"
@@ -57,17 +58,17 @@ HRESULT CheckImage(const std::u16string& path)
 }  // namespace
 
 HRESULT CheckSlimmingResult(const std::u16string& path, TrimoraDataType type, const CancelFlag* cancel) noexcept
-try {
-    int64_t size = 0;
-    if (!plat::FileSizeOf(path, size) || size <= 0)
-        return TRIMORA_E_FILE_WRITE;
-    if (cancel && cancel->load())
-        return E_ABORT;
-    if (IsPdfDataType(type))
-        return CheckPdf(path, cancel);
-    if (IsImageDataType(type))
-        return CheckImage(path);
-    return S_OK;
-} catch (...) {
-    return E_OUTOFMEMORY;
+{
+    return GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
+        int64_t size = 0;
+        if (!plat::FileSizeOf(path, size) || size <= 0)
+            return TRIMORA_E_FILE_WRITE;
+        if (cancel && cancel->load())
+            return E_ABORT;
+        if (IsPdfDataType(type))
+            return CheckPdf(path, cancel);
+        if (IsImageDataType(type))
+            return CheckImage(path);
+        return S_OK;
+    });
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/foundation/file_helpers.h"
+#include "engine/foundation/guarded_call.h"
 #include "engine/slimming/items/inner_queue.h"
 #include "engine/slimming/naming/default_name_changes.h"
 #include "engine/slimming/office/office_document_factory.h"
@@ -108,37 +109,37 @@ void CTrimoraOfficeDocument::SetDocumentOption(bool option)
 }
 
 HRESULT CTrimoraOfficeDocument::ResolveSettings(bool force)
-try {
-    ComPtr<ITrimoraParam> param;
-    ComPtr<ITrimoraFileNameChanges> pair;
-    m_state.GetEffectiveSettings(param.Put(), pair.Put(), force);
-    ComPtr<ITrimoraParams> list;
-    GetDocumentParams(list.Put(), force);
-    if (param && param.Get() != m_state.GetParam().Get())
-        SetParam(param.Get());
-    if (list && list.Get() != GetDocumentTrimoraParams().Get())
-        SetDocumentTrimoraParams(list.Get());
-    if (!m_state.GetParam() && list)
-        SetParamFromList(list.Get());
-    if (!m_state.GetFileNameChanges() && pair)
-        SetFileNameChanges(pair.Get());
-    const ComPtr<ITrimoraParams> ownList = GetDocumentTrimoraParams();
-    if ((force || !m_state.GetParam()) && ownList)
-        SetParam(ownList->FindByType(m_state.GetDataType(), true));
+{
+    return GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
+        ComPtr<ITrimoraParam> param;
+        ComPtr<ITrimoraFileNameChanges> pair;
+        m_state.GetEffectiveSettings(param.Put(), pair.Put(), force);
+        ComPtr<ITrimoraParams> list;
+        GetDocumentParams(list.Put(), force);
+        if (param && param.Get() != m_state.GetParam().Get())
+            SetParam(param.Get());
+        if (list && list.Get() != GetDocumentTrimoraParams().Get())
+            SetDocumentTrimoraParams(list.Get());
+        if (!m_state.GetParam() && list)
+            SetParamFromList(list.Get());
+        if (!m_state.GetFileNameChanges() && pair)
+            SetFileNameChanges(pair.Get());
+        const ComPtr<ITrimoraParams> ownList = GetDocumentTrimoraParams();
+        if ((force || !m_state.GetParam()) && ownList)
+            SetParam(ownList->FindByType(m_state.GetDataType(), true));
 
-    ITrimoraQueue* inner = m_innerQueue.Get();
-    const ComPtr<ITrimoraFileNameChanges> imagePair = MakePackageImageNameChanges();
-    if (!imagePair)
-        return E_OUTOFMEMORY;
-    inner->SetTrimoraParams(nullptr);
-    inner->SetFileNameChanges(imagePair.Get());
-    inner->SetFolderFileNameChanges(imagePair.Get());
-    inner->SetFolderFolderNameChanges(nullptr);
-    if (const ComPtr<ITrimoraQueue> owner = m_state.GetOwner())
-        CopyNotifyTarget(*owner.Get(), *inner);
-    return S_OK;
-} catch (...) {
-    return E_OUTOFMEMORY;
+        ITrimoraQueue* inner = m_innerQueue.Get();
+        const ComPtr<ITrimoraFileNameChanges> imagePair = MakePackageImageNameChanges();
+        if (!imagePair)
+            return E_OUTOFMEMORY;
+        inner->SetTrimoraParams(nullptr);
+        inner->SetFileNameChanges(imagePair.Get());
+        inner->SetFolderFileNameChanges(imagePair.Get());
+        inner->SetFolderFolderNameChanges(nullptr);
+        if (const ComPtr<ITrimoraQueue> owner = m_state.GetOwner())
+            CopyNotifyTarget(*owner.Get(), *inner);
+        return S_OK;
+    });
 }
 
 HRESULT CTrimoraOfficeDocument::SaveToNode(_xmlNode* element, DWORD flags)
@@ -153,36 +154,38 @@ HRESULT CTrimoraOfficeDocument::IsElementName(const char* name)
 
 ComPtr<ITrimoraItem> NewOfficeDocumentItem(ITrimoraQueue* owner, const char16_t* path,
                                            const char16_t* outputFileName) noexcept
-try {
-    ComPtr<ITrimoraQueue> inner = CTrimoraQueue::New();
-    if (!inner)
-        return nullptr;
-    CTrimoraOfficeDocument* document = NewObject<CTrimoraOfficeDocument>(owner, path, outputFileName, std::move(inner));
-    if (!document)
-        return nullptr;
-    ComPtr<ITrimoraItem> item = ComPtr<ITrimoraItem>::Adopt(document);
-    document->State().UpdateFileNames(false, false);
-    return item;
-} catch (...) {
-    return nullptr;
+{
+    return GuardedCall(nullptr, [&]() -> ComPtr<ITrimoraItem> {
+        ComPtr<ITrimoraQueue> inner = CTrimoraQueue::New();
+        if (!inner)
+            return nullptr;
+        CTrimoraOfficeDocument* document =
+            NewObject<CTrimoraOfficeDocument>(owner, path, outputFileName, std::move(inner));
+        if (!document)
+            return nullptr;
+        ComPtr<ITrimoraItem> item = ComPtr<ITrimoraItem>::Adopt(document);
+        document->State().UpdateFileNames(false, false);
+        return item;
+    });
 }
 
 ComPtr<ITrimoraItem> NewEmptyOfficeDocumentItem() noexcept
-try {
-    ComPtr<ITrimoraQueue> inner = CTrimoraQueue::New();
-    if (!inner)
-        return nullptr;
-    CTrimoraOfficeDocument* document = NewObject<CTrimoraOfficeDocument>(nullptr, nullptr, nullptr, std::move(inner));
-    if (!document)
-        return nullptr;
-    ComPtr<ITrimoraItem> item = ComPtr<ITrimoraItem>::Adopt(document);
-    document->SetStatus(0);
-    document->SetResultCode(ItemNotProcessedResult);
-    document->State().SetOriginalFileSize(0);
-    document->SetOutputFileSize(0);
-    return item;
-} catch (...) {
-    return nullptr;
+{
+    return GuardedCall(nullptr, [&]() -> ComPtr<ITrimoraItem> {
+        ComPtr<ITrimoraQueue> inner = CTrimoraQueue::New();
+        if (!inner)
+            return nullptr;
+        CTrimoraOfficeDocument* document =
+            NewObject<CTrimoraOfficeDocument>(nullptr, nullptr, nullptr, std::move(inner));
+        if (!document)
+            return nullptr;
+        ComPtr<ITrimoraItem> item = ComPtr<ITrimoraItem>::Adopt(document);
+        document->SetStatus(0);
+        document->SetResultCode(ItemNotProcessedResult);
+        document->State().SetOriginalFileSize(0);
+        document->SetOutputFileSize(0);
+        return item;
+    });
 }
 
 ComPtr<IUnknown> CTrimoraOfficeDocument::NewForText() { return ComPtr<IUnknown>(NewEmptyOfficeDocumentItem().Get()); }

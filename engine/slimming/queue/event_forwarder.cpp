@@ -1,6 +1,7 @@
 // The queue-event forwarder and the thread's message pump of include/trimora/program_support.h.
 #include <mutex>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/slimming/queue/notify_target.h"
 #include "platform/messages.h"
 #include "trimora/program_support.h"
@@ -85,15 +86,13 @@ std::unique_ptr<IQueueEventForwarder> CreateQueueEventForwarder(std::function<vo
 {
     if (!deliver)
         return nullptr;
-    try {
+    return GuardedCall(nullptr, [&]() -> std::unique_ptr<IQueueEventForwarder> {
         auto target = std::make_shared<ForwardingTarget>(std::move(deliver));
         auto forwarder = std::make_unique<QueueEventForwarder>(std::move(target));
         if (forwarder->Handle() == nullptr)
             return nullptr;
         return forwarder;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 void SetThreadMessagePump(IMessagePump* pump) noexcept

@@ -1,6 +1,7 @@
 // The queue-event inbox of include/trimora/program_support.h over a platform message inbox.
 #include "trimora/program_support.h"
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/slimming/queue/notify_target.h"
 #include "platform/messages.h"
 
@@ -19,16 +20,15 @@ public:
 
     QueueEventPtr WaitNext(Clock::time_point deadline) noexcept override
     {
-        try {
+        return GuardedCall(nullptr, [&]() -> QueueEventPtr {
             // Only queues post to targets the engine registered, and a queue's payload is
             // always its event record; a message without one is passed over.
             while (std::optional<plat::Message> next = m_inbox->WaitNext(deadline)) {
                 if (next->payload)
                     return std::static_pointer_cast<const QueueEventRecord>(std::move(next->payload));
             }
-        } catch (...) {
-        }
-        return nullptr;
+            return nullptr;
+        });
     }
 
     void Close() noexcept override
@@ -47,14 +47,12 @@ private:
 
 std::unique_ptr<IQueueEventInbox> CreateQueueEventInbox() noexcept
 {
-    try {
+    return GuardedCall(nullptr, [&]() -> std::unique_ptr<IQueueEventInbox> {
         std::shared_ptr<plat::MessageInbox> inbox = plat::MessageInbox::Create();
         if (inbox->Handle() == plat::TargetHandle::None)
             return nullptr;
         return std::make_unique<QueueEventInbox>(std::move(inbox));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 }  // namespace trimora

@@ -1,6 +1,7 @@
 // Start, Stop and the worker loop.
 #include <system_error>
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/slimming/queue/queue_hooks_internal.h"
 #include "engine/slimming/queue/queue_wait.h"
 #include "engine/slimming/queue/queue.h"
@@ -22,7 +23,7 @@ HRESULT CTrimoraQueue::Start()
 
     std::shared_ptr<WorkerState> ws;
     bool creating = false;
-    try {
+    const HRESULT hr = GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
         std::lock_guard lock(m_lock);
         if (m_worker) {
             ws = m_worker;
@@ -33,9 +34,10 @@ HRESULT CTrimoraQueue::Start()
             m_worker = ws;
             creating = true;
         }
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+        return S_OK;
+    });
+    if (FAILED(hr))
+        return hr;
 
     if (creating) {
         Notify(EventWorkerStarting, S_OK, nullptr, nullptr, nullptr);

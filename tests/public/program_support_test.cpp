@@ -42,6 +42,31 @@ TEST(ProgramSupport, TextNoNameCanHoldIsRefused)
     EXPECT_FALSE(trimora::TextToFsBytes(u"low-\xdc10", bytes));
 }
 
+TEST(ProgramSupport, TheTextOfANameEndsAtItsFirstZeroWithinTheBuffer)
+{
+    struct Case {
+        std::u16string units;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {.units = std::u16string(u"a.pdf\0", 6), .text = u"a.pdf"},
+        {.units = u"no-zero.jpg", .text = u"no-zero.jpg"},
+        {.units = std::u16string(u"cut\0rest\0", 9), .text = u"cut"},
+        {.units = std::u16string(u"\0", 1), .text = u""},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = static_cast<UINT>(c.units.size() * sizeof(char16_t));
+        ComPtr<IMemoryData> name;
+        ASSERT_EQ(CreateMemoryData(name.Put(), bytes, c.units.data(), bytes), S_OK);
+        std::u16string text = u"stale";
+        ASSERT_TRUE(trimora::TextOfName(name.Get(), text));
+        EXPECT_EQ(text, c.text);
+    }
+    std::u16string text = u"stale";
+    ASSERT_TRUE(trimora::TextOfName(nullptr, text));
+    EXPECT_EQ(text, u"");
+}
+
 class EventInbox : public ::testing::Test {
 protected:
     void SetUp() override

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "trimora/exports.h"
@@ -65,6 +68,35 @@ TEST(ProgramSupport, TheTextOfANameEndsAtItsFirstZeroWithinTheBuffer)
     std::u16string text = u"stale";
     ASSERT_TRUE(trimora::TextOfName(nullptr, text));
     EXPECT_EQ(text, u"");
+}
+
+TEST(ProgramSupport, TheHomeFolderIsAnAbsoluteHomeWithoutTrailingSlashes)
+{
+    struct RestoredHome {
+        std::optional<std::string> value =
+            std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+        ~RestoredHome() { value ? ::setenv("HOME", value->c_str(), 1) : ::unsetenv("HOME"); }
+    } restored;
+    struct Case {
+        const char* home;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {.home = "/home/someone", .folder = "/home/someone"},
+        {.home = "/home/someone//", .folder = "/home/someone"},
+        {.home = "/", .folder = "/"},
+    };
+    for (const Case& c : cases) {
+        ::setenv("HOME", c.home, 1);
+        std::string folder;
+        ASSERT_TRUE(trimora::HomeFolder(folder));
+        EXPECT_EQ(folder, c.folder) << c.home;
+    }
+    // A relative one is no home: the password database's is taken instead.
+    ::setenv("HOME", "somewhere", 1);
+    std::string folder;
+    ASSERT_TRUE(trimora::HomeFolder(folder));
+    EXPECT_TRUE(folder.empty() || folder.front() == '/') << folder;
 }
 
 class EventInbox : public ::testing::Test {

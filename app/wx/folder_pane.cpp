@@ -6,7 +6,6 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -84,12 +83,6 @@ std::unique_ptr<wxImageList> CheckImages(wxWindow& window)
     return images;
 }
 
-std::string HomeBytes()
-{
-    const char* home = std::getenv("HOME");
-    return home && *home == '/' ? std::string(home) : std::string();
-}
-
 }  // namespace
 
 FolderPane::FolderPane(wxWindow* parent, wxAuiManager& panes, AppContext& context, ViewLists& lists,
@@ -103,7 +96,7 @@ FolderPane::FolderPane(wxWindow* parent, wxAuiManager& panes, AppContext& contex
 {
     m_tree->AssignStateImageList(CheckImages(*m_tree).release());
     const wxTreeItemId root = m_tree->AddRoot(wxString());
-    if (const std::string home = HomeBytes(); !home.empty())
+    if (std::string home; trimora::HomeFolder(home) && !home.empty())
         AddFolder(root, home, LabelOf(home));
     AddFolder(root, "/", "/");
 

@@ -1,5 +1,6 @@
 // What a program driving the engine needs beside the interfaces: the lossless conversion
-// between the byte names of the file system and engine text, an inbox and a forwarder that
+// between the byte names of the file system and engine text, the text of a name buffer, the
+// user's home folder, an inbox and a forwarder that
 // receive the events a queue posts to its notify window, the pump of waits, the trash, and the
 // atomic replacement of a file.
 #pragma once
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "trimora/api.h"
+#include "trimora/memory_data.h"
 #include "trimora/queue.h"
 
 namespace trimora {
@@ -22,6 +24,16 @@ TRIMORA_CXX_API bool TextFromFsBytes(std::string_view bytes, std::u16string& out
 // The bytes of the name text stands for; false for text that no name can hold (an unpaired
 // surrogate outside U+DC80..U+DCFF, or NUL) and when out of memory.
 TRIMORA_CXX_API bool TextToFsBytes(std::u16string_view text, std::string& out) noexcept;
+
+// The text of a name the engine hands out in a buffer (a rule's names, an entry of a file list):
+// its UTF-16 units up to the first zero unit, within the buffer's size; empty for NULL or a
+// buffer without data. false only when out of memory.
+TRIMORA_CXX_API bool TextOfName(IMemoryData* name, std::u16string& out) noexcept;
+
+// The user's home folder as file-system bytes: $HOME when it is absolute, else the password
+// database's home of the real user, without a trailing "/" unless it is "/"; empty when neither
+// is known. false only when out of memory.
+TRIMORA_CXX_API bool HomeFolder(std::string& out) noexcept;
 
 // A receiver of queue events, registered in the table the engine posts to: its handle is what
 // ITrimoraQueue::SetNotifyWindow takes. Posts never block; records still waiting when the inbox

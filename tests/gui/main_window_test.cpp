@@ -9,6 +9,9 @@
 #include <wx/uiaction.h>
 
 #include <fstream>
+#include <set>
+#include <string>
+#include <system_error>
 
 #include "app/core/main_frame/command_ids.h"
 #include "app/core/main_frame/item_facts.h"
@@ -39,6 +42,18 @@ int32_t CountOf(RunningProgram& program, DWORD mask) { return CountStatuses(prog
 bool QueueFinished(RunningProgram& program)
 {
     return !program.Queue().IsRunning() && CountOf(program, StatusReady | StatusProcessing | StatusStopping) == 0;
+}
+
+// The names in the settings file's folder but the settings file's own; none while there is no folder.
+std::set<std::string> EntriesBesideSettings()
+{
+    const fs::path settings = SettingsPath();
+    std::set<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(settings.parent_path(), error))
+        if (entry.path().filename() != settings.filename())
+            names.insert(entry.path().filename().string());
+    return names;
 }
 
 class MainWindow : public testing::Test {
@@ -298,11 +313,13 @@ TEST_F(MainWindow, CloseWhileProcessingKeepsTheWorkListForTheNextStart)
     const std::vector<fs::path> photos = Photos(16);
     int32_t toDo = 0;
     ino_t firstWrite = 0;
+    std::set<std::string> beside;
     {
         RunningProgram program;
         Drop(program, UriList(photos));
         program.Command(ID_QUEUE_START);
         ASSERT_TRUE(PumpUntil([&] { return CountOf(program, StatusProcessing) > 0; }));
+        beside = EntriesBesideSettings();
         program.Close();
         ASSERT_TRUE(program.Closed());
         toDo = CountOf(program, StatusReady | StatusProcessing | StatusStopping | StatusFailed);
@@ -311,7 +328,8 @@ TEST_F(MainWindow, CloseWhileProcessingKeepsTheWorkListForTheNextStart)
         firstWrite = written.st_ino;
     }
     ASSERT_GT(toDo, 0);
-    EXPECT_FALSE(fs::exists(SettingsPath() + ".tmp"));
+    // The write on closing leaves no temporary beside the file, whatever its name.
+    EXPECT_EQ(EntriesBesideSettings(), beside);
 
     RunningProgram again;
     EXPECT_EQ(again.Frame().View().Targets().GetItemCount(), toDo);
@@ -323,11 +341,12 @@ TEST_F(MainWindow, CloseWhileProcessingKeepsTheWorkListForTheNextStart)
     again.Command(ID_QUEUE_START);
     ASSERT_TRUE(PumpUntil([&] { return QueueFinished(again); }, 120s));
     EXPECT_EQ(CountOf(again, StatusDone), toDo);
+    beside = EntriesBesideSettings();
     again.Close();
     struct stat rewritten {};
     ASSERT_EQ(::stat(SettingsPath().c_str(), &rewritten), 0);
     EXPECT_NE(rewritten.st_ino, firstWrite) << "the file is replaced by a rename, never rewritten in place";
-    EXPECT_FALSE(fs::exists(SettingsPath() + ".tmp"));
+    EXPECT_EQ(EntriesBesideSettings(), beside);
 }
 
 TEST_F(MainWindow, QualityAndLookChosenInTheRibbonComeBackAtTheNextStart)

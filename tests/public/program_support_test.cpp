@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "trimora/exports.h"
@@ -40,6 +43,60 @@ TEST(ProgramSupport, TextNoNameCanHoldIsRefused)
     EXPECT_FALSE(trimora::TextToFsBytes(std::u16string(u"a\0b", 3), bytes));
     EXPECT_FALSE(trimora::TextToFsBytes(u"lone-\xd800", bytes));
     EXPECT_FALSE(trimora::TextToFsBytes(u"low-\xdc10", bytes));
+}
+
+TEST(ProgramSupport, TheTextOfANameEndsAtItsFirstZeroWithinTheBuffer)
+{
+    struct Case {
+        std::u16string units;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {.units = std::u16string(u"a.pdf\0", 6), .text = u"a.pdf"},
+        {.units = u"no-zero.jpg", .text = u"no-zero.jpg"},
+        {.units = std::u16string(u"cut\0rest\0", 9), .text = u"cut"},
+        {.units = std::u16string(u"\0", 1), .text = u""},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = static_cast<UINT>(c.units.size() * sizeof(char16_t));
+        ComPtr<IMemoryData> name;
+        ASSERT_EQ(CreateMemoryData(name.Put(), bytes, c.units.data(), bytes), S_OK);
+        std::u16string text = u"stale";
+        ASSERT_TRUE(trimora::TextOfName(name.Get(), text));
+        EXPECT_EQ(text, c.text);
+    }
+    std::u16string text = u"stale";
+    ASSERT_TRUE(trimora::TextOfName(nullptr, text));
+    EXPECT_EQ(text, u"");
+}
+
+TEST(ProgramSupport, TheHomeFolderIsAnAbsoluteHomeWithoutTrailingSlashes)
+{
+    struct RestoredHome {
+        std::optional<std::string> value =
+            std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+        ~RestoredHome() { value ? ::setenv("HOME", value->c_str(), 1) : ::unsetenv("HOME"); }
+    } restored;
+    struct Case {
+        const char* home;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {.home = "/home/someone", .folder = "/home/someone"},
+        {.home = "/home/someone//", .folder = "/home/someone"},
+        {.home = "/", .folder = "/"},
+    };
+    for (const Case& c : cases) {
+        ::setenv("HOME", c.home, 1);
+        std::string folder;
+        ASSERT_TRUE(trimora::HomeFolder(folder));
+        EXPECT_EQ(folder, c.folder) << c.home;
+    }
+    // A relative one is no home: the password database's is taken instead.
+    ::setenv("HOME", "somewhere", 1);
+    std::string folder;
+    ASSERT_TRUE(trimora::HomeFolder(folder));
+    EXPECT_TRUE(folder.empty() || folder.front() == '/') << folder;
 }
 
 class EventInbox : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include "tools/trimora/in_place.h"
 #include "tools/trimora/text.h"
 #include "trimora/folder.h"
+#include "trimora/program_support.h"
 #include "trimora/result_codes.h"
 #include "trimora/util.h"
 
@@ -68,13 +69,9 @@ std::string ReadRefusal(const std::string& path)
 
 std::string NameOf(IMemoryData* text)
 {
-    if (!text || !text->GetConstData())
-        return {};
-    const auto* units = static_cast<const char16_t*>(text->GetConstData());
-    std::u16string_view view(units, text->GetSize() / sizeof(char16_t));
-    while (!view.empty() && view.back() == u'\0')
-        view.remove_suffix(1);
-    return ToTerminalBytes(view);
+    std::u16string name;
+    trimora::TextOfName(text, name);
+    return ToTerminalBytes(name);
 }
 
 // Every name the output rule can give this file: for its own type and every type an image may

@@ -1,6 +1,5 @@
 #include "app/core/panes/property_model.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -9,21 +8,12 @@
 #include "app/core/main_view/list_texts.h"
 #include "app/core/panes/property_groups.h"
 #include "app/core/strings.h"
+#include "trimora/program_support.h"
 #include "trimora/util.h"
 
 namespace trimora_app {
 
 namespace {
-
-// A name handed out by a rule: UTF-16 up to its first zero unit, within the buffer's size.
-std::u16string NameText(IMemoryData* name)
-{
-    if (!name || !name->GetConstData())
-        return {};
-    const auto* text = static_cast<const char16_t*>(name->GetConstData());
-    const size_t units = name->GetSize() / sizeof(char16_t);
-    return std::u16string(text, std::find(text, text + units, u'\0'));
-}
 
 // The type the item names its output by before a run has chosen one: a PDF stays a PDF, any
 // other type becomes what the parameter makes of it.
@@ -50,7 +40,10 @@ ComputedNames ComputeNames(ITrimoraItem& item, ITrimoraParam& param, ITrimoraFil
     ComPtr<IMemoryData> output;
     pair.MakeNames(source.c_str(), 0, folder.empty() ? nullptr : folder.c_str(), originalNew.Put(), output.Put(),
                    NamingType(item, param), false);
-    return {NameText(originalNew.Get()), NameText(output.Get())};
+    ComputedNames names;
+    trimora::TextOfName(originalNew.Get(), names.originalNew);
+    trimora::TextOfName(output.Get(), names.output);
+    return names;
 }
 
 // Only a ready item's output can still be chosen: a folder with the folder browser, anything

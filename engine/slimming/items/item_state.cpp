@@ -6,6 +6,7 @@
 
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/guarded_call.h"
+#include "trimora/program_support.h"
 #include "trimora/util.h"
 
 std::u16string NameText(IMemoryData* name)
@@ -15,6 +16,18 @@ std::u16string NameText(IMemoryData* name)
     const auto* text = static_cast<const char16_t*>(name->GetConstData());
     const size_t units = name->GetSize() / sizeof(char16_t);
     return std::u16string(text, std::find(text, text + units, u'\0'));
+}
+
+// The same text exported for programs.
+bool trimora::TextOfName(IMemoryData* name, std::u16string& out) noexcept
+{
+    try {
+        out = NameText(name);
+        return true;
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return false;
+    }
 }
 
 ItemState::ItemState(ITrimoraQueue* owner, const char16_t* path, INT64 originalSize, const char16_t* outputFileName,

@@ -1,5 +1,6 @@
 #include "engine/slimming/queue/queue.h"
 
+#include "engine/foundation/guarded_call.h"
 #include "engine/slimming/queue/queue_weak_link.h"
 
 ITrimoraQueue* QueueWeakLink::Acquire() noexcept
@@ -21,12 +22,13 @@ ComPtr<ITrimoraQueue> CTrimoraQueue::New() noexcept
     CTrimoraQueue* queue = NewObject<CTrimoraQueue>();
     if (!queue)
         return nullptr;
-    try {
-        // The object base's own count stays 1 for the memory; the keep-alive's deleter drops it.
-        queue->m_self = std::shared_ptr<CTrimoraQueue>(queue, [](CTrimoraQueue* q) { q->DestroyObject(); });
-    } catch (...) {
-        return nullptr;  // the deleter has run: the object is gone
-    }
+    // The object base's own count stays 1 for the memory; the keep-alive's deleter drops it. When
+    // the keep-alive cannot be made, the deleter has run: the object is gone.
+    if (!GuardedCall(false, [&] {
+            queue->m_self = std::shared_ptr<CTrimoraQueue>(queue, [](CTrimoraQueue* q) { q->DestroyObject(); });
+            return true;
+        }))
+        return nullptr;
     try {
         queue->m_weakLink = std::make_shared<QueueWeakLink>(queue);
     } catch (...) {

@@ -234,13 +234,10 @@ ComPtr<ITrimoraItem> NewFolderItem(ITrimoraQueue* owner, const char16_t* path, c
                                    ITrimoraParams* params, ITrimoraFileNameChanges* pair) noexcept
 {
     return GuardedCall(nullptr, [&]() -> ComPtr<ITrimoraItem> {
-        ComPtr<ITrimoraQueue> inner = CTrimoraQueue::New();
-        if (!inner)
+        CTrimoraFolder* folder = nullptr;
+        ComPtr<ITrimoraItem> item = NewWithInnerQueue(folder, owner, path, outputFileName);
+        if (!item)
             return nullptr;
-        CTrimoraFolder* folder = NewObject<CTrimoraFolder>(owner, path, outputFileName, std::move(inner));
-        if (!folder)
-            return nullptr;
-        ComPtr<ITrimoraItem> item = ComPtr<ITrimoraItem>::Adopt(folder);
         // Each setting recomputes the names, so a new item already carries those its rules give.
         if (params) {
             folder->SetTrimoraParams(params);
@@ -257,17 +254,10 @@ ComPtr<ITrimoraItem> NewFolderItem(ITrimoraQueue* owner, const char16_t* path, c
 ComPtr<ITrimoraItem> NewEmptyFolderItem() noexcept
 {
     return GuardedCall(nullptr, [&]() -> ComPtr<ITrimoraItem> {
-        ComPtr<ITrimoraQueue> inner = CTrimoraQueue::New();
-        if (!inner)
-            return nullptr;
-        CTrimoraFolder* folder = NewObject<CTrimoraFolder>(nullptr, nullptr, nullptr, std::move(inner));
-        if (!folder)
-            return nullptr;
-        ComPtr<ITrimoraItem> item = ComPtr<ITrimoraItem>::Adopt(folder);
-        folder->SetStatus(0);
-        folder->SetResultCode(ItemNotProcessedResult);
-        folder->State().SetOriginalFileSize(0);
-        folder->SetOutputFileSize(0);
+        CTrimoraFolder* folder = nullptr;
+        ComPtr<ITrimoraItem> item = NewWithInnerQueue(folder, nullptr, nullptr, nullptr);
+        if (item)
+            MarkEmptyContainer(*folder);
         return item;
     });
 }

@@ -156,15 +156,10 @@ ComPtr<ITrimoraItem> NewOfficeDocumentItem(ITrimoraQueue* owner, const char16_t*
                                            const char16_t* outputFileName) noexcept
 {
     return GuardedCall(nullptr, [&]() -> ComPtr<ITrimoraItem> {
-        ComPtr<ITrimoraQueue> inner = CTrimoraQueue::New();
-        if (!inner)
-            return nullptr;
-        CTrimoraOfficeDocument* document =
-            NewObject<CTrimoraOfficeDocument>(owner, path, outputFileName, std::move(inner));
-        if (!document)
-            return nullptr;
-        ComPtr<ITrimoraItem> item = ComPtr<ITrimoraItem>::Adopt(document);
-        document->State().UpdateFileNames(false, false);
+        CTrimoraOfficeDocument* document = nullptr;
+        ComPtr<ITrimoraItem> item = NewWithInnerQueue(document, owner, path, outputFileName);
+        if (item)
+            document->State().UpdateFileNames(false, false);
         return item;
     });
 }
@@ -172,18 +167,10 @@ ComPtr<ITrimoraItem> NewOfficeDocumentItem(ITrimoraQueue* owner, const char16_t*
 ComPtr<ITrimoraItem> NewEmptyOfficeDocumentItem() noexcept
 {
     return GuardedCall(nullptr, [&]() -> ComPtr<ITrimoraItem> {
-        ComPtr<ITrimoraQueue> inner = CTrimoraQueue::New();
-        if (!inner)
-            return nullptr;
-        CTrimoraOfficeDocument* document =
-            NewObject<CTrimoraOfficeDocument>(nullptr, nullptr, nullptr, std::move(inner));
-        if (!document)
-            return nullptr;
-        ComPtr<ITrimoraItem> item = ComPtr<ITrimoraItem>::Adopt(document);
-        document->SetStatus(0);
-        document->SetResultCode(ItemNotProcessedResult);
-        document->State().SetOriginalFileSize(0);
-        document->SetOutputFileSize(0);
+        CTrimoraOfficeDocument* document = nullptr;
+        ComPtr<ITrimoraItem> item = NewWithInnerQueue(document, nullptr, nullptr, nullptr);
+        if (item)
+            MarkEmptyContainer(*document);
         return item;
     });
 }

@@ -3,6 +3,7 @@
 #include "platform/atomic_replace.h"
 #include "platform/case_fold.h"
 #include "platform/fs_bytes.h"
+#include "platform/path_components.h"
 #include "platform/temp_entry.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
@@ -46,40 +47,6 @@ bool IsReadOnlyMode(mode_t mode) noexcept { return (mode & 0222) == 0; }
 bool SameInode(const struct stat& a, const struct stat& b) noexcept
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Lexical normal form for comparing paths: no empty or "." components, ".." folded into its
-// parent, no trailing separator. Folding ".." across a link may call two different paths
-// equal; that only ever makes a destructive operation refuse, never proceed.
-std::string NormalisedPath(std::string_view path)
-{
-    const bool absolute = !path.empty() && path.front() == '/';
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (!absolute)
-                parts.push_back(part);
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string out = absolute ? "/" : "";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            out += '/';
-        out += parts[i];
-    }
-    if (out.empty())
-        out = ".";
-    return out;
 }
 
 FsError CreateTempEntry(std::u16string_view folder, bool directory, std::u16string& path)
@@ -345,7 +312,7 @@ struct CopySource {
             return error;
         if (const FsError error = PathToFs(target, to); error != FsError::Ok)
             return error;
-        if (to.back() == '/' || NormalisedPath(from) == NormalisedPath(to))
+        if (to.back() == '/' || LexicallyNormalPath(from) == LexicallyNormalPath(to))
             return FsError::Other;
         fd.reset(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd)
@@ -499,7 +466,7 @@ try {
     std::string second;
     if (PathToFs(a, first) != FsError::Ok || PathToFs(b, second) != FsError::Ok)
         return false;
-    if (NormalisedPath(first) == NormalisedPath(second))
+    if (LexicallyNormalPath(first) == LexicallyNormalPath(second))
         return true;
     struct stat stFirst;
     struct stat stSecond;
@@ -657,7 +624,7 @@ try {
     struct stat sourceInfo;
     if (::lstat(from.c_str(), &sourceInfo) != 0)
         return LastFsError();
-    if (NormalisedPath(from) == NormalisedPath(to))
+    if (LexicallyNormalPath(from) == LexicallyNormalPath(to))
         return FsError::Other;
 
     struct stat targetInfo;

@@ -10,6 +10,7 @@
 #include "engine/foundation/path_core.h"
 #include "engine/slimming/naming/file_name_change.h"
 #include "platform/fs.h"
+#include "platform/path_components.h"
 #include "platform/utf.h"
 #include "trimora/collection_flags.h"
 
@@ -27,36 +28,6 @@ const char16_t* TextOf(IMemoryData* data) noexcept
     return data ? static_cast<const char16_t*>(data->GetConstData()) : nullptr;
 }
 
-// "." and ".." resolved, repeated and trailing separators dropped; nothing on disk is read.
-std::u16string LexicallyNormal(u16string_view path)
-{
-    const bool absolute = !path.empty() && path.front() == u'/';
-    std::vector<u16string_view> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(u'/', start);
-        if (end == u16string_view::npos)
-            end = path.size();
-        const u16string_view part = path.substr(start, end - start);
-        if (part == u"..") {
-            if (!parts.empty() && parts.back() != u"..")
-                parts.pop_back();
-            else if (!absolute)
-                parts.push_back(part);
-        } else if (!part.empty() && part != u".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::u16string out = absolute ? u"/" : u"";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            out += u'/';
-        out += parts[i];
-    }
-    return out;
-}
-
 // Whether two paths must be treated as one file before the original is renamed, moved,
 // deleted or recycled: the same path, the same device and inode, or - since another system
 // may see these names as one - the same path ignoring case.
@@ -64,7 +35,7 @@ bool SameFileForRemoval(u16string_view a, u16string_view b)
 {
     if (plat::IsSameFile(a, b))
         return true;
-    return pathcore::CompareFolded(LexicallyNormal(a), 0, LexicallyNormal(b), 0) == 0;
+    return pathcore::CompareFolded(plat::LexicallyNormalPath(a), 0, plat::LexicallyNormalPath(b), 0) == 0;
 }
 
 bool ExistsOnDisk(u16string_view path)

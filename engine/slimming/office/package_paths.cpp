@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/digit_value.h"
+#include "platform/path_components.h"
 #include "platform/utf.h"
 
 namespace {
@@ -42,20 +43,6 @@ bool HasScheme(std::string_view target) noexcept
         return false;
     const size_t slash = target.find('/');
     return slash == std::string_view::npos || colon < slash;
-}
-
-std::vector<std::string_view> Components(std::string_view path)
-{
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
 }
 
 }  // namespace
@@ -110,10 +97,10 @@ std::optional<std::string> ResolveTarget(std::string_view sourceFolder, std::str
     const bool fromRoot = decoded->front() == '/';
     std::vector<std::string> parts;
     if (!fromRoot)
-        for (std::string_view part : Components(sourceFolder))
+        for (std::string_view part : plat::PathComponents(sourceFolder))
             if (!part.empty())
                 parts.emplace_back(part);
-    for (std::string_view part : Components(*decoded)) {
+    for (std::string_view part : plat::PathComponents(*decoded)) {
         if (part.empty() || part == ".")
             continue;
         if (part == "..") {
@@ -138,10 +125,10 @@ std::optional<std::string> ResolveTarget(std::string_view sourceFolder, std::str
 std::string RelativeTarget(std::string_view sourceFolder, std::string_view partName)
 {
     std::vector<std::string_view> from;
-    for (std::string_view part : Components(sourceFolder))
+    for (std::string_view part : plat::PathComponents(sourceFolder))
         if (!part.empty())
             from.push_back(part);
-    const std::vector<std::string_view> to = Components(partName);
+    const std::vector<std::string_view> to = plat::PathComponents(partName);
     size_t shared = 0;
     while (shared < from.size() && shared + 1 < to.size() && FoldPartName(from[shared]) == FoldPartName(to[shared]))
         ++shared;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/path_components.h"
+
 namespace {
 
 bool IsControl(unsigned char c) noexcept { return c < 0x20 || c == 0x7F; }
@@ -32,13 +34,7 @@ bool ConfineZipEntryPath(std::string_view text, const ZipPathRoom& room, ZipEntr
         return refuse(ZipPathRefusal::Control);
     path.folder = name.back() == '/';
     size_t joinedLength = 0;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        const std::string_view part = std::string_view(name).substr(start, end - start);
-        start = end + 1;
+    for (const std::string_view part : plat::PathComponents(std::string_view(name))) {
         if (part.empty() || part == ".")
             continue;
         if (part == "..")

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/slimming/archives/zip/zip_format.h"
+#include "platform/path_components.h"
 #include "platform/utf.h"
 
 namespace {
@@ -30,15 +31,7 @@ bool IsStorableZipName(std::string_view name, bool folder)
     if (folder != (name.back() == '/'))
         return false;
     const std::string_view path = folder ? name.substr(0, name.size() - 1) : name;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
+    const auto parts = plat::PathComponents(path);
+    return std::none_of(parts.begin(), parts.end(),
+                        [](std::string_view part) { return part.empty() || part == "." || part == ".."; });
 }

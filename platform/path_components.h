@@ -61,10 +61,7 @@ std::basic_string<Char> LexicallyNormalPath(std::basic_string_view<Char> path)
 
 }  // namespace path_detail
 
-inline std::vector<std::string_view> PathComponents(std::string_view path)
-{
-    return path_detail::PathComponents(path);
-}
+inline std::vector<std::string_view> PathComponents(std::string_view path) { return path_detail::PathComponents(path); }
 inline std::vector<std::u16string_view> PathComponents(std::u16string_view path)
 {
     return path_detail::PathComponents(path);

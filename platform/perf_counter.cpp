@@ -1,8 +1,8 @@
 #include "platform/perf_counter.h"
 
+#include <time.h>
 #include <atomic>
 #include <mutex>
-#include <time.h>
 
 namespace plat {
 namespace {

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <climits>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <set>

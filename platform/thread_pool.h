@@ -3,8 +3,8 @@
 #pragma once
 
 #include <condition_variable>
-#include <list>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>

@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <string>
 #include <vector>
 
 #include "app/core/app_context.h"

@@ -12,8 +12,8 @@
 #pragma once
 
 #include "engine/pdf/pdf_object.h"
-#include "trimora/pdf_content.h"
 #include "trimora/pdf_array.h"
+#include "trimora/pdf_content.h"
 #include "trimora/pdf_page.h"
 
 class CPdfPageObject final : public CPdfObjectT<IPdfPageObject> {

@@ -9,8 +9,8 @@
 
 #include "engine/foundation/unknown_impl.h"
 #include "engine/pdf/pdf_object_cut.h"
-#include "engine/pdf/pdf_tokenizer.h"
 #include "engine/pdf/pdf_stream_codec.h"
+#include "engine/pdf/pdf_tokenizer.h"
 #include "trimora/pdf_dictionary.h"
 #include "trimora/pdf_document.h"
 #include "trimora/pdf_object.h"

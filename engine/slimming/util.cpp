@@ -17,8 +17,8 @@
 #include "engine/slimming/slim_step_hook.h"
 #include "platform/folder_of.h"
 #include "platform/fs.h"
-#include "platform/temp_entry.h"
 #include "platform/guid.h"
+#include "platform/temp_entry.h"
 #include "platform/utf.h"
 #include "trimora/file_name_change.h"
 

@@ -12,8 +12,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/imaging/png_hooks.h"
 #include "platform/imaging/decoded_image.h"
+#include "platform/imaging/png_hooks.h"
 
 namespace img {
 

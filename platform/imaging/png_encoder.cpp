@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/imaging/png_hooks.h"
 #include "platform/imaging/encoders.h"
+#include "platform/imaging/png_hooks.h"
 
 namespace img {
 

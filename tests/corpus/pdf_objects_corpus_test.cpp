@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "corpus/support/corpus_files.h"
 #include "corpus/support/corpus_document.h"
+#include "corpus/support/corpus_files.h"
 #include "corpus/support/qpdf_stream.h"
 #include "engine/foundation/memory_data.h"
 #include "engine/pdf/pdf_object_factory.h"
+#include "engine/pdf/pdf_part_factory.h"
 #include "engine/pdf/pdf_stream_codec.h"
 #include "engine/pdf/pdf_stream_data.h"
-#include "engine/pdf/pdf_part_factory.h"
 #include "support/case_name.h"
 #include "trimora/pdf_dictionary.h"
 #include "trimora/result_codes.h"

@@ -3,12 +3,12 @@
 // check boxes and the marks following the target list.
 #include <sys/stat.h>
 
-#include <wx/toolbar.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/props.h>
 #include <wx/testing.h>
+#include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
 #include "app/core/main_frame/command_ids.h"

@@ -15,8 +15,8 @@
 #include "trimora/result_codes.h"
 
 // libjpeg defines TRUE and FALSE as macros too, guarded as ours are.
-#include <cstdio>
 #include <jpeglib.h>
+#include <cstdio>
 
 using pdftest::FakeDocument;
 using pdftest::HeapText;

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "engine/pdf/pdf_object_factory.h"
 #include "engine/pdf/pdf_dictionary.h"
+#include "engine/pdf/pdf_object_factory.h"
+#include "pdf/support/fake_document.h"
 #include "trimora/pdf_page.h"
 #include "trimora/pdf_xref.h"
-#include "pdf/support/fake_document.h"
 
 using namespace pdftest;
 

@@ -1,8 +1,11 @@
 // libjpeg and glib define TRUE and FALSE as macros of their own; included before the engine's
 // headers, all three must still compile and agree.
+// libjpeg needs <cstdio> before it.
+// clang-format off
 #include <cstdio>
 #include <jpeglib.h>
 #include <glib.h>
+// clang-format on
 
 #include "trimora/exports.h"
 

@@ -15,8 +15,8 @@
 #include "engine/foundation/unknown_impl.h"
 #include "engine/slimming/items/item_state.h"
 #include "engine/slimming/settings/item_xml.h"
-#include "engine/slimming/settings/xml_attributes.h"
 #include "engine/slimming/settings/persistence_interfaces.h"
+#include "engine/slimming/settings/xml_attributes.h"
 #include "trimora/queue.h"
 
 // The per-file processing of one PDF or image: the plain item's work, and the default of the

@@ -26,8 +26,8 @@
 #include "engine/slimming/office/package_relationships.h"
 #include "engine/slimming/queue/queue.h"
 #include "platform/fs.h"
-#include "platform/utf.h"
 #include "platform/temp_entry.h"
+#include "platform/utf.h"
 #include "trimora/exports.h"
 #include "trimora/util.h"
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/foundation/collection_impl.h"
-#include "engine/slimming/settings/persistence_interfaces.h"
 #include "engine/slimming/queue/queue_setting_slots.h"
 #include "engine/slimming/queue/queue_worker_state.h"
+#include "engine/slimming/settings/persistence_interfaces.h"
 #include "trimora/queue.h"
 
 class QueueWeakLink;

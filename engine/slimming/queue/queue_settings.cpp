@@ -3,8 +3,8 @@
 #include "engine/slimming/naming/default_name_changes.h"
 #include "engine/slimming/naming/file_name_change_pair.h"
 #include "engine/slimming/params/param_list.h"
-#include "engine/slimming/queue/queue_defaults.h"
 #include "engine/slimming/queue/queue.h"
+#include "engine/slimming/queue/queue_defaults.h"
 
 void CTrimoraQueue::Replace(QueueSetting setting, IUnknown* value)
 {

@@ -2,9 +2,9 @@
 #include <system_error>
 
 #include "engine/foundation/guarded_call.h"
+#include "engine/slimming/queue/queue.h"
 #include "engine/slimming/queue/queue_hooks_internal.h"
 #include "engine/slimming/queue/queue_wait.h"
-#include "engine/slimming/queue/queue.h"
 #include "platform/allocator_bounds.h"
 
 namespace {

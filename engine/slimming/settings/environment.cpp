@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/slimming/settings/default_settings.h"
 #include "engine/foundation/guarded_call.h"
+#include "engine/slimming/settings/default_settings.h"
 #include "engine/slimming/settings/settings_file.h"
 #include "platform/app_data.h"
 #include "platform/registry.h"

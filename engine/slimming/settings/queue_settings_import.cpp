@@ -1,9 +1,9 @@
 // Taking the settings of a settings file onto a queue without its stored items: the file is
 // loaded into a scratch queue that is never started, and only the slots the file held are copied.
 #include "engine/foundation/guarded_call.h"
+#include "engine/slimming/queue/queue.h"
 #include "engine/slimming/queue/queue_setting_slots.h"
 #include "engine/slimming/settings/settings_file.h"
-#include "engine/slimming/queue/queue.h"
 #include "platform/utf.h"
 #include "trimora/environment.h"
 

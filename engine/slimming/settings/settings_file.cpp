@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/foundation/debug_trace.h"
-#include "engine/foundation/xml_document.h"
 #include "engine/foundation/guarded_call.h"
+#include "engine/foundation/xml_document.h"
 #include "platform/app_data.h"
 #include "platform/folder_of.h"
 #include "platform/whole_file.h"

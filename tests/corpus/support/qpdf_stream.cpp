@@ -1,10 +1,10 @@
 #include "corpus/support/qpdf_stream.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <utility>
 #include <vector>

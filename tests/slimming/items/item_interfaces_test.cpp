@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/slimming/items/plain_item_factory.h"
 #include "engine/slimming/items/item_template.h"
+#include "engine/slimming/items/plain_item_factory.h"
 #include "trimora/iids.h"
 
 namespace {

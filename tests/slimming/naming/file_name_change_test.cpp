@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "slimming/support/naming_support.h"
 #include "slimming/support/rule_fields.h"
 #include "support/case_name.h"
-#include "slimming/support/naming_support.h"
 #include "trimora/collection_flags.h"
 #include "trimora/serializable.h"
 

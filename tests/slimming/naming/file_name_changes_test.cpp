@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/slimming/naming/default_name_changes.h"
-#include "slimming/support/rule_fields.h"
 #include "slimming/support/naming_support.h"
+#include "slimming/support/rule_fields.h"
 #include "trimora/collection_flags.h"
 
 namespace {

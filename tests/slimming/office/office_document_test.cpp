@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "engine/slimming/slim_step.h"
+#include "platform/utf.h"
 #include "slimming/folder_fixture.h"
 #include "slimming/support/event_recorder.h"
 #include "slimming/support/office_package.h"
 #include "slimming/support/xml_support.h"
 #include "slimming/support/zip_validators.h"
-#include "platform/utf.h"
 #include "support/trace_capture.h"
 #include "trimora/office_document.h"
 

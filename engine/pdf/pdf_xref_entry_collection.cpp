@@ -666,7 +666,7 @@ bool PdfXRefNumberRuns(IPdfXRefEntryCollection* entries, std::vector<PdfXRefNumb
     runs.clear();
     if (!entries)
         return true;
-    try {
+    const bool listed = GuardedCall(false, [&] {
         const int32_t count = entries->GetCount();
         for (int32_t i = 0; i < count; ++i) {
             IPdfXRefEntry* e = entries->GetItem(i);
@@ -678,9 +678,9 @@ bool PdfXRefNumberRuns(IPdfXRefEntryCollection* entries, std::vector<PdfXRefNumb
             else
                 runs.push_back({number, 1});
         }
-    } catch (...) {
+        return true;
+    });
+    if (!listed)
         runs.clear();
-        return false;
-    }
-    return true;
+    return listed;
 }

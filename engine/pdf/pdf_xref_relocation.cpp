@@ -7,7 +7,7 @@
 
 bool CPdfXRef::BuildPositionMap() noexcept
 {
-    try {
+    const bool built = GuardedCall(false, [&] {
         m_byPosition.clear();
         const int32_t count = m_entries->GetCount();
         for (int32_t i = 0; i < count; ++i) {
@@ -15,7 +15,9 @@ bool CPdfXRef::BuildPositionMap() noexcept
             if (e && e->IsInUse() && e->GetStreamNumber() < 0 && !m_relocated.count(e))
                 m_byPosition[e->GetPosition()].push_back(e);
         }
-    } catch (...) {
+        return true;
+    });
+    if (!built) {
         m_byPosition.clear();
         return false;
     }

@@ -3,6 +3,7 @@
 // private work folder the engine unpacked the archive or package into.
 #include <string>
 
+#include "engine/foundation/guarded_call.h"
 #include "platform/fs.h"
 #include "platform/temp_names.h"
 #include "trimora/folder.h"
@@ -62,23 +63,25 @@ ITrimoraQueue* InnerQueueOf(ITrimoraItem* item) noexcept
 
 bool ShownChildPath(std::u16string_view containerShown, ITrimoraItem* container, ITrimoraItem* child,
                     std::u16string& out) noexcept
-try {
-    out.clear();
-    if (!container || !child)
+{
+    const bool made = GuardedCall(false, [&] {
+        out.clear();
+        if (!container || !child)
+            return true;
+        const std::u16string shown = WithoutTrailingSlashes(std::u16string(containerShown));
+        const std::u16string path = child->GetOriginalFileName();
+        if (IsFolderDataType(container->GetDataType())) {
+            const std::u16string relative = Below(WithoutTrailingSlashes(container->GetOriginalFileName()), path);
+            out = shown + u"/" + (relative.empty() ? path : relative);
+            return true;
+        }
+        const std::u16string entry = EntryName(path);
+        out = shown + u"!/" + (entry.empty() ? path : entry);
         return true;
-    const std::u16string shown = WithoutTrailingSlashes(std::u16string(containerShown));
-    const std::u16string path = child->GetOriginalFileName();
-    if (IsFolderDataType(container->GetDataType())) {
-        const std::u16string relative = Below(WithoutTrailingSlashes(container->GetOriginalFileName()), path);
-        out = shown + u"/" + (relative.empty() ? path : relative);
-        return true;
-    }
-    const std::u16string entry = EntryName(path);
-    out = shown + u"!/" + (entry.empty() ? path : entry);
-    return true;
-} catch (...) {
-    out.clear();
-    return false;
+    });
+    if (!made)
+        out.clear();
+    return made;
 }
 
 }  // namespace trimora

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/guarded_call.h"
 #include "platform/file.h"
 
 namespace {
@@ -82,10 +84,9 @@ bool IsEncryptionStream(const unsigned char* entry) noexcept
     return name == u"EncryptionInfo" || name == u"EncryptedPackage";
 }
 
-}  // namespace
-
-CompoundFileKind ExamineCompoundFile(std::u16string_view path, std::string* reason) noexcept
-try {
+// The examination itself; it may throw (allocation).
+CompoundFileKind Examine(std::u16string_view path, std::string* reason)
+{
     const auto verdict = [&](CompoundFileKind kind, std::string text) {
         if (reason)
             *reason = std::move(text);
@@ -119,7 +120,16 @@ try {
             return verdict(CompoundFileKind::Damaged, "a compound file whose allocation table cannot be read" + at);
     }
     return verdict(CompoundFileKind::Other, "a compound file without an Office package (an old binary document)");
-} catch (...) {
+}
+
+}  // namespace
+
+CompoundFileKind ExamineCompoundFile(std::u16string_view path, std::string* reason) noexcept
+{
+    const std::optional<CompoundFileKind> kind = GuardedCall(
+        std::optional<CompoundFileKind>(), [&] { return std::optional<CompoundFileKind>(Examine(path, reason)); });
+    if (kind)
+        return *kind;
     if (reason)
         reason->clear();
     return CompoundFileKind::Damaged;

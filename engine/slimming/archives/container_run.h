@@ -64,8 +64,6 @@ protected:
     HRESULT NotReduced(HRESULT result);
     HRESULT Conclude(const ContainerOutput::Outcome& outcome);
 
-    ITrimoraItem* Self() const noexcept { return m_self; }
-
     ItemState& m_state;
     ITrimoraQueue* m_queue;
     QueueProgress* m_progress;

@@ -1,21 +1,20 @@
 // The platform layer's home folder, exported for programs.
 #include "trimora/program_support.h"
 
-#include <new>
-
+#include "engine/foundation/guarded_call.h"
 #include "platform/home_folder.h"
 
 namespace trimora {
 
 bool HomeFolder(std::string& out) noexcept
 {
-    try {
+    const bool found = GuardedCall(false, [&] {
         out = plat::HomeFolder();
         return true;
-    } catch (const std::bad_alloc&) {
+    });
+    if (!found)
         out.clear();
-        return false;
-    }
+    return found;
 }
 
 }  // namespace trimora

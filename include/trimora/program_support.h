@@ -22,7 +22,7 @@ namespace trimora {
 // gives its UTF-16 text. false only when out of memory.
 TRIMORA_CXX_API bool TextFromFsBytes(std::string_view bytes, std::u16string& out) noexcept;
 // The bytes of the name text stands for; false for text that no name can hold (an unpaired
-// surrogate outside U+DC80..U+DCFF, or NUL) and when out of memory.
+// surrogate outside U+DC80..U+DCFF, or NUL) and when out of memory, with out left empty.
 TRIMORA_CXX_API bool TextToFsBytes(std::u16string_view text, std::string& out) noexcept;
 
 // The text of a name the engine hands out in a buffer (a rule's names, an entry of a file list):

@@ -1,7 +1,6 @@
 #include "engine/slimming/items/item_state.h"
 
 #include <algorithm>
-#include <new>
 #include <utility>
 
 #include "engine/foundation/file_helpers.h"
@@ -21,13 +20,13 @@ std::u16string NameText(IMemoryData* name)
 // The same text exported for programs.
 bool trimora::TextOfName(IMemoryData* name, std::u16string& out) noexcept
 {
-    try {
+    const bool read = GuardedCall(false, [&] {
         out = NameText(name);
         return true;
-    } catch (const std::bad_alloc&) {
+    });
+    if (!read)
         out.clear();
-        return false;
-    }
+    return read;
 }
 
 ItemState::ItemState(ITrimoraQueue* owner, const char16_t* path, INT64 originalSize, const char16_t* outputFileName,

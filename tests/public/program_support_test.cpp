@@ -1,13 +1,13 @@
 // The program support of the shared library as a program outside the engine uses it.
 #include "trimora/program_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "support/saved_env.h"
 #include "trimora/exports.h"
 #include "trimora/result_codes.h"
 
@@ -72,11 +72,7 @@ TEST(ProgramSupport, TheTextOfANameEndsAtItsFirstZeroWithinTheBuffer)
 
 TEST(ProgramSupport, TheHomeFolderIsAnAbsoluteHomeWithoutTrailingSlashes)
 {
-    struct RestoredHome {
-        std::optional<std::string> value =
-            std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
-        ~RestoredHome() { value ? ::setenv("HOME", value->c_str(), 1) : ::unsetenv("HOME"); }
-    } restored;
+    const testsupport::SavedEnv home("HOME");
     struct Case {
         const char* home;
         std::string folder;

@@ -63,8 +63,7 @@ public:
     FolderRun(CTrimoraFolder& folder, ITrimoraQueue* queue, QueueProgress* progress, bool viaQueue)
         : ContainerRun(folder.State(), static_cast<ITrimoraFolder*>(&folder), folder.GetInnerQueue(), queue, progress,
                        EventsOf(viaQueue), "Archive", IsFolderDataType(folder.State().GetDataType())),
-          m_folder(folder),
-          m_isPlainFolder(m_sourceIsFolder)
+          m_folder(folder)
     {}
 
 private:
@@ -89,7 +88,7 @@ private:
     // and an archive cannot become a folder where a file stands.
     HRESULT RefuseBeforeWork() override
     {
-        if (m_isPlainFolder)
+        if (m_sourceIsFolder)
             return IsContainerDataType(m_kind) && m_kind != DataTypeFolder ? Refuse(StatusFailed, E_FAIL) : S_OK;
         if (!IsContainerDataType(m_kind))
             return Refuse(StatusExcluded, TRIMORA_S_EXCLUDED);
@@ -102,7 +101,7 @@ private:
     HRESULT Work() override
     {
         std::u16string root = m_source;
-        if (!m_isPlainFolder) {
+        if (!m_sourceIsFolder) {
             if (!IsZipDataType(m_state.GetDataType()))
                 return RefuseAt("read", E_FAIL, "only zip archives are read; CAB and LZH are only recognised");
             if (Cancelled())
@@ -147,14 +146,14 @@ private:
         {
             const RunSourcesScope scope(std::move(sources));
             std::optional<ArchiveNestingScope> nesting;
-            if (!m_isPlainFolder)
+            if (!m_sourceIsFolder)
                 nesting.emplace();
             ran = m_inner->ProcessReady(m_progress);
         }
         if (FAILED(ran) || Cancelled())
             return Fail(E_ABORT);
         // An archive inside that exceeds the limits makes this one hostile too.
-        if (!m_isPlainFolder) {
+        if (!m_sourceIsFolder) {
             if (const HRESULT limit = ChildLimitFailure(); FAILED(limit))
                 return RefuseAt("slim its entries", limit, "an archive inside it exceeds the limits");
         }
@@ -261,7 +260,7 @@ private:
 
     int32_t OriginalDisposition() const
     {
-        return m_originalRule->MakeNewName(m_source.c_str(), 0, nullptr, nullptr, 0, m_isPlainFolder);
+        return m_originalRule->MakeNewName(m_source.c_str(), 0, nullptr, nullptr, 0, m_sourceIsFolder);
     }
 
     // Deleting or recycling the original needs an output of every file it holds, outside it.
@@ -293,7 +292,7 @@ private:
         if (status != StatusDone && !copied)
             return false;
         const std::u16string output = child->GetOutputFileName();
-        return plat::EntryExists(output) && !IsInside(m_isPlainFolder ? m_source : m_root, output);
+        return plat::EntryExists(output) && !IsInside(m_sourceIsFolder ? m_source : m_root, output);
     }
 
     // Deleting or recycling needs an output of every file; decided while the listing root is
@@ -306,7 +305,6 @@ private:
     }
 
     CTrimoraFolder& m_folder;
-    const bool m_isPlainFolder;
     FolderSettings m_settings;
     TrimoraDataType m_kind = DataTypeUnsupported;
     ZipLayout m_layout;  // what the repack keeps of the archive

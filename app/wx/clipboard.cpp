@@ -54,17 +54,6 @@ std::optional<std::vector<std::u16string>> ReadFormat(wxClipboard& clipboard, co
 
 }  // namespace
 
-std::vector<std::u16string> PathsOfPayload(const wxDataFormat& format, std::string_view bytes)
-{
-    if (format == UriListFormat())
-        return DecodeUriList(bytes);
-    if (format == GnomeCopiedFilesFormat())
-        return DecodeGnomeCopiedFiles(bytes);
-    if (std::optional<std::u16string> path = DecodePlainPath(bytes))
-        return {std::move(*path)};
-    return {};
-}
-
 bool CopyPathsToClipboard(std::span<const std::u16string> paths)
 {
     wxClipboardLocker locker;

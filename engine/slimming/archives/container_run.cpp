@@ -34,8 +34,9 @@ HRESULT ContainerRun::Execute()
     m_pair = m_state.GetFileNameChanges();
     m_originalRule = m_pair ? m_pair->GetOriginalNameChange() : nullptr;
     m_outputRule = m_pair ? m_pair->GetOutputNameChange() : nullptr;
-    if (const HRESULT refused = TakeSettings(); refused != S_OK)
-        return refused;
+    // Nothing below runs without both naming rules.
+    if (!m_originalRule || !m_outputRule || !TakeSettings())
+        return RefuseUnsettled();
     m_output = m_state.GetOutputFileName();
     m_placing.emplace(m_source, m_output, m_param.Get(), m_originalRule, m_outputRule, m_read);
     if (m_outputRule->HasChange() && !m_outputRule->IsOverwrite() && plat::EntryExists(m_output) &&

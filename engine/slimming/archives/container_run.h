@@ -42,8 +42,11 @@ protected:
     ContainerRun(const ContainerRun&) = delete;
     ContainerRun& operator=(const ContainerRun&) = delete;
 
-    // The run's own settings, once the item's are resolved: S_OK, or a Refuse.
-    virtual HRESULT TakeSettings() = 0;
+    // The run's own settings, once the item's are resolved and its naming rules are there:
+    // false when they are missing.
+    virtual bool TakeSettings() = 0;
+    // The refusal of a run whose naming rules or own settings are missing: a Refuse.
+    virtual HRESULT RefuseUnsettled() = 0;
     // What else is refused before the work, after the output's overwrite check.
     virtual HRESULT RefuseBeforeWork() { return S_OK; }
     // The steps up to the output; sets m_status unless it fails.
@@ -51,7 +54,6 @@ protected:
     // Whether the original's rule may run, asked while the work folder is still there.
     virtual bool MayApplyOriginalRule() { return true; }
 
-    bool HasRules() const noexcept { return m_originalRule && m_outputRule; }
     bool Cancelled() const;
     HRESULT Fail(HRESULT hr);
     // A container that is not read: one trace line, and the reason for the end event.

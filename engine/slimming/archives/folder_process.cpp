@@ -73,14 +73,16 @@ private:
         return {EventFolderBegin | flag, EventFolderDone | flag};
     }
 
-    HRESULT TakeSettings() override
+    bool TakeSettings() override
     {
         m_settings = m_folder.GetSettings();
-        if (!m_settings.trimoraParams || !HasRules())
-            return Refuse(StatusFailed, E_FAIL);
+        if (!m_settings.trimoraParams)
+            return false;
         m_kind = m_param ? m_param->GetNewDataType(m_state.GetDataType()) : DataTypeUnsupported;
-        return S_OK;
+        return true;
     }
+
+    HRESULT RefuseUnsettled() override { return Refuse(StatusFailed, E_FAIL); }
 
     // Outputs this run cannot make are refused before anything is touched: a plain folder is
     // never packed into an archive (its files would first be slimmed in place under the archive

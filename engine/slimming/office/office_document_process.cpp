@@ -88,13 +88,13 @@ public:
     {}
 
 private:
-    HRESULT TakeSettings() override
+    bool TakeSettings() override
     {
         m_list = m_document.GetDocumentTrimoraParams();
-        if (!m_param || !m_list || !HasRules())
-            return Refuse(StatusExcluded, TRIMORA_S_EXCLUDED);
-        return S_OK;
+        return m_param && m_list;
     }
+
+    HRESULT RefuseUnsettled() override { return Refuse(StatusExcluded, TRIMORA_S_EXCLUDED); }
 
     HRESULT RefuseAt(std::string_view step, const PackageRefusal& refusal)
     {

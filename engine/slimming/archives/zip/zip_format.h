@@ -26,6 +26,7 @@ inline constexpr uint16_t kMethodStored = 0;
 inline constexpr uint16_t kMethodDeflate = 8;
 
 inline constexpr uint16_t kVersionNeeded = 20;
+inline constexpr uint16_t kVersionNeededStored = 10;  // stored data and folders
 inline constexpr uint16_t kVersionMadeBy = 0x0A14;  // 2.0 as written on NTFS hosts
 inline constexpr uint32_t kExternalFile = 0x20;
 inline constexpr uint32_t kExternalFolder = 0x10;

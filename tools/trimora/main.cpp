@@ -137,6 +137,8 @@ int Run(const CommandOptions& options)
         row.reason = reasons.Of(entry.item.Get());
         if (entry.item && !interrupted && !row.ok)
             Complain(FailureExplanation(row, LikelyShortage(entry.item.Get())));
+        if (row.ok && !row.reason.empty() && !options.recursive)  // its files lie below the depth slimmed
+            Complain(ToTerminalBytes(row.path) + ": " + ToTerminalBytes(row.reason) + "; --recursive reaches them");
         if (entry.inPlace && row.ok && !IsContainerDataType(entry.type)) {
             if (const std::string left = LeftOriginal(entry.absolute, row.output); !left.empty()) {
                 row.ok = false;

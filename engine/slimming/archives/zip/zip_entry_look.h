@@ -16,6 +16,9 @@ struct ZipEntryLook {
     std::string storedName;  // the name's bytes, written as they are
     bool utf8Flag = false;  // general-purpose bit 11
     uint16_t method = zipformat::kMethodDeflate;  // a file's: stored or deflate
+    // A deflated file's CRC and sizes follow its data; else its local header, written again once
+    // they are known, holds them (a stored file's always does).
+    bool dataDescriptor = true;
     uint16_t versionNeeded = zipformat::kVersionNeeded;  // raised to what the method needs
     uint16_t versionMadeBy = zipformat::kVersionMadeBy;  // the host in the high byte
     uint16_t internalAttributes = 0;

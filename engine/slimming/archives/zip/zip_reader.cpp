@@ -109,6 +109,7 @@ ZipKeptEntry KeptEntryOf(const ZipDirectoryEntry& entry, const ZipEntryPath& pat
     kept.look.storedName = entry.storedName;
     kept.look.utf8Flag = (entry.flags & zipformat::kFlagUtf8Name) != 0;
     kept.look.method = entry.method;
+    kept.look.dataDescriptor = (entry.flags & zipformat::kFlagDataDescriptor) != 0;
     kept.look.versionNeeded = entry.versionNeeded;
     kept.look.versionMadeBy = entry.versionMadeBy;
     kept.look.internalAttributes = entry.internalAttributes;

@@ -280,7 +280,7 @@ HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, const ZipEntryLook&
     }
     fields.method = zipformat::kMethodDeflate;
     fields.versionNeeded = VersionNeeded(look, fields.method);
-    fields.flags = static_cast<uint16_t>(zipformat::kFlagDataDescriptor | NameFlags(look));
+    fields.flags = static_cast<uint16_t>((look.dataDescriptor ? zipformat::kFlagDataDescriptor : 0) | NameFlags(look));
     const uint32_t offset = static_cast<uint32_t>(output.Written());
     header.clear();
     AppendLocalHeader(header, fields);
@@ -301,9 +301,15 @@ HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, const ZipEntryLook&
     fields.crc = crc;
     fields.compressedSize = static_cast<uint32_t>(compressed);
     header.clear();
-    AppendDataDescriptor(header, crc, fields.compressedSize, fields.uncompressedSize);
-    if (!Write(header))
-        return TRIMORA_E_FILE_WRITE;
+    if (look.dataDescriptor) {
+        AppendDataDescriptor(header, crc, fields.compressedSize, fields.uncompressedSize);
+        if (!Write(header))
+            return TRIMORA_E_FILE_WRITE;
+    } else {
+        AppendLocalHeader(header, fields);  // the same length, now with the CRC and sizes
+        if (!output.Rewrite(offset, header))
+            return TRIMORA_E_FILE_WRITE;
+    }
     AppendCentralHeader(central, fields, CentralFieldsOf(look, offset));
     ++entries;
     return S_OK;

@@ -6,16 +6,6 @@
 #include <string>
 #include <string_view>
 
-namespace zipformat {
-
-inline constexpr uint16_t kExtraZip64 = 0x0001;
-inline constexpr uint16_t kExtraNtfsTimes = 0x000A;
-inline constexpr uint16_t kExtraUnicodeComment = 0x6375;
-inline constexpr uint16_t kExtraUnicodePath = 0x7075;
-inline constexpr uint16_t kExtraUnixOwner = 0x7875;
-
-}  // namespace zipformat
-
 // The first well-formed block with id in extra, header included; empty when there is none or the
 // blocks before it are malformed.
 std::string_view FindZipExtraBlock(std::string_view extra, uint16_t id) noexcept;

@@ -243,8 +243,8 @@ TEST_F(TrimoraContainerTest, RecursiveReachesThroughAFolderIntoAnArchiveIntoAnAr
     EXPECT_TRUE(TempListing().empty());
 }
 
-// Without --recursive an archive whose files all lie in folders is left as it is, and the
-// command line says why and what reaches them.
+// Without --recursive an archive whose files all lie in folders is left as it is, also one inside a
+// folder, and the command line says why and what reaches them.
 TEST_F(TrimoraContainerTest, ArchiveWithFilesOnlyInFoldersNamesRecursive)
 {
     ASSERT_EQ(::mkdir(Work("tree").c_str(), 0755), 0);
@@ -259,6 +259,13 @@ TEST_F(TrimoraContainerTest, ArchiveWithFilesOnlyInFoldersNamesRecursive)
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadBytes(Work("album.zip")), original);
+    ASSERT_EQ(::mkdir(Work("box").c_str(), 0755), 0);
+    Put("box/album.zip", original);
+    const clitest::RunResult inFolder = Trimora({"--in-place", "box"});
+    ASSERT_EQ(inFolder.exitCode, 0) << inFolder.err;
+    EXPECT_NE(inFolder.err.find("box/album.zip: its files lie in folders below the depth slimmed; --recursive reaches"),
+              std::string::npos)
+        << inFolder.err;
 
     const clitest::RunResult recursive = Trimora({"--in-place", "--recursive", "album.zip"});
     ASSERT_EQ(recursive.exitCode, 0) << recursive.err;

@@ -101,6 +101,30 @@ bool OutputFile::Write(std::string_view bytes) noexcept
     return true;
 }
 
+bool OutputFile::Rewrite(uint64_t at, std::string_view bytes) noexcept
+{
+    if (!m_fd || m_failed || at > m_written || bytes.size() > m_written - at)
+        return false;
+    const uint64_t buffered = m_written - m_used;
+    if (at >= buffered) {
+        std::memcpy(m_buffer.data() + (at - buffered), bytes.data(), bytes.size());
+        return true;
+    }
+    if (!Flush())
+        return false;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(m_fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_failed = true;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool OutputFile::Finish() noexcept
 {
     if (!m_fd)

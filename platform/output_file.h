@@ -1,4 +1,5 @@
-// A file written once from start to end through a buffer. Every write, the flush and the close
+// A file written once from start to end through a buffer (a part already written may be written
+// again, as a header is once what follows it is known). Every write, the flush and the close
 // are checked; the first failure sticks, so a caller may test only at the end.
 #pragma once
 
@@ -27,6 +28,9 @@ public:
     bool Truncate() noexcept;
 
     bool Write(std::string_view bytes) noexcept;
+    // Writes bytes again over ones written before, from position at; false (and nothing
+    // written) when they do not all lie within what was written.
+    bool Rewrite(uint64_t at, std::string_view bytes) noexcept;
     // Flushes and closes; false when anything since Open failed.
     bool Finish() noexcept;
 

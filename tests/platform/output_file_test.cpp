@@ -36,6 +36,26 @@ TEST_F(OutputFileTest, WritesEverythingInOrder)
     EXPECT_FALSE(out.Write("after"));
 }
 
+// Bytes written again land where they were, whether they were flushed already or still wait in
+// the buffer; a range not all written is refused and changes nothing.
+TEST_F(OutputFileTest, RewritesWrittenBytesInPlace)
+{
+    plat::OutputFile out;
+    ASSERT_EQ(out.Open(W("out.bin")), plat::FsError::Ok);
+    std::string expected = "head" + std::string(3u << 20, 'L') + "tail";
+    ASSERT_TRUE(out.Write(expected));
+    ASSERT_TRUE(out.Write("more"));
+    expected += "more";
+    EXPECT_TRUE(out.Rewrite(expected.size() - 4, "MORE"));  // still buffered
+    EXPECT_TRUE(out.Rewrite(0, "HEAD"));  // flushed
+    EXPECT_FALSE(out.Rewrite(expected.size() - 2, "past"));
+    EXPECT_FALSE(out.Rewrite(expected.size() + 1, ""));
+    ASSERT_TRUE(out.Finish());
+    expected.replace(0, 4, "HEAD");
+    expected.replace(expected.size() - 4, 4, "MORE");
+    EXPECT_EQ(ReadBytes(P("out.bin")), expected);
+}
+
 TEST_F(OutputFileTest, KnowsItsOwnFileUnderOtherNamesAndRefusesFolders)
 {
     WriteBytes(P("a.bin"), "a");

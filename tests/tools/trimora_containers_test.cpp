@@ -1,6 +1,6 @@
 // trimora on folders and zip archives: a folder's files slim beside themselves, in place or
-// mirrored into the output folder; an archive is packed again; the report has a row for each
-// file inside; hostile archives, a full disk and a kill leave every original whole.
+// mirrored into the output folder; an archive is packed again, with --recursive at every level of
+// archives inside it; the report has a row for each file inside; hostile archives, a full disk and a kill leave every original whole.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -59,13 +59,19 @@ protected:
     void MakeAlbum()
     {
         MakePhotos();
+        ZipFolder("album.zip", "photos");
+    }
+
+    // zip (below the work folder) made by Python's zipfile from the files of folder, deflated.
+    void ZipFolder(const std::string& zip, const std::string& folder)
+    {
         ASSERT_EQ(Python("import os, sys, zipfile\n"
                          "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
                          "for d, _, files in sorted(os.walk(sys.argv[2])):\n"
                          "    for f in sorted(files):\n"
                          "        p = os.path.join(d, f)\n"
                          "        z.write(p, os.path.relpath(p, sys.argv[2]))\n",
-                         {Work("album.zip"), Work("photos")}),
+                         {Work(zip), Work(folder)}),
                   0);
     }
 
@@ -203,6 +209,68 @@ TEST_F(TrimoraContainerTest, ZipIsPackedAgainBesideOrInPlace)
     EXPECT_LT(ReadBytes(Work("album.zip")).size(), original.size());
     EXPECT_NE(ZipListing(Work("album.zip")).find("sub/c.jpg\t"), std::string::npos);
     EXPECT_TRUE(TempListing().empty());
+}
+
+// --recursive reaches every level: a folder's sub-folder, the folders of an archive in it, and
+// those of an archive inside that one.
+TEST_F(TrimoraContainerTest, RecursiveReachesThroughAFolderIntoAnArchiveIntoAnArchive)
+{
+    ASSERT_EQ(::mkdir(Work("inner").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Work("inner/d").c_str(), 0755), 0);
+    Put("inner/d/p.png", PhotoPng(200, 150));
+    ZipFolder("inner.zip", "inner");
+    ASSERT_EQ(::mkdir(Work("outer").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Work("outer/x").c_str(), 0755), 0);
+    ASSERT_EQ(::rename(Work("inner.zip").c_str(), Work("outer/x/inner.zip").c_str()), 0);
+    ASSERT_EQ(::mkdir(Work("top").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Work("top/sub").c_str(), 0755), 0);
+    ZipFolder("top/sub/outer.zip", "outer");
+
+    const clitest::RunResult run = Trimora({"--json", "--in-place", "--recursive", "top"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::optional<jsontest::Value> report = JsonRows(run);
+    ASSERT_TRUE(report);
+    const jsontest::Value* picture = RowNamed(*report, u"top/sub/outer.zip!/x/inner.zip!/d/p.png");
+    ASSERT_NE(picture, nullptr) << run.out;
+    EXPECT_NE(picture->Member("resultSize")->kind, jsontest::Value::Kind::Null) << run.out;
+    ASSERT_EQ(Python("import io, sys, zipfile\n"
+                     "outer = zipfile.ZipFile(sys.argv[1])\n"
+                     "inner = zipfile.ZipFile(io.BytesIO(outer.read('x/inner.zip')))\n"
+                     "assert outer.testzip() is None and inner.testzip() is None\n"
+                     "assert inner.namelist() == ['d/p.jpg'], inner.namelist()\n",
+                     {Work("top/sub/outer.zip")}),
+              0);
+    EXPECT_TRUE(TempListing().empty());
+}
+
+// Without --recursive an archive whose files all lie in folders is left as it is, also one inside a
+// folder, and the command line says why and what reaches them.
+TEST_F(TrimoraContainerTest, ArchiveWithFilesOnlyInFoldersNamesRecursive)
+{
+    ASSERT_EQ(::mkdir(Work("tree").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Work("tree/pics").c_str(), 0755), 0);
+    Put("tree/pics/p.png", PhotoPng(200, 150));
+    ZipFolder("album.zip", "tree");
+    const std::string original = ReadBytes(Work("album.zip"));
+
+    const clitest::RunResult run = Trimora({"--in-place", "album.zip"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("album.zip: its files lie in folders below the depth slimmed; --recursive reaches them"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadBytes(Work("album.zip")), original);
+    ASSERT_EQ(::mkdir(Work("box").c_str(), 0755), 0);
+    Put("box/album.zip", original);
+    const clitest::RunResult inFolder = Trimora({"--in-place", "box"});
+    ASSERT_EQ(inFolder.exitCode, 0) << inFolder.err;
+    EXPECT_NE(inFolder.err.find("box/album.zip: its files lie in folders below the depth slimmed; --recursive reaches"),
+              std::string::npos)
+        << inFolder.err;
+
+    const clitest::RunResult recursive = Trimora({"--in-place", "--recursive", "album.zip"});
+    ASSERT_EQ(recursive.exitCode, 0) << recursive.err;
+    EXPECT_EQ(recursive.err.find("--recursive reaches them"), std::string::npos) << recursive.err;
+    EXPECT_LT(ReadBytes(Work("album.zip")).size(), original.size());
 }
 
 TEST_F(TrimoraContainerTest, OfficeDocumentSlimsItsPicturesAndReportsThem)

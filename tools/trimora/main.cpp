@@ -79,6 +79,13 @@ std::string LikelyShortage(ITrimoraItem* item)
     return RoomShortage(FolderOf(ToTerminalBytes(item->GetOutputFileName())), needed);
 }
 
+// The engine's note of a container that did not fail: its files lie below the depth slimmed.
+void ComplainOfDepth(const ReportRow& row, bool recursive)
+{
+    if (row.ok && !row.reason.empty() && !recursive)
+        Complain(ToTerminalBytes(row.path) + ": " + ToTerminalBytes(row.reason) + "; --recursive reaches them");
+}
+
 int Run(const CommandOptions& options)
 {
     std::string outputFolder;
@@ -137,6 +144,7 @@ int Run(const CommandOptions& options)
         row.reason = reasons.Of(entry.item.Get());
         if (entry.item && !interrupted && !row.ok)
             Complain(FailureExplanation(row, LikelyShortage(entry.item.Get())));
+        ComplainOfDepth(row, options.recursive);
         if (entry.inPlace && row.ok && !IsContainerDataType(entry.type)) {
             if (const std::string left = LeftOriginal(entry.absolute, row.output); !left.empty()) {
                 row.ok = false;
@@ -152,6 +160,7 @@ int Run(const CommandOptions& options)
             const ReportRow& childRow = rows.back();
             if (!interrupted && !childRow.ok)
                 Complain(FailureExplanation(childRow, LikelyShortage(child.item.Get())));
+            ComplainOfDepth(childRow, options.recursive);
             allOk = allOk && childRow.ok;
         }
     }

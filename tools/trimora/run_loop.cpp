@@ -39,7 +39,7 @@ public:
             break;
         case QueueEventKind::ItemDone:
         case QueueEventKind::FolderDone:
-            if (FAILED(record.result) && !record.message.empty())
+            if (!record.message.empty())
                 m_reasons.Note(record.item.Get(), record.message);
             if (const std::u16string path = PathOf(record); !path.empty())
                 m_progress.Finished(++m_finished, ToTerminalBytes(path), StatusTextOf(record.item.Get()));

@@ -17,8 +17,8 @@ enum class RunEnd {
     StartFailed,
 };
 
-// Why items failed, as the engine gave it with their end events; each item held, so that no other
-// item can take its address.
+// Why items failed, as the engine gave it with their end events (or what it noted of a container
+// that did not fail); each item held, so that no other item can take its address.
 class FailureReasons {
 public:
     void Note(ITrimoraItem* item, std::u16string reason);

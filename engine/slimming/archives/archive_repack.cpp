@@ -1,10 +1,12 @@
 #include "engine/slimming/archives/archive_repack.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/slimming/archives/zip/zip_entry_look.h"
+#include "engine/slimming/archives/zip/zip_extra_field.h"
 #include "engine/slimming/archives/zip/zip_writer.h"
 #include "platform/fs.h"
 #include "platform/utf.h"
@@ -85,6 +87,8 @@ public:
             return S_OK;  // an output outside the work folder is no part of the archive
         ZipEntryLook look = NewLook(entry.look);
         look.storedName = ReplacementName(entry.look.storedName, entry.place, newPlace, look.utf8Flag);
+        RenameUnicodePath(look.localExtra, entry.look.storedName, look, entry.place, newPlace);
+        RenameUnicodePath(look.centralExtra, entry.look.storedName, look, entry.place, newPlace);
         return m_writer.AddFileAs(output->second, look);
     }
 
@@ -118,14 +122,32 @@ public:
     }
 
 private:
-    // A changed file keeps the entry's name, host and attributes; its time is its own.
+    // A changed file keeps the entry's name, host, attributes and comment, and of its extra fields
+    // those that do not describe the old file (its owner, its Unicode name and comment); its time
+    // is its own, and it is deflated.
     static ZipEntryLook NewLook(const ZipEntryLook& look)
     {
+        const std::initializer_list<uint16_t> kStillTrue = {zipformat::kExtraUnixOwner, zipformat::kExtraUnicodePath,
+                                                            zipformat::kExtraUnicodeComment};
         ZipEntryLook changed = look;
         changed.stamp.reset();
-        changed.localTimes.clear();
-        changed.centralTimes.clear();
+        changed.method = zipformat::kMethodDeflate;
+        changed.localExtra = SelectZipExtraBlocks(look.localExtra, kStillTrue, true);
+        changed.centralExtra = SelectZipExtraBlocks(look.centralExtra, kStillTrue, true);
         return changed;
+    }
+
+    // The Unicode path field of extra, which belonged to oldName, for renamed's new name: its name
+    // with the same end changed, or none when the new name is flagged UTF-8 or the end differs.
+    static void RenameUnicodePath(std::string& extra, std::string_view oldName, const ZipEntryLook& renamed,
+                                  std::string_view place, std::string_view newPlace)
+    {
+        std::string unicode;
+        const bool had = ReadZipUnicodePath(FindZipExtraBlock(extra, zipformat::kExtraUnicodePath), oldName, unicode);
+        extra = SelectZipExtraBlocks(extra, {zipformat::kExtraUnicodePath}, false);
+        std::string newUnicode;
+        if (had && !renamed.utf8Flag && ReplaceNameEnd(unicode, place, newPlace, true, newUnicode))
+            extra += ZipUnicodePathBlock(renamed.storedName, newUnicode);
     }
 
     ZipWriter& m_writer;
@@ -136,18 +158,27 @@ private:
 
 }  // namespace
 
-std::string ReplacementName(std::string_view storedName, std::string_view place, std::string_view newPlace,
-                            bool& utf8Flag)
+bool ReplaceNameEnd(std::string_view name, std::string_view place, std::string_view newPlace, bool utf8,
+                    std::string& renamed)
 {
     const size_t shared = static_cast<size_t>(
         std::mismatch(place.begin(), place.end(), newPlace.begin(), newPlace.end()).first - place.begin());
     const size_t cut = CharacterBoundaryAtOrBefore(place, shared);
     const std::string_view oldEnd = place.substr(cut);
     const std::string_view newEnd = newPlace.substr(cut);
-    const bool endsAlike =
-        storedName.size() >= oldEnd.size() && storedName.substr(storedName.size() - oldEnd.size()) == oldEnd;
-    if (IsAscii(oldEnd) && endsAlike && (IsAscii(newEnd) || utf8Flag))
-        return std::string(storedName.substr(0, storedName.size() - oldEnd.size())) + std::string(newEnd);
+    const bool endsAlike = name.size() >= oldEnd.size() && name.substr(name.size() - oldEnd.size()) == oldEnd;
+    if (!IsAscii(oldEnd) || !endsAlike || (!IsAscii(newEnd) && !utf8))
+        return false;
+    renamed = std::string(name.substr(0, name.size() - oldEnd.size())) + std::string(newEnd);
+    return true;
+}
+
+std::string ReplacementName(std::string_view storedName, std::string_view place, std::string_view newPlace,
+                            bool& utf8Flag)
+{
+    std::string renamed;
+    if (ReplaceNameEnd(storedName, place, newPlace, utf8Flag, renamed))
+        return renamed;
     utf8Flag = !IsAscii(newPlace);
     return std::string(newPlace);
 }

@@ -1,8 +1,10 @@
 // A user's archive packed again from its work folder as it was: the original's entries in their
-// order, each under its stored name bytes and flags with its host, attributes, time and
-// extended-timestamp fields, folder entries only where it had them, and its comment. A picture a
-// child replaced keeps the name, host and attributes of the entry it replaces (its name's changed
-// end, such as a new extension, put in place of the old one) and takes its new file's time.
+// order, each under its stored name bytes and flags with its method, host, attributes, time,
+// extra fields (but Zip64's) and comment, folder entries only where it had them, and the
+// archive's comment. A picture a child replaced keeps the name, host, attributes and comment of
+// the entry it replaces (its name's changed end, such as a new extension, put in place of the
+// old one, in its Unicode path field too), and of its extra fields those that still hold; it
+// takes its new file's time and is deflated.
 #pragma once
 
 #include <string>
@@ -33,3 +35,7 @@ HRESULT AddEntriesAsOriginal(ZipWriter& writer, const ZipLayout& layout, std::u1
 // utf8Flag is set to the flag the name needs.
 std::string ReplacementName(std::string_view storedName, std::string_view place, std::string_view newPlace,
                             bool& utf8Flag);
+// name with place's end changed as newPlace's, when ReplacementName would keep name's bytes (utf8:
+// name is UTF-8); false otherwise.
+bool ReplaceNameEnd(std::string_view name, std::string_view place, std::string_view newPlace, bool utf8,
+                    std::string& renamed);

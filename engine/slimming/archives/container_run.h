@@ -58,6 +58,8 @@ protected:
     HRESULT Fail(HRESULT hr);
     // A container that is not read: one trace line, and the reason for the end event.
     HRESULT RefuseAt(std::string_view step, HRESULT code, const std::string& reason);
+    // What the end event says of a run that did not fail.
+    void NoteAtEnd(std::u16string text) { m_reason = std::move(text); }
     // Refusals before the work: both item events plain and without progress.
     HRESULT Refuse(DWORD status, HRESULT code);
     // packed (written by the derived run with packing as its result) is checked whole and put in
@@ -90,5 +92,5 @@ private:
     std::string_view m_kind;
     plat::FileIdentity m_read;  // the source when it was measured
     bool m_ruleAllowed = true;
-    std::u16string m_reason;  // the end event's text: why the container was refused
+    std::u16string m_reason;  // the end event's text: why the container was refused, or a note
 };

@@ -139,6 +139,8 @@ private:
             sources.insert(std::move(path));
         GetTrimoraUtil()->FilterPathsByParams(listing.Get(), m_settings.trimoraParams.Get());
         const int32_t added = AddChildren(PathsOf(listing.Get()));
+        if (added == 0 && FilesLieDeeper())
+            NoteAtEnd(u"its files lie in folders below the depth slimmed");
         if (m_progress)
             m_progress->total += added;
         if (Cancelled())
@@ -180,6 +182,19 @@ private:
         return listed;
     }
 
+    // Files to slim lie below the depth listed.
+    bool FilesLieDeeper()
+    {
+        if (m_folder.GetSubFolderDepth() < 0)
+            return false;
+        const ComPtr<IMemoryDataCollection> all = NewMemoryDataCollection();
+        if (!all ||
+            FAILED(WalkFolderTree(m_root.c_str(), nullptr, all.Get(), nullptr, -1, m_queue->GetCancelFlagAddress())))
+            return false;
+        GetTrimoraUtil()->FilterPathsByParams(all.Get(), m_settings.trimoraParams.Get());
+        return all->GetCount() > 0;
+    }
+
     bool IsArchiveOutput() const { return IsContainerDataType(m_kind) && m_kind != DataTypeFolder; }
 
     int32_t AddChildren(const std::vector<std::u16string>& paths)
@@ -189,6 +204,9 @@ private:
             ComPtr<ITrimoraItem> child;
             if (FAILED(m_inner->CreateItemForPath(child.Put(), path.c_str(), nullptr, -1)) || !child)
                 continue;  // no supported type
+            // An archive inside is listed as deep as its container is.
+            if (ComPtr<ITrimoraFolder> inner; SUCCEEDED(child.As(inner)) && inner)
+                inner->SetSubFolderDepth(m_folder.GetSubFolderDepth());
             if (m_kind == DataTypeFolder) {
                 const std::u16string folder = MirroredFolder(path);
                 CreateFolderLevels(folder.c_str());

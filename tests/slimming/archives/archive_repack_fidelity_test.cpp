@@ -1,8 +1,11 @@
 // A user's archive slimmed in place comes back as it went in but for its slimmed pictures: the
-// same entries in the same order, each with its stored name bytes and flags, host, version,
-// attributes (Unix modes), DOS time and extended-timestamp fields, folder entries only where it had
-// them, and its comment. A slimmed picture keeps the name, host and mode of the entry it replaces.
-// The archives are made here by Info-ZIP zip and Python's zipfile, and read by Python and zipinfo.
+// same entries in the same order, each with its stored name bytes and flags, method, versions,
+// host, attributes (Unix modes), DOS time, every extra field of both headers (but the Zip64 one,
+// which the writer does not need) and comment, folder entries only where it had them, and the
+// archive's comment. A slimmed picture keeps the name, host, mode and comment of the entry it
+// replaces and of its extra fields those that still hold, its Unicode path renamed with it.
+// The archives are made here by Info-ZIP zip, by Python's zipfile and byte by byte in 7-Zip's
+// layout, and read by Python and by zipinfo -v, field by field.
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -18,32 +21,44 @@ namespace {
 
 const std::string kZip = TRIMORA_ZIP_PATH;
 
-// One line per entry in directory order: the stored name's bytes (hex), the UTF-8 flag, the
-// version made by, the external and internal attributes, the DOS date and time, the
-// extended-timestamp blocks (0x5455) of the central and the local header (hex); then the comment.
+// One line per entry in directory order: the stored name's bytes (hex, from the local header),
+// the UTF-8 flag, method, version needed, host, version made by, the external attributes' halves,
+// the internal attributes, the DOS date and time, the extra blocks of the central and the local
+// header ("id=data" in order, the Unicode path's as "7075=u:name:crc-check", Zip64's left out),
+// and the entry comment (hex); then the archive comment.
 constexpr const char* kDump = R"(
-import struct, sys, zipfile
-def block(extra, wanted):
+import struct, sys, zipfile, zlib
+def blocks(extra, name):
+    out = []
     at = 0
     while at + 4 <= len(extra):
         kind, size = struct.unpack_from("<HH", extra, at)
-        if kind == wanted:
-            return extra[at:at + 4 + size].hex()
+        data = extra[at + 4:at + 4 + size]
         at += 4 + size
-    return "-"
+        if kind == 0x0001:
+            continue
+        if kind == 0x7075:
+            ok = len(data) >= 5 and data[0] == 1 and struct.unpack_from("<I", data, 1)[0] == zlib.crc32(name)
+            out.append("7075=u:%s:%s" % (data[5:].hex(), "ok" if ok else "bad"))
+        else:
+            out.append("%04x=%s" % (kind, data.hex()))
+    return ",".join(out) or "-"
 with open(sys.argv[1], "rb") as f, zipfile.ZipFile(sys.argv[1]) as z:
     assert z.testzip() is None
     for i in z.infolist():
-        raw = i.filename.encode("utf-8" if i.flag_bits & 0x800 else "cp437")
         f.seek(i.header_offset + 26)
         name_length, extra_length = struct.unpack("<HH", f.read(4))
-        f.seek(name_length, 1)
+        raw = f.read(name_length)
         local = f.read(extra_length)
-        print(raw.hex(), i.flag_bits & 0x800, i.create_system, i.create_version, oct(i.external_attr >> 16),
-              hex(i.external_attr & 0xFFFF), i.internal_attr, "%04d-%02d-%02dT%02d:%02d:%02d" % i.date_time,
-              block(i.extra, 0x5455), block(local, 0x5455))
+        print(raw.hex(), i.flag_bits & 0x800, i.compress_type, i.extract_version, i.create_system, i.create_version,
+              oct(i.external_attr >> 16), hex(i.external_attr & 0xFFFF), i.internal_attr,
+              "%04d-%02d-%02dT%02d:%02d:%02d" % i.date_time, blocks(i.extra, raw), blocks(local, raw),
+              i.comment.hex() or "-")
     print("comment", z.comment.hex())
 )";
+
+// The fields of a dumped line.
+enum DumpField : size_t { kName, kUtf8, kMethod, kNeeded, kDate = 9, kCentralExtra, kLocalExtra };
 
 // Python's zipfile writing names in legacy code pages, without the UTF-8 flag: CP437 "Müller.txt",
 // CP932 "日本語.txt", and the photo (argv[2]) below the CP932 folder "写真".
@@ -62,6 +77,73 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
         info.external_attr = 0o100640 << 16
         info.compress_type = zipfile.ZIP_DEFLATED
         z.writestr(info, data)
+)";
+
+// Python's zipfile as an EPUB-style container is made: "mimetype" first and stored, a deflated
+// part with a comment and an owner field, a stored picture; and the longest archive comment.
+constexpr const char* kStoredAndComments = R"(
+import struct, sys, zipfile
+owner = struct.pack("<HHBBIBI", 0x7875, 11, 1, 4, 1000, 4, 1000)
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr(zipfile.ZipInfo("mimetype", (2020, 1, 2, 3, 4, 6)), b"application/epub+zip")
+    part = zipfile.ZipInfo("META-INF/container.xml", (2020, 1, 2, 3, 4, 8))
+    part.compress_type = zipfile.ZIP_DEFLATED
+    part.comment = b"the container"
+    part.extra = owner
+    z.writestr(part, b"<container>" + b" " * 200 + b"</container>")
+    cover = zipfile.ZipInfo("OEBPS/cover.png", (2020, 1, 2, 3, 4, 10))
+    cover.create_system = 3
+    cover.external_attr = 0o100604 << 16
+    cover.extra = owner
+    cover.comment = b"the cover"
+    z.writestr(cover, open(sys.argv[2], "rb").read())
+    z.comment = b"#" * 65535
+)";
+
+// 7-Zip's layout, record by record: names in the legacy code page (GBK) with their UTF-8 form in
+// a Unicode path field (0x7075) and NTFS times (0x000a) in both headers; a folder "def" made on
+// FAT that has only the directory attribute (no "/"); a stored Unix entry with a comment and its
+// Unicode comment field (0x6375), PKWARE's and the old Info-ZIP Unix fields (0x000d, 0x5855) and
+// a field of an unknown id.
+constexpr const char* kSevenZipLayout = R"(
+import struct, sys, zlib
+def block(kind, data):
+    return struct.pack("<HH", kind, len(data)) + data
+def ntfs():
+    t = 132000000000000000
+    return block(0x000A, struct.pack("<IHHQQQ", 0, 1, 24, t, t + 10, t + 20))
+def upath(raw):
+    return block(0x7075, b"\x01" + struct.pack("<I", zlib.crc32(raw)) + raw.decode("gbk").encode("utf-8"))
+photo = open(sys.argv[2], "rb").read()
+comment = "\u5099\u8003".encode("gbk")
+ucomment = block(0x6375, b"\x01" + struct.pack("<I", zlib.crc32(comment)) + comment.decode("gbk").encode())
+unix = block(0x000D, struct.pack("<IIHH", 1600000000, 1600000001, 1000, 1000))
+old = block(0x5855, struct.pack("<II", 1600000000, 1600000001))
+hello = "\u4f60\u597d.txt".encode("gbk")
+picture = b"def/" + "\u5199\u771f.png".encode("gbk")
+entries = [
+    (hello, 8, b"hello\n" * 40, 0x003F, 0x20, ntfs() + upath(hello), ntfs() + upath(hello), b""),
+    (b"def", 0, b"", 0x0014, 0x10, ntfs(), ntfs(), b""),
+    (picture, 8, photo, 0x003F, 0x20, ntfs() + upath(picture), ntfs() + upath(picture), b""),
+    (b"notes.txt", 0, b"some notes\n", 0x0314, 0o100644 << 16,
+     block(0xCAFE, b"unknown") + unix + old + ucomment, block(0xCAFE, b"unknown") + unix + old, comment),
+]
+with open(sys.argv[1], "wb") as out:
+    central = b""
+    for raw, method, data, made, attributes, cextra, lextra, note in entries:
+        packed = data
+        if method == 8:
+            deflater = zlib.compressobj(6, zlib.DEFLATED, -15)
+            packed = deflater.compress(data) + deflater.flush()
+        needed = 20 if method == 8 else 10
+        fixed = (needed, 0, method, 0x5A00, 0x5281, zlib.crc32(data), len(packed), len(data), len(raw))
+        offset = out.tell()
+        out.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, *fixed, len(lextra)) + raw + lextra + packed)
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, made, *fixed, len(cextra), len(note), 0, 0,
+                               attributes, offset) + raw + cextra + note
+    start = out.tell()
+    out.write(central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central),
+                                    start, 0))
 )";
 
 std::string Joined(const std::vector<std::string>& fields)
@@ -166,6 +248,109 @@ bool LegacyNames(const std::string& folder)
     return Ran({ziptest::kPython, "-c", kLegacyNames, folder + "/in.zip", folder + "/source/photo.png"});
 }
 
+// zip -r -fz -n .txt: Zip64 fields everywhere, stored text files, UTF-8 names without the flag.
+bool InfoZipStoredAndZip64(const std::string& folder)
+{
+    const std::string tree = folder + "/tree";
+    Write(tree + "/\u4f60\u597d.txt", "stored as it is\n", 0644);
+    Write(tree + "/\u5199\u771f/photo.png", PhotoPng(), 0644);
+    DateTree(tree);
+    return Ran({"/bin/sh", "-c", "cd \"$1\" && LC_ALL=C.UTF-8 \"$2\" -q -r -fz -n .txt ../in.zip .", "sh", tree, kZip});
+}
+
+bool PythonStoredAndComments(const std::string& folder)
+{
+    Write(folder + "/source/cover.png", PhotoPng(), 0644);
+    return Ran({ziptest::kPython, "-c", kStoredAndComments, folder + "/in.zip", folder + "/source/cover.png"});
+}
+
+bool SevenZipLayout(const std::string& folder)
+{
+    Write(folder + "/source/photo.png", PhotoPng(), 0644);
+    return Ran({ziptest::kPython, "-c", kSevenZipLayout, folder + "/in.zip", folder + "/source/photo.png"});
+}
+
+// The blocks of a dumped extra field that a slimmed picture keeps (owner, Unicode path and
+// comment), its Unicode path's name with the same end changed as the stored name's.
+std::string KeptBlocks(const std::string& blocks, const std::string& oldName, const std::string& newName)
+{
+    const size_t shared = static_cast<size_t>(
+        std::mismatch(oldName.begin(), oldName.end(), newName.begin(), newName.end()).first - oldName.begin());
+    const std::string oldEnd = Hex(oldName.substr(shared));
+    const std::string newEnd = Hex(newName.substr(shared));
+    std::string kept;
+    std::istringstream in(blocks);
+    for (std::string block; std::getline(in, block, ',');) {
+        if (!block.starts_with("7875=") && !block.starts_with("6375=") && !block.starts_with("7075="))
+            continue;
+        if (const size_t at = block.find(oldEnd + ":"); block.starts_with("7075=") && at != std::string::npos)
+            block.replace(at, oldEnd.size(), newEnd);
+        kept += (kept.empty() ? "" : ",") + block;
+    }
+    return kept.empty() ? "-" : kept;
+}
+
+// A slimmed picture's line as expected: the replaced entry's with the new name, deflated, a time
+// of its own and only the extra blocks that still hold.
+std::string SlimmedLine(const std::string& before, const std::string& oldName, const std::string& newName)
+{
+    std::vector<std::string> f = Fields(before);
+    f[kName] = Hex(newName);
+    f[kMethod] = "8";
+    f[kNeeded] = std::to_string(std::max(std::stoi(f[kNeeded]), 20));
+    f[kDate] = "*";
+    f[kCentralExtra] = KeptBlocks(f[kCentralExtra], oldName, newName);
+    f[kLocalExtra] = KeptBlocks(f[kLocalExtra], oldName, newName);
+    return Joined(f);
+}
+
+// A line of the new archive with its time left out.
+std::string WithoutTime(const std::string& line)
+{
+    std::vector<std::string> f = Fields(line);
+    f[kDate] = "*";
+    return Joined(f);
+}
+
+// What zipinfo -v says of each entry, line by line, less what a repack may change: where the
+// entry lies, its data descriptor, its compressed size and the Zip64 field with the length of the
+// extra field it is part of. Of a slimmed picture (at a position in slimmed) only what it keeps
+// of the entry it replaces: host, versions made by, encryption, attributes.
+std::vector<std::vector<std::string>> ZipInfoEntries(const std::string& zip, const std::set<size_t>& slimmed)
+{
+    const corpus::ToolRun run = corpus::RunTool({ziptest::kUnzip, "-Z", "-v", zip}, std::chrono::seconds(60));
+    EXPECT_TRUE(run.ExitedWith(0)) << run.Describe();
+    static const std::vector<std::string> kChanging = {
+        "  offset of local header from start of archive:", "  extended local header:", "  compressed size:",
+        "  length of extra field:", "  There are an extra "};
+    static const std::vector<std::string> kKeptBySlimmed = {
+        "  file system or operating system of origin:", "  version of encoding software:", "  file security status:",
+        "  Unix file attributes", "  MS-DOS file attributes"};
+    const auto startsWithAny = [](const std::string& line, const std::vector<std::string>& prefixes) {
+        return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return line.starts_with(p); });
+    };
+    std::vector<std::vector<std::string>> entries;
+    std::istringstream lines(run.out);
+    bool skipData = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("Central directory entry #")) {
+            entries.emplace_back();
+            continue;
+        }
+        const bool data = line.starts_with("    ");
+        if (entries.empty() || line.empty() || line.starts_with("----") || (skipData && data))
+            continue;
+        skipData = line.find("ID 0x0001 ") != std::string::npos;
+        if (skipData || line.starts_with("                                                  (") ||
+            startsWithAny(line, kChanging))
+            continue;
+        if (slimmed.contains(entries.size() - 1) && !startsWithAny(line, kKeptBySlimmed))
+            continue;
+        entries.back().push_back(line);
+    }
+    return entries;
+}
+
 class ArchiveFidelity : public FolderTest, public ::testing::WithParamInterface<FidelityCase> {
 protected:
     Dumped Dump(const std::string& zip)
@@ -182,48 +367,7 @@ protected:
         }
         return dumped;
     }
-
-    // zipinfo's line of each entry: mode, version, host, size, text or binary, date, time, name;
-    // slimmed holds the positions of the slimmed pictures.
-    std::vector<std::string> ZipInfoColumns(const std::string& zip, const std::set<size_t>& slimmed)
-    {
-        const corpus::ToolRun run = corpus::RunTool({ziptest::kUnzip, "-Z", zip}, std::chrono::seconds(60));
-        EXPECT_TRUE(run.ExitedWith(0)) << run.Describe();
-        std::vector<std::string> columns;
-        std::istringstream lines(run.out);
-        for (std::string line; std::getline(lines, line);) {
-            const std::vector<std::string> f = Fields(line);
-            if (f.size() < 9 || f[0].size() != 10)
-                continue;  // the header and the total
-            const bool isSlimmed = slimmed.contains(columns.size());
-            // A slimmed picture's size, time and name are its own; the method and descriptor are the
-            // writer's.
-            columns.push_back(f[0] + " " + f[1] + " " + f[2] + " " + (isSlimmed ? "*" : f[3]) + " " + f[4][0] + " " +
-                              (isSlimmed ? "*" : f[6] + " " + f[7] + " " + line.substr(line.find(f[7]) + f[7].size())));
-        }
-        return columns;
-    }
 };
-
-// A slimmed picture's line as expected: the replaced entry's with the new name, a time of its own
-// and no extended-timestamp fields.
-std::string SlimmedLine(const std::string& before, const std::string& newName)
-{
-    std::vector<std::string> f = Fields(before);
-    f[0] = Hex(newName);
-    f[7] = "*";
-    f[8] = "-";
-    f[9] = "-";
-    return Joined(f);
-}
-
-// A line of the new archive with its time left out.
-std::string WithoutTime(const std::string& line)
-{
-    std::vector<std::string> f = Fields(line);
-    f[7] = "*";
-    return Joined(f);
-}
 
 TEST_P(ArchiveFidelity, AllButTheSlimmedPicturesComeBackAsTheyWent)
 {
@@ -236,13 +380,13 @@ TEST_P(ArchiveFidelity, AllButTheSlimmedPicturesComeBackAsTheyWent)
     std::set<size_t> slimmedAt;
     for (const std::string& line : before.entries) {
         const auto slimmed = std::find_if(c.slimmed.begin(), c.slimmed.end(),
-                                          [&](const auto& pair) { return Fields(line)[0] == Hex(pair.first); });
+                                          [&](const auto& pair) { return Fields(line)[kName] == Hex(pair.first); });
         if (slimmed != c.slimmed.end())
             slimmedAt.insert(expected.size());
-        expected.push_back(slimmed == c.slimmed.end() ? line : SlimmedLine(line, slimmed->second));
+        expected.push_back(slimmed == c.slimmed.end() ? line : SlimmedLine(line, slimmed->first, slimmed->second));
     }
     ASSERT_EQ(slimmedAt.size(), c.slimmed.size());
-    const std::vector<std::string> listedBefore = ZipInfoColumns(P("in.zip"), slimmedAt);
+    const std::vector<std::vector<std::string>> listedBefore = ZipInfoEntries(P("in.zip"), slimmedAt);
     const ComPtr<ITrimoraFolder> archive = Folder("in.zip");
     archive->SetSubFolderDepth(-1);
 
@@ -256,19 +400,31 @@ TEST_P(ArchiveFidelity, AllButTheSlimmedPicturesComeBackAsTheyWent)
     }
     EXPECT_EQ(after.entries, expected);
     EXPECT_EQ(after.comment, before.comment);
-    EXPECT_EQ(ZipInfoColumns(P("in.zip"), slimmedAt), listedBefore);
+    const std::vector<std::vector<std::string>> listedAfter = ZipInfoEntries(P("in.zip"), slimmedAt);
+    ASSERT_EQ(listedAfter.size(), listedBefore.size());
+    for (size_t i = 0; i < listedBefore.size(); ++i)
+        EXPECT_EQ(listedAfter[i], listedBefore[i]) << "entry " << i;
     const corpus::ToolRun tested = corpus::RunTool({ziptest::kUnzip, "-tqq", P("in.zip")}, std::chrono::seconds(60));
     EXPECT_TRUE(tested.ExitedWith(0)) << tested.Describe() << tested.out;
 }
 
+const std::string kGbkPicture = "def/\xD0\xB4\xD5\xE6";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArchiveFidelity,
-    ::testing::Values(FidelityCase{"ModesFoldersTimesAndComment",
-                                   ModesTreeWithComment,
-                                   {{"photo.png", "photo.jpg"}, {"sub/inner.png", "sub/inner.jpg"}}},
-                      FidelityCase{"NoFolderEntries", NoFolderEntries, {{"a/photo.png", "a/photo.jpg"}}},
-                      FidelityCase{
-                          "LegacyNames", LegacyNames, {{"\x8E\xCA\x90\x5E/photo.png", "\x8E\xCA\x90\x5E/photo.jpg"}}}),
+    ::testing::Values(
+        FidelityCase{"ModesFoldersTimesAndComment",
+                     ModesTreeWithComment,
+                     {{"photo.png", "photo.jpg"}, {"sub/inner.png", "sub/inner.jpg"}}},
+        FidelityCase{"NoFolderEntries", NoFolderEntries, {{"a/photo.png", "a/photo.jpg"}}},
+        FidelityCase{"LegacyNames", LegacyNames, {{"\x8E\xCA\x90\x5E/photo.png", "\x8E\xCA\x90\x5E/photo.jpg"}}},
+        FidelityCase{"InfoZipStoredAndZip64",
+                     InfoZipStoredAndZip64,
+                     {{"\xE5\x86\x99\xE7\x9C\x9F/photo.png", "\xE5\x86\x99\xE7\x9C\x9F/photo.jpg"}}},
+        FidelityCase{
+            "PythonStoredCommentsAndLongestComment", PythonStoredAndComments, {{"OEBPS/cover.png", "OEBPS/cover.jpg"}}},
+        FidelityCase{
+            "SevenZipUnicodePathsNtfsTimesFatFolder", SevenZipLayout, {{kGbkPicture + ".png", kGbkPicture + ".jpg"}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "engine/slimming/archives/zip/zip64_extra.h"
 #include "engine/slimming/archives/zip/zip_archive_file.h"
 #include "engine/slimming/archives/zip/zip_end_record.h"
 #include "engine/slimming/archives/zip/zip_entry_name.h"
-#include "engine/slimming/archives/zip/zip_extra_field.h"
 #include "engine/slimming/archives/zip/zip_format.h"
 #include "trimora/result_codes.h"
 
@@ -69,6 +69,7 @@ bool ReadCentralHeader(std::string_view fixed, std::string_view rest, ZipDirecto
 {
     const size_t nameLength = static_cast<size_t>(Little(fixed, 28, 2));
     const size_t extraLength = static_cast<size_t>(Little(fixed, 30, 2));
+    const size_t commentLength = static_cast<size_t>(Little(fixed, 32, 2));
     entry.nameLength = static_cast<uint32_t>(nameLength);
     entry.nameTooLong = nameLength > kMostStoredNameBytes;
     if (!entry.nameTooLong)
@@ -78,10 +79,12 @@ bool ReadCentralHeader(std::string_view fixed, std::string_view rest, ZipDirecto
     entry.stamp = DosDateTime{static_cast<uint16_t>(Little(fixed, 12, 2)), static_cast<uint16_t>(Little(fixed, 14, 2))};
     entry.crc = static_cast<uint32_t>(Little(fixed, 16, 4));
     entry.versionMadeBy = static_cast<uint16_t>(Little(fixed, 4, 2));
+    entry.versionNeeded = static_cast<uint16_t>(Little(fixed, 6, 2));
     entry.internalAttributes = static_cast<uint16_t>(Little(fixed, 36, 2));
     entry.externalAttributes = static_cast<uint32_t>(Little(fixed, 38, 4));
     const std::string_view extra = rest.substr(nameLength, extraLength);
-    entry.centralTimes.assign(FindZipExtraBlock(extra, zipformat::kExtraExtendedTimestamp));
+    entry.centralExtra.assign(extra);
+    entry.comment.assign(rest.substr(nameLength + extraLength, commentLength));
     Zip64Values values{Little(fixed, 24, 4), Little(fixed, 20, 4), Little(fixed, 42, 4)};
     if (!ApplyZip64Extra(extra, values))
         return false;
@@ -129,7 +132,7 @@ HRESULT LocateEntry(ZipArchiveFile& file, const ZipEndRecord& end, uint64_t loca
         std::string extra(extraLength, '\0');
         if (!file.ReadAt(extraStart, extra.data(), extra.size()))
             return TRIMORA_E_ARCHIVE_DAMAGED;
-        entry.localTimes.assign(FindZipExtraBlock(extra, zipformat::kExtraExtendedTimestamp));
+        entry.localExtra = std::move(extra);
     }
     entry.rangeStart = local;
     entry.dataStart = dataStart;
@@ -155,6 +158,7 @@ HRESULT ScanZipDirectory(ZipArchiveFile& file, const ZipEndRecord& end, uint64_t
     const std::string cutShort =
         "the archive is damaged: its central directory does not hold what its end record states";
     DirectoryCursor cursor(file, end.DirectoryStart(), end.DirectoryEnd());
+    uint64_t fieldBytes = 0;
     while (!cursor.AtEnd()) {
         if (IsCancelled(cancel))
             return E_ABORT;
@@ -180,6 +184,12 @@ HRESULT ScanZipDirectory(ZipArchiveFile& file, const ZipEndRecord& end, uint64_t
         if (const HRESULT result = LocateEntry(file, end, localOffset, entry); FAILED(result))
             return refuse(result, "the archive is damaged: the local header of " + EntryText(entry) +
                                       " is missing, disagrees with the directory or reaches into it");
+        fieldBytes += entry.centralExtra.size() + entry.localExtra.size() + entry.comment.size();
+        if (fieldBytes > kMostEntryFieldBytes)
+            return refuse(TRIMORA_E_ARCHIVE_LIMIT,
+                          "the archive exceeds the limits: its entries' extra fields and "
+                          "comments hold more than " +
+                              std::to_string(kMostEntryFieldBytes) + " bytes");
         entries.push_back(std::move(entry));
     }
     return S_OK;

@@ -25,11 +25,13 @@ struct ZipDirectoryEntry {
     uint64_t uncompressedSize = 0;  // declared
     DosDateTime stamp;
     uint16_t versionMadeBy = 0;
+    uint16_t versionNeeded = 0;
     uint16_t internalAttributes = 0;
     uint32_t externalAttributes = 0;
-    // The extended-timestamp blocks (0x5455) of the central and the local header, or empty.
-    std::string centralTimes;
-    std::string localTimes;
+    // The extra fields of the central and the local header and the entry's comment, as stored.
+    std::string centralExtra;
+    std::string localExtra;
+    std::string comment;
     bool isLink = false;  // a symbolic link, by the Unix mode of an entry made on a Unix host
     // File positions: the bytes the entry occupies, from its local header to the end of its
     // data, and where its data begins.
@@ -40,12 +42,16 @@ struct ZipDirectoryEntry {
 
 // Names longer than this are refused unread.
 inline constexpr uint32_t kMostStoredNameBytes = 4096;
+// The extra fields and comments of all entries together; an archive with more is refused (a real
+// one holds a few dozen bytes an entry).
+inline constexpr uint64_t kMostEntryFieldBytes = uint64_t{64} << 20;
 
 // Every entry of the directory that end describes, in order, however many its end record
 // declares. TRIMORA_E_ARCHIVE_DAMAGED when the headers do not fill the stated size exactly
 // (one cut short, or a signature missing), or a local header is missing, disagrees with its
 // central one or has data reaching into the directory; TRIMORA_E_ARCHIVE_LIMIT for more than
-// maxEntries entries; TRIMORA_E_PASSWORD_PROTECTED for an encrypted entry; E_FAIL for a method
+// maxEntries entries or more than kMostEntryFieldBytes of extra fields and comments;
+// TRIMORA_E_PASSWORD_PROTECTED for an encrypted entry; E_FAIL for a method
 // other than stored and deflate; E_ABORT once cancel is set. On a refusal, reason says why,
 // naming the entry when there is one.
 HRESULT ScanZipDirectory(ZipArchiveFile& file, const ZipEndRecord& end, uint64_t maxEntries, const CancelFlag* cancel,

@@ -26,11 +26,15 @@ inline constexpr uint16_t kMethodStored = 0;
 inline constexpr uint16_t kMethodDeflate = 8;
 
 inline constexpr uint16_t kVersionNeeded = 20;
+inline constexpr uint16_t kVersionNeededStored = 10;  // stored data and folders
 inline constexpr uint16_t kVersionMadeBy = 0x0A14;  // 2.0 as written on NTFS hosts
 inline constexpr uint32_t kExternalFile = 0x20;
 inline constexpr uint32_t kExternalFolder = 0x10;
 
-inline constexpr uint16_t kExtraExtendedTimestamp = 0x5455;
+inline constexpr uint16_t kExtraZip64 = 0x0001;
+inline constexpr uint16_t kExtraUnicodeComment = 0x6375;
+inline constexpr uint16_t kExtraUnicodePath = 0x7075;
+inline constexpr uint16_t kExtraUnixOwner = 0x7875;
 inline constexpr size_t kMostCommentBytes = 0xFFFF;
 
 // What the classic 16- and 32-bit fields hold; the all-ones values announce Zip64.

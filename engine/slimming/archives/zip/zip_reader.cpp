@@ -21,6 +21,7 @@
 #include "engine/slimming/archives/zip/zip_entry_name.h"
 #include "engine/slimming/archives/zip/zip_entry_path.h"
 #include "engine/slimming/archives/zip/zip_entry_places.h"
+#include "engine/slimming/archives/zip/zip_extra_field.h"
 #include "engine/slimming/archives/zip/zip_format.h"
 #include "engine/slimming/archives/zip/zip_reader_hooks_internal.h"
 #include "platform/confined_folder.h"
@@ -67,6 +68,16 @@ std::pair<HRESULT, std::string> PathRefusalOf(ZipPathRefusal why, const ZipDirec
     return {E_FAIL, named + " names no file"};
 }
 
+// An empty entry whose MS-DOS attributes (kept in the low byte by FAT, HPFS, NTFS and VFAT hosts)
+// say directory is a folder, with or without a trailing separator.
+bool IsFolderByAttributes(const ZipDirectoryEntry& entry) noexcept
+{
+    constexpr uint32_t kDosDirectory = 0x10;
+    const unsigned host = entry.versionMadeBy >> 8;
+    const bool dosAttributes = host == 0 || host == 6 || host == 10 || host == 14;
+    return dosAttributes && (entry.externalAttributes & kDosDirectory) != 0 && entry.uncompressedSize == 0;
+}
+
 // A link entry cannot be written back as a link (none is ever made here), so a caller that
 // repacks refuses it; others get a regular file holding the link's text. A refused entry says
 // why in code and reason.
@@ -88,6 +99,7 @@ PlannedEntry PlanEntry(const ZipDirectoryEntry& entry, const ZipPathRoom& room, 
         std::tie(code, reason) = PathRefusalOf(why, entry);
     else
         planned.refused = false;
+    planned.path.folder = planned.path.folder || IsFolderByAttributes(entry);
     return planned;
 }
 
@@ -96,12 +108,17 @@ ZipKeptEntry KeptEntryOf(const ZipDirectoryEntry& entry, const ZipEntryPath& pat
     ZipKeptEntry kept;
     kept.look.storedName = entry.storedName;
     kept.look.utf8Flag = (entry.flags & zipformat::kFlagUtf8Name) != 0;
+    kept.look.method = entry.method;
+    kept.look.dataDescriptor = (entry.flags & zipformat::kFlagDataDescriptor) != 0;
+    kept.look.versionNeeded = entry.versionNeeded;
     kept.look.versionMadeBy = entry.versionMadeBy;
     kept.look.internalAttributes = entry.internalAttributes;
     kept.look.externalAttributes = entry.externalAttributes;
     kept.look.stamp = entry.stamp;
-    kept.look.localTimes = entry.localTimes;
-    kept.look.centralTimes = entry.centralTimes;
+    // The writer sets no Zip64 field: the classic ones hold every size and offset it writes.
+    kept.look.localExtra = SelectZipExtraBlocks(entry.localExtra, {zipformat::kExtraZip64}, false);
+    kept.look.centralExtra = SelectZipExtraBlocks(entry.centralExtra, {zipformat::kExtraZip64}, false);
+    kept.look.comment = entry.comment;
     kept.place = JoinedZipPath(path);
     kept.folder = path.folder;
     return kept;

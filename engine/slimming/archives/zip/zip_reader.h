@@ -50,7 +50,9 @@ struct ZipExtractSummary {
 // the size its end record (or Zip64 end record) states, whatever count it states; bytes before
 // the archive that its offsets do not count (a self-extractor's program) are allowed for.
 // Names: with bit 11 UTF-8; else valid UTF-8 as UTF-8, else CP932, else CP437; "\" is a
-// separator; "." and empty parts are dropped. Links are never created (without
+// separator; "." and empty parts are dropped. An empty entry made on a FAT, HPFS, NTFS or VFAT
+// host whose MS-DOS attributes say directory is a folder, with or without a trailing "/".
+// Links are never created (without
 // requireEveryEntry a link entry becomes a regular file holding its text) nor followed; no
 // file is ever replaced. The Zip64 sizes and offsets of an entry are taken from its
 // extended-information field. Modification times come from the entries' DOS dates, read as

@@ -10,7 +10,7 @@ namespace {
 // From "version needed" to the extra field's length: the same in both headers but for the extra.
 void AppendSharedFields(std::string& out, const ZipEntryFields& fields, std::string_view extra)
 {
-    PutU16(out, zipformat::kVersionNeeded);
+    PutU16(out, fields.versionNeeded);
     PutU16(out, fields.flags);
     PutU16(out, fields.method);
     PutU16(out, fields.stamp.time);
@@ -44,13 +44,14 @@ void AppendCentralHeader(std::string& out, const ZipEntryFields& fields, const Z
     PutU32(out, zipformat::kCentralHeaderSignature);
     PutU16(out, central.versionMadeBy);
     AppendSharedFields(out, fields, central.extra);
-    PutU16(out, 0);  // no comment
+    PutU16(out, static_cast<uint16_t>(central.comment.size()));
     PutU16(out, 0);  // disk 0
     PutU16(out, central.internalAttributes);
     PutU32(out, central.externalAttributes);
     PutU32(out, central.localHeaderOffset);
     out.append(fields.name);
     out.append(central.extra);
+    out.append(central.comment);
 }
 
 void AppendEndRecord(std::string& out, uint16_t entries, uint32_t centralSize, uint32_t centralOffset,

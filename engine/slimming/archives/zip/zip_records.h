@@ -11,6 +11,7 @@
 // The fields the local and central headers of one entry share.
 struct ZipEntryFields {
     std::string_view name;
+    uint16_t versionNeeded = 0;
     uint16_t flags = 0;
     uint16_t method = 0;
     DosDateTime stamp;
@@ -27,6 +28,7 @@ struct ZipCentralFields {
     uint32_t externalAttributes = 0;
     uint32_t localHeaderOffset = 0;
     std::string_view extra;
+    std::string_view comment;
 };
 
 void AppendLocalHeader(std::string& out, const ZipEntryFields& fields);

@@ -48,15 +48,25 @@ ZipEntryLook DefaultLook(std::string_view name, uint32_t externalAttributes)
 // The bytes of a look's names and fields fit the headers.
 bool FitsHeaders(const ZipEntryLook& look) noexcept
 {
-    return !look.storedName.empty() && look.storedName.size() <= zipformat::kMostNameBytes &&
-           look.localTimes.size() <= zipformat::kMostNameBytes && look.centralTimes.size() <= zipformat::kMostNameBytes;
+    constexpr size_t kMost = zipformat::kMostNameBytes;
+    return !look.storedName.empty() && look.storedName.size() <= kMost && look.localExtra.size() <= kMost &&
+           look.centralExtra.size() <= kMost && look.comment.size() <= kMost;
 }
 
 uint16_t NameFlags(const ZipEntryLook& look) noexcept { return look.utf8Flag ? zipformat::kFlagUtf8Name : 0; }
 
+// The look's version, but never below what the method needs.
+uint16_t VersionNeeded(const ZipEntryLook& look, uint16_t method) noexcept
+{
+    const uint16_t needed =
+        method == zipformat::kMethodStored ? zipformat::kVersionNeededStored : zipformat::kVersionNeeded;
+    return std::max(look.versionNeeded, needed);
+}
+
 ZipCentralFields CentralFieldsOf(const ZipEntryLook& look, uint32_t offset) noexcept
 {
-    return {look.versionMadeBy, look.internalAttributes, look.externalAttributes, offset, look.centralTimes};
+    return {look.versionMadeBy, look.internalAttributes, look.externalAttributes, offset, look.centralExtra,
+            look.comment};
 }
 
 int64_t FloorSeconds(int64_t ns) noexcept
@@ -111,6 +121,14 @@ struct ZipWriter::Impl {
     // Reads, checks and compresses the whole source, writing the compressed bytes.
     HRESULT WriteData(plat::SequentialFile& file, std::u16string_view source, uint32_t& crc, uint64_t& compressed,
                       uint64_t& read);
+    // Reads the whole source, handing each block to take (false: a failure) and summing its CRC.
+    template <class Take>
+    HRESULT ReadData(plat::SequentialFile& file, std::u16string_view source, uint32_t& crc, uint64_t& read,
+                     Take&& take);
+    // A stored entry: its CRC is read first, so that the local header holds it and no data
+    // descriptor follows; then the same file, unchanged, is copied.
+    HRESULT AddStored(plat::SequentialFile& first, std::u16string_view source, ZipEntryFields& fields,
+                      const ZipEntryLook& look);
     bool Write(std::string_view bytes) noexcept { return output.Write(bytes); }
     bool IsOutput(const plat::FileInfo& info) const noexcept
     {
@@ -158,19 +176,13 @@ DosDateTime ZipWriter::Impl::StampOf(int64_t modifiedNs) const
     return options.fileTimes ? DosDateTimeOfUnixTime(FloorSeconds(modifiedNs)) : kDosEpoch;
 }
 
-HRESULT ZipWriter::Impl::WriteData(plat::SequentialFile& file, std::u16string_view source, uint32_t& crc,
-                                   uint64_t& compressed, uint64_t& read)
+template <class Take>
+HRESULT ZipWriter::Impl::ReadData(plat::SequentialFile& file, std::u16string_view source, uint32_t& crc, uint64_t& read,
+                                  Take&& take)
 {
     const uint64_t expected = static_cast<uint64_t>(file.Opened().size);
     crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
-    compressed = 0;
     read = 0;
-    if (!deflater.Reset())
-        return E_FAIL;
-    const auto sink = [&](std::string_view bytes) {
-        compressed += bytes.size();
-        return Write(bytes);
-    };
     for (;;) {
         if (IsCancelled(options.cancel))
             return E_ABORT;
@@ -183,11 +195,59 @@ HRESULT ZipWriter::Impl::WriteData(plat::SequentialFile& file, std::u16string_vi
             return E_FAIL;  // it grew while it was read
         crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(got)));
         const bool last = got < block.size();
-        if (!deflater.Deflate(std::span<const char>(block.data(), got), last, sink))
+        if (!take(std::span<const char>(block.data(), got), last))
             return output.Failed() ? TRIMORA_E_FILE_WRITE : E_FAIL;
         if (last)
             return S_OK;
     }
+}
+
+HRESULT ZipWriter::Impl::WriteData(plat::SequentialFile& file, std::u16string_view source, uint32_t& crc,
+                                   uint64_t& compressed, uint64_t& read)
+{
+    compressed = 0;
+    if (!deflater.Reset())
+        return E_FAIL;
+    const auto sink = [&](std::string_view bytes) {
+        compressed += bytes.size();
+        return Write(bytes);
+    };
+    return ReadData(file, source, crc, read,
+                    [&](std::span<const char> bytes, bool last) { return deflater.Deflate(bytes, last, sink); });
+}
+
+HRESULT ZipWriter::Impl::AddStored(plat::SequentialFile& first, std::u16string_view source, ZipEntryFields& fields,
+                                   const ZipEntryLook& look)
+{
+    const uint64_t size = static_cast<uint64_t>(first.Opened().size);
+    uint32_t crc = 0;
+    uint64_t read = 0;
+    if (const HRESULT result = ReadData(first, source, crc, read, [](std::span<const char>, bool) { return true; });
+        FAILED(result))
+        return result;
+    if (read != size || !first.Unchanged())
+        return E_FAIL;
+    plat::SequentialFile again;
+    if (again.Open(source) != plat::FsError::Ok || !(again.Opened() == first.Opened()))
+        return E_FAIL;
+    fields.crc = crc;
+    fields.compressedSize = fields.uncompressedSize;
+    const uint32_t offset = static_cast<uint32_t>(output.Written());
+    header.clear();
+    AppendLocalHeader(header, fields);
+    if (!Write(header))
+        return TRIMORA_E_FILE_WRITE;
+    uint32_t copiedCrc = 0;
+    if (const HRESULT result = ReadData(
+            again, source, copiedCrc, read,
+            [&](std::span<const char> bytes, bool) { return Write(std::string_view(bytes.data(), bytes.size())); });
+        FAILED(result))
+        return result;
+    if (copiedCrc != crc || read != size || !again.Unchanged())
+        return E_FAIL;
+    AppendCentralHeader(central, fields, CentralFieldsOf(look, offset));
+    ++entries;
+    return S_OK;
 }
 
 HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, const ZipEntryLook& look)
@@ -209,11 +269,18 @@ HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, const ZipEntryLook&
 
     ZipEntryFields fields;
     fields.name = look.storedName;
-    fields.flags = static_cast<uint16_t>(zipformat::kFlagDataDescriptor | NameFlags(look));
-    fields.method = zipformat::kMethodDeflate;
     fields.stamp = StampOf(look, opened.modifiedNs);
-    fields.localExtra = look.localTimes;
+    fields.localExtra = look.localExtra;
     fields.uncompressedSize = static_cast<uint32_t>(opened.size);
+    if (look.method == zipformat::kMethodStored) {
+        fields.method = zipformat::kMethodStored;
+        fields.versionNeeded = VersionNeeded(look, fields.method);
+        fields.flags = NameFlags(look);
+        return AddStored(file, source, fields, look);
+    }
+    fields.method = zipformat::kMethodDeflate;
+    fields.versionNeeded = VersionNeeded(look, fields.method);
+    fields.flags = static_cast<uint16_t>((look.dataDescriptor ? zipformat::kFlagDataDescriptor : 0) | NameFlags(look));
     const uint32_t offset = static_cast<uint32_t>(output.Written());
     header.clear();
     AppendLocalHeader(header, fields);
@@ -234,9 +301,15 @@ HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, const ZipEntryLook&
     fields.crc = crc;
     fields.compressedSize = static_cast<uint32_t>(compressed);
     header.clear();
-    AppendDataDescriptor(header, crc, fields.compressedSize, fields.uncompressedSize);
-    if (!Write(header))
-        return TRIMORA_E_FILE_WRITE;
+    if (look.dataDescriptor) {
+        AppendDataDescriptor(header, crc, fields.compressedSize, fields.uncompressedSize);
+        if (!Write(header))
+            return TRIMORA_E_FILE_WRITE;
+    } else {
+        AppendLocalHeader(header, fields);  // the same length, now with the CRC and sizes
+        if (!output.Rewrite(offset, header))
+            return TRIMORA_E_FILE_WRITE;
+    }
     AppendCentralHeader(central, fields, CentralFieldsOf(look, offset));
     ++entries;
     return S_OK;
@@ -254,8 +327,9 @@ HRESULT ZipWriter::Impl::AddFolder(const ZipEntryLook& look, std::u16string_view
     fields.name = look.storedName;
     fields.flags = NameFlags(look);
     fields.method = zipformat::kMethodStored;
+    fields.versionNeeded = VersionNeeded(look, fields.method);
     fields.stamp = look.stamp ? *look.stamp : kDosEpoch;
-    fields.localExtra = look.localTimes;
+    fields.localExtra = look.localExtra;
     if (!look.stamp && options.fileTimes && !folder.empty()) {
         plat::FileInfo info;
         if (plat::Stat(folder, info, false) != plat::FsError::Ok || info.kind != plat::FileKind::Directory)

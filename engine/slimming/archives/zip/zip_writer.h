@@ -3,8 +3,10 @@
 // Zip64. Entries added by name have UTF-8 names with "/" separators (general-purpose bit 11 set
 // when a byte is 0x80 or above), version made by 0x0A14, internal attributes 0, external 0x20
 // for files and 0x10 for folders, no extra field. Entries added with a look (zip_entry_look.h)
-// take its name bytes, name flag, version made by, attributes, time and extended-timestamp
-// fields as they are. The bytes actually read from a source are the ones counted and checked.
+// take its name bytes, name flag, versions, attributes, time, extra fields and comment as they
+// are, and its method and data descriptor: a stored file is read twice, for its CRC first, and
+// written without one; a deflated file without one has its local header written again once its
+// CRC and sizes are known. The bytes actually read from a source are the ones counted and checked.
 //
 // Only the central directory's records are held in memory; sources are streamed. A failure
 // found before an entry's first byte is written (a name, a source that cannot be opened or is

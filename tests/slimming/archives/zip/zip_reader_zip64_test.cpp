@@ -1,11 +1,14 @@
 // Entries whose sizes sit in the Zip64 extended-information field (as Info-ZIP writes with
 // -fz): their 64-bit values are taken from it, and the data is checked against them. A Zip64
-// archive with bytes before it, as a self-extractor has, reads as unzip reads it.
+// archive with bytes before it, as a self-extractor has, reads as unzip reads it. The other
+// blocks of an extra field are kept whole but for a malformed rest, and a Unicode path field
+// belongs to a name only by its version and CRC.
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "engine/slimming/archives/zip/zip64_extra.h"
+#include "engine/slimming/archives/zip/zip_extra_field.h"
 #include "engine/slimming/archives/zip/zip_reader.h"
 #include "slimming/support/file_tree.h"
 #include "slimming/support/zip_fixture.h"
@@ -71,6 +74,55 @@ INSTANTIATE_TEST_SUITE_P(
         ExtraCase{"FieldTooShort", Field(1, U64(7)), {kOnes, kOnes}, false, {}},
         ExtraCase{"SizeBeyondTheExtra", Field(1, U64(7)).substr(0, 8), {kOnes, 3}, false, {}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+struct KeptBlocksCase {
+    const char* name;
+    std::string extra;
+    std::string kept;  // without the Zip64 field
+};
+
+void PrintTo(const KeptBlocksCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptExtraBlocksTest : public ::testing::TestWithParam<KeptBlocksCase> {};
+
+TEST_P(KeptExtraBlocksTest, WholeWellFormedBlocksButZip64AreKept)
+{
+    const KeptBlocksCase& c = GetParam();
+    EXPECT_EQ(SelectZipExtraBlocks(c.extra, {0x0001}, false), c.kept);
+    EXPECT_EQ(SelectZipExtraBlocks(c.extra, {0x5455}, true), c.kept.substr(0, kTimestamp.size()));
+}
+
+const std::string kNtfs = Field(0x000A, std::string(32, 'n'));
+const std::string kUnknown = Field(0xCAFE, "?");
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, KeptExtraBlocksTest,
+    ::testing::Values(KeptBlocksCase{"None", "", ""},
+                      KeptBlocksCase{"InTheirOrder", kTimestamp + kNtfs + kUnknown, kTimestamp + kNtfs + kUnknown},
+                      KeptBlocksCase{"Zip64LeftOut", kTimestamp + Field(1, U64(7)) + kNtfs, kTimestamp + kNtfs},
+                      KeptBlocksCase{"EmptyBlock", kTimestamp + Field(0xCAFE, ""), kTimestamp + Field(0xCAFE, "")},
+                      KeptBlocksCase{"HeaderCutShort", kTimestamp + kNtfs + "\x0A", kTimestamp + kNtfs},
+                      KeptBlocksCase{"SizePastTheEnd", kTimestamp + kNtfs.substr(0, 20), kTimestamp},
+                      KeptBlocksCase{"LargestSizePastTheEnd", kTimestamp + std::string("\xFE\xCA\xFF\xFF", 4) + "x",
+                                     kTimestamp}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(UnicodePathTest, BelongsToTheNameItsCrcNamesInVersionOne)
+{
+    const std::string name = "\xC4\xE3\xBA\xC3.txt";
+    const std::string utf8 = "\xE4\xBD\xA0\xE5\xA5\xBD.txt";
+    const std::string block = ZipUnicodePathBlock(name, utf8);
+    std::string read;
+    ASSERT_TRUE(ReadZipUnicodePath(block, name, read));
+    EXPECT_EQ(read, utf8);
+    EXPECT_FALSE(ReadZipUnicodePath(block, "other.txt", read));  // renamed without it
+    std::string version2 = block;
+    version2[4] = 2;
+    EXPECT_FALSE(ReadZipUnicodePath(version2, name, read));
+    EXPECT_FALSE(ReadZipUnicodePath(block.substr(0, 8), name, read));
+    EXPECT_FALSE(ReadZipUnicodePath(kTimestamp, name, read));
+    EXPECT_TRUE(ZipUnicodePathBlock(name, std::string(0xFFFB, 'u')).empty());  // no room in one block
+}
 
 class ZipReaderZip64Test : public testsupport::TempFolderTest {};
 

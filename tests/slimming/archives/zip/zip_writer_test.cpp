@@ -1,5 +1,7 @@
 // What the writer packs and what it refuses: trees of every shape accepted by other readers,
-// sources that change while they are read, the limits of the classic format, links, cancel.
+// sources that change while they are read (a stored one also between its two reads), the limits
+// of the classic format, the longest comments as the check after a repack reads them, links,
+// cancel.
 // A refused archive never reaches its target: the temporary goes and the target stays.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/slimming/archives/zip/zip_check.h"
+#include "engine/slimming/archives/zip/zip_entry_look.h"
 #include "engine/slimming/archives/zip/zip_writer.h"
 #include "engine/slimming/archives/zip/zip_writer_test_hooks.h"
 #include "slimming/support/file_tree.h"
@@ -143,6 +147,58 @@ TEST_F(ZipWriterTest, ASourceThatChangesWhileItIsReadRefusesTheArchive)
         });
         ExpectRefused(WriteZipOfFolder(W("tree"), W("out.zip"), ZipWriteOptions{}), E_FAIL);
         EXPECT_TRUE(changed);
+    }
+}
+
+// A stored entry's CRC is read before its local header is written; a source that changes while
+// it is copied after that ends the archive.
+TEST_F(ZipWriterTest, AStoredSourceThatChangesWhileItIsCopiedEndsTheArchive)
+{
+    testsupport::WriteTree(P("tree"), {{"big.bin", testsupport::Noise(3u << 20)}});
+    WriteBytes(P("out.zip"), "");
+    const std::string big = P("tree/big.bin");
+    uint64_t last = 0;
+    int passes = 0;
+    SetZipWriterBlockHookForTests([&](std::u16string_view, uint64_t bytesRead) {
+        passes += bytesRead < last || passes == 0 ? 1 : 0;
+        last = bytesRead;
+        if (passes == 2) {
+            ASSERT_EQ(::truncate(big.c_str(), 1 << 20), 0);
+            passes = 3;
+        }
+    });
+    ZipEntryLook look;
+    look.storedName = "big.bin";
+    look.method = 0;
+    ZipWriter writer(ZipWriteOptions{});
+    ASSERT_EQ(writer.Begin(W("out.zip")), S_OK);
+    EXPECT_EQ(writer.AddFileAs(W("tree/big.bin"), look), E_FAIL);
+    EXPECT_EQ(passes, 3);
+    EXPECT_EQ(writer.Finish(), E_FAIL);
+}
+
+// minizip looks for the end record in the last 65,535 bytes only; the check still reads an
+// archive with the longest comments, and refuses one whose comment is not what its end record
+// states.
+TEST_F(ZipWriterTest, TheLongestCommentsPassTheCheckAndOtherReaders)
+{
+    for (const size_t length : {size_t{65513}, size_t{65514}, size_t{65535}}) {
+        SCOPED_TRACE(length);
+        testsupport::WriteTree(P("tree"), {{"a.txt", "first"}});
+        WriteBytes(P("out.zip"), "");
+        ZipWriter writer(ZipWriteOptions{});
+        ASSERT_EQ(writer.Begin(W("out.zip")), S_OK);
+        ASSERT_EQ(writer.AddFile(W("tree/a.txt"), "a.txt"), S_OK);
+        ASSERT_EQ(writer.SetComment(std::string(length, 'c')), S_OK);
+        ASSERT_EQ(writer.Finish(), S_OK);
+
+        EXPECT_EQ(CheckZipArchive(W("out.zip")), S_OK);
+        if (!ziptest::kPython.empty()) {
+            EXPECT_EQ(ziptest::PythonReading(P("out.zip"), "len(z.comment), z.read('a.txt')"),
+                      std::to_string(length) + " b'first'");
+        }
+        WriteBytes(P("longer.zip"), ReadBytes(P("out.zip")) + "!");
+        EXPECT_EQ(CheckZipArchive(W("longer.zip")), E_FAIL);
     }
 }
 

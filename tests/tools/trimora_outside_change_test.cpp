@@ -1,0 +1,222 @@
+// trimora while something outside the run touches its files: a clean-up that takes a file from
+// an archive's or a package's work folder, and a user who saves the PDF being slimmed. Each run
+// fails with its reason on standard error, writes no result and leaves the original as it is now.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "slimming/support/office_package.h"
+#include "tools/trimora_fixture.h"
+
+namespace {
+
+using namespace trimoratest;
+
+// Calls act once, on its own thread, as soon as ready() holds, polling until the run ends.
+class WhenReady {
+public:
+    WhenReady(std::function<bool()> ready, std::function<void()> act)
+        : m_thread([this, ready = std::move(ready), act = std::move(act)] {
+              while (!m_stop.load()) {
+                  if (ready()) {
+                      act();
+                      m_acted = true;
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::microseconds(200));
+              }
+          })
+    {}
+    ~WhenReady()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    WhenReady(const WhenReady&) = delete;
+    WhenReady& operator=(const WhenReady&) = delete;
+
+    bool Acted()
+    {
+        m_stop = true;
+        m_thread.join();
+        m_thread = std::thread([] {});
+        return m_acted;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_acted{false};
+    std::thread m_thread;
+};
+
+// The work folder below tmp that holds relative, or empty.
+std::string WorkFolderHolding(const std::string& tmp, const std::string& relative)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp, ignored))
+        if (std::filesystem::exists(entry.path() / relative, ignored))
+            return entry.path().string();
+    return {};
+}
+
+bool HoldsTemporary(const std::string& folder)
+{
+    for (const std::string& name : Listing(folder))
+        if (name.rfind(".trimora-", 0) == 0)
+            return true;
+    return false;
+}
+
+class TrimoraOutsideChangeTest : public TrimoraCliTest {
+protected:
+    // While trimora runs: once the work folder holds the file written last, the file written
+    // first leaves it, as a clean-up would take it.
+    clitest::RunResult RunWhileRemoving(const std::vector<std::string>& args, const std::string& last,
+                                        const std::string& removed)
+    {
+        const std::string tmp = P("tmp");
+        WhenReady cleaner([=] { return !WorkFolderHolding(tmp, last).empty(); },
+                          [=] { EXPECT_EQ(::unlink((WorkFolderHolding(tmp, last) + "/" + removed).c_str()), 0); });
+        clitest::RunResult run = Trimora(args);
+        EXPECT_TRUE(cleaner.Acted());
+        return run;
+    }
+
+    // While trimora slims a.pdf: once its temporary result exists in folder, one byte of a.pdf
+    // is written anew, in place.
+    clitest::RunResult RunWhileSaving(const std::vector<std::string>& args, const std::string& folder)
+    {
+        const std::string source = Work("a.pdf");
+        WhenReady saver([=] { return HoldsTemporary(folder); },
+                        [=] {
+                            const int fd = ::open(source.c_str(), O_RDWR | O_CLOEXEC);
+                            char byte = 0;
+                            EXPECT_EQ(::pread(fd, &byte, 1, 2000), 1);
+                            byte = static_cast<char>(byte ^ 1);
+                            EXPECT_EQ(::pwrite(fd, &byte, 1, 2000), 1);
+                            ::close(fd);
+                        });
+        clitest::RunResult run = Trimora(args);
+        EXPECT_TRUE(saver.Acted());
+        return run;
+    }
+};
+
+// album.zip: notes.txt first, a big photo last (its slimming leaves time before the repack).
+TEST_F(TrimoraOutsideChangeTest, AnEntryTakenFromTheWorkFolderFailsTheRepack)
+{
+    const std::string photo = PhotoJpeg(1600, 1200);
+    const std::string album = officetest::Zip({{"notes.txt", "notes"}, {"photo.jpg", photo}});
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "beside");
+        Put("album.zip", album);
+        std::vector<std::string> args{"--json"};
+        if (inPlace)
+            args.push_back("--in-place");
+        args.push_back("album.zip");
+        const clitest::RunResult run = RunWhileRemoving(args, "photo.jpg", "notes.txt");
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("album.zip: entry notes.txt is missing from the work folder; the original is untouched"),
+                  std::string::npos)
+            << run.err;
+        const std::optional<jsontest::Value> report = jsontest::Parse(run.out);
+        ASSERT_TRUE(report && !report->items.empty()) << run.out;
+        EXPECT_EQ(report->items[0].Member("result")->text, u"0x80041072");
+        EXPECT_EQ(report->items[0].Member("output")->kind, jsontest::Value::Kind::Null);
+        EXPECT_EQ(ReadBytes(Work("album.zip")), album);
+        EXPECT_EQ(WorkListing(), std::vector<std::string>{"album.zip"});
+        EXPECT_TRUE(TempListing().empty());
+    }
+}
+
+// outer.zip holds album.zip: the inner archive fails, the outer one has nothing slimmed.
+TEST_F(TrimoraOutsideChangeTest, AnEntryTakenFromANestedArchiveFailsIt)
+{
+    const std::string album =
+        officetest::Zip({{"notes.txt", "notes"}, {"photo.jpg", PhotoJpeg(1600, 1200)}});
+    const std::string outer = officetest::Zip({{"album.zip", album}});
+    Put("outer.zip", outer);
+    const clitest::RunResult run = RunWhileRemoving({"--in-place", "outer.zip"}, "photo.jpg", "notes.txt");
+    EXPECT_NE(run.err.find("outer.zip!/album.zip: entry notes.txt is missing from the work folder; the original is "
+                           "untouched"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadBytes(Work("outer.zip")), outer);
+    EXPECT_EQ(WorkListing(), std::vector<std::string>{"outer.zip"});
+    EXPECT_TRUE(TempListing().empty());
+}
+
+// A part taken right after it was unpacked: the package is never packed without it.
+TEST_F(TrimoraOutsideChangeTest, APartTakenFromTheWorkFolderFailsThePackage)
+{
+    const std::string photo = PhotoJpeg(1600, 1200);
+    const std::string plan = officetest::Zip(
+        officetest::WordPackage(officetest::WordPicture("rId7", 2, 1.5),
+                                {{"rId7", officetest::kImageType, "media/image1.jpeg"}},
+                                {{"word/styles.xml", "<w:styles/>"}, {"word/media/image1.jpeg", photo}}));
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "beside");
+        Put("plan.docx", plan);
+        std::vector<std::string> args;
+        if (inPlace)
+            args.push_back("--in-place");
+        args.push_back("plan.docx");
+        const clitest::RunResult run = RunWhileRemoving(args, "word/media/image1.jpeg", "word/styles.xml");
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("plan.docx: entry word/styles.xml is missing from the work folder; the original is "
+                               "untouched"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(ReadBytes(Work("plan.docx")), plan);
+        EXPECT_EQ(WorkListing(), std::vector<std::string>{"plan.docx"});
+        EXPECT_TRUE(TempListing().empty());
+    }
+}
+
+struct SavedCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::string resultFolder;  // in "work"
+};
+
+void PrintTo(const SavedCase& c, std::ostream* out) { *out << c.name; }
+
+class TrimoraSavedMeanwhileTest : public TrimoraOutsideChangeTest, public ::testing::WithParamInterface<SavedCase> {};
+
+TEST_P(TrimoraSavedMeanwhileTest, APdfSavedWhileItIsSlimmedGetsNoResult)
+{
+    const SavedCase& c = GetParam();
+    pdfslimtest::PageLayout layout;
+    layout.images.push_back(pdfslimtest::JpegImage(pdfslimtest::Picture(1600, 1200), 100));
+    Put("a.pdf", pdfslimtest::PagePdf(layout));
+    if (!c.resultFolder.empty()) {
+        ASSERT_EQ(::mkdir(Work(c.resultFolder).c_str(), 0755), 0);
+    }
+    std::string saved = ReadBytes(Work("a.pdf"));
+    saved[2000] = static_cast<char>(saved[2000] ^ 1);
+    std::vector<std::string> args = c.options;
+    args.push_back("a.pdf");
+    const clitest::RunResult run = RunWhileSaving(args, c.resultFolder.empty() ? P("work") : Work(c.resultFolder));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("a.pdf: the original was changed meanwhile; no result was written"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadBytes(Work("a.pdf")), saved);
+    EXPECT_EQ(Listing(Work(c.resultFolder)), c.resultFolder.empty() ? std::vector<std::string>{"a.pdf"}
+                                                                     : std::vector<std::string>{});
+}
+
+const SavedCase kSavedCases[] = {
+    {"Beside", {}, ""},
+    {"IntoAnOutputFolder", {"--output-dir", "out"}, "out"},
+    {"InPlace", {"--in-place"}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, TrimoraSavedMeanwhileTest, ::testing::ValuesIn(kSavedCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace

@@ -137,8 +137,7 @@ TEST_F(TrimoraOutsideChangeTest, AnEntryTakenFromTheWorkFolderFailsTheRepack)
 // outer.zip holds album.zip: the inner archive fails, the outer one has nothing slimmed.
 TEST_F(TrimoraOutsideChangeTest, AnEntryTakenFromANestedArchiveFailsIt)
 {
-    const std::string album =
-        officetest::Zip({{"notes.txt", "notes"}, {"photo.jpg", PhotoJpeg(1600, 1200)}});
+    const std::string album = officetest::Zip({{"notes.txt", "notes"}, {"photo.jpg", PhotoJpeg(1600, 1200)}});
     const std::string outer = officetest::Zip({{"album.zip", album}});
     Put("outer.zip", outer);
     const clitest::RunResult run = RunWhileRemoving({"--in-place", "outer.zip"}, "photo.jpg", "notes.txt");
@@ -155,10 +154,9 @@ TEST_F(TrimoraOutsideChangeTest, AnEntryTakenFromANestedArchiveFailsIt)
 TEST_F(TrimoraOutsideChangeTest, APartTakenFromTheWorkFolderFailsThePackage)
 {
     const std::string photo = PhotoJpeg(1600, 1200);
-    const std::string plan = officetest::Zip(
-        officetest::WordPackage(officetest::WordPicture("rId7", 2, 1.5),
-                                {{"rId7", officetest::kImageType, "media/image1.jpeg"}},
-                                {{"word/styles.xml", "<w:styles/>"}, {"word/media/image1.jpeg", photo}}));
+    const std::string plan = officetest::Zip(officetest::WordPackage(
+        officetest::WordPicture("rId7", 2, 1.5), {{"rId7", officetest::kImageType, "media/image1.jpeg"}},
+        {{"word/styles.xml", "<w:styles/>"}, {"word/media/image1.jpeg", photo}}));
     for (const bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "in place" : "beside");
         Put("plan.docx", plan);
@@ -206,8 +204,8 @@ TEST_P(TrimoraSavedMeanwhileTest, APdfSavedWhileItIsSlimmedGetsNoResult)
     EXPECT_NE(run.err.find("a.pdf: the original was changed meanwhile; no result was written"), std::string::npos)
         << run.err;
     EXPECT_EQ(ReadBytes(Work("a.pdf")), saved);
-    EXPECT_EQ(Listing(Work(c.resultFolder)), c.resultFolder.empty() ? std::vector<std::string>{"a.pdf"}
-                                                                     : std::vector<std::string>{});
+    EXPECT_EQ(Listing(Work(c.resultFolder)),
+              c.resultFolder.empty() ? std::vector<std::string>{"a.pdf"} : std::vector<std::string>{});
 }
 
 const SavedCase kSavedCases[] = {

@@ -241,7 +241,8 @@ TEST_F(ItemTest, LeftoversOfDeadProcessesAreRemoved)
     WriteBytes(P("tmp/" + TempName(dead, 'c') + "/result"), "an older run's result");
     ASSERT_EQ(::mkdir(P("tmp/" + TempName(::getpid(), 'd')).c_str(), 0700), 0);
     MakeOld(P("out/" + TempName(dead, 'a')));
-    MakeOld(P("tmp/" + TempName(dead, 'c')));
+    testsupport::LeaveLockFile(P("tmp/" + TempName(dead, 'c')));
+    testsupport::MakeOldTree(P("tmp/" + TempName(dead, 'c')));
 
     UseRules({}, RuleFields().Path(W("out")));
     StepWrites(SmallPdf());

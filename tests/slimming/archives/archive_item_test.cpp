@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/slimming/archives/zip/archive_limits_test_hooks.h"
+#include "engine/slimming/archives/zip/zip_writer_test_hooks.h"
 #include "engine/slimming/slim_step.h"
 #include "slimming/folder_fixture.h"
 #include "slimming/support/event_recorder.h"
@@ -253,6 +254,57 @@ TEST_F(ArchiveItemTest, NestedArchivesWithinTheLimitAreSlimmedToo)
     EXPECT_EQ(archive->GetStatus(), StatusDone);
     EXPECT_EQ(EntriesOf("nest.zip"), (std::vector<std::string>{"level3.zip"}));
     EXPECT_TRUE(TemporaryFolderEntries().empty());
+}
+
+// A clean-up of old files while the archive is packed again: the work folder's files are as new
+// as the run (the entries' 1980 dates go only into the archive), and an entry's file taken anyway
+// fails the repack with the entry's name, the original untouched, also inside another archive.
+TEST_F(ArchiveItemTest, AnEntryTakenFromTheWorkFolderFailsTheRepack)
+{
+    const std::string album = BuildZip(Album());
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "nested" : "plain");
+        const std::string zip = nested ? BuildZip({{.name = "album.zip", .data = album, .method = 0}}) : album;
+        WriteBytes(P("in.zip"), zip);
+        const ComPtr<ITrimoraFolder> archive = Folder("in.zip");
+        archive->SetSubFolderDepth(-1);
+        testsupport::EventRecorder events;
+        queue_->SetNotifyWindow(events.Handle());
+        bool taken = false;
+        SetZipWriterBlockHookForTests([&](std::u16string_view source, uint64_t) {
+            std::string notes;
+            plat::ToFsBytes(source.substr(0, source.rfind(u'/')), notes);
+            notes += "/notes.txt";
+            struct stat st;
+            if (taken || ::stat(notes.c_str(), &st) != 0)
+                return;
+            EXPECT_GT(st.st_mtime, ::time(nullptr) - 600);
+            taken = ::unlink(notes.c_str()) == 0;
+        });
+        const HRESULT result = archive->Process(nullptr);
+        SetZipWriterBlockHookForTests({});
+
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(ReadBytes(P("in.zip")), zip);
+        EXPECT_TRUE(TemporaryFolderEntries().empty());
+        ITrimoraItem* const failed = nested ? Child(archive.Get(), "album.zip") : archive.Get();
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->GetStatus(), StatusFailed);
+        EXPECT_EQ(failed->GetResultCode(), TRIMORA_E_NOT_FOUND);
+        if (!nested) {
+            EXPECT_EQ(result, TRIMORA_E_NOT_FOUND);
+        } else {
+            EXPECT_EQ(archive->GetStatus(), StatusAlreadySlimmed);  // nothing inside was slimmed
+        }
+        QueueEventPtr end;
+        ASSERT_TRUE(events.WaitFor([&](const testsupport::EventRecorder::Events& recorded) {
+            for (const QueueEventPtr& e : recorded)
+                if ((e->code & ~EventFlagQueueRun) == EventFolderDone && e->item.Get() == failed)
+                    end = e;
+            return end != nullptr;
+        }));
+        EXPECT_EQ(end->message, u"entry notes.txt is missing from the work folder");
+    }
 }
 
 TEST_F(ArchiveItemTest, HighRatioEntryIsRefusedUnderALoweredCap)

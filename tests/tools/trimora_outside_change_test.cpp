@@ -107,74 +107,72 @@ protected:
     }
 };
 
-// album.zip: notes.txt first, a big photo last (its slimming leaves time before the repack).
-TEST_F(TrimoraOutsideChangeTest, AnEntryTakenFromTheWorkFolderFailsTheRepack)
+std::string Album() { return officetest::Zip({{"notes.txt", "notes"}, {"photo.jpg", PhotoJpeg(1600, 1200)}}); }
+
+std::string PlanWithStyles()
 {
-    const std::string photo = PhotoJpeg(1600, 1200);
-    const std::string album = officetest::Zip({{"notes.txt", "notes"}, {"photo.jpg", photo}});
-    for (const bool inPlace : {false, true}) {
-        SCOPED_TRACE(inPlace ? "in place" : "beside");
-        Put("album.zip", album);
-        std::vector<std::string> args{"--json"};
-        if (inPlace)
-            args.push_back("--in-place");
-        args.push_back("album.zip");
-        const clitest::RunResult run = RunWhileRemoving(args, "photo.jpg", "notes.txt");
-        EXPECT_EQ(run.exitCode, 1) << run.err;
-        EXPECT_NE(run.err.find("album.zip: entry notes.txt is missing from the work folder; the original is untouched"),
-                  std::string::npos)
-            << run.err;
-        const std::optional<jsontest::Value> report = jsontest::Parse(run.out);
-        ASSERT_TRUE(report && !report->items.empty()) << run.out;
-        EXPECT_EQ(report->items[0].Member("result")->text, u"0x80041072");
-        EXPECT_EQ(report->items[0].Member("output")->kind, jsontest::Value::Kind::Null);
-        EXPECT_EQ(ReadBytes(Work("album.zip")), album);
-        EXPECT_EQ(WorkListing(), std::vector<std::string>{"album.zip"});
-        EXPECT_TRUE(TempListing().empty());
-    }
+    return officetest::Zip(officetest::WordPackage(
+        officetest::WordPicture("rId7", 2, 1.5), {{"rId7", officetest::kImageType, "media/image1.jpeg"}},
+        {{"word/styles.xml", "<w:styles/>"}, {"word/media/image1.jpeg", PhotoJpeg(1600, 1200)}}));
 }
 
-// outer.zip holds album.zip: the inner archive fails, the outer one has nothing slimmed.
-TEST_F(TrimoraOutsideChangeTest, AnEntryTakenFromANestedArchiveFailsIt)
+struct TakenCase {
+    const char* name;
+    std::string file;
+    std::string (*bytes)();
+    bool inPlace;
+    std::string last;  // written last into the work folder
+    std::string taken;  // written earlier, taken once last is there
+    std::string failed;  // the report's path of the item that fails
+};
+
+void PrintTo(const TakenCase& c, std::ostream* out) { *out << c.name; }
+
+class TrimoraEntryTakenTest : public TrimoraOutsideChangeTest, public ::testing::WithParamInterface<TakenCase> {};
+
+// The photo written last takes its time to slim: the file is taken before the packing.
+TEST_P(TrimoraEntryTakenTest, FailsWithTheEntrysNameAndWritesNothing)
 {
-    const std::string album = officetest::Zip({{"notes.txt", "notes"}, {"photo.jpg", PhotoJpeg(1600, 1200)}});
-    const std::string outer = officetest::Zip({{"album.zip", album}});
-    Put("outer.zip", outer);
-    const clitest::RunResult run = RunWhileRemoving({"--in-place", "outer.zip"}, "photo.jpg", "notes.txt");
-    EXPECT_NE(run.err.find("outer.zip!/album.zip: entry notes.txt is missing from the work folder; the original is "
-                           "untouched"),
-              std::string::npos)
+    const TakenCase& c = GetParam();
+    const std::string original = c.bytes();
+    Put(c.file, original);
+    std::vector<std::string> args{"--json"};
+    if (c.inPlace)
+        args.push_back("--in-place");
+    args.push_back(c.file);
+    const clitest::RunResult run = RunWhileRemoving(args, c.last, c.taken);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(
+        run.err.find(c.failed + ": entry " + c.taken + " is missing from the work folder; the original is untouched"),
+        std::string::npos)
         << run.err;
-    EXPECT_EQ(ReadBytes(Work("outer.zip")), outer);
-    EXPECT_EQ(WorkListing(), std::vector<std::string>{"outer.zip"});
+    const std::optional<jsontest::Value> report = jsontest::Parse(run.out);
+    ASSERT_TRUE(report && !report->items.empty()) << run.out;
+    EXPECT_EQ(report->items[0].Member("output")->kind, jsontest::Value::Kind::Null);
+    bool reported = false;
+    for (const jsontest::Value& row : report->items)
+        if (row.Member("path")->text == plat::FromFsBytes(c.failed))
+            reported = row.Member("result")->text == u"0x80041072";
+    EXPECT_TRUE(reported) << run.out;
+    EXPECT_EQ(ReadBytes(Work(c.file)), original);
+    EXPECT_EQ(WorkListing(), std::vector<std::string>{c.file});
     EXPECT_TRUE(TempListing().empty());
 }
 
-// A part taken right after it was unpacked: the package is never packed without it.
-TEST_F(TrimoraOutsideChangeTest, APartTakenFromTheWorkFolderFailsThePackage)
-{
-    const std::string photo = PhotoJpeg(1600, 1200);
-    const std::string plan = officetest::Zip(officetest::WordPackage(
-        officetest::WordPicture("rId7", 2, 1.5), {{"rId7", officetest::kImageType, "media/image1.jpeg"}},
-        {{"word/styles.xml", "<w:styles/>"}, {"word/media/image1.jpeg", photo}}));
-    for (const bool inPlace : {false, true}) {
-        SCOPED_TRACE(inPlace ? "in place" : "beside");
-        Put("plan.docx", plan);
-        std::vector<std::string> args;
-        if (inPlace)
-            args.push_back("--in-place");
-        args.push_back("plan.docx");
-        const clitest::RunResult run = RunWhileRemoving(args, "word/media/image1.jpeg", "word/styles.xml");
-        EXPECT_EQ(run.exitCode, 1) << run.err;
-        EXPECT_NE(run.err.find("plan.docx: entry word/styles.xml is missing from the work folder; the original is "
-                               "untouched"),
-                  std::string::npos)
-            << run.err;
-        EXPECT_EQ(ReadBytes(Work("plan.docx")), plan);
-        EXPECT_EQ(WorkListing(), std::vector<std::string>{"plan.docx"});
-        EXPECT_TRUE(TempListing().empty());
-    }
-}
+const TakenCase kTakenCases[] = {
+    {"ZipBeside", "album.zip", Album, false, "photo.jpg", "notes.txt", "album.zip"},
+    {"ZipInPlace", "album.zip", Album, true, "photo.jpg", "notes.txt", "album.zip"},
+    {"ZipInsideAZip", "outer.zip",
+     [] {
+         return officetest::Zip({{"album.zip", Album()}});
+     },
+     true, "photo.jpg", "notes.txt", "outer.zip!/album.zip"},
+    {"PackageBeside", "plan.docx", PlanWithStyles, false, "word/media/image1.jpeg", "word/styles.xml", "plan.docx"},
+    {"PackageInPlace", "plan.docx", PlanWithStyles, true, "word/media/image1.jpeg", "word/styles.xml", "plan.docx"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Containers, TrimoraEntryTakenTest, ::testing::ValuesIn(kTakenCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct SavedCase {
     const char* name;

@@ -1,9 +1,11 @@
 // Zip archives as queue items: unpacked into a private work folder, their images slimmed there,
 // packed again beside the output and put in place only when smaller; hostile archives fail with
 // the original untouched and nothing left in the temporary folder.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <thread>
+#include <utility>
 
 #include "engine/slimming/archives/zip/archive_limits_test_hooks.h"
 #include "engine/slimming/archives/zip/zip_writer_test_hooks.h"
@@ -131,6 +133,33 @@ TEST_F(ArchiveItemTest, OutputElsewhereThenTheOriginalsRule)
     EXPECT_FALSE(Exists(P("album.zip")));
     EXPECT_EQ(EntriesOf("album_small.zip"),
               (std::vector<std::string>{"a.jpg", "empty/", "notes.txt", "sub/", "sub/c.txt"}));
+}
+
+// The archive saved anew (one byte rewritten in place) while it is packed again: the result of
+// the old version is not placed beside it either.
+TEST_F(ArchiveItemTest, AnArchiveSavedMeanwhileGetsNoResult)
+{
+    WriteZip("album.zip", Album());
+    queue_->SetFileNameChanges(MakePair({}, RuleFields().Suffix(u"_small").Ext(1)).Get());
+    const ComPtr<ITrimoraFolder> archive = Folder("album.zip");
+    const std::string source = P("album.zip");
+    bool saved = false;
+    SetZipWriterBlockHookForTests([&](std::u16string_view, uint64_t) {
+        if (std::exchange(saved, true))
+            return;
+        const int fd = ::open(source.c_str(), O_WRONLY | O_CLOEXEC);
+        EXPECT_EQ(::pwrite(fd, "S", 1, 40), 1);
+        ::close(fd);
+    });
+    const HRESULT result = archive->Process(nullptr);
+    SetZipWriterBlockHookForTests({});
+
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(result, TRIMORA_E_ORIGINAL_CHANGED);
+    EXPECT_EQ(archive->GetStatus(), StatusFailed);
+    EXPECT_EQ(ReadBytes(source), BuildZip(Album()).replace(40, 1, "S"));
+    EXPECT_FALSE(Exists(P("album_small.zip")));
+    EXPECT_TRUE(TemporaryFolderEntries().empty());
 }
 
 std::string Nested(int depth)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,9 +19,27 @@ namespace {
 
 constexpr int kTempAttempts = 64;
 
+// The lock of a new folder at candidate, made and taken before the folder exists, so that no
+// sweep ever sees the folder without it; invalid with errno set when it cannot be (EEXIST: the
+// name is taken).
+UniqueFd TakeFolderLock(const std::string& candidate)
+{
+    const std::string lockPath = TempFolderLockPath(candidate);
+    UniqueFd lock(::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock)
+        return lock;
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::unlink(lockPath.c_str());
+        errno = error;
+        return UniqueFd();
+    }
+    return lock;
+}
+
 // Creates a new entry under a fresh temporary name in folder, exclusively: a file (mode 0600,
-// opened for writing into fd) or a folder (mode 0700). The modes are set explicitly so that the
-// umask cannot widen or narrow them.
+// opened for writing into fd) or a folder (mode 0700, its lock held in fd). The modes are set
+// explicitly so that the umask cannot widen or narrow them.
 FsError CreateExclusive(const std::string& folder, bool directory, std::string& path, UniqueFd* fd)
 {
     if (folder.empty())
@@ -34,17 +53,27 @@ FsError CreateExclusive(const std::string& folder, bool directory, std::string& 
         if (candidate.size() >= PATH_MAX)
             return FsError::TooLong;
         if (directory) {
-            if (::mkdir(candidate.c_str(), 0700) != 0) {
+            UniqueFd lock = TakeFolderLock(candidate);
+            if (!lock) {
                 if (errno == EEXIST)
                     continue;
                 return LastFsError();
+            }
+            if (::mkdir(candidate.c_str(), 0700) != 0) {
+                const int error = errno;
+                ::unlink(TempFolderLockPath(candidate).c_str());
+                if (error == EEXIST)
+                    continue;
+                return FsErrorFromErrno(error);
             }
             UniqueFd dirFd(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!dirFd || ::fchmod(dirFd.get(), 0700) != 0) {
                 const FsError error = LastFsError();
                 ::rmdir(candidate.c_str());
+                ::unlink(TempFolderLockPath(candidate).c_str());
                 return error;
             }
+            *fd = std::move(lock);
         } else {
             UniqueFd created(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!created) {
@@ -157,13 +186,16 @@ void TempFile::Release() noexcept
     m_path.clear();
 }
 
-TempFolder::TempFolder(TempFolder&& other) noexcept : m_path(std::exchange(other.m_path, std::string())) {}
+TempFolder::TempFolder(TempFolder&& other) noexcept
+    : m_path(std::exchange(other.m_path, std::string())), m_lock(std::move(other.m_lock))
+{}
 
 TempFolder& TempFolder::operator=(TempFolder&& other) noexcept
 {
     if (this != &other) {
         Remove();
         m_path = std::exchange(other.m_path, std::string());
+        m_lock = std::move(other.m_lock);
     }
     return *this;
 }
@@ -172,18 +204,34 @@ TempFolder::~TempFolder() { Remove(); }
 
 void TempFolder::Remove() noexcept
 {
-    if (!m_path.empty())
+    if (!m_path.empty()) {
         RemoveEntry(m_path);
+        DropLock();
+    }
+    m_path.clear();
+}
+
+// The lock goes after the folder: a sweep never finds the folder unlocked while it is ours.
+void TempFolder::DropLock() noexcept
+try {
+    if (m_lock)
+        ::unlink(TempFolderLockPath(m_path).c_str());
+    m_lock.reset();
+} catch (...) {
+    m_lock.reset();  // the next sweep takes the lock file
+}
+
+void TempFolder::Release() noexcept
+{
+    if (!m_path.empty())
+        DropLock();
     m_path.clear();
 }
 
 FsError TempFolder::Create(const std::string& folder)
 {
-    if (!m_path.empty()) {
-        RemoveEntry(m_path);
-        m_path.clear();
-    }
-    return CreateExclusive(folder, true, m_path, nullptr);
+    Remove();
+    return CreateExclusive(folder, true, m_path, &m_lock);
 }
 
 FsError TempFolder::Create(std::u16string_view folder)

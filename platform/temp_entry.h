@@ -64,17 +64,23 @@ public:
     // Removes the folder with all it holds now; Empty afterwards.
     void Remove() noexcept;
 
-    // A new, empty folder (mode 0700) in folder; sweeps as TempFile::Create does.
+    // A new, empty folder (mode 0700) in folder; sweeps as TempFile::Create does. While the
+    // object owns it, it holds the folder's lock (an flock on the file beside it,
+    // TempFolderLockPath), which tells sweeps of runs it cannot see that the folder is in use.
     FsError Create(const std::string& folder);
     FsError Create(std::u16string_view folder);
 
     bool Empty() const noexcept { return m_path.empty(); }
     const std::string& FsPath() const noexcept { return m_path; }
     std::u16string Path() const;
-    void Release() noexcept { m_path.clear(); }
+    // The folder is the caller's: its lock file goes, and sweeps judge it by its age alone.
+    void Release() noexcept;
 
 private:
+    void DropLock() noexcept;
+
     std::string m_path;
+    UniqueFd m_lock;
 };
 
 }  // namespace plat

@@ -17,6 +17,11 @@ bool NewTempName(std::string& name);
 // The process id that a name of exactly the temporary pattern carries; 0 for any other name.
 pid_t TempNameOwner(std::string_view name) noexcept;
 
+// The lock file of a temporary folder, beside it (inside, it would be listed and packed with the
+// folder's files): the folder's path and ".lock". Its owner holds an flock on it for as long as
+// it uses the folder.
+std::string TempFolderLockPath(const std::string& folderPath);
+
 // Called before a temporary is made in folder: the first time this process does so for the
 // folder (and for the current $TMPDIR), their stale temporaries are removed. Later calls for
 // the same folder cost one stat, so a big folder is not listed for every file.
@@ -24,9 +29,13 @@ void SweepBeforeFirstTemporary(const std::string& folder) noexcept;
 
 // Removes, in folder itself, the entries of the temporary pattern whose process does not exist
 // and that belong to this user: regular files, and folders with all they hold. A link is never
-// followed nor removed, and an entry of a live or unknown process is kept, as is one modified
-// within the last hour (its process may live where this one cannot see it). Returns how many
-// entries went; failures are skipped.
+// followed nor removed, and an entry of a live or unknown process is kept. Its process may live
+// where this one cannot see it (another pid namespace, another machine), so a file modified
+// within the last hour stays, and a folder stays while its lock is held by anyone or anything
+// in its tree was modified within the last hour; a folder without a lock file (made by an older
+// version, or handed to a caller) stays until its whole tree is a day old. A lock file whose
+// folder is gone goes once it can be taken and is an hour old. Returns how many files and
+// folders went; failures are skipped.
 size_t RemoveStaleTemporaries(const std::string& folder) noexcept;
 
 }  // namespace plat

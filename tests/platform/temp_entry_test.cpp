@@ -52,7 +52,8 @@ TEST_F(TempEntryTest, AFileOrFolderGoesWithWhateverWasPutThere)
         EXPECT_EQ(ModeOf(folder), 0700u);
         ASSERT_EQ(::mkdir((folder + "/inner").c_str(), 0700), 0);
         WriteBytes(folder + "/inner/page", "work");
-        EXPECT_EQ(EntryCount(), 2u);
+        EXPECT_TRUE(Exists(folder + ".lock"));  // held while the folder is in use
+        EXPECT_EQ(EntryCount(), 3u);
     }
     EXPECT_FALSE(Exists(file));
     EXPECT_FALSE(Exists(folder));
@@ -75,6 +76,7 @@ TEST_F(TempEntryTest, AReleasedNameStays)
     }
     EXPECT_TRUE(Exists(file));
     EXPECT_TRUE(Exists(folder));
+    EXPECT_FALSE(Exists(folder + ".lock"));  // the caller's folder: judged by its age
 }
 
 TEST_F(TempEntryTest, CommitRenamesIntoPlaceWithTheModeAndNeverReplacesUnasked)

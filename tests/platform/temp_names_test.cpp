@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs.h"
+#include "platform/temp_entry.h"
 #include "support/deep_tree.h"
 #include "support/leftover_files.h"
 #include "support/temp_folder.h"
@@ -94,7 +95,9 @@ TEST_F(StaleTemporariesTest, OnlyADeadProcesssOwnFilesAndFoldersGo)
     }
     WriteBytes(work + "/.trimora-0123456789abcdef", "an older version's");
     WriteBytes(work + "/report.pdf", "a document");
-    for (const char digit : {'a', 'b', 'c', 'd'})
+    testsupport::LeaveLockFile(work + "/" + Name(dead, 'b'));
+    testsupport::MakeOldTree(work + "/" + Name(dead, 'b'));
+    for (const char digit : {'a', 'c', 'd'})
         MakeOld(work + "/" + Name(digit == 'd' ? live : dead, digit));
     if (root)
         MakeOld(work + "/" + Name(dead, 'e'));
@@ -129,7 +132,8 @@ TEST_F(StaleTemporariesTest, ADeepLeftoverFolderGoesWhole)
 {
     const std::string leftover = Name(DeadPid(), 'a');
     ASSERT_EQ(::mkdir(P(leftover).c_str(), 0700), 0);
-    testsupport::MakeDeepChain(P(leftover), "level", 1500);
+    testsupport::MakeDeepChain(P(leftover), "level", 1500, ::time(nullptr) - 2 * 60 * 60);
+    testsupport::LeaveLockFile(P(leftover));
     MakeOld(P(leftover));
     {
         const testsupport::LowDescriptorLimit limit(8);
@@ -154,6 +158,90 @@ TEST_F(StaleTemporariesTest, RecentlyModifiedLeftoversOfAProcessThatLooksDeadSta
     EXPECT_EQ(plat::RemoveStaleTemporaries(root_), 1u);
     EXPECT_EQ(Names(root_), (std::set<std::string>{Name(looksDead, 'a'), Name(looksDead, 'b'), Name(looksDead, 'c')}));
     EXPECT_EQ(ReadBytes(P(Name(looksDead, 'a'))), "still being written elsewhere");
+}
+
+// A work folder's age is the newest time in its tree, and one without a lock file (an older
+// version's, or one handed to a caller) is kept until its whole tree is a day old; a lock file
+// whose folder is gone goes once it is old.
+TEST_F(StaleTemporariesTest, FoldersAreJudgedByTheirWholeTreeAndTheirLock)
+{
+    const pid_t dead = DeadPid();
+    const auto folder = [&](char digit, bool locked, time_t age) {
+        const std::string path = P(Name(dead, digit));
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((path + "/part").c_str(), 0700), 0);
+        WriteBytes(path + "/part/page", "work");
+        if (locked)
+            testsupport::LeaveLockFile(path);
+        testsupport::MakeOldTree(path, age);
+    };
+    constexpr time_t kHours = 60 * 60;
+    folder('a', true, 2 * kHours);
+    WriteBytes(P(Name(dead, 'a') + "/part/page"), "written a minute ago");  // the top stays old
+    MakeOld(P(Name(dead, 'a')));
+    folder('b', false, 2 * kHours);
+    folder('c', false, 25 * kHours);
+    folder('d', true, 2 * kHours);
+    testsupport::LeaveLockFile(P(Name(dead, 'e')));
+    MakeOld(P(Name(dead, 'e') + ".lock"));
+    testsupport::LeaveLockFile(P(Name(dead, 'f')));  // its folder may be about to be made
+
+    EXPECT_EQ(plat::RemoveStaleTemporaries(root_), 2u);
+    EXPECT_EQ(Names(root_), (std::set<std::string>{Name(dead, 'a'), Name(dead, 'a') + ".lock", Name(dead, 'b'),
+                                                   Name(dead, 'f') + ".lock"}));
+}
+
+// A run in another pid namespace: the name's pid is gone from here, the whole tree is two hours
+// old, but the run still holds its folder's lock. The folder goes only once the lock is free.
+TEST_F(StaleTemporariesTest, AFolderWhoseLockIsHeldStays)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t maker = ::fork();
+    ASSERT_GE(maker, 0);
+    if (maker == 0) {
+        // The folder's maker hands its lock on to a child of its own and ends without cleaning up.
+        ::close(pipeFds[0]);
+        plat::TempFolder work;
+        if (work.Create(root_) != plat::FsError::Ok)
+            ::_exit(1);
+        WriteBytes(work.FsPath() + "/entry.txt", "unpacked");
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            while (true)
+                ::pause();
+        }
+        const std::string message = std::to_string(holder) + " " + work.FsPath();
+        const bool written =
+            ::write(pipeFds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string message(4096, '\0');
+    const ssize_t got = ::read(pipeFds[0], message.data(), message.size());
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(maker, &status, 0), maker);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(got, 0);
+    message.resize(static_cast<size_t>(got));
+    const pid_t holder = static_cast<pid_t>(std::stol(message.substr(0, message.find(' '))));
+    const std::string folder = message.substr(message.find(' ') + 1);
+    ASSERT_EQ(plat::TempNameOwner(folder.substr(folder.rfind('/') + 1)), maker);
+    testsupport::MakeOldTree(folder);
+    MakeOld(folder + ".lock");
+
+    EXPECT_EQ(plat::RemoveStaleTemporaries(root_), 0u);
+    EXPECT_EQ(ReadBytes(folder + "/entry.txt"), "unpacked");
+
+    ASSERT_EQ(::kill(holder, SIGKILL), 0);
+    size_t removed = 0;
+    for (int i = 0; i < 500 && removed == 0; ++i) {  // until the holder is gone
+        ::usleep(10000);
+        removed = plat::RemoveStaleTemporaries(root_);
+    }
+    EXPECT_EQ(removed, 1u);
+    EXPECT_TRUE(Names(root_).empty());
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 namespace testsupport {
 
 // root/name/name/... levels deep, a small file beside each folder; never more than two
-// descriptors open.
-inline void MakeDeepChain(const std::string& root, const std::string& name, int levels)
+// descriptors open. With modified (seconds since the epoch), every folder below root and every
+// file is given that modification time.
+inline void MakeDeepChain(const std::string& root, const std::string& name, int levels, time_t modified = 0)
 {
+    const struct timespec times[2] = {{modified, 0}, {modified, 0}};
     int current = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(current, 0) << root;
     for (int level = 0; level < levels; ++level) {
@@ -24,11 +26,20 @@ inline void MakeDeepChain(const std::string& root, const std::string& name, int 
         const int file = ::openat(current, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(file, 0) << level;
         ASSERT_EQ(::write(file, "x", 1), 1);
+        if (modified != 0) {
+            ASSERT_EQ(::futimens(file, times), 0);
+        }
         ::close(file);
+        if (modified != 0 && level > 0) {
+            ASSERT_EQ(::futimens(current, times), 0);
+        }
         const int next = ::openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::close(current);
         ASSERT_GE(next, 0) << level;
         current = next;
+    }
+    if (modified != 0) {
+        ASSERT_EQ(::futimens(current, times), 0);
     }
     ::close(current);
 }

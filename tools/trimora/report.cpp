@@ -169,7 +169,7 @@ std::string FailureExplanation(const ReportRow& row, const std::string& roomShor
         return path + ": the result could not be written: " + roomShortage + "; the original is untouched";
     switch (row.result) {
     case TRIMORA_E_NO_OVERWRITE: return path + ": the result's name is taken by an existing file, which is kept";
-    case TRIMORA_E_ORIGINAL_CHANGED: return path + ": the original was changed meanwhile; the newer file is kept";
+    case TRIMORA_E_ORIGINAL_CHANGED: return path + ": the original was changed meanwhile; no result was written";
     case E_FILENAME_EXCED_RANGE: return path + ": the result's name would be too long; the original is untouched";
     case TRIMORA_E_FILE_WRITE:
         return path + ": the result could not be written (no room left?); the original is untouched";

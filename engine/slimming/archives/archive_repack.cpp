@@ -74,7 +74,12 @@ public:
             return IsKind(path, plat::FileKind::Directory) ? m_writer.AddFolderAs(entry.look) : S_OK;
         const auto output = m_outputs.find(path);
         const bool replacedInPlace = output != m_outputs.end() && output->second == path;
-        if (IsKind(path, plat::FileKind::File) && m_written.insert(path).second) {
+        const bool there = IsKind(path, plat::FileKind::File);
+        // Taken from the work folder by someone else (a clean-up of old files): the archive
+        // would lack the entry.
+        if (!there && (output == m_outputs.end() || replacedInPlace || !IsKind(output->second, plat::FileKind::File)))
+            return TRIMORA_E_NOT_FOUND;
+        if (there && m_written.insert(path).second) {
             if (const HRESULT result = m_writer.AddFileAs(path, replacedInPlace ? NewLook(entry.look) : entry.look);
                 FAILED(result))
                 return result;
@@ -83,8 +88,8 @@ public:
             !m_written.insert(output->second).second)
             return S_OK;
         std::string newPlace;
-        if (!PlaceOf(m_root, output->second, newPlace))
-            return S_OK;  // an output outside the work folder is no part of the archive
+        if (!PlaceOf(m_root, output->second, newPlace))  // an output outside the work folder is no part of it
+            return there ? S_OK : TRIMORA_E_NOT_FOUND;
         ZipEntryLook look = NewLook(entry.look);
         look.storedName = ReplacementName(entry.look.storedName, entry.place, newPlace, look.utf8Flag);
         RenameUnicodePath(look.localExtra, entry.look.storedName, look, entry.place, newPlace);
@@ -184,12 +189,15 @@ std::string ReplacementName(std::string_view storedName, std::string_view place,
 }
 
 HRESULT AddEntriesAsOriginal(ZipWriter& writer, const ZipLayout& layout, std::u16string_view root,
-                             const std::vector<ReplacedFile>& replaced)
+                             const std::vector<ReplacedFile>& replaced, std::string* missing)
 {
     OriginalPacking packing(writer, root, replaced);
     for (const ZipKeptEntry& entry : layout.entries) {
-        if (const HRESULT result = packing.AddEntry(entry); FAILED(result))
+        if (const HRESULT result = packing.AddEntry(entry); FAILED(result)) {
+            if (result == TRIMORA_E_NOT_FOUND && missing)
+                *missing = entry.place;
             return result;
+        }
     }
     if (const HRESULT result = writer.SetComment(layout.comment); FAILED(result))
         return result;

@@ -24,9 +24,10 @@ struct ReplacedFile {
 
 // Adds the entries of layout, unpacked below root, to writer; then, in listing order, every file
 // below root that no entry and no replacement accounts for, under its UTF-8 name as the writer
-// names files of its own. A link or special file below root is E_FAIL.
+// names files of its own. A link or special file below root is E_FAIL; a file entry that has
+// neither its file nor a replacement below root is TRIMORA_E_NOT_FOUND, with its place in missing.
 HRESULT AddEntriesAsOriginal(ZipWriter& writer, const ZipLayout& layout, std::u16string_view root,
-                             const std::vector<ReplacedFile>& replaced);
+                             const std::vector<ReplacedFile>& replaced, std::string* missing = nullptr);
 
 // The stored name of what replaces an entry placed at place (decoded, "/"-joined) under
 // storedName: newPlace's end after the longest prefix it shares with place, put in place of

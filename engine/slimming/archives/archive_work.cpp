@@ -29,6 +29,7 @@ HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* 
             return ResultOfFsError(error);
         ZipExtractOptions options = NestedExtractOptions(cancel, true);
         options.layout = layout;
+        options.entryTimes = false;  // the run's files are new: age-based clean-ups leave them alone
         const HRESULT extracted = ExtractZip(archivePath, work.Path(), options, summary);
         if (FAILED(extracted))
             return extracted;  // the partial folder goes with work
@@ -71,13 +72,14 @@ HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions&
 }
 
 HRESULT PackUserArchive(std::u16string_view folder, const ZipLayout& layout, const std::vector<ReplacedFile>& replaced,
-                        std::u16string_view outputPath, const CancelFlag* cancel, plat::TempFile& packed) noexcept
+                        std::u16string_view outputPath, const CancelFlag* cancel, plat::TempFile& packed,
+                        std::string* missing) noexcept
 {
     ZipWriteOptions options;
     options.folderEntries = false;
     options.fileTimes = true;
     options.cancel = cancel;
     return PackIntoTemporary(
-        outputPath, options, [&](ZipWriter& writer) { return AddEntriesAsOriginal(writer, layout, folder, replaced); },
-        packed);
+        outputPath, options,
+        [&](ZipWriter& writer) { return AddEntriesAsOriginal(writer, layout, folder, replaced, missing); }, packed);
 }

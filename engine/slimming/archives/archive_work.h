@@ -22,7 +22,8 @@ ZipExtractOptions NestedExtractOptions(const CancelFlag* cancel, bool requireEve
 // with every entry required, under NestedExtractOptions. On S_OK, or S_FALSE for an archive
 // without entries, folder holds it (and layout, when given, what a repack keeps of the archive);
 // on failure it is removed and folder stays empty, and summary (when given) says what the
-// extraction found (the room it lacked).
+// extraction found (the room it lacked). Its files keep the time they were written (the
+// entries' own times are in layout).
 HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel, plat::TempFolder& folder,
                              ZipExtractSummary* summary = nullptr, ZipLayout* layout = nullptr) noexcept;
 
@@ -41,6 +42,8 @@ HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions&
 
 // Packs the work folder of a user's archive as the archive was (archive_repack.h), with the
 // children's replacements, into a new temporary file beside outputPath; on success the
-// temporary is the caller's to check and put in place, on failure it is gone.
+// temporary is the caller's to check and put in place, on failure it is gone. An entry missing
+// from the work folder is TRIMORA_E_NOT_FOUND, with its place in missing.
 HRESULT PackUserArchive(std::u16string_view folder, const ZipLayout& layout, const std::vector<ReplacedFile>& replaced,
-                        std::u16string_view outputPath, const CancelFlag* cancel, plat::TempFile& packed) noexcept;
+                        std::u16string_view outputPath, const CancelFlag* cancel, plat::TempFile& packed,
+                        std::string* missing = nullptr) noexcept;

@@ -41,6 +41,9 @@ ContainerOutput::Outcome ContainerOutput::PlacePacked(plat::TempFile& packed, IN
                                                                 static_cast<UINT64>(packedSize), nullptr));
     if (!enough)
         return NotReduced(success);
+    // Saved anew meanwhile: a result of the old version would pass for one of the new.
+    if (!SourceIsAsRead())
+        return {StatusFailed, TRIMORA_E_ORIGINAL_CHANGED};
     const bool inPlace = IsOutputTheSource();
     if (!inPlace && RefusesOverwrite())
         return {StatusFailed, TRIMORA_E_NO_OVERWRITE};

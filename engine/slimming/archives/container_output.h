@@ -31,8 +31,9 @@ public:
     // A file stands at the output name that the output rule may not replace.
     bool RefusesOverwrite() const;
 
-    // packed (a finished zip temporary beside the output) is read back whole, then put in place,
-    // or dropped as NotReduced says. success is the result a placed package finishes with;
+    // packed (a finished zip temporary beside the output) is read back whole, then put in place
+    // while the source is still the file that was read (else TRIMORA_E_ORIGINAL_CHANGED), or
+    // dropped as NotReduced says. success is the result a placed package finishes with;
     // packedSize receives its size (-1 when it was not measured).
     Outcome PlacePacked(plat::TempFile& packed, INT64 originalSize, HRESULT success, INT64& packedSize);
     // Nothing new is used: AlreadySlimmed with result, and with always-change the original

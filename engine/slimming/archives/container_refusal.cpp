@@ -22,3 +22,8 @@ void TraceContainerRefusal(std::string_view kind, std::u16string_view path, std:
         return S_OK;
     });
 }
+
+std::string MissingEntryReason(std::string_view place)
+{
+    return "entry " + std::string(place) + " is missing from the work folder";
+}

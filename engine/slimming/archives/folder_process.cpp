@@ -16,6 +16,7 @@
 #include "engine/foundation/path_helpers.h"
 #include "engine/slimming/archives/archive_nesting.h"
 #include "engine/slimming/archives/archive_work.h"
+#include "engine/slimming/archives/container_refusal.h"
 #include "engine/slimming/archives/container_run.h"
 #include "engine/slimming/archives/folder_item.h"
 #include "engine/slimming/archives/zip/zip_entry_look.h"
@@ -262,8 +263,11 @@ private:
     HRESULT PackAndPlace(HRESULT listed)
     {
         plat::TempFile packed;
-        const HRESULT packing =
-            PackUserArchive(m_root, m_layout, Replacements(), m_output, m_queue->GetCancelFlagAddress(), packed);
+        std::string missing;
+        const HRESULT packing = PackUserArchive(m_root, m_layout, Replacements(), m_output,
+                                                m_queue->GetCancelFlagAddress(), packed, &missing);
+        if (packing == TRIMORA_E_NOT_FOUND && !missing.empty())
+            return RefuseAt("pack", packing, MissingEntryReason(missing));
         return PlacePacked(packing, packed, listed);
     }
 

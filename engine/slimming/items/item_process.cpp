@@ -3,8 +3,8 @@
 // the result; check the final output name against the overwrite rule; put the result in place
 // atomically (or copy the unchanged source); and only then apply the original's rule, with the
 // real output name and identity checks, reporting what it did. A source that is no longer the
-// file that was read (an editor saved over it meanwhile) is neither replaced nor touched by the
-// rule.
+// file that was read (an editor saved over it meanwhile) gets no result anywhere, and is neither
+// replaced nor touched by the rule.
 #include <string>
 
 #include "engine/foundation/file_helpers.h"
@@ -91,6 +91,8 @@ private:
         // Written unflushed: a result that is not kept costs no flush; Place flushes a kept one.
         const HRESULT slimmed = TheTrimoraUtil().SlimIntoScratch(m_source.c_str(), tempFile.c_str(),
                                                                  m_param->GetRecord(0), &newType, cancel);
+        if (FAILED(slimmed) && slimmed != E_ABORT && !SourceIsAsRead())
+            return End(StatusFailed, TRIMORA_E_ORIGINAL_CHANGED, TRIMORA_E_ORIGINAL_CHANGED);
         if (FAILED(slimmed))
             return End(StatusFailed, slimmed, slimmed);
 
@@ -113,7 +115,8 @@ private:
             return End(StatusFailed, checked, checked);
         if (WouldReplaceOrRemoveLink())  // the result's type gave it another name
             return End(StatusExcluded, TRIMORA_S_EXCLUDED, TRIMORA_S_EXCLUDED);
-        if (RuleTouchesOriginal() && !SourceIsAsRead())
+        // A result read partly from a newer file would mix the two: none is placed.
+        if (!SourceIsAsRead())
             return End(StatusFailed, TRIMORA_E_ORIGINAL_CHANGED, TRIMORA_E_ORIGINAL_CHANGED);
         if (const HRESULT placed = Place(tempFile, true); FAILED(placed))
             return End(StatusFailed, placed, placed);
@@ -128,7 +131,7 @@ private:
         const std::u16string output = m_state.GetOutputFileName();
         if (!m_originalRule->IsAlwaysChange() || output.empty() || plat::IsSameFile(m_source, output))
             return End(StatusAlreadySlimmed, code, code);
-        if (RuleTouchesOriginal() && !SourceIsAsRead())
+        if (!SourceIsAsRead())
             return End(StatusFailed, TRIMORA_E_ORIGINAL_CHANGED, TRIMORA_E_ORIGINAL_CHANGED);
         if (const HRESULT copied = Place(m_source, false); FAILED(copied))
             return End(StatusFailed, copied, copied);

@@ -11,7 +11,9 @@
 
 #include "engine/foundation/file_helpers.h"
 #include "engine/slimming/archives/archive_work.h"
+#include "engine/slimming/archives/container_refusal.h"
 #include "engine/slimming/archives/container_run.h"
+#include "engine/slimming/archives/zip/zip_entry_look.h"
 #include "engine/slimming/items/guarded_run.h"
 #include "engine/slimming/items/run_sources.h"
 #include "engine/slimming/office/compound_file.h"
@@ -115,7 +117,9 @@ private:
         if (Cancelled())
             return Fail(E_ABORT);
         ZipExtractSummary unpacking;
-        if (const HRESULT hr = UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work, &unpacking);
+        ZipLayout layout;
+        if (const HRESULT hr =
+                UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work, &unpacking, &layout);
             FAILED(hr)) {
             if (hr == E_ABORT || (hr != TRIMORA_E_UNPACK_NO_ROOM && unpacking.refusal.empty()))
                 return Fail(hr);  // cancelled, or a write that failed
@@ -127,6 +131,8 @@ private:
         }
         if (FAILED(m_files.Index(m_work.Path(), &why)))
             return RefuseAt("list the parts", why);
+        if (const std::string* missing = MissingPart(layout))
+            return ContainerRun::RefuseAt("list the parts", TRIMORA_E_NOT_FOUND, MissingEntryReason(*missing));
         if (FAILED(m_relationships.Load(m_files, &why)))
             return RefuseAt("read the relationships", why);
         if (FAILED(m_contentTypes.Load(m_files, &why)))
@@ -168,6 +174,16 @@ private:
             return Fail(TRIMORA_E_FILE_WRITE);
         RemoveUnnamedOldImages();
         return PackAndPlace();
+    }
+
+    // The first file entry of the package's directory that is no part of the work folder (a
+    // clean-up of old files took it); NULL when every one is.
+    const std::string* MissingPart(const ZipLayout& layout) const
+    {
+        for (const ZipKeptEntry& entry : layout.entries)
+            if (!entry.folder && !m_files.Find(entry.place))
+                return &entry.place;
+        return nullptr;
     }
 
     // One image item per picture, with the list's record for its type (vector EMF only under a
@@ -273,7 +289,11 @@ private:
     HRESULT PackAndPlace()
     {
         plat::TempFile packed;
-        const HRESULT packing = PackOfficeIntoTemporary(m_files, m_output, m_queue->GetCancelFlagAddress(), packed);
+        std::string missing;
+        const HRESULT packing =
+            PackOfficeIntoTemporary(m_files, m_output, m_queue->GetCancelFlagAddress(), packed, &missing);
+        if (packing == TRIMORA_E_NOT_FOUND && !missing.empty())
+            return ContainerRun::RefuseAt("pack", packing, MissingEntryReason(missing));
         return PlacePacked(packing, packed, S_OK);
     }
 

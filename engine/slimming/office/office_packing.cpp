@@ -3,6 +3,7 @@
 #include "engine/slimming/archives/archive_work.h"
 #include "engine/slimming/archives/zip/zip_writer.h"
 #include "engine/slimming/office/package_paths.h"
+#include "platform/fs.h"
 
 namespace {
 
@@ -16,10 +17,24 @@ int OrderOf(const std::string& part)
     return 2;
 }
 
+// A part taken from the work folder by someone else (a clean-up of old files) would be missing
+// from the package.
+HRESULT AddPart(ZipWriter& writer, const PackageFiles& files, const std::string& part, std::string* missing)
+{
+    const std::u16string path = files.PathOf(part);
+    plat::FileInfo info;
+    if (plat::Stat(path, info, false) != plat::FsError::Ok || info.kind != plat::FileKind::File) {
+        if (missing)
+            *missing = part;
+        return TRIMORA_E_NOT_FOUND;
+    }
+    return writer.AddFile(path, part);
+}
+
 }  // namespace
 
 HRESULT PackOfficeIntoTemporary(const PackageFiles& files, std::u16string_view outputPath, const CancelFlag* cancel,
-                                plat::TempFile& packed) noexcept
+                                plat::TempFile& packed, std::string* missing) noexcept
 {
     ZipWriteOptions options;
     options.folderEntries = false;
@@ -32,7 +47,7 @@ HRESULT PackOfficeIntoTemporary(const PackageFiles& files, std::u16string_view o
             for (int rank = 0; rank <= 2 && SUCCEEDED(hr); ++rank)
                 for (const std::string& part : files.Names())
                     if (SUCCEEDED(hr) && OrderOf(part) == rank)
-                        hr = writer.AddFile(files.PathOf(part), part);
+                        hr = AddPart(writer, files, part, missing);
             return hr;
         },
         packed);

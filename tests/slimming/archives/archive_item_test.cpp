@@ -1,11 +1,14 @@
 // Zip archives as queue items: unpacked into a private work folder, their images slimmed there,
 // packed again beside the output and put in place only when smaller; hostile archives fail with
 // the original untouched and nothing left in the temporary folder.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <thread>
+#include <utility>
 
 #include "engine/slimming/archives/zip/archive_limits_test_hooks.h"
+#include "engine/slimming/archives/zip/zip_writer_test_hooks.h"
 #include "engine/slimming/slim_step.h"
 #include "slimming/folder_fixture.h"
 #include "slimming/support/event_recorder.h"
@@ -132,6 +135,33 @@ TEST_F(ArchiveItemTest, OutputElsewhereThenTheOriginalsRule)
               (std::vector<std::string>{"a.jpg", "empty/", "notes.txt", "sub/", "sub/c.txt"}));
 }
 
+// The archive saved anew (one byte rewritten in place) while it is packed again: the result of
+// the old version is not placed beside it either.
+TEST_F(ArchiveItemTest, AnArchiveSavedMeanwhileGetsNoResult)
+{
+    WriteZip("album.zip", Album());
+    queue_->SetFileNameChanges(MakePair({}, RuleFields().Suffix(u"_small").Ext(1)).Get());
+    const ComPtr<ITrimoraFolder> archive = Folder("album.zip");
+    const std::string source = P("album.zip");
+    bool saved = false;
+    SetZipWriterBlockHookForTests([&](std::u16string_view, uint64_t) {
+        if (std::exchange(saved, true))
+            return;
+        const int fd = ::open(source.c_str(), O_WRONLY | O_CLOEXEC);
+        EXPECT_EQ(::pwrite(fd, "S", 1, 40), 1);
+        ::close(fd);
+    });
+    const HRESULT result = archive->Process(nullptr);
+    SetZipWriterBlockHookForTests({});
+
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(result, TRIMORA_E_ORIGINAL_CHANGED);
+    EXPECT_EQ(archive->GetStatus(), StatusFailed);
+    EXPECT_EQ(ReadBytes(source), BuildZip(Album()).replace(40, 1, "S"));
+    EXPECT_FALSE(Exists(P("album_small.zip")));
+    EXPECT_TRUE(TemporaryFolderEntries().empty());
+}
+
 std::string Nested(int depth)
 {
     std::string zip = BuildZip({{.name = "a.png", .data = PhotoPng(40, 30)}});
@@ -253,6 +283,57 @@ TEST_F(ArchiveItemTest, NestedArchivesWithinTheLimitAreSlimmedToo)
     EXPECT_EQ(archive->GetStatus(), StatusDone);
     EXPECT_EQ(EntriesOf("nest.zip"), (std::vector<std::string>{"level3.zip"}));
     EXPECT_TRUE(TemporaryFolderEntries().empty());
+}
+
+// A clean-up of old files while the archive is packed again: the work folder's files are as new
+// as the run (the entries' 1980 dates go only into the archive), and an entry's file taken anyway
+// fails the repack with the entry's name, the original untouched, also inside another archive.
+TEST_F(ArchiveItemTest, AnEntryTakenFromTheWorkFolderFailsTheRepack)
+{
+    const std::string album = BuildZip(Album());
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "nested" : "plain");
+        const std::string zip = nested ? BuildZip({{.name = "album.zip", .data = album, .method = 0}}) : album;
+        WriteBytes(P("in.zip"), zip);
+        const ComPtr<ITrimoraFolder> archive = Folder("in.zip");
+        archive->SetSubFolderDepth(-1);
+        testsupport::EventRecorder events;
+        queue_->SetNotifyWindow(events.Handle());
+        bool taken = false;
+        SetZipWriterBlockHookForTests([&](std::u16string_view source, uint64_t) {
+            std::string notes;
+            plat::ToFsBytes(source.substr(0, source.rfind(u'/')), notes);
+            notes += "/notes.txt";
+            struct stat st;
+            if (taken || ::stat(notes.c_str(), &st) != 0)
+                return;
+            EXPECT_GT(st.st_mtime, ::time(nullptr) - 600);
+            taken = ::unlink(notes.c_str()) == 0;
+        });
+        const HRESULT result = archive->Process(nullptr);
+        SetZipWriterBlockHookForTests({});
+
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(ReadBytes(P("in.zip")), zip);
+        EXPECT_TRUE(TemporaryFolderEntries().empty());
+        ITrimoraItem* const failed = nested ? Child(archive.Get(), "album.zip") : archive.Get();
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->GetStatus(), StatusFailed);
+        EXPECT_EQ(failed->GetResultCode(), TRIMORA_E_NOT_FOUND);
+        if (!nested) {
+            EXPECT_EQ(result, TRIMORA_E_NOT_FOUND);
+        } else {
+            EXPECT_EQ(archive->GetStatus(), StatusAlreadySlimmed);  // nothing inside was slimmed
+        }
+        QueueEventPtr end;
+        ASSERT_TRUE(events.WaitFor([&](const testsupport::EventRecorder::Events& recorded) {
+            for (const QueueEventPtr& e : recorded)
+                if ((e->code & ~EventFlagQueueRun) == EventFolderDone && e->item.Get() == failed)
+                    end = e;
+            return end != nullptr;
+        }));
+        EXPECT_EQ(end->message, u"entry notes.txt is missing from the work folder");
+    }
 }
 
 TEST_F(ArchiveItemTest, HighRatioEntryIsRefusedUnderALoweredCap)

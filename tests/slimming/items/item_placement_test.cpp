@@ -44,7 +44,9 @@ using testsupport::MakeOld;
 
 std::string TempName(pid_t pid, char digit) { return ".trimora-" + std::to_string(pid) + "-" + std::string(16, digit); }
 
-enum class Saving { RenamedOver, RewrittenInPlace };
+// OneByteRewritten: the same size, one byte written in place (what a reader of the old file
+// cannot see by its size).
+enum class Saving { RenamedOver, RewrittenInPlace, OneByteRewritten };
 
 struct ChangedCase {
     const char* name;
@@ -65,10 +67,14 @@ TEST_P(ItemSourceChangedTest, NewerFileIsKeptAndTheItemFails)
     testsupport::SavedEnv savedXdg("XDG_DATA_HOME");
     ::setenv("XDG_DATA_HOME", P("xdg").c_str(), 1);
     ASSERT_EQ(::mkdir(P("backup").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(P("out").c_str(), 0755), 0);
     RuleFields original = c.original;
     if (original.path == u"backup")
         original.path = W("backup");
-    UseRules(original, c.output);
+    RuleFields output = c.output;
+    if (output.path == u"out")
+        output.path = W("out");
+    UseRules(original, output);
     const std::string source = P("a.pdf");
     const std::string saved = P(".a.pdf.saving");
     const Saving saving = c.saving;
@@ -78,6 +84,10 @@ TEST_P(ItemSourceChangedTest, NewerFileIsKeptAndTheItemFails)
             if (saving == Saving::RenamedOver) {
                 WriteBytes(saved, kNewer);
                 EXPECT_EQ(::rename(saved.c_str(), source.c_str()), 0);
+            } else if (saving == Saving::OneByteRewritten) {
+                const int fd = ::open(source.c_str(), O_WRONLY | O_CLOEXEC);
+                EXPECT_EQ(::pwrite(fd, "N", 1, 100), 1);
+                ::close(fd);
             } else {
                 WriteBytes(source, kNewer);
             }
@@ -88,10 +98,14 @@ TEST_P(ItemSourceChangedTest, NewerFileIsKeptAndTheItemFails)
     EXPECT_EQ(item->Process(&progress_), TRIMORA_E_ORIGINAL_CHANGED);
     EXPECT_EQ(item->GetStatus(), StatusFailed);
     EXPECT_EQ(item->GetResultCode(), TRIMORA_E_ORIGINAL_CHANGED);
-    EXPECT_EQ(ReadBytes(source), kNewer);
+    std::string newer = kNewer;
+    if (saving == Saving::OneByteRewritten)
+        newer = std::string(kOriginal).replace(100, 1, "N");
+    EXPECT_EQ(ReadBytes(source), newer);
     for (const std::string& name : c.neverThere)
         EXPECT_FALSE(Exists(P(name))) << name;
     EXPECT_TRUE(Temporaries(root_).empty());
+    EXPECT_TRUE(Temporaries(P("out")).empty());
     char16_t text[64];
     ASSERT_GT(item->GetStatusText(text, 64), 0u);
     EXPECT_EQ(std::u16string(text), u"処理中に元のファイルが変更されました");
@@ -100,6 +114,17 @@ TEST_P(ItemSourceChangedTest, NewerFileIsKeptAndTheItemFails)
 const ChangedCase kChangedCases[] = {
     {.name = "InPlace", .saving = Saving::RenamedOver, .original = {}, .output = {}, .neverThere = {}},
     {.name = "InPlaceRewritten", .saving = Saving::RewrittenInPlace, .original = {}, .output = {}, .neverThere = {}},
+    {.name = "Beside",
+     .saving = Saving::OneByteRewritten,
+     .original = {},
+     .output = RuleFields().Suffix(u"_s"),
+     .neverThere = {"a_s.pdf"}},
+    {.name = "IntoAnOutputFolder",
+     .saving = Saving::OneByteRewritten,
+     .original = {},
+     .output = RuleFields().Path(u"out"),
+     .neverThere = {"out/a.pdf"}},
+    {.name = "InPlaceOneByte", .saving = Saving::OneByteRewritten, .original = {}, .output = {}, .neverThere = {}},
     {.name = "OriginalDeleted",
      .saving = Saving::RenamedOver,
      .original = RuleFields().Path(u"filenamechange://delete"),
@@ -216,7 +241,8 @@ TEST_F(ItemTest, LeftoversOfDeadProcessesAreRemoved)
     WriteBytes(P("tmp/" + TempName(dead, 'c') + "/result"), "an older run's result");
     ASSERT_EQ(::mkdir(P("tmp/" + TempName(::getpid(), 'd')).c_str(), 0700), 0);
     MakeOld(P("out/" + TempName(dead, 'a')));
-    MakeOld(P("tmp/" + TempName(dead, 'c')));
+    testsupport::LeaveLockFile(P("tmp/" + TempName(dead, 'c')));
+    testsupport::MakeOldTree(P("tmp/" + TempName(dead, 'c')));
 
     UseRules({}, RuleFields().Path(W("out")));
     StepWrites(SmallPdf());

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
+#include "engine/slimming/archives/zip/zip_reader_test_hooks.h"
+#include "engine/slimming/archives/zip/zip_writer_test_hooks.h"
 #include "engine/slimming/slim_step.h"
 #include "platform/utf.h"
 #include "slimming/folder_fixture.h"
@@ -351,6 +354,66 @@ struct UntouchedCase {
 void PrintTo(const UntouchedCase& c, std::ostream* out) { *out << c.name; }
 
 class OfficeUntouchedTest : public OfficeDocumentTest, public ::testing::WithParamInterface<UntouchedCase> {};
+
+// The folder below the temporary folder that holds relative; empty when none does.
+std::string WorkFolderHolding(const std::string& tmp, const std::string& relative)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp, ignored))
+        if (entry.is_directory(ignored) && std::filesystem::exists(entry.path() / relative, ignored))
+            return entry.path().string();
+    return {};
+}
+
+// A clean-up of old files takes a part from the work folder right after the unpack, or while
+// the package is packed again: the package is never packed without it.
+TEST_F(OfficeDocumentTest, APartTakenFromTheWorkFolderFailsThePackage)
+{
+    const std::string document = officetest::Zip(officetest::WordPackage(
+        officetest::WordPicture("rId7", 2, 1.5), {{"rId7", kImage, "media/image1.jpeg"}},
+        {{"word/styles.xml", "<w:styles/>"}, {"word/media/image1.jpeg", PhotoJpeg(1200, 900)}}));
+    const std::string tmp = P("tmp");
+    bool taken = false;
+    const auto take = [&] {
+        const std::string work = WorkFolderHolding(tmp, "word/styles.xml");
+        if (!taken && !work.empty())
+            taken = ::unlink((work + "/word/styles.xml").c_str()) == 0;
+    };
+    for (const bool whilePacking : {false, true}) {
+        SCOPED_TRACE(whilePacking ? "while packing" : "after the unpack");
+        WriteBytes(P("plan.docx"), document);
+        OutputBeside();
+        const ComPtr<ITrimoraOfficeDocument> item = Document("plan.docx");
+        testsupport::EventRecorder events;
+        queue_->SetNotifyWindow(events.Handle());
+        const testsupport::TraceCapture trace;
+        taken = false;
+        if (whilePacking)
+            SetZipWriterBlockHookForTests([&](std::u16string_view, uint64_t) { take(); });
+        else
+            SetZipReaderEntryHookForTests([&](uint32_t index) {
+                if (index == 5)  // the picture, the last entry: the others are written
+                    take();
+            });
+        const HRESULT result = item->Process(nullptr);
+        SetZipWriterBlockHookForTests({});
+        SetZipReaderEntryHookForTests({});
+
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(result, TRIMORA_E_NOT_FOUND);
+        EXPECT_EQ(item->GetStatus(), StatusFailed);
+        EXPECT_EQ(ReadBytes(P("plan.docx")), document);
+        EXPECT_EQ(TreeOf(root_), (std::vector<std::string>{"plan.docx", "tmp/"}));
+        const std::vector<std::string> refusals = trace.Starting("Office package refused at ");
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_TRUE(refusals[0].starts_with(std::string("Office package refused at ") +
+                                            (whilePacking ? "pack" : "list the parts") +
+                                            ": entry word/styles.xml is missing from the work folder"))
+            << refusals[0];
+        ASSERT_TRUE(events.WaitForCode(EventItemDone));
+        EXPECT_EQ(events.Recorded().back()->message, u"entry word/styles.xml is missing from the work folder");
+    }
+}
 
 // Whatever happens to such a package, nothing is written and the original stays; a refusal
 // leaves one trace line naming its step, part and reason, and its end event says why.

@@ -347,9 +347,12 @@ HRESULT ZipExtraction::WriteFile(const ZipDirectoryEntry& entry, const ZipEntryP
                                 : result;
     if (const plat::FsError error = file.Close(); error != plat::FsError::Ok)
         return ResultOfFsError(error, TRIMORA_E_FILE_WRITE);
-    if (const plat::FsError error = m_destination.SetModifiedTime(path.components, UnixTimeOfDosDateTime(entry.stamp));
-        error != plat::FsError::Ok)
-        return ResultOfFsError(error);
+    if (m_options.entryTimes) {
+        if (const plat::FsError error =
+                m_destination.SetModifiedTime(path.components, UnixTimeOfDosDateTime(entry.stamp));
+            error != plat::FsError::Ok)
+            return ResultOfFsError(error);
+    }
     ++m_summary.files;
     m_summary.bytes += written;
     return S_OK;
@@ -366,6 +369,8 @@ HRESULT ZipExtraction::Skip(const ZipDirectoryEntry& entry)
 // Last, since every file written into a folder changes its time.
 HRESULT ZipExtraction::DateFolders()
 {
+    if (!m_options.entryTimes)
+        return S_OK;
     for (const auto& [components, stamp] : m_folderTimes) {
         if (const plat::FsError error = m_destination.SetModifiedTime(components, UnixTimeOfDosDateTime(stamp));
             error != plat::FsError::Ok)

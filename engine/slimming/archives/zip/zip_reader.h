@@ -29,6 +29,10 @@ struct ZipExtractOptions {
     ArchiveBudget* budget = nullptr;
     // Filled, once every entry has its place, with what a repack keeps of the archive.
     ZipLayout* layout = nullptr;
+    // Files and folders dated as their entries; off, they keep the time they were written, so
+    // that clean-ups of old files leave a work folder in use alone (a repack takes the entries'
+    // times from layout).
+    bool entryTimes = true;
 };
 
 struct ZipExtractSummary {
@@ -56,7 +60,7 @@ struct ZipExtractSummary {
 // requireEveryEntry a link entry becomes a regular file holding its text) nor followed; no
 // file is ever replaced. The Zip64 sizes and offsets of an entry are taken from its
 // extended-information field. Modification times come from the entries' DOS dates, read as
-// local time.
+// local time, unless entryTimes is off.
 //
 // Files are made with mode 0600 and folders with 0700; the Unix modes stored in the archive
 // are not applied.

@@ -305,11 +305,96 @@ bool WriteFileBase64(Output& out, const std::string& path)
     }
 }
 
+// Whether a byte stream is UTF-8, fed in pieces: no overlong form, no surrogate, nothing past
+// U+10FFFF, no sequence cut off at the end.
+class Utf8Check {
+public:
+    void Feed(std::string_view bytes) noexcept
+    {
+        for (const char c : bytes) {
+            if (!m_ok)
+                return;
+            const auto byte = static_cast<unsigned char>(c);
+            if (m_need == 0) {
+                Start(byte);
+                continue;
+            }
+            if ((byte & 0xC0) != 0x80) {
+                m_ok = false;
+                return;
+            }
+            m_point = (m_point << 6) | (byte & 0x3F);
+            if (--m_need == 0)
+                m_ok = m_point >= m_least && m_point <= 0x10FFFF && (m_point < 0xD800 || m_point > 0xDFFF);
+        }
+    }
+    bool Valid() const noexcept { return m_ok && m_need == 0; }
+    bool Failed() const noexcept { return !m_ok; }
+
+private:
+    void Start(unsigned char byte) noexcept
+    {
+        if (byte < 0x80)
+            return;
+        if ((byte & 0xE0) == 0xC0)
+            Expect(1, byte & 0x1F, 0x80);
+        else if ((byte & 0xF0) == 0xE0)
+            Expect(2, byte & 0x0F, 0x800);
+        else if ((byte & 0xF8) == 0xF0)
+            Expect(3, byte & 0x07, 0x10000);
+        else
+            m_ok = false;
+    }
+    void Expect(int more, uint32_t bits, uint32_t least) noexcept
+    {
+        m_need = more;
+        m_point = bits;
+        m_least = least;
+    }
+
+    bool m_ok = true;
+    int m_need = 0;
+    uint32_t m_point = 0;
+    uint32_t m_least = 0;
+};
+
+// Whether the stored file is UTF-8 throughout; false when it cannot be read.
+bool IsStoredUtf8(const std::string& path)
+{
+    plat::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
+        return false;
+    Utf8Check check;
+    std::string chunk(64 * 1024, '\0');
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return check.Valid();
+        check.Feed(std::string_view(chunk.data(), static_cast<size_t>(got)));
+        if (check.Failed())
+            return false;
+    }
+}
+
+// The type a reader takes the bytes for: text only with the charset its bytes are in, so that
+// no reader falls back to US-ASCII; text that is not UTF-8 is sent as bytes.
+std::string AttachmentContentType(const MimeAttachment& attachment)
+{
+    const std::string_view type = ContentTypeOf(attachment.fileName);
+    if (!type.starts_with("text/"))
+        return std::string(type);
+    return IsStoredUtf8(attachment.storedPath) ? std::string(type) + "; charset=UTF-8" : "application/octet-stream";
+}
+
 std::string AttachmentHeaders(const MimeAttachment& attachment)
 {
     const std::string display = plat::Utf16ToUtf8Replacing(attachment.displayName);
     const std::string file = plat::Utf16ToUtf8Replacing(attachment.fileName);
-    std::string headers = "Content-Type: " + std::string(ContentTypeOf(attachment.fileName)) + ";\r\n name=";
+    std::string headers = "Content-Type: " + AttachmentContentType(attachment) + ";\r\n name=";
     // Encoded words in a quoted string: readers decode them there (mutt, Python's email), while
     // outside quotes "=?" makes the parameter invalid, and several words are cut at the first.
     headers += IsPlainName(display) ? plat::BackslashQuoted(display) : "\"" + EncodedWords(display) + "\"";

@@ -238,7 +238,7 @@ class MailRoundTrip(unittest.TestCase):
         self.assert_no_mail_folders()
         if not mutt_reader.MUTT:
             self.skipTest("mutt is not installed")
-        shown, saved = mutt_reader.read(message)
+        shown, saved, _ = mutt_reader.read(message)
         self.assertEqual(shown, [(1, "")] + [(index + 2, name) for index, name in enumerate(sent)])
         self.assertEqual(saved, [(index + 2, name) for index, name in enumerate(sent)])
 

@@ -208,7 +208,7 @@ TEST_F(MimeMessageTest, TextAttachmentsCarryTheirCharsetOrGoAsBytes)
         {.name = u"メモ.txt", .bytes = japanese, .type = "text/plain"},
         {.name = u"ascii.TXT", .bytes = "plain words\n", .type = "text/plain"},
         {.name = u"shift-jis.txt", .bytes = "\x89\xEF\x8B\x63\n", .type = "application/octet-stream"},
-        {.name = u"overlong.txt", .bytes = "a\xC0\xAF" "b", .type = "application/octet-stream"},
+        {.name = u"overlong.txt", .bytes = "a\xC0\xAF-", .type = "application/octet-stream"},
         {.name = u"cut.txt", .bytes = "\xE4\xBC", .type = "application/octet-stream"},
         {.name = u"surrogate.txt", .bytes = "\xED\xA0\x80", .type = "application/octet-stream"},
     };

@@ -62,7 +62,9 @@ protected:
                 .attachmentCount = queue->GetCount() + notTargetCount,
                 .notTargetCount = notTargetCount,
                 .notTargetSize = notTargetSize,
-                .parentWindow = nullptr};
+                .parentWindow = nullptr,
+                .stopDeadline = nullptr,
+                .rowName = {}};
     }
 
     fs::path files;

@@ -146,10 +146,11 @@ std::string MailboxText(std::string_view mailbox)
     return EncodedWords(quoted ? Unquoted(phrase) : std::string(phrase)) + " " + std::string(address);
 }
 
-// An address list (From, To): mailboxes split at commas outside quotes and angle brackets.
-std::string AddressListText(std::string_view utf8)
+// The mailboxes of an address list (From, To): split at commas outside quotes and angle
+// brackets, trimmed, empty ones dropped.
+std::vector<std::string_view> Mailboxes(std::string_view utf8)
 {
-    std::string out;
+    std::vector<std::string_view> mailboxes;
     bool quoted = false;
     bool angled = false;
     size_t start = 0;
@@ -169,13 +170,54 @@ std::string AddressListText(std::string_view utf8)
             continue;
         const std::string_view mailbox = Trimmed(utf8.substr(start, i - start));
         start = i + 1;
-        if (mailbox.empty())
-            continue;
+        if (!mailbox.empty())
+            mailboxes.push_back(mailbox);
+    }
+    return mailboxes;
+}
+
+std::string AddressListText(std::string_view utf8)
+{
+    std::string out;
+    for (const std::string_view mailbox : Mailboxes(utf8)) {
         if (!out.empty())
             out += ",\r\n ";
         out += MailboxText(mailbox);
     }
     return out;
+}
+
+bool IsAtomChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+}
+
+// Atoms of atom characters joined by single dots.
+bool IsDotAtom(std::string_view text)
+{
+    if (text.empty() || text.front() == '.' || text.back() == '.' || text.find("..") != text.npos)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == '.' || IsAtomChar(c); });
+}
+
+// local@domain in ASCII: a dot-atom or quoted local part, a domain of letters, digits and
+// hyphens between dots.
+bool IsAddrSpec(std::string_view address)
+{
+    const size_t at = address.rfind('@');
+    if (at == address.npos || at == 0 || at + 1 == address.size())
+        return false;
+    const std::string_view local = address.substr(0, at);
+    const std::string_view domain = address.substr(at + 1);
+    const bool quotedLocal =
+        local.size() >= 2 && local.front() == '"' && local.back() == '"' && IsPrintableAscii(local);
+    if (!quotedLocal && !IsDotAtom(local))
+        return false;
+    return IsDotAtom(domain) && std::all_of(domain.begin(), domain.end(), [](char c) {
+               return c == '.' || c == '-' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                      (c >= '0' && c <= '9');
+           });
 }
 
 // A name that may stand in a quoted parameter as it is.
@@ -467,11 +509,33 @@ std::string_view ContentTypeOf(std::u16string_view fileName)
     return "application/octet-stream";
 }
 
+std::string AddressListProblem(std::u16string_view list)
+{
+    const std::string utf8 = plat::Utf16ToUtf8Replacing(list);
+    const std::vector<std::string_view> mailboxes = Mailboxes(utf8);
+    if (mailboxes.empty())
+        return "no address";
+    for (const std::string_view mailbox : mailboxes) {
+        const size_t open = mailbox.rfind('<');
+        const bool angled = open != mailbox.npos && mailbox.back() == '>';
+        const std::string_view address = angled ? mailbox.substr(open + 1, mailbox.size() - open - 2) : mailbox;
+        if (!IsAddrSpec(address))
+            return "\"" + std::string(mailbox) +
+                   "\" is not a mail address (local@domain in ASCII, a name before it in angle brackets: "
+                   "Name <local@domain>)";
+    }
+    return {};
+}
+
 MimeOutcome WriteMimeMessage(const MimeMail& mail, std::u16string_view outbox)
 try {
     const std::u16string from = mail.from.empty() ? DefaultSender() : mail.from;
     if (HasLineBreak(from) || HasLineBreak(mail.to) || HasLineBreak(mail.subject))
         return Failure("a header value (From, To or Subject) holds a line break");
+    // Never raw 8-bit in an address: names are encoded, addresses must be ASCII.
+    if (!mail.to.empty())
+        if (const std::string problem = AddressListProblem(mail.to); !problem.empty())
+            return Failure("To: " + problem);
     if (mail.to.find(u'\0') != mail.to.npos || from.find(u'\0') != from.npos)
         return Failure("a header value holds a zero character");
 

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "corpus/support/tool_run.h"
 #include "mailaddin/addin_fixture.h"
 #include "mailaddin/attachment_fixtures.h"
 #include "mailaddin/headless_test_runner.h"
-#include "corpus/support/tool_run.h"
-#include "mailclient/mime_message.h"
 #include "mailclient/mail_test_hooks.h"
+#include "mailclient/mime_message.h"
 #include "mailclient/sdk/mail_wrappers.h"
 #include "platform/folder_of.h"
 #include "platform/utf.h"

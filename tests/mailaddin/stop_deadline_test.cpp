@@ -64,7 +64,8 @@ TEST_F(StopDeadlineTest, CancelDuringAnItemThatNeverEndsWaitsOneDeadlineAndSaysS
     // While it waited, the dialog said what for.
     bool named = false;
     for (const std::u16string& line : log.statusLines)
-        named = named || line.starts_with(u"キャンセルを行っています... 「stuck.pdf」の処理が止まるのを待っています（あと ");
+        named = named ||
+                line.starts_with(u"キャンセルを行っています... 「stuck.pdf」の処理が止まるのを待っています（あと ");
     EXPECT_TRUE(named) << "status lines: " << log.statusLines.size();
 
     // The worker is still inside the item: the module must stay.

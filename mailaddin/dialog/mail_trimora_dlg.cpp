@@ -236,6 +236,7 @@ void CMailTrimoraDlg::Exclude(int row, ITrimoraItem& item)
     m_endedStatus[static_cast<size_t>(row)] = ended ? status : 0;
     item.SetStatus(StatusExcluded);
     ShowStatusText(row, item);
+    ShowOutputSize(row, item);
 }
 
 void CMailTrimoraDlg::Include(int row, ITrimoraItem& item)
@@ -251,6 +252,10 @@ void CMailTrimoraDlg::Include(int row, ITrimoraItem& item)
     ended = 0;
     item.SetStatus(StatusReady);
     ShowStatusText(row, item);
+    ShowOutputSize(row, item);
+    // Running again: what the status line said of the end no longer holds.
+    if (!m_sendPressed)
+        m_view.SetStatusLine(texts::kRunning);
     m_queue->Start();
 }
 
@@ -369,9 +374,12 @@ void CMailTrimoraDlg::ShowStatusText(int row, ITrimoraItem& item)
     m_view.SetRowText(row, DialogColumn::Status, std::u16string_view(buffer.data(), length));
 }
 
+// The size of what would be sent in the attachment's place: only a done item has one; every
+// other ending (already slimmed, failed, excluded) sends the original.
 void CMailTrimoraDlg::ShowOutputSize(int row, ITrimoraItem& item)
 {
-    m_view.SetRowText(row, DialogColumn::TrimmedSize, OutputSizeText(item));
+    m_view.SetRowText(row, DialogColumn::TrimmedSize,
+                      item.GetStatus() == StatusDone ? OutputSizeText(item) : std::u16string(texts::kNoSize));
 }
 
 }  // namespace trimora_mail

@@ -237,6 +237,7 @@ void CMailTrimoraDlg::Exclude(int row, ITrimoraItem& item)
     item.SetStatus(StatusExcluded);
     ShowStatusText(row, item);
     ShowOutputSize(row, item);
+    ShowRowNames();
 }
 
 void CMailTrimoraDlg::Include(int row, ITrimoraItem& item)
@@ -247,6 +248,7 @@ void CMailTrimoraDlg::Include(int row, ITrimoraItem& item)
         ended = 0;
         ShowStatusText(row, item);
         ShowOutputSize(row, item);
+        ShowRowNames();
         return;
     }
     ended = 0;

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "corpus/support/tool_run.h"
 #include "mail_dialog/attachment_files.h"
 #include "mail_gui/mail_gui_harness.h"
 #include "mailclient/addin_host.h"
@@ -29,7 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kXdotool = "/usr/bin/xdotool";
 constexpr const char* kCaption = "PDFトリモラ - 添付ファイル処理";
 constexpr const char* kDonePressSend = "トリモラ処理が完了しました。送信をしてください。";
 constexpr int kFileListId = 203;
@@ -55,21 +53,6 @@ std::string StatusLine(wxDialog& dialog)
     return line ? Utf8(line->GetLabel()) : std::string();
 }
 
-// xdotool with the arguments; the events it makes are handled when the loop runs next.
-void Xdotool(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> argv{kXdotool};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const corpus::ToolRun run = corpus::RunTool(argv, std::chrono::seconds(30));
-    ASSERT_TRUE(run.ExitedWith(0)) << run.Describe();
-    PumpFor(200ms);
-}
-
-void XClickAt(wxPoint screen)
-{
-    Xdotool({"mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y), "click", "1"});
-}
-
 // The middle of the row's name cell, on the screen.
 wxPoint NameCellOf(wxListCtrl& list, long row)
 {
@@ -92,8 +75,8 @@ TEST(DialogOnTheScreen, RowsReadTheSentNamesStatusesAreWholeAndSpaceWorksTheChec
         GTEST_SKIP() << "needs " << kXdotool;
     const fs::path files = fs::path(std::getenv("HOME")) / "keyboard-files";
     fs::create_directories(files / "second");
-    const std::string bitmap = std::string(maildialogtest::kConvert) + " -size 96x64 gradient:red-blue '" +
-                               (files / "pic.bmp").string() + "'";
+    const std::string bitmap =
+        std::string(maildialogtest::kConvert) + " -size 96x64 gradient:red-blue '" + (files / "pic.bmp").string() + "'";
     const std::string photo = std::string(maildialogtest::kConvert) + " -size 800x600 xc:gray +noise Random '" +
                               (files / "pic.png").string() + "'";
     if (!fs::exists(maildialogtest::kConvert) || std::system(bitmap.c_str()) != 0 || std::system(photo.c_str()) != 0)
@@ -118,10 +101,10 @@ TEST(DialogOnTheScreen, RowsReadTheSentNamesStatusesAreWholeAndSpaceWorksTheChec
     ASSERT_TRUE(host.Connect(*application.Get()));
 
     const ComPtr<mailclient::Mail> mail = mailclient::Mail::Create(u"someone@example.com", u"資料");
-    for (const auto& [path, name] : {std::pair{files / "pic.bmp", u"pic.bmp"}, std::pair{files / "pic.png", u"pic.png"},
-                                     std::pair{files / "report.pdf", u"report.pdf"},
-                                     std::pair{files / "second" / "report.pdf", u"report.pdf"},
-                                     std::pair{files / "archive.zip", u"archive.zip"}})
+    for (const auto& [path, name] :
+         {std::pair{files / "pic.bmp", u"pic.bmp"}, std::pair{files / "pic.png", u"pic.png"},
+          std::pair{files / "report.pdf", u"report.pdf"}, std::pair{files / "second" / "report.pdf", u"report.pdf"},
+          std::pair{files / "archive.zip", u"archive.zip"}})
         ASSERT_EQ(mail->AttachFile(path.u16string(), name, name), S_OK);
 
     std::vector<std::string> namesDone;

@@ -189,6 +189,20 @@ std::u16string DisplayNameForOutput(std::u16string_view displayName, std::u16str
     return renamed;
 }
 
+std::u16string FoldedName(std::u16string_view name) { return Folded(name); }
+
+std::u16string KeptExtensionName(std::u16string_view displayName, std::u16string_view newExtension, int number)
+{
+    std::u16string name(displayName);
+    if (number > 1) {
+        std::array<char16_t, 16> digits{};
+        plat::Format(digits.data(), digits.size(), u"(%d)", number);
+        name += digits.data();
+    }
+    name += newExtension;
+    return name;
+}
+
 std::u16string SentFileName(std::u16string_view shownName, std::u16string_view outputPath)
 {
     const std::u16string name = SafeAttachmentName(shownName);

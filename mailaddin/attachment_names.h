@@ -51,6 +51,14 @@ std::u16string_view ExtensionOf(std::u16string_view path);
 std::u16string DisplayNameForOutput(std::u16string_view displayName, std::u16string_view savedPath,
                                     std::u16string_view outputPath);
 
+// A name folded as the engine compares names that ignore case.
+std::u16string FoldedName(std::u16string_view name);
+
+// A slimmed attachment's name that keeps its old extension in the stem: displayName with
+// newExtension appended ("pic.bmp" + ".png": "pic.bmp.png"), from number 2 on with "(number)"
+// before it ("pic.bmp(2).png").
+std::u16string KeptExtensionName(std::u16string_view displayName, std::u16string_view newExtension, int number);
+
 // The file name a slimmed attachment is sent under: the name it is shown under as one safe
 // component, with the output's extension appended when it does not end with one of the output
 // type's own; never the mail folder's numbered name.

@@ -1,5 +1,6 @@
 #include "mailaddin/attachment_replacement.h"
 
+#include <algorithm>
 #include <array>
 
 #include "mailaddin/attachment_names.h"
@@ -72,7 +73,8 @@ try {
 
 // One item's output in place of its attachment; false (displayName set when known) when the
 // mail refused a step or the output is missing.
-bool ReplaceOne(const mailclient::MailItemPtr& mail, const QueuedAttachment& entry, std::u16string& displayName)
+bool ReplaceOne(const mailclient::MailItemPtr& mail, const QueuedAttachments& queued, const QueuedAttachment& entry,
+                std::u16string& displayName)
 {
     const AttachmentsPtr attachments = mail.Attachments();
     if (FindAttachmentIndex(attachments, entry.attachment) < 0)
@@ -82,7 +84,7 @@ bool ReplaceOne(const mailclient::MailItemPtr& mail, const QueuedAttachment& ent
     const std::u16string output = entry.item->GetOutputFileName();
     if (!IsRegularFile(output))
         return false;
-    const std::u16string shown = DisplayNameForOutput(displayName, entry.savedPath, output);
+    const std::u16string shown = queued.SentName(entry.item.Get());
     const std::u16string source = SentCopy(output, SentFileName(shown, output));
     if (source.empty())
         return false;
@@ -109,6 +111,38 @@ const QueuedAttachment* QueuedAttachments::Find(const ITrimoraItem* item) const 
     return nullptr;
 }
 
+void QueuedAttachments::AddMailName(std::u16string_view name)
+{
+    if (!name.empty())
+        m_mailNames.push_back(FoldedName(name));
+}
+
+std::u16string QueuedAttachments::SentName(const ITrimoraItem* item) const
+{
+    std::vector<std::u16string> renamed;  // folded: the new names of the items before
+    const auto taken = [&](const std::u16string& name) {
+        const std::u16string folded = FoldedName(name);
+        return std::find(m_mailNames.begin(), m_mailNames.end(), folded) != m_mailNames.end() ||
+               std::find(renamed.begin(), renamed.end(), folded) != renamed.end();
+    };
+    for (const QueuedAttachment& entry : m_entries) {
+        std::u16string name = entry.displayName;
+        const std::u16string output = entry.item->GetStatus() == StatusDone ? entry.item->GetOutputFileName() : u"";
+        if (IsRegularFile(output)) {
+            const std::u16string renamedName = DisplayNameForOutput(entry.displayName, entry.savedPath, output);
+            if (FoldedName(renamedName) != FoldedName(entry.displayName)) {
+                name = renamedName;
+                for (int number = 1; taken(name) && number <= 1000; ++number)
+                    name = KeptExtensionName(entry.displayName, ExtensionOf(output), number);
+                renamed.push_back(FoldedName(name));
+            }
+        }
+        if (entry.item.Get() == item)
+            return name;
+    }
+    return {};
+}
+
 int32_t FindAttachmentIndex(const AttachmentsPtr& attachments, const AttachmentPtr& attachment)
 {
     const ComPtr<IUnknown> wanted = attachment.Identity();
@@ -132,7 +166,7 @@ ReplacementOutcome ReplaceDoneAttachments(const mailclient::MailItemPtr& mail, I
             if (!entry || item->GetStatus() != StatusDone)
                 continue;
             displayName.clear();
-            if (!ReplaceOne(mail, *entry, displayName)) {
+            if (!ReplaceOne(mail, queued, *entry, displayName)) {
                 outcome.stopped = true;
                 break;
             }

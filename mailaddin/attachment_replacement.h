@@ -16,17 +16,29 @@ struct QueuedAttachment {
     ComPtr<ITrimoraItem> item;
     mailclient::AttachmentPtr attachment;
     std::u16string savedPath;
+    std::u16string displayName;  // as the sender saw it
 };
 
 class QueuedAttachments {
 public:
     void Add(QueuedAttachment entry) { m_entries.push_back(std::move(entry)); }
+    // A name of one of the mail's attachments (its file or display name, queued or not).
+    void AddMailName(std::u16string_view name);
     bool Empty() const noexcept { return m_entries.empty(); }
     // The entry of item; null for an item no attachment was saved for.
     const QueuedAttachment* Find(const ITrimoraItem* item) const noexcept;
 
+    // The name item's attachment is shown and sent under as things stand: its display name, or
+    // for a done item whose output is of another type, that name with the output's extension
+    // (DisplayNameForOutput). Such a new name never equals a name of another attachment of the
+    // mail nor the new name of an earlier item: then the old extension stays in the stem
+    // ("pic.bmp.png"), numbered when that is taken too ("pic.bmp(2).png"). Empty for an item
+    // that is not queued here.
+    std::u16string SentName(const ITrimoraItem* item) const;
+
 private:
     std::vector<QueuedAttachment> m_entries;
+    std::vector<std::u16string> m_mailNames;  // case folded
 };
 
 // The 1-based index of attachment in attachments, searched from the last index down to 1 by

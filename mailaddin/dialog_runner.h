@@ -3,8 +3,11 @@
 // toolkit is one runner; a scripted one answers without a display.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "trimora/queue.h"
@@ -13,8 +16,48 @@ namespace trimora_mail {
 
 enum class DialogAnswer : int32_t { Send = 1, Cancel = 2, SendUnchanged = 7 };
 
-// How long a stop of the queue waits for its worker.
-inline constexpr DWORD StopTimeoutMs = 180000;
+// How long a send's stop waits for the queue's worker, all waits of that stop together.
+inline constexpr std::chrono::milliseconds kStopBound{180000};
+
+// The bound a new StopDeadline takes: kStopBound unless a test set a shorter one.
+inline std::chrono::milliseconds& StopBoundInUse() noexcept
+{
+    static std::chrono::milliseconds bound = kStopBound;
+    return bound;
+}
+// For tests only: the bound of the stops that begin from now on (zero or less: kStopBound).
+inline void SetStopBoundForTests(std::chrono::milliseconds bound) noexcept
+{
+    StopBoundInUse() = bound > std::chrono::milliseconds::zero() ? bound : kStopBound;
+}
+
+// The one deadline of a send's stop: it starts with the first wait for the worker (the
+// dialog's キャンセル or そのまま送信, else the handler's stop at the end) and every later wait takes
+// only what is left of it.
+class StopDeadline {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    StopDeadline() noexcept : m_bound(StopBoundInUse()) {}
+    // The first call starts the deadline; later ones leave it.
+    void Begin() noexcept
+    {
+        if (!m_end)
+            m_end = Clock::now() + m_bound;
+    }
+    bool Begun() const noexcept { return m_end.has_value(); }
+    // What is left, in milliseconds (the whole bound before Begin); 0 once it passed.
+    DWORD RemainingMs() const noexcept
+    {
+        const auto left = m_end ? std::chrono::ceil<std::chrono::milliseconds>(*m_end - Clock::now()) : m_bound;
+        return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+    }
+    std::chrono::milliseconds Bound() const noexcept { return m_bound; }
+
+private:
+    std::chrono::milliseconds m_bound;
+    std::optional<Clock::time_point> m_end;
+};
 
 struct DialogInput {
     ITrimoraQueue* queue = nullptr;  // the saved attachments; the runner starts and steers it
@@ -22,6 +65,11 @@ struct DialogInput {
     int32_t notTargetCount = 0;  // those that were not queued
     uint64_t notTargetSize = 0;  // the sum of their Size values
     void* parentWindow = nullptr;  // the host's active window, or null
+    // The send's stop deadline, shared with the handler's own stop; null: the dialog's own.
+    StopDeadline* stopDeadline = nullptr;
+    // The name a queued item's row shows: the name its attachment is sent under as things stand;
+    // without it, the saved file's name.
+    std::function<std::u16string(ITrimoraItem& item)> rowName;
 };
 
 class IDialogRunner {

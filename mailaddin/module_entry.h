@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/com/class_factory.h"
+#include "trimora/queue.h"
 
 namespace trimora_mail {
 
@@ -11,6 +12,9 @@ plat::com::ModuleLock& AddinModuleLock() noexcept;
 
 // DllCanUnloadNow: S_OK once nothing holds the module, else S_FALSE.
 HRESULT CanUnloadAddin() noexcept;
+// Holds the module (and the queue) while the queue's worker, which did not stop in time, may
+// still run inside an item; CanUnloadAddin lets go of it once that worker has left.
+void KeepModuleWhileWorking(ITrimoraQueue* queue) noexcept;
 // DllGetClassObject: the factory of the add-in class, whose objects create makes;
 // CLASS_E_CLASSNOTAVAILABLE for any other class.
 HRESULT GetAddinClassObject(REFCLSID clsid, REFIID iid, void** out, plat::com::InstanceCreator create) noexcept;

@@ -69,17 +69,25 @@ bool IsLiveProcess(long process)
     return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
 }
 
-// Still a folder a send of this user made: directly in the temporary folder, with a mail
-// folder's name, a real folder (not a link) owned by this user.
-bool IsSweepable(const std::string& path)
+// A folder a send of this user may have made: a mail folder's name, a real folder (not a
+// link) owned by this user.
+bool IsOwnMailFolder(const std::string& path)
 {
     const std::u16string text = plat::FromFsBytes(path);
-    const std::u16string temp = plat::GetTempDir();
-    if (temp.empty() || text.size() <= temp.size() || text.compare(0, temp.size(), temp) != 0 ||
-        !IsMailFolderName(std::u16string_view(text).substr(temp.size())))
+    const size_t slash = text.rfind(u'/');
+    if (slash == std::u16string::npos || !IsMailFolderName(std::u16string_view(text).substr(slash + 1)))
         return false;
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// Directly in the temporary folder this process uses.
+bool IsInTempFolder(const std::string& path)
+{
+    const std::u16string text = plat::FromFsBytes(path);
+    const std::u16string temp = plat::GetTempDir();
+    return !temp.empty() && text.size() > temp.size() && text.compare(0, temp.size(), temp) == 0 &&
+           text.find(u'/', temp.size()) == std::u16string::npos;
 }
 
 bool IsGone(const std::string& path)
@@ -140,8 +148,13 @@ try {
             kept.push_back(entry);
             continue;
         }
-        if (!IsSweepable(entry.path))
+        if (!IsOwnMailFolder(entry.path))
             continue;  // gone, or no longer ours to delete: dropped, left untouched
+        if (!IsInTempFolder(entry.path)) {
+            // Made under another temporary folder: left for a sweep that runs under that one.
+            kept.push_back(entry);
+            continue;
+        }
         plat::DeleteTree(plat::FromFsBytes(entry.path));
         if (!IsGone(entry.path))
             kept.push_back(entry);

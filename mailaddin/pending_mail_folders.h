@@ -18,9 +18,11 @@ bool RecordPendingMailFolder(std::u16string_view folder) noexcept;
 bool DropPendingMailFolder(std::u16string_view folder) noexcept;
 
 // Deletes the listed folders whose send has ended: each only when it still is a mail folder
-// (a direct child of the temporary folder with a mail folder's name), a real folder (no link)
-// owned by this user, and its process is gone. Nothing is ever followed through a link. The
-// list keeps only the folders of live processes and those that could not be deleted.
+// (a mail folder's name, a real folder, no link, owned by this user), its process is gone and it
+// lies directly in the temporary folder of this process; one made under another temporary folder
+// stays listed for a sweep under that one. Nothing is ever followed through a link. The list
+// keeps the folders of live processes, those of other temporary folders and those that could
+// not be deleted.
 void SweepPendingMailFolders() noexcept;
 
 }  // namespace trimora_mail

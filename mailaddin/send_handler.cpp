@@ -1,13 +1,16 @@
 #include "mailaddin/send_handler.h"
 
+#include <array>
 #include <string>
 
 #include "mailaddin/attachment_names.h"
 #include "mailaddin/attachment_replacement.h"
 #include "mailaddin/mail_folder.h"
 #include "mailaddin/mail_queue.h"
+#include "mailaddin/module_entry.h"
 #include "mailclient/sdk/mail_wrappers.h"
 #include "platform/debug_output.h"
+#include "platform/format.h"
 #include "platform/fs.h"
 #include "trimora/util.h"
 
@@ -21,28 +24,41 @@ using mailclient::HostError;
 using mailclient::MailItemPtr;
 
 // This add-in's own wording.
-constexpr std::u16string_view kStopTimedOut =
-    u"添付ファイルの処理が 180 秒待っても止まりませんでした。処理の終わりを待たずに続けます。";
+constexpr char16_t kStopTimedOutFormat[] =
+    u"添付ファイルの処理が %d 秒待っても止まりませんでした。処理の終わりを待たずに続けます。";
 
-// The queue's worker is stopped before the queue and its files go, within the bound of a stop;
-// when that passes, the user is told (the worker keeps the queue alive until it leaves, and
-// its files fail once the mail's folder is gone).
+std::u16string StopTimedOutMessage(const StopDeadline& deadline)
+{
+    std::array<char16_t, 128> text{};
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(deadline.Bound()).count();
+    plat::Format(text.data(), text.size(), kStopTimedOutFormat, static_cast<int>(seconds));
+    return text.data();
+}
+
+// The queue's worker is stopped before the queue and its files go, within what is left of the
+// send's stop deadline (the dialog's stop may have taken all of it); when that passes, the user is
+// told, once, and the module stays loaded until the worker has left (its files fail once the
+// mail's folder is gone).
 class StoppedOnExit {
 public:
-    StoppedOnExit(ITrimoraQueue* queue, IDialogRunner* runner) noexcept : m_queue(queue), m_runner(runner) {}
+    StoppedOnExit(ITrimoraQueue* queue, IDialogRunner* runner, StopDeadline& deadline) noexcept
+        : m_queue(queue), m_runner(runner), m_deadline(deadline)
+    {}
     StoppedOnExit(const StoppedOnExit&) = delete;
     StoppedOnExit& operator=(const StoppedOnExit&) = delete;
     ~StoppedOnExit()
     {
         m_queue->SetCancel(true);
-        const HRESULT stopped = m_queue->Stop(StopTimeoutMs, false);
+        m_deadline.Begin();
+        const HRESULT stopped = m_queue->Stop(m_deadline.RemainingMs(), false);
         m_queue->SetNotifyWindow(nullptr);
         if (stopped != E_PENDING)
             return;
-        plat::DebugOutput("[TEST] OutlookAddin the queue did not stop within 180000 ms.\n");
+        KeepModuleWhileWorking(m_queue);
+        plat::DebugOutput("[TEST] OutlookAddin the queue did not stop within the stop deadline.\n");
         try {
             if (m_runner)
-                m_runner->Report(std::u16string(kStopTimedOut));
+                m_runner->Report(StopTimedOutMessage(m_deadline));
         } catch (...) {
         }
     }
@@ -50,6 +66,7 @@ public:
 private:
     ITrimoraQueue* m_queue;
     IDialogRunner* m_runner;
+    StopDeadline& m_deadline;
 };
 
 void DeleteQuietly(const std::u16string& path)
@@ -59,8 +76,8 @@ void DeleteQuietly(const std::u16string& path)
 }
 
 // Saves one attachment into the folder and queues it; false leaves it in the mail as it is.
-bool QueueAttachment(const AttachmentPtr& attachment, const std::u16string& fileName, AttachmentPaths& paths,
-                     ITrimoraQueue& queue, QueuedAttachments& queued)
+bool QueueAttachment(const AttachmentPtr& attachment, const std::u16string& fileName, const std::u16string& displayName,
+                     AttachmentPaths& paths, ITrimoraQueue& queue, QueuedAttachments& queued)
 {
     const std::u16string name = SafeAttachmentName(fileName);
     ITrimoraUtil* util = GetTrimoraUtil();
@@ -81,7 +98,7 @@ bool QueueAttachment(const AttachmentPtr& attachment, const std::u16string& file
         DeleteQuietly(path);
         return false;
     }
-    queued.Add({std::move(item), attachment, path});
+    queued.Add({std::move(item), attachment, path, displayName.empty() ? fileName : displayName});
     return true;
 }
 
@@ -100,7 +117,8 @@ void HandleSend(IMailApplication* application, const RunnerFactory& runners, IUn
     if (!queue)
         return;
     const std::unique_ptr<IDialogRunner> runner = runners ? runners(application) : nullptr;
-    const StoppedOnExit stopped(queue.Get(), runner.get());
+    StopDeadline deadline;
+    const StoppedOnExit stopped(queue.Get(), runner.get(), deadline);
     if (runner && !mailQueue.notice.empty())
         runner->Report(mailQueue.notice);
 
@@ -108,11 +126,14 @@ void HandleSend(IMailApplication* application, const RunnerFactory& runners, IUn
     QueuedAttachments queued;
     DialogInput input;
     input.queue = queue.Get();
+    input.stopDeadline = &deadline;
+    input.rowName = [&queued](ITrimoraItem& item) { return queued.SentName(&item); };
     for (int32_t index = 1; index <= count; ++index) {
         ++input.attachmentCount;
         AttachmentPtr attachment;
         int32_t size = 0;
         std::u16string fileName;
+        std::u16string displayName;
         try {
             attachment = attachments.Item(index);
             size = attachment.Size();
@@ -120,7 +141,15 @@ void HandleSend(IMailApplication* application, const RunnerFactory& runners, IUn
         } catch (const HostError&) {
             attachment = AttachmentPtr();
         }
-        if (!attachment || !QueueAttachment(attachment, fileName, paths, *queue.Get(), queued)) {
+        try {
+            if (attachment)
+                displayName = attachment.DisplayName();
+        } catch (const HostError&) {
+            // Shown under its file name.
+        }
+        queued.AddMailName(fileName);
+        queued.AddMailName(displayName);
+        if (!attachment || !QueueAttachment(attachment, fileName, displayName, paths, *queue.Get(), queued)) {
             ++input.notTargetCount;
             input.notTargetSize += size > 0 ? static_cast<uint64_t>(size) : 0;
         }

@@ -146,10 +146,11 @@ std::string MailboxText(std::string_view mailbox)
     return EncodedWords(quoted ? Unquoted(phrase) : std::string(phrase)) + " " + std::string(address);
 }
 
-// An address list (From, To): mailboxes split at commas outside quotes and angle brackets.
-std::string AddressListText(std::string_view utf8)
+// The mailboxes of an address list (From, To): split at commas outside quotes and angle
+// brackets, trimmed, empty ones dropped.
+std::vector<std::string_view> Mailboxes(std::string_view utf8)
 {
-    std::string out;
+    std::vector<std::string_view> mailboxes;
     bool quoted = false;
     bool angled = false;
     size_t start = 0;
@@ -169,13 +170,54 @@ std::string AddressListText(std::string_view utf8)
             continue;
         const std::string_view mailbox = Trimmed(utf8.substr(start, i - start));
         start = i + 1;
-        if (mailbox.empty())
-            continue;
+        if (!mailbox.empty())
+            mailboxes.push_back(mailbox);
+    }
+    return mailboxes;
+}
+
+std::string AddressListText(std::string_view utf8)
+{
+    std::string out;
+    for (const std::string_view mailbox : Mailboxes(utf8)) {
         if (!out.empty())
             out += ",\r\n ";
         out += MailboxText(mailbox);
     }
     return out;
+}
+
+bool IsAtomChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+}
+
+// Atoms of atom characters joined by single dots.
+bool IsDotAtom(std::string_view text)
+{
+    if (text.empty() || text.front() == '.' || text.back() == '.' || text.find("..") != text.npos)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == '.' || IsAtomChar(c); });
+}
+
+// local@domain in ASCII: a dot-atom or quoted local part, a domain of letters, digits and
+// hyphens between dots.
+bool IsAddrSpec(std::string_view address)
+{
+    const size_t at = address.rfind('@');
+    if (at == address.npos || at == 0 || at + 1 == address.size())
+        return false;
+    const std::string_view local = address.substr(0, at);
+    const std::string_view domain = address.substr(at + 1);
+    const bool quotedLocal =
+        local.size() >= 2 && local.front() == '"' && local.back() == '"' && IsPrintableAscii(local);
+    if (!quotedLocal && !IsDotAtom(local))
+        return false;
+    return IsDotAtom(domain) && std::all_of(domain.begin(), domain.end(), [](char c) {
+               return c == '.' || c == '-' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                      (c >= '0' && c <= '9');
+           });
 }
 
 // A name that may stand in a quoted parameter as it is.
@@ -305,11 +347,96 @@ bool WriteFileBase64(Output& out, const std::string& path)
     }
 }
 
+// Whether a byte stream is UTF-8, fed in pieces: no overlong form, no surrogate, nothing past
+// U+10FFFF, no sequence cut off at the end.
+class Utf8Check {
+public:
+    void Feed(std::string_view bytes) noexcept
+    {
+        for (const char c : bytes) {
+            if (!m_ok)
+                return;
+            const auto byte = static_cast<unsigned char>(c);
+            if (m_need == 0) {
+                Start(byte);
+                continue;
+            }
+            if ((byte & 0xC0) != 0x80) {
+                m_ok = false;
+                return;
+            }
+            m_point = (m_point << 6) | (byte & 0x3F);
+            if (--m_need == 0)
+                m_ok = m_point >= m_least && m_point <= 0x10FFFF && (m_point < 0xD800 || m_point > 0xDFFF);
+        }
+    }
+    bool Valid() const noexcept { return m_ok && m_need == 0; }
+    bool Failed() const noexcept { return !m_ok; }
+
+private:
+    void Start(unsigned char byte) noexcept
+    {
+        if (byte < 0x80)
+            return;
+        if ((byte & 0xE0) == 0xC0)
+            Expect(1, byte & 0x1F, 0x80);
+        else if ((byte & 0xF0) == 0xE0)
+            Expect(2, byte & 0x0F, 0x800);
+        else if ((byte & 0xF8) == 0xF0)
+            Expect(3, byte & 0x07, 0x10000);
+        else
+            m_ok = false;
+    }
+    void Expect(int more, uint32_t bits, uint32_t least) noexcept
+    {
+        m_need = more;
+        m_point = bits;
+        m_least = least;
+    }
+
+    bool m_ok = true;
+    int m_need = 0;
+    uint32_t m_point = 0;
+    uint32_t m_least = 0;
+};
+
+// Whether the stored file is UTF-8 throughout; false when it cannot be read.
+bool IsStoredUtf8(const std::string& path)
+{
+    plat::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
+        return false;
+    Utf8Check check;
+    std::string chunk(64 * 1024, '\0');
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return check.Valid();
+        check.Feed(std::string_view(chunk.data(), static_cast<size_t>(got)));
+        if (check.Failed())
+            return false;
+    }
+}
+
+// The type a reader takes the bytes for: text only with the charset its bytes are in, so that
+// no reader falls back to US-ASCII; text that is not UTF-8 is sent as bytes.
+std::string AttachmentContentType(const MimeAttachment& attachment)
+{
+    const std::string_view type = ContentTypeOf(attachment.fileName);
+    if (!type.starts_with("text/"))
+        return std::string(type);
+    return IsStoredUtf8(attachment.storedPath) ? std::string(type) + "; charset=UTF-8" : "application/octet-stream";
+}
+
 std::string AttachmentHeaders(const MimeAttachment& attachment)
 {
     const std::string display = plat::Utf16ToUtf8Replacing(attachment.displayName);
     const std::string file = plat::Utf16ToUtf8Replacing(attachment.fileName);
-    std::string headers = "Content-Type: " + std::string(ContentTypeOf(attachment.fileName)) + ";\r\n name=";
+    std::string headers = "Content-Type: " + AttachmentContentType(attachment) + ";\r\n name=";
     // Encoded words in a quoted string: readers decode them there (mutt, Python's email), while
     // outside quotes "=?" makes the parameter invalid, and several words are cut at the first.
     headers += IsPlainName(display) ? plat::BackslashQuoted(display) : "\"" + EncodedWords(display) + "\"";
@@ -382,11 +509,33 @@ std::string_view ContentTypeOf(std::u16string_view fileName)
     return "application/octet-stream";
 }
 
+std::string AddressListProblem(std::u16string_view list)
+{
+    const std::string utf8 = plat::Utf16ToUtf8Replacing(list);
+    const std::vector<std::string_view> mailboxes = Mailboxes(utf8);
+    if (mailboxes.empty())
+        return "no address";
+    for (const std::string_view mailbox : mailboxes) {
+        const size_t open = mailbox.rfind('<');
+        const bool angled = open != mailbox.npos && mailbox.back() == '>';
+        const std::string_view address = angled ? mailbox.substr(open + 1, mailbox.size() - open - 2) : mailbox;
+        if (!IsAddrSpec(address))
+            return "\"" + std::string(mailbox) +
+                   "\" is not a mail address (local@domain in ASCII, a name before it in angle brackets: "
+                   "Name <local@domain>)";
+    }
+    return {};
+}
+
 MimeOutcome WriteMimeMessage(const MimeMail& mail, std::u16string_view outbox)
 try {
     const std::u16string from = mail.from.empty() ? DefaultSender() : mail.from;
     if (HasLineBreak(from) || HasLineBreak(mail.to) || HasLineBreak(mail.subject))
         return Failure("a header value (From, To or Subject) holds a line break");
+    // Never raw 8-bit in an address: names are encoded, addresses must be ASCII.
+    if (!mail.to.empty())
+        if (const std::string problem = AddressListProblem(mail.to); !problem.empty())
+            return Failure("To: " + problem);
     if (mail.to.find(u'\0') != mail.to.npos || from.find(u'\0') != from.npos)
         return Failure("a header value holds a zero character");
 

@@ -1,9 +1,9 @@
 // The mail that is sent, as a MIME message (.eml) that any mail client reads: the headers (a
 // subject and the names of From and To that are not ASCII as RFC 2047 words), a UTF-8 text body
-// and each attachment in base64 under its display name ("name", RFC 2047 words) and file name
-// ("filename", RFC 2231 when not plain ASCII), both whole. Names come from other people's mails
+// and each attachment in base64 (text with its charset) under its display name ("name", RFC 2047
+// words) and file name ("filename", RFC 2231 when not plain ASCII), both whole. Names come from other people's mails
 // and are encoded, never refused; header values of the sender (From, To, Subject) with a line
-// break are refused.
+// break are refused, and so is a To that is not a list of mail addresses.
 #pragma once
 
 #include <string>
@@ -40,8 +40,14 @@ struct MimeOutcome {
 MimeMail MimeMailOf(const Mail& mail);
 // "<user>@localhost" for the user running the program.
 std::u16string DefaultSender();
-// The Content-Type an attachment is sent with, by the file name's extension.
+// The media type of an attachment by the file name's extension. A text type is sent with
+// "charset=UTF-8" when the bytes are UTF-8, else as application/octet-stream.
 std::string_view ContentTypeOf(std::u16string_view fileName);
+
+// Why an address list (To) cannot be written without raw 8-bit or a guess: empty when every
+// mailbox is an ASCII addr-spec (RFC 5322), bare or after a name in angle brackets; the name may
+// be any text (it is encoded).
+std::string AddressListProblem(std::u16string_view list);
 
 // Writes the message into outbox (created with mode 0700 when missing) under a new name ending
 // in ".eml": through a temporary file there, renamed once complete, never over another message.

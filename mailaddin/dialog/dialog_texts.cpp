@@ -2,12 +2,26 @@
 
 namespace trimora_mail::dialog_texts {
 
-std::u16string NotTargetRowName(int32_t count)
+namespace {
+
+// format with its "%d" replaced by number.
+std::u16string WithNumber(std::u16string_view format, int64_t number)
 {
-    std::u16string name(kNotTargetRowFormat);
-    const size_t mark = name.find(u"%d");
-    const std::string digits = std::to_string(count);
-    return name.replace(mark, 2, std::u16string(digits.begin(), digits.end()));
+    std::u16string text(format);
+    const size_t mark = text.find(u"%d");
+    const std::string digits = std::to_string(number);
+    return text.replace(mark, 2, std::u16string(digits.begin(), digits.end()));
+}
+
+}  // namespace
+
+std::u16string NotTargetRowName(int32_t count) { return WithNumber(kNotTargetRowFormat, count); }
+
+std::u16string StopWaitText(std::u16string_view names, int seconds)
+{
+    if (names.empty())
+        return WithNumber(kStopWait, seconds);
+    return std::u16string(names) + WithNumber(kStopWaitFor, seconds);
 }
 
 }  // namespace trimora_mail::dialog_texts

@@ -44,10 +44,16 @@ inline constexpr std::u16string_view kNotTargetStatus = u"トリモラ対象外"
 // Invented for this add-in: the scripted dialog gave up waiting for the end.
 inline constexpr std::u16string_view kGaveUp = u"添付ファイルの処理が終わらないまま止まったため、送信を中止しました。";
 
+// Invented for this add-in: what a stop still waits for, and how long at most.
+inline constexpr std::u16string_view kStopWaitFor = u"の処理が止まるのを待っています（あと %d 秒）";
+inline constexpr std::u16string_view kStopWait = u"処理が止まるのを待っています（あと %d 秒）";
+
 // The caption of the box that tells why a send was stopped.
 inline constexpr std::u16string_view kReportCaption = u"PDFトリモラ";
 
 // "トリモラ対象外のファイル %d 件" for count.
 std::u16string NotTargetRowName(int32_t count);
+// names (empty: none known) + "の処理が止まるのを待っています（あと seconds 秒）".
+std::u16string StopWaitText(std::u16string_view names, int seconds);
 
 }  // namespace trimora_mail::dialog_texts

@@ -1,5 +1,6 @@
 #include "mailaddin/dialog/mail_trimora_dlg.h"
 
+#include <algorithm>
 #include <array>
 
 #include "mailaddin/dialog/data_type_images.h"
@@ -13,6 +14,8 @@ namespace texts = dialog_texts;
 namespace {
 
 constexpr UINT kStatusTextCapacity = 128;
+// How often a stop looks at the worker and tells how long it still waits.
+constexpr DWORD kStopLookMs = 1000;
 
 std::u16string_view FileNamePart(std::u16string_view path)
 {
@@ -28,7 +31,12 @@ std::u16string OutputSizeText(ITrimoraItem& item)
 }  // namespace
 
 CMailTrimoraDlg::CMailTrimoraDlg(IDialogView& view, const DialogInput& input)
-    : m_view(view), m_queue(input.queue), m_notTargetCount(input.notTargetCount), m_notTargetSize(input.notTargetSize)
+    : m_view(view),
+      m_queue(input.queue),
+      m_stopDeadline(input.stopDeadline ? *input.stopDeadline : m_ownDeadline),
+      m_rowName(input.rowName),
+      m_notTargetCount(input.notTargetCount),
+      m_notTargetSize(input.notTargetSize)
 {}
 
 CMailTrimoraDlg::~CMailTrimoraDlg()
@@ -73,10 +81,10 @@ void CMailTrimoraDlg::AddItemRows()
         ITrimoraItem* item = m_queue->GetItem(index);
         if (!item)
             continue;
-        const std::u16string path = item->GetOriginalFileName();
         m_rowItems.push_back(item);
+        m_rowNames.push_back(RowName(*item));
         m_endedStatus.push_back(0);
-        m_view.AddRow({.name = std::u16string(FileNamePart(path)),
+        m_view.AddRow({.name = m_rowNames.back(),
                        .image = DataTypeImage(item->GetDataType()),
                        .originalSize = FormatSizeText(static_cast<uint64_t>(item->GetOriginalFileSize())),
                        .trimmedSize = std::u16string(texts::kNoSize),
@@ -88,8 +96,9 @@ void CMailTrimoraDlg::AddItemRows()
         return;
     const std::u16string size = FormatSizeText(m_notTargetSize);
     m_rowItems.push_back(nullptr);
+    m_rowNames.push_back(texts::NotTargetRowName(m_notTargetCount));
     m_endedStatus.push_back(0);
-    m_view.AddRow({.name = texts::NotTargetRowName(m_notTargetCount),
+    m_view.AddRow({.name = m_rowNames.back(),
                    .image = kNoImage,
                    .originalSize = size,
                    .trimmedSize = size,
@@ -132,7 +141,33 @@ void CMailTrimoraDlg::OnItemStarts(const QueueEventRecord& record)
 void CMailTrimoraDlg::OnItemEnds(const QueueEventRecord& record)
 {
     ShowRowEnds(record);
+    ShowRowNames();
     MoveProgress(record, false);
+}
+
+std::u16string CMailTrimoraDlg::RowName(ITrimoraItem& item) const
+{
+    if (m_rowName) {
+        std::u16string name = m_rowName(item);
+        if (!name.empty())
+            return name;
+    }
+    return std::u16string(FileNamePart(item.GetOriginalFileName()));
+}
+
+void CMailTrimoraDlg::ShowRowNames()
+{
+    for (int row = 0; row < RowCount(); ++row) {
+        ITrimoraItem* item = m_rowItems[static_cast<size_t>(row)];
+        if (!item)
+            continue;
+        std::u16string name = RowName(*item);
+        std::u16string& shown = m_rowNames[static_cast<size_t>(row)];
+        if (name == shown)
+            continue;
+        shown = std::move(name);
+        m_view.SetRowText(row, DialogColumn::Name, shown);
+    }
 }
 
 int CMailTrimoraDlg::RowOfRecord(const QueueEventRecord& record) const noexcept
@@ -201,6 +236,8 @@ void CMailTrimoraDlg::Exclude(int row, ITrimoraItem& item)
     m_endedStatus[static_cast<size_t>(row)] = ended ? status : 0;
     item.SetStatus(StatusExcluded);
     ShowStatusText(row, item);
+    ShowOutputSize(row, item);
+    ShowRowNames();
 }
 
 void CMailTrimoraDlg::Include(int row, ITrimoraItem& item)
@@ -211,11 +248,16 @@ void CMailTrimoraDlg::Include(int row, ITrimoraItem& item)
         ended = 0;
         ShowStatusText(row, item);
         ShowOutputSize(row, item);
+        ShowRowNames();
         return;
     }
     ended = 0;
     item.SetStatus(StatusReady);
     ShowStatusText(row, item);
+    ShowOutputSize(row, item);
+    // Running again: what the status line said of the end no longer holds.
+    if (!m_sendPressed)
+        m_view.SetStatusLine(texts::kRunning);
     m_queue->Start();
 }
 
@@ -252,8 +294,32 @@ void CMailTrimoraDlg::StopAndEnd(std::u16string_view text, DialogAnswer answer)
     m_view.EnableCloseBox(false);
     m_view.SetStatusLine(text);
     m_view.Repaint();
-    m_queue->Stop(StopTimeoutMs, true);
+    // One deadline for the whole stop: looked at each second, the status line meanwhile says
+    // which files it waits for and how long it still waits.
+    m_stopDeadline.Begin();
+    for (;;) {
+        const DWORD left = m_stopDeadline.RemainingMs();
+        if (m_queue->Stop(std::min(left, kStopLookMs), true) != E_PENDING || left <= kStopLookMs)
+            break;
+        m_view.SetStatusLine(std::u16string(text) + u" " + StopWaitText(m_stopDeadline));
+        m_view.Repaint();
+    }
     End(answer);
+}
+
+std::u16string CMailTrimoraDlg::StopWaitText(const StopDeadline& deadline) const
+{
+    std::u16string names;
+    for (int row = 0; row < RowCount(); ++row) {
+        ITrimoraItem* item = m_rowItems[static_cast<size_t>(row)];
+        if (!item || (item->GetStatus() & (StatusProcessing | StatusStopping)) == 0)
+            continue;
+        if (!names.empty())
+            names += u"、";
+        names += u"「" + m_rowNames[static_cast<size_t>(row)] + u"」";
+    }
+    const int seconds = static_cast<int>((deadline.RemainingMs() + 999) / 1000);
+    return texts::StopWaitText(names, seconds);
 }
 
 void CMailTrimoraDlg::OnListItemChanged(int row, bool checked)
@@ -310,9 +376,12 @@ void CMailTrimoraDlg::ShowStatusText(int row, ITrimoraItem& item)
     m_view.SetRowText(row, DialogColumn::Status, std::u16string_view(buffer.data(), length));
 }
 
+// The size of what would be sent in the attachment's place: only a done item has one; every
+// other ending (already slimmed, failed, excluded) sends the original.
 void CMailTrimoraDlg::ShowOutputSize(int row, ITrimoraItem& item)
 {
-    m_view.SetRowText(row, DialogColumn::TrimmedSize, OutputSizeText(item));
+    m_view.SetRowText(row, DialogColumn::TrimmedSize,
+                      item.GetStatus() == StatusDone ? OutputSizeText(item) : std::u16string(texts::kNoSize));
 }
 
 }  // namespace trimora_mail

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +59,11 @@ private:
     // Back from an exclusion: to the status it had ended with, else ready and the queue started.
     void Include(int row, ITrimoraItem& item);
     void StopAndEnd(std::u16string_view text, DialogAnswer answer);
+    // "「name」の処理が止まるのを待っています（あと n 秒）" for the items still inside their work.
+    std::u16string StopWaitText(const StopDeadline& deadline) const;
+    std::u16string RowName(ITrimoraItem& item) const;
+    // Every item row under the name it is sent with now.
+    void ShowRowNames();
     void End(DialogAnswer answer);
     void Detach() noexcept;
     int RowOf(const ITrimoraItem* item) const noexcept;
@@ -65,9 +72,13 @@ private:
 
     IDialogView& m_view;
     ComPtr<ITrimoraQueue> m_queue;
+    StopDeadline m_ownDeadline;
+    StopDeadline& m_stopDeadline;
+    std::function<std::u16string(ITrimoraItem&)> m_rowName;
     int32_t m_notTargetCount;
     uint64_t m_notTargetSize;
     std::vector<ITrimoraItem*> m_rowItems;  // by row; null for the not-a-target row
+    std::vector<std::u16string> m_rowNames;  // by row: the name shown
     std::vector<DWORD> m_endedStatus;  // by row: the status an excluded item had ended with, else 0
     int32_t m_progressRange = 0;
     bool m_initialising = false;

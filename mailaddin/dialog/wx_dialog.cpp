@@ -60,6 +60,9 @@ const std::array<ListColumn, 4> kColumns{{
     {texts::kStatusColumn, 100, wxLIST_FORMAT_LEFT},
 }};
 
+// Pixels a list column needs beside its text (the cell's padding on both sides).
+constexpr int kColumnTextMargin = 24;
+
 bool HasText(Kind kind) { return kind == Kind::Label || kind == Kind::Button || kind == Kind::DefaultButton; }
 
 }  // namespace
@@ -83,6 +86,15 @@ MailTrimoraDialog::MailTrimoraDialog(wxWindow* parent, const DialogInput& input)
                  [this](wxListEvent& event) { m_model->OnListItemChanged(static_cast<int>(event.GetIndex()), true); });
     m_list->Bind(wxEVT_LIST_ITEM_UNCHECKED,
                  [this](wxListEvent& event) { m_model->OnListItemChanged(static_cast<int>(event.GetIndex()), false); });
+    // Space on the selected row is a click on its check box, for the keyboard's user.
+    m_list->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
+        const long row = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+        if (event.GetKeyCode() != WXK_SPACE || row < 0) {
+            event.Skip();
+            return;
+        }
+        m_list->CheckItem(row, !m_list->IsItemChecked(row));
+    });
     Bind(wxEVT_CLOSE_WINDOW, &MailTrimoraDialog::OnClose, this);
 }
 
@@ -166,7 +178,8 @@ void MailTrimoraDialog::BuildControls()
     for (size_t index = 0; index < kColumns.size(); ++index) {
         const ListColumn& column = kColumns[index];
         const wxString title = WxText(column.name);
-        const int width = std::max(static_cast<int>(column.width * widen), m_list->GetTextExtent(title).x + 24);
+        const int width =
+            std::max(static_cast<int>(column.width * widen), m_list->GetTextExtent(title).x + kColumnTextMargin);
         m_list->InsertColumn(static_cast<long>(index), title, column.format, width);
     }
     CentreOnParent();
@@ -187,6 +200,7 @@ void MailTrimoraDialog::AddRow(const DialogRow& row)
     m_list->SetItem(index, static_cast<int>(DialogColumn::OriginalSize), WxText(row.originalSize));
     m_list->SetItem(index, static_cast<int>(DialogColumn::TrimmedSize), WxText(row.trimmedSize));
     m_list->SetItem(index, static_cast<int>(DialogColumn::Status), WxText(row.status));
+    FitStatusColumn(WxText(row.status));
     // The row of the files that are not targets looks as disabled as it behaves.
     if (!row.item)
         m_list->SetItemTextColour(index, wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
@@ -197,7 +211,34 @@ void MailTrimoraDialog::SetRowText(int row, DialogColumn column, std::u16string_
 {
     if (row < 0 || row >= m_list->GetItemCount())
         return;
-    m_list->SetItem(row, static_cast<int>(column), WxText(text));
+    const wxString shown = WxText(text);
+    m_list->SetItem(row, static_cast<int>(column), shown);
+    if (column == DialogColumn::Status)
+        FitStatusColumn(shown);
+}
+
+// The engine's status texts are longer than the column's template width: the column grows to
+// the widest one shown, so that none is cut, taking the room from the name column (down to its
+// template width) and then from the size columns (down to their titles), so that the list still
+// shows every column whole where it can.
+void MailTrimoraDialog::FitStatusColumn(const wxString& text)
+{
+    const int status = static_cast<int>(DialogColumn::Status);
+    const int needed = m_list->GetTextExtent(text).x + kColumnTextMargin;
+    int grow = needed - m_list->GetColumnWidth(status);
+    if (grow <= 0)
+        return;
+    for (const DialogColumn donor : {DialogColumn::Name, DialogColumn::OriginalSize, DialogColumn::TrimmedSize}) {
+        const int column = static_cast<int>(donor);
+        const ListColumn& made = kColumns[static_cast<size_t>(column)];
+        const int title = m_list->GetTextExtent(WxText(made.name)).x + kColumnTextMargin;
+        const int floor = donor == DialogColumn::Name ? std::max(made.width, title) : title;
+        const int given = std::clamp(m_list->GetColumnWidth(column) - floor, 0, grow);
+        if (given > 0)
+            m_list->SetColumnWidth(column, m_list->GetColumnWidth(column) - given);
+        grow -= given;
+    }
+    m_list->SetColumnWidth(status, needed);
 }
 
 bool MailTrimoraDialog::IsRowChecked(int row)

@@ -43,6 +43,7 @@ public:
 private:
     void BuildControls();
     void OnClose(wxCloseEvent& event);
+    void FitStatusColumn(const wxString& text);
 
     HWND EventTarget() override { return m_bridge.Handle(); }
     void CloseEventTarget() override { m_bridge.Detach(); }

@@ -68,6 +68,7 @@ TEST_F(DialogChecks, AFileExcludedBeforeItRanIsQueuedAgainWhenCheckedAndTheQueue
     under.view.SetRowChecked(1, true);
     EXPECT_NE(later->GetStatus(), StatusExcluded);
     EXPECT_NE(under.view.Rows()[1].status, excludedText);
+    EXPECT_EQ(under.view.StatusLine(), texts::kRunning) << "the end it told of no longer holds";
     ASSERT_TRUE(under.loop.RunUntil([&] { return under.TimesShown(texts::kDonePressSend) == 2; }));
     EXPECT_EQ(later->GetStatus(), StatusDone);
     under.dialog.OnSend();

@@ -1,6 +1,9 @@
 // The list as the dialog fills it, and the dialogs that end before they show.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "mail_dialog/dialog_under_test.h"
 #include "mailaddin/dialog/dialog_texts.h"
 #include "mailaddin/dialog/size_text.h"
@@ -49,6 +52,41 @@ TEST_F(DialogRows, EachQueuedFileHasACheckedRowAndTheOtherAttachmentsShareOneRow
     EXPECT_EQ(under.view.ProgressPosition(), under.view.ProgressRange());
     under.dialog.OnSend();
     EXPECT_EQ(under.view.Ends(), std::vector<DialogAnswer>{DialogAnswer::Send});
+}
+
+// The slimmed size is that of what goes in the attachment's place: a done file's output; a file
+// that ends otherwise (already slim, failed, excluded) sends its original, and its row says "---"
+// in every run.
+TEST_F(DialogRows, OnlyADoneFileShowsASlimmedSize)
+{
+    const std::filesystem::path tiny = Files() / "tiny.jpg";
+    const std::string command = std::string(kConvert) + " -size 16x12 xc:gray -quality 10 '" + tiny.string() + "'";
+    if (!std::filesystem::exists(kConvert) || std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "needs " << kConvert;
+    QUEUE_PHOTO_OR_SKIP(photo, "photo.jpg");
+    const ComPtr<ITrimoraItem> slim = Enqueue(*queue.Get(), tiny);
+    std::ofstream(Files() / "broken.pdf") << "%PDF-1.4\nnot a document\n";
+    const ComPtr<ITrimoraItem> broken = Enqueue(*queue.Get(), Files() / "broken.pdf");
+    ASSERT_TRUE(slim && broken);
+    for (int run = 0; run < 3; ++run) {
+        for (ITrimoraItem* item : {photo.Get(), slim.Get(), broken.Get()})
+            item->SetStatus(StatusReady);
+        DialogUnderTest under(Input());
+        under.dialog.OnInitDialog();
+        ASSERT_TRUE(under.RunUntilStatus(texts::kDonePressSend));
+        ASSERT_EQ(slim->GetStatus(), StatusAlreadySlimmed) << run;
+        ASSERT_EQ(broken->GetStatus(), StatusFailed) << run;
+        // Run again, the photo ends already slim (its output from the first run is there).
+        ASSERT_EQ(photo->GetStatus(), run == 0 ? StatusDone : StatusAlreadySlimmed) << run;
+        EXPECT_EQ(under.view.Rows()[0].trimmedSize,
+                  run == 0 ? FormatSizeText(static_cast<uint64_t>(photo->GetOutputFileSize())) : texts::kNoSize)
+            << run;
+        EXPECT_EQ(under.view.Rows()[1].trimmedSize, texts::kNoSize) << run;
+        EXPECT_EQ(under.view.Rows()[2].trimmedSize, texts::kNoSize) << run;
+        under.view.SetRowChecked(0, false);
+        EXPECT_EQ(under.view.Rows()[0].trimmedSize, texts::kNoSize) << "excluded: the original goes";
+        under.dialog.OnSend();
+    }
 }
 
 TEST_F(DialogRows, WithoutQueuedFilesTheDialogEndsAtOnceSendingUnchanged)

@@ -71,7 +71,9 @@ protected:
                 .attachmentCount = queue->GetCount() + notTargetCount,
                 .notTargetCount = notTargetCount,
                 .notTargetSize = notTargetSize,
-                .parentWindow = nullptr};
+                .parentWindow = nullptr,
+                .stopDeadline = nullptr,
+                .rowName = {}};
     }
 
     ComPtr<ITrimoraQueue> queue;

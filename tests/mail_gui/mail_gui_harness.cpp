@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "corpus/support/tool_run.h"
 #include "gui/screen_session.h"
 
 namespace mailguitest {
@@ -31,6 +32,20 @@ void ClickAt(wxPoint screen)
     pointer.MouseMove(screen);
     PumpFor(50ms);
     pointer.MouseClick();
+}
+
+void Xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{kXdotool};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const corpus::ToolRun run = corpus::RunTool(argv, std::chrono::seconds(30));
+    ASSERT_TRUE(run.ExitedWith(0)) << run.Describe();
+    PumpFor(200ms);
+}
+
+void XClickAt(wxPoint screen)
+{
+    Xdotool({"mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y), "click", "1"});
 }
 
 void Screenshot(wxWindow& window, const std::string& name)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace mailguitest {
 
@@ -41,6 +42,13 @@ Window* WaitForShown(std::chrono::milliseconds timeout = 20s)
 void Click(wxWindow& window, int clicks = 1);
 // A click at a point of the screen.
 void ClickAt(wxPoint screen);
+
+// xdotool with the arguments, through the display's XTest as a user's devices; the events are
+// handled when the event loop runs next. Skips nothing: a missing xdotool fails the test.
+inline constexpr const char* kXdotool = "/usr/bin/xdotool";
+void Xdotool(const std::vector<std::string>& arguments);
+// A click of the pointer at a point of the screen, through xdotool.
+void XClickAt(wxPoint screen);
 
 // The window's screen area as a PNG in the build tree; fails the test when the capture is blank
 // or of one colour.

@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
+#include "corpus/support/tool_run.h"
 #include "mail_dialog/attachment_files.h"
 #include "mail_gui/mail_gui_harness.h"
 #include "mailaddin/dialog/scripted_runner.h"
@@ -17,6 +19,7 @@
 #include "mailaddin/dialog/wx_runner.h"
 #include "mailclient/sdk/mail_interfaces.h"
 #include "platform/utf.h"
+#include "slimming/support/fake_queue_item.h"
 #include "wxsupport/wx_pump.h"
 
 using namespace mailguitest;
@@ -62,7 +65,9 @@ protected:
                 .attachmentCount = queue->GetCount() + notTargetCount,
                 .notTargetCount = notTargetCount,
                 .notTargetSize = notTargetSize,
-                .parentWindow = nullptr};
+                .parentWindow = nullptr,
+                .stopDeadline = nullptr,
+                .rowName = {}};
     }
 
     fs::path files;
@@ -238,6 +243,62 @@ TEST_F(ProgressDialog, CancelAndSendUnchangedStopTheQueueOnceWhilePressedTwice)
         EXPECT_EQ(queue->Stop(0, false), S_FALSE) << "the worker is gone";
         PumpFor(200ms);
     }
+}
+
+// キャンセル pressed while a file's slimming never ends: the dialog waits one deadline, its status
+// line saying for which file and how long still, and ends when it passes.
+TEST_F(ProgressDialog, ACancelThatOutlastsItsDeadlineSaysWhatItWaitsFor)
+{
+    if (!fs::exists(kXdotool))
+        GTEST_SKIP() << "needs " << kXdotool;
+    constexpr auto kBound = 4s;
+    SetStopBoundForTests(kBound);
+    const ComPtr<testsupport::FakeQueueItem> stuck =
+        testsupport::FakeQueueItem::Make((files / "stuck.pdf").u16string());
+    stuck->Hold(false);
+    stuck->SetStatus(StatusReady);
+    ASSERT_GE(queue->Insert(stuck.Get(), -1, 0, nullptr), 0);
+
+    const wxsupport::ScopedMessagePump pump;
+    MailTrimoraDialog dialog(nullptr, Input());
+    dialog.Initialise();
+    std::chrono::steady_clock::time_point pressedAt;
+    std::thread midway;
+    const fs::path midwayShot = fs::path(TRIMORA_MAIL_GUI_ARTIFACTS) / "ACancelThatOutlastsItsDeadline-waiting.png";
+    wxTheApp->CallAfter([&] {
+        ASSERT_TRUE(WaitForShown<MailTrimoraDialog>());
+        ASSERT_TRUE(stuck->WaitStarted());
+        Screenshot(dialog, "1-stuck");
+        // The dialog waits on this thread: the picture of it waiting is taken beside.
+        const wxRect area = dialog.GetScreenRect();
+        midway = std::thread([area, midwayShot] {
+            std::this_thread::sleep_for(2s);
+            const corpus::ToolRun run =
+                corpus::RunTool({TRIMORA_IMPORT_PATH, "-window", "root", "-crop",
+                                 std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                                     std::to_string(area.x) + "+" + std::to_string(area.y),
+                                 "+repage", midwayShot.string()},
+                                60s);
+            EXPECT_TRUE(run.ExitedWith(0)) << run.Describe();
+        });
+        pressedAt = std::chrono::steady_clock::now();
+        XClickAt(ButtonOf(dialog, wxID_CANCEL).GetScreenRect().GetPosition() +
+                 ButtonOf(dialog, wxID_CANCEL).GetSize() / 2);
+        PumpUntil([&] { return !dialog.IsModal(); }, 60s);
+    });
+    EXPECT_EQ(dialog.ShowModal(), static_cast<int>(DialogAnswer::Cancel));
+    const auto endedAt = std::chrono::steady_clock::now();
+    if (midway.joinable())
+        midway.join();
+    SetStopBoundForTests({});
+    EXPECT_GE(endedAt - pressedAt, kBound);
+    EXPECT_LT(endedAt - pressedAt, kBound + 2s);
+    EXPECT_EQ(Utf8(dialog.StatusLine())
+                  .rfind("キャンセルを行っています... 「stuck.pdf」の処理が止まるのを待っています（あと ", 0),
+              0u)
+        << Utf8(dialog.StatusLine());
+    EXPECT_TRUE(fs::exists(midwayShot));
+    stuck->Open();
 }
 
 TEST_F(ProgressDialog, TheCloseBoxIsCancel)

@@ -1,5 +1,6 @@
-// Attachments made at test time: a photograph that slims, a bitmap that becomes a PNG, a zip
-// archive holding a photograph, and bytes that only look like a PDF.
+// Attachments made at test time: a photograph that slims (also as a PNG that becomes a JPEG), a
+// bitmap that becomes a PNG, a zip archive holding a photograph, and bytes that only look like a
+// PDF.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,8 @@
 
 namespace mailtest {
 
-// Smooth colours under fine grain, encoded at quality 97: the engine's default quality
-// makes it much smaller.
-inline std::string SlimmableJpeg(uint32_t width = 640, uint32_t height = 480)
+// Smooth colours under fine grain.
+inline img::Raster GrainyRaster(uint32_t width, uint32_t height)
 {
     img::Raster raster;
     EXPECT_EQ(img::Raster::Allocate({width, height}, img::Layout::Bgr24, raster), img::Status::Ok);
@@ -30,10 +30,24 @@ inline std::string SlimmableJpeg(uint32_t width = 640, uint32_t height = 480)
             row[x] = static_cast<uint8_t>((x / 3 + y) % 200 + (state >> 16) % 40);
         }
     }
+    return raster;
+}
+
+// The grain encoded at quality 97: the engine's default quality makes it much smaller.
+inline std::string SlimmableJpeg(uint32_t width = 640, uint32_t height = 480)
+{
     std::vector<uint8_t> bytes;
     img::JpegEncodeOptions options;
     options.quality = 97;
-    EXPECT_EQ(img::EncodeJpeg(raster, options, bytes), img::Status::Ok);
+    EXPECT_EQ(img::EncodeJpeg(GrainyRaster(width, height), options, bytes), img::Status::Ok);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The grain as a PNG: the engine makes it a JPEG.
+inline std::string PhotoPng(uint32_t width = 320, uint32_t height = 240)
+{
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(img::EncodePng(GrainyRaster(width, height), img::PngEncodeOptions{}, bytes), img::Status::Ok);
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -62,9 +62,34 @@ TEST_F(PendingMailFoldersTest, ALeftoverMailFolderIsDeletedAtConnectionAndALinkI
     EXPECT_TRUE(testsupport::Exists(P("home/kept/photo.jpg")));
     EXPECT_TRUE(testsupport::Exists(outside + "/photo.jpg"));
     EXPECT_TRUE(testsupport::Exists(oddName + "/photo.jpg"));
-    // A folder of a send still going on stays, and stays listed.
+    // A folder of a send still going on stays, and stays listed; so does the one outside the
+    // temporary folder, which may be another temporary folder's.
     EXPECT_TRUE(testsupport::Exists(live));
-    EXPECT_EQ(testsupport::ReadBytes(ListPath()), std::to_string(::getpid()) + " " + live + "\n");
+    EXPECT_EQ(testsupport::ReadBytes(ListPath()),
+              std::to_string(ended) + " " + outside + "\n" + std::to_string(::getpid()) + " " + live + "\n");
+}
+
+// A send killed while it ran under another temporary folder: the sweeps under this one leave its
+// folder and keep it listed, the first sweep under its own deletes it.
+TEST_F(PendingMailFoldersTest, AFolderOfAnotherTemporaryFolderIsKeptListedUntilASweepUnderThatFolder)
+{
+    ASSERT_EQ(::mkdir(P("tmp2").c_str(), 0700), 0);
+    const std::string other = P("tmp2/0123456789abcdef0123456789abcdef");
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    testsupport::WriteBytes(other + "/報告書.pdf", "%PDF-1.4\n");
+    ASSERT_EQ(::mkdir((P("config") + "/PdfTrimora").c_str(), 0700), 0);
+    const std::string entry = std::to_string(EndedProcess()) + " " + other + "\n";
+    testsupport::WriteBytes(ListPath(), entry);
+
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        Connect();
+        EXPECT_TRUE(testsupport::Exists(other + "/報告書.pdf"));
+        EXPECT_EQ(testsupport::ReadBytes(ListPath()), entry);
+    }
+    ::setenv("TMPDIR", P("tmp2").c_str(), 1);
+    Connect();
+    EXPECT_FALSE(testsupport::Exists(other));
+    EXPECT_EQ(testsupport::ReadBytes(ListPath()), "");
 }
 
 TEST_F(PendingMailFoldersTest, AFolderIsListedWhileItsSendRunsAndDroppedAfterwards)

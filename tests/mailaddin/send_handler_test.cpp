@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "corpus/support/tool_run.h"
 #include "mailaddin/addin_fixture.h"
 #include "mailaddin/attachment_fixtures.h"
+#include "mailaddin/headless_test_runner.h"
 #include "mailclient/mail_test_hooks.h"
+#include "mailclient/mime_message.h"
 #include "mailclient/sdk/mail_wrappers.h"
 #include "platform/folder_of.h"
 #include "platform/utf.h"
@@ -210,6 +213,65 @@ TEST_F(SendHandlerTest, ReplacedAttachmentsKeepTheirPlaceAndAreSentUnderTheNameT
     }
     EXPECT_EQ(after[2].bytes.substr(1, 3), "PNG");
     EXPECT_TRUE(TempEntriesBesides(mail).empty());
+}
+
+// pic.bmp becomes a PNG and pic.png a JPEG: the bitmap's picture must not go as "pic.png", the
+// name of the other attachment; it keeps its old extension in the stem. The dialog's rows show
+// the names that are sent, never the mail folder's numbered ones (two report.pdf read as such).
+TEST_F(SendHandlerTest, ANewExtensionNeverGivesAnAttachmentAnotherOnesNameAndTheRowsShowTheSentNames)
+{
+    const ComPtr<Mail> created = Mail::Create();
+    Mail& mail = *created.Get();
+    AttachTo(mail, u"pic.bmp", GradientBmp());
+    AttachTo(mail, u"pic.png", PhotoPng());
+    AttachTo(mail, u"report.pdf", NotReallyPdf());
+    AttachTo(mail, u"report.pdf", NotReallyPdf());
+    AttachTo(mail, u"pic.bmp.png", "not a picture, named as the first would be\n", u"pic.bmp.png");
+    HeadlessLog log;
+    const ComPtr<mailclient::MailApplication> application = mailclient::MailApplication::Create();
+    const ComPtr<IExtensibility> addin = NewAddin(HeadlessRunners(log));
+    ASSERT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, nullptr), S_OK);
+    const mailclient::SendResult sent = application->Send(mail);
+    ASSERT_EQ(addin->OnDisconnection(DisconnectMode::HostShutdown), S_OK);
+    EXPECT_FALSE(sent.cancelled);
+
+    const std::vector<Shown> after = Attachments(mail);
+    ASSERT_EQ(after.size(), 5u);
+    const std::u16string sentNames[] = {u"pic.bmp(2).png", u"pic.jpg", u"report.pdf", u"report.pdf"};
+    for (size_t i = 0; i < std::size(sentNames); ++i) {
+        EXPECT_EQ(after[i].displayName, sentNames[i]) << i;
+        EXPECT_EQ(after[i].fileName, sentNames[i]) << i;
+    }
+    EXPECT_EQ(after[0].bytes.substr(1, 3), "PNG");
+    EXPECT_EQ(after[1].bytes.substr(0, 3), "\xFF\xD8\xFF");
+    ASSERT_EQ(log.rows.size(), 5u) << "four files and the row of the others";
+    for (size_t i = 0; i < std::size(sentNames); ++i)
+        EXPECT_EQ(log.rows[i].name, sentNames[i]) << i;
+
+    // What the recipient reads: every part under a name of its own picture.
+    if (std::string(TRIMORA_PYTHON3_PATH).empty())
+        GTEST_SKIP() << "python3 is not installed";
+    const mailclient::MimeOutcome written = mailclient::WriteMimeMessage(mailclient::MimeMailOf(mail), W("outbox"));
+    ASSERT_TRUE(written.ok) << written.error;
+    constexpr const char* kReader = R"(
+import email, email.policy, sys
+with open(sys.argv[1], 'rb') as stream:
+    message = email.message_from_binary_file(stream, policy=email.policy.default)
+for part in message.iter_attachments():
+    print(part.get_filename() + '|' + part.get_content_type() + '|' + part.get_payload(decode=True)[:4].hex())
+)";
+    const corpus::ToolRun python =
+        corpus::RunTool({TRIMORA_PYTHON3_PATH, "-c", kReader, written.path}, std::chrono::seconds(60));
+    ASSERT_TRUE(python.ExitedWith(0)) << python.Describe();
+    EXPECT_EQ(python.out.substr(0, python.out.find("report.pdf")),
+              "pic.bmp(2).png|image/png|89504e47\npic.jpg|image/jpeg|ffd8ffe0\n");
+    const corpus::ToolRun mutt =
+        corpus::RunTool({TRIMORA_PYTHON3_PATH, TRIMORA_MUTT_READER, written.path}, std::chrono::seconds(120));
+    if (mutt.ExitedWith(77))
+        GTEST_SKIP() << "mutt is not installed";
+    ASSERT_TRUE(mutt.ExitedWith(0)) << mutt.Describe();
+    EXPECT_NE(mutt.out.find("saved\t2\tpic.bmp(2).png\nsaved\t3\tpic.jpg\nsaved\t4\treport.pdf\n"), std::string::npos)
+        << mutt.out;
 }
 
 TEST_F(SendHandlerTest, AZipAttachmentIsReplacedByItsRepackedArchive)

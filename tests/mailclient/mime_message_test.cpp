@@ -191,6 +191,65 @@ TEST_F(MimeMessageTest, MuttAndPythonShowAndSaveJapaneseNamesWholeWithTheirExten
         EXPECT_NE(python.out.find("|" + Hex16(name) + "|" + Hex16(name) + "|"), std::string::npos) << python.out;
 }
 
+// A text attachment reaches the recipient as the text it holds: UTF-8 bytes are declared as
+// such (without a charset every reader takes US-ASCII), and bytes that are not UTF-8 go as data,
+// never as text in a charset they are not in. The saved bytes stay the sent ones.
+TEST_F(MimeMessageTest, TextAttachmentsCarryTheirCharsetOrGoAsBytes)
+{
+    if (std::string(TRIMORA_PYTHON3_PATH).empty())
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string japanese = "会議の議事録です。\n次回は金曜日。\n";
+    struct Case {
+        std::u16string name;
+        std::string bytes;
+        std::string type;  // as Python's email reads it
+    };
+    const Case cases[] = {
+        {.name = u"メモ.txt", .bytes = japanese, .type = "text/plain"},
+        {.name = u"ascii.TXT", .bytes = "plain words\n", .type = "text/plain"},
+        {.name = u"shift-jis.txt", .bytes = "\x89\xEF\x8B\x63\n", .type = "application/octet-stream"},
+        {.name = u"overlong.txt", .bytes = "a\xC0\xAF-", .type = "application/octet-stream"},
+        {.name = u"cut.txt", .bytes = "\xE4\xBC", .type = "application/octet-stream"},
+        {.name = u"surrogate.txt", .bytes = "\xED\xA0\x80", .type = "application/octet-stream"},
+    };
+    MimeMail mail{.from = u"", .to = u"someone@example.com", .subject = u"s", .body = u"b", .attachments = {}};
+    for (const Case& c : cases)
+        mail.attachments.push_back(Attachment(c.bytes, c.name, c.name));
+    const mailclient::MimeOutcome written = mailclient::WriteMimeMessage(mail, W("outbox"));
+    ASSERT_TRUE(written.ok) << written.error;
+
+    constexpr const char* kTextReader = R"(
+import email, email.policy, sys
+with open(sys.argv[1], 'rb') as stream:
+    message = email.message_from_binary_file(stream, policy=email.policy.default)
+for part in message.iter_attachments():
+    content = part.get_content()
+    shown = content.encode('utf-8', 'surrogateescape').hex() if isinstance(content, str) else 'bytes'
+    print(part.get_content_type() + '|' + str(part.get_content_charset()) + '|' + shown + '|' +
+          part.get_payload(decode=True).hex())
+)";
+    const corpus::ToolRun python =
+        corpus::RunTool({TRIMORA_PYTHON3_PATH, "-c", kTextReader, written.path}, std::chrono::seconds(60));
+    ASSERT_TRUE(python.ExitedWith(0)) << python.Describe();
+    std::string want;
+    for (const Case& c : cases) {
+        const bool text = c.type == "text/plain";
+        want += c.type + "|" + (text ? "utf-8" : "None") + "|" + (text ? Hex(c.bytes) : "bytes") + "|" + Hex(c.bytes) +
+                "\n";
+    }
+    EXPECT_EQ(python.out, want);
+
+    // mutt shows the Japanese text in its pager, not question marks.
+    const corpus::ToolRun mutt = corpus::RunTool({TRIMORA_PYTHON3_PATH, TRIMORA_MUTT_READER, "--pager", written.path},
+                                                 std::chrono::seconds(120));
+    if (mutt.ExitedWith(77))
+        GTEST_SKIP() << "mutt is not installed";
+    ASSERT_TRUE(mutt.ExitedWith(0)) << mutt.Describe();
+    EXPECT_NE(mutt.out.find("pager\t会議の議事録です。\npager\t次回は金曜日。\n"), std::string::npos) << mutt.out;
+    EXPECT_EQ(mutt.out.find("??"), std::string::npos) << mutt.out;
+    EXPECT_NE(mutt.out.find("saved\t2\tメモ.txt\n"), std::string::npos) << mutt.out;
+}
+
 TEST_F(MimeMessageTest, RefusesLineBreaksInTheSendersHeadersAndWritesNothing)
 {
     struct Case {

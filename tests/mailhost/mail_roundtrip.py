@@ -216,6 +216,21 @@ class MailRoundTrip(unittest.TestCase):
                 self.assertFalse(outbox.exists())
                 self.assert_no_mail_folders()
 
+    def test_a_recipient_that_is_not_a_mail_address_is_a_usage_error(self):
+        # A Japanese name without angle brackets, a domain that is not ASCII, a bare name: each
+        # would go as raw 8-bit or be misread; a name in angle brackets is fine.
+        for value in ("山田 太郎 taro@example.com", "taro@例え.jp", "山田 太郎", "ok@example.com, 花子@example.com"):
+            with self.subTest(value=value):
+                outbox = self.work / "outbox-bad-address"
+                done = self.run_tool([ARGS.mailhost, "send", "--answer", "send", "--outbox", str(outbox),
+                                      "--to", value, "--subject", "s", str(self.files / "photo.jpg")], expect=2)
+                self.assertIn(f'--to: "{value.split(", ")[-1]}" is not a mail address', done.stderr)
+                self.assertNotIn("ItemSend", done.stderr)
+                self.assertFalse(outbox.exists())
+        done, [message] = self.send("unchanged", ["notes.txt"])
+        with open(message, "rb") as stream:
+            self.assertTrue(all(byte < 0x80 for byte in stream.read().split(b"\r\n\r\n", 1)[0]))
+
     def test_japanese_names_reach_mutt_whole_and_as_the_sender_saw_them(self):
         # (attached as, made from): two files of one name, and two of one stem.
         files = [("写真.jpg", self.files / "photo.jpg"), ("報告書.pdf", self.files / "report.pdf"),
@@ -238,7 +253,7 @@ class MailRoundTrip(unittest.TestCase):
         self.assert_no_mail_folders()
         if not mutt_reader.MUTT:
             self.skipTest("mutt is not installed")
-        shown, saved = mutt_reader.read(message)
+        shown, saved, _ = mutt_reader.read(message)
         self.assertEqual(shown, [(1, "")] + [(index + 2, name) for index, name in enumerate(sent)])
         self.assertEqual(saved, [(index + 2, name) for index, name in enumerate(sent)])
 

@@ -3,11 +3,12 @@
 saves each attachment under, read by driving mutt on a pseudo-terminal (mutt reads mail only
 through its screen).
 
-usage: mutt_reader.py MESSAGE.eml
+usage: mutt_reader.py [--pager] MESSAGE.eml
 Prints one line per attachment line of mutt's pager, "shown<TAB>N<TAB>NAME" for its
 "[-- Attachment #N: NAME --]" (NAME empty when mutt names none), then one line per file mutt
 saved under the name it suggests, "saved<TAB>N<TAB>NAME", for entry N of its attachment menu
-(1 is the body). Exits 77 when mutt is not installed.
+(1 is the body); with --pager, then "pager<TAB>LINE" for every line of the pager (the texts
+mutt shows of the parts it can show). Exits 77 when mutt is not installed.
 """
 import fcntl
 import os
@@ -82,21 +83,27 @@ def read(message):
         run_mutt(work, muttrc, mailbox, keys + "<exit><quit>")
         saved = [(entry, path.name) for entry in range(1, entries + 1)
                  for path in sorted((work / "saved" / str(entry)).iterdir())]
-        return shown_names, saved
+        return shown_names, saved, lines
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
 def main():
-    if len(sys.argv) != 2:
+    arguments = sys.argv[1:]
+    pager = arguments[:1] == ["--pager"]
+    if pager:
+        arguments = arguments[1:]
+    if len(arguments) != 1:
         raise SystemExit(__doc__)
     if not MUTT:
         sys.exit(77)
-    shown, saved = read(sys.argv[1])
+    shown, saved, lines = read(arguments[0])
     for entry, name in shown:
         print(f"shown\t{entry}\t{name}")
     for entry, name in saved:
         print(f"saved\t{entry}\t{name}")
+    for line in lines if pager else []:
+        print(f"pager\t{line}")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+#include "mailclient/mime_message.h"
+#include "platform/utf.h"
+
 namespace mailhost {
 
 namespace {
@@ -62,6 +65,16 @@ bool ParseSend(int argc, char** argv, int at, Options& options, std::string& err
     }
     if (!haveTo || options.to.empty()) {
         error = "send needs --to ADDR";
+        return false;
+    }
+    // An address that is not one would be written as raw 8-bit or misread: refused here.
+    std::u16string to;
+    if (!plat::Utf8ToUtf16(options.to, to)) {
+        error = "--to is not UTF-8";
+        return false;
+    }
+    if (const std::string problem = mailclient::AddressListProblem(to); !problem.empty()) {
+        error = "--to: " + problem;
         return false;
     }
     if (!haveSubject) {
@@ -138,7 +151,8 @@ void PrintUsage(std::FILE* to)
         "  --answer ANSWER   answer the add-in's dialog without showing it: send (the slimmed\n"
         "                    attachments), cancel (the send) or unchanged (the original ones);\n"
         "                    without it the dialog is shown, which needs a display\n"
-        "  --to ADDR         the recipients (\"Name <addr>, ...\"); one line\n"
+        "  --to ADDR         the recipients (\"Name <addr>, ...\"); one line; each address\n"
+        "                    local@domain in ASCII, a name before it in angle brackets\n"
         "  --subject TEXT    the subject; one line\n"
         "\n"
         "When the add-in cannot be loaded, one line says why and the mail is sent unchanged.\n"

@@ -14,6 +14,7 @@
 #include "platform/fs.h"
 #include "platform/fs_bytes.h"
 #include "platform/home_folder.h"
+#include "platform/percent_encoded.h"
 #include "platform/quoted_text.h"
 #include "platform/temp_entry.h"
 #include "platform/unique_fd.h"
@@ -237,15 +238,7 @@ std::string ExtendedParameter(std::string_view name, std::string_view utf8)
 {
     std::vector<std::string> pieces(1);
     for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        std::string encoded;
-        if (IsAttributeChar(byte)) {
-            encoded = std::string(1, c);
-        } else {
-            char triplet[4];
-            std::snprintf(triplet, sizeof triplet, "%%%02X", byte);
-            encoded = triplet;
-        }
+        const std::string encoded = plat::PercentEncoded(std::string_view(&c, 1), IsAttributeChar);
         if (pieces.back().size() + encoded.size() > kContinuationChars)
             pieces.emplace_back();
         pieces.back() += encoded;

@@ -1,6 +1,7 @@
 #include "platform/trash.h"
 #include "platform/fs_bytes.h"
 #include "platform/home_folder.h"
+#include "platform/percent_encoded.h"
 #include "platform/trash_test_hooks.h"
 #include "platform/unique_fd.h"
 
@@ -229,23 +230,6 @@ bool KeptInUri(unsigned char c)
     }
 }
 
-std::string PercentEncoded(std::string_view bytes)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (KeptInUri(c)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        }
-    }
-    return out;
-}
-
 std::string LocalTimestamp()
 {
     const time_t now = ::time(nullptr);
@@ -258,7 +242,8 @@ std::string LocalTimestamp()
 
 std::string InfoText(const Entry& entry)
 {
-    return "[Trash Info]\nPath=" + PercentEncoded(entry.absolute) + "\nDeletionDate=" + LocalTimestamp() + "\n";
+    return "[Trash Info]\nPath=" + PercentEncoded(entry.absolute, KeptInUri) + "\nDeletionDate=" + LocalTimestamp() +
+           "\n";
 }
 
 constexpr size_t kMaxBaseName = 200;  // leaves room for " N" and ".trashinfo" within NAME_MAX

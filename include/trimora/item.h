@@ -87,6 +87,9 @@ struct ITrimoraItem : IUnknown {
     virtual void SetDelayFileNameChanges(bool delay) = 0;
     virtual uintptr_t GetUserValue() = 0;
     virtual void SetUserValue(uintptr_t value) = 0;
+    // Why the item failed, in words a person reads (what its processing found, else what its
+    // result code means); empty unless its status is Failed.
+    virtual std::u16string GetFailureReason() = 0;
 
 protected:
     ~ITrimoraItem() = default;

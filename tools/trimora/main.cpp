@@ -114,11 +114,10 @@ int Run(const CommandOptions& options)
     }
 
     RunEnd end = RunEnd::Finished;
-    FailureReasons reasons;
     if (queued > 0 && !InterruptRequested()) {
         const bool show = options.progress || ::isatty(STDERR_FILENO);
         ProgressPrinter progress(show, show && !options.progress, queued);
-        end = RunQueue(queue.Get(), entries, progress, reasons);
+        end = RunQueue(queue.Get(), entries, progress);
         if (end == RunEnd::Interrupted)
             progress.Close();
     }
@@ -134,7 +133,6 @@ int Run(const CommandOptions& options)
     for (const InputEntry& entry : entries) {
         rows.push_back(RowOf(entry));
         ReportRow& row = rows.back();
-        row.reason = reasons.Of(entry.item.Get());
         if (entry.item && !interrupted && !row.ok)
             Complain(FailureExplanation(row, LikelyShortage(entry.item.Get())));
         if (entry.inPlace && row.ok && !IsContainerDataType(entry.type)) {
@@ -148,7 +146,6 @@ int Run(const CommandOptions& options)
             continue;
         for (const ChildItem& child : ChildrenOf(rows.back().path, entry.item.Get())) {
             rows.push_back(RowOf(child));
-            rows.back().reason = reasons.Of(child.item.Get());
             const ReportRow& childRow = rows.back();
             if (!interrupted && !childRow.ok)
                 Complain(FailureExplanation(childRow, LikelyShortage(child.item.Get())));

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "tools/trimora/inputs.h"
@@ -17,24 +16,7 @@ enum class RunEnd {
     StartFailed,
 };
 
-// Why items failed, as the engine gave it with their end events; each item held, so that no other
-// item can take its address.
-class FailureReasons {
-public:
-    void Note(ITrimoraItem* item, std::u16string reason);
-    // Empty when the engine gave none.
-    std::u16string Of(ITrimoraItem* item) const;
-
-private:
-    struct Reason {
-        ComPtr<ITrimoraItem> item;
-        std::u16string text;
-    };
-    std::unordered_map<ITrimoraItem*, Reason> m_reasons;
-};
-
-RunEnd RunQueue(ITrimoraQueue* queue, const std::vector<InputEntry>& entries, ProgressPrinter& progress,
-                FailureReasons& reasons);
+RunEnd RunQueue(ITrimoraQueue* queue, const std::vector<InputEntry>& entries, ProgressPrinter& progress);
 
 // The item's status text, as UTF-8.
 std::string StatusTextOf(ITrimoraItem* item);

@@ -96,6 +96,7 @@ public:
     void SetDelayFileNameChanges(bool delay) override { m_state.SetDelayFileNameChanges(delay); }
     uintptr_t GetUserValue() override { return m_state.GetUserValue(); }
     void SetUserValue(uintptr_t value) override { m_state.SetUserValue(value); }
+    std::u16string GetFailureReason() override { return m_state.GetFailureReason(); }
 
     // "ClassName" is the element name (a kind with another class name writes its own over it).
     HRESULT SaveToNode(_xmlNode* element, DWORD flags) override

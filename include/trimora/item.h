@@ -94,3 +94,16 @@ struct ITrimoraItem : IUnknown {
 protected:
     ~ITrimoraItem() = default;
 };
+
+// The status a person reads: the item's status text, and for a failed item its reason after
+// "：" (the desktop program's lists and the mail add-in's dialog show it so).
+inline std::u16string StatusTextWithReason(ITrimoraItem& item)
+{
+    char16_t buffer[256];
+    const UINT length = item.GetStatusText(buffer, sizeof buffer / sizeof buffer[0]);
+    std::u16string text(buffer, length < sizeof buffer / sizeof buffer[0] ? length : 0);
+    const std::u16string reason = item.GetFailureReason();
+    if (!reason.empty())
+        text += u"：" + reason;
+    return text;
+}

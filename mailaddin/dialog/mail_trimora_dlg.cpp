@@ -1,7 +1,5 @@
 #include "mailaddin/dialog/mail_trimora_dlg.h"
 
-#include <array>
-
 #include "mailaddin/dialog/data_type_images.h"
 #include "mailaddin/dialog/dialog_texts.h"
 #include "mailaddin/dialog/size_text.h"
@@ -11,8 +9,6 @@ namespace trimora_mail {
 namespace texts = dialog_texts;
 
 namespace {
-
-constexpr UINT kStatusTextCapacity = 128;
 
 std::u16string_view FileNamePart(std::u16string_view path)
 {
@@ -305,9 +301,7 @@ int CMailTrimoraDlg::RowOf(const ITrimoraItem* item) const noexcept
 
 void CMailTrimoraDlg::ShowStatusText(int row, ITrimoraItem& item)
 {
-    std::array<char16_t, kStatusTextCapacity + 1> buffer{};
-    const UINT length = item.GetStatusText(buffer.data(), kStatusTextCapacity + 1);
-    m_view.SetRowText(row, DialogColumn::Status, std::u16string_view(buffer.data(), length));
+    m_view.SetRowText(row, DialogColumn::Status, StatusTextWithReason(item));
 }
 
 void CMailTrimoraDlg::ShowOutputSize(int row, ITrimoraItem& item)

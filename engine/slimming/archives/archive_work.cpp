@@ -40,7 +40,9 @@ HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* 
 std::u16string UnpackRoomReason(const ZipExtractSummary& summary)
 {
     const std::string needs = " has no room to unpack it: it needs " + std::to_string(summary.roomNeeded) + " bytes, " +
-                              std::to_string(summary.roomFree) + " are free";
+                              std::to_string(summary.roomFree) + " are free (the unpacked files take " +
+                              std::to_string(summary.roomNeeded - summary.roomMargin) + ", and " +
+                              std::to_string(summary.roomMargin) + " more are kept free)";
     std::u16string folder = plat::GetTempDir();
     while (folder.size() > 1 && folder.back() == u'/')
         folder.pop_back();

@@ -49,7 +49,8 @@ std::u16string ReasonOfResult(HRESULT result)
     case TRIMORA_E_PASSWORD_PROTECTED: return u"the document is password protected";
     case TRIMORA_E_ARCHIVE_LIMIT:
         return u"the archive exceeds what is read (entries, sizes, compression ratio, folder depth or nesting)";
-    case TRIMORA_E_ARCHIVE_DAMAGED: return u"the archive is damaged (its directory does not hold what its end record states)";
+    case TRIMORA_E_ARCHIVE_DAMAGED:
+        return u"the archive is damaged (its directory does not hold what its end record states)";
     case TRIMORA_E_UNPACK_NO_ROOM: return u"the temporary folder has no room to unpack it";
     case TRIMORA_E_UNSAFE_ENTRY: return u"an entry's name would leave the folder it is unpacked into";
     case TRIMORA_E_IMAGE_NOT_LOADABLE: return u"the image cannot be decoded";
@@ -59,7 +60,8 @@ std::u16string ReasonOfResult(HRESULT result)
     default: break;
     }
     char16_t text[96];
-    plat::Format(text, sizeof text / sizeof text[0], u"it could not be slimmed, and the step that failed gave no reason (0x%08x)",
+    plat::Format(text, sizeof text / sizeof text[0],
+                 u"it could not be slimmed, and the step that failed gave no reason (0x%08x)",
                  static_cast<unsigned>(result));
     return text;
 }

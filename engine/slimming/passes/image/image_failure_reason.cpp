@@ -68,7 +68,8 @@ std::optional<std::pair<uint64_t, uint64_t>> StatedSize(std::span<const uint8_t>
     case img::Codec::Bmp:
         if (file.size() >= 26) {
             const int64_t height = static_cast<int32_t>(Little32(file, 22));  // negative: stored top-down
-            return std::pair<uint64_t, uint64_t>{Little32(file, 18), static_cast<uint64_t>(height < 0 ? -height : height)};
+            return std::pair<uint64_t, uint64_t>{Little32(file, 18),
+                                                 static_cast<uint64_t>(height < 0 ? -height : height)};
         }
         break;
     case img::Codec::Gif:

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/slimming/image_status_result.h"
 #include "engine/foundation/failure_reason.h"
+#include "engine/slimming/image_status_result.h"
 #include "engine/slimming/passes/image/image_candidates.h"
 #include "engine/slimming/passes/image/image_failure_reason.h"
 #include "engine/slimming/passes/image/image_file_io.h"

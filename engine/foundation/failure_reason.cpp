@@ -1,5 +1,6 @@
 #include "engine/foundation/failure_reason.h"
 
+#include "platform/free_space.h"
 #include "platform/utf.h"
 
 namespace {
@@ -35,6 +36,25 @@ void NoteFailureReason(std::string_view reason) noexcept
 {
     try {
         NoteFailureReason(plat::FromFsBytes(reason));
+    } catch (...) {
+    }
+}
+
+void NoteWriteFailure(std::u16string_view folder, plat::FsError error) noexcept
+{
+    if (error == plat::FsError::Ok)
+        return;
+    try {
+        const std::u16string where = u"the result cannot be written in " + std::u16string(folder) + u": ";
+        uint64_t room = 0;
+        if (plat::IsOnReadOnlyFileSystem(folder))
+            NoteFailureReason(where + u"its file system is read-only");
+        else if (error == plat::FsError::AccessDenied)
+            NoteFailureReason(where + u"permission to write there is denied");
+        else if (plat::FreeSpaceOf(folder, room) == plat::FsError::Ok && room == 0)
+            NoteFailureReason(where + u"no room is left there");
+        else if (error == plat::FsError::NotFound)
+            NoteFailureReason(where + u"the folder does not exist");
     } catch (...) {
     }
 }

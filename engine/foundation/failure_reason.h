@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs.h"
+
 class FailureReasonScope {
 public:
     FailureReasonScope() noexcept;
@@ -28,3 +30,7 @@ private:
 void NoteFailureReason(std::u16string_view reason) noexcept;
 // The same for UTF-8 text (a name in it that is not UTF-8 keeps its bytes, as file names do).
 void NoteFailureReason(std::string_view reason) noexcept;
+
+// Notes why a file could not be made in folder for a result, when error and the folder tell:
+// a read-only file system, no permission, no room left.
+void NoteWriteFailure(std::u16string_view folder, plat::FsError error) noexcept;

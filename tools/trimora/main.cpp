@@ -82,11 +82,12 @@ std::string LikelyShortage(ITrimoraItem* item)
 int Run(const CommandOptions& options)
 {
     std::string outputFolder;
+    std::vector<std::string> madeFolders;  // the output folder and its parents that this run made
     if (options.naming == NamingMode::OutputFolder) {
         outputFolder = MakeAbsolute(options.outputDir);
         if (outputFolder.empty())
             return Complain("the working folder is unknown"), kExitFailure;
-        if (const std::string why = EnsureFolder(outputFolder); !why.empty())
+        if (const std::string why = EnsureFolder(outputFolder, &madeFolders); !why.empty())
             return Complain("cannot use output folder " + options.outputDir + ": " + why), kExitFailure;
     }
 
@@ -112,6 +113,9 @@ int Run(const CommandOptions& options)
         else
             ++queued;
     }
+    // Every path refused: an output folder made for them would stay behind empty.
+    if (queued == 0)
+        RemoveMadeFolders(madeFolders);
 
     RunEnd end = RunEnd::Finished;
     if (queued > 0 && !InterruptRequested()) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/foundation/failure_reason.h"
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/guarded_call.h"
 #include "engine/slimming/archives/archive_nesting.h"
@@ -25,8 +26,10 @@ HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* 
 {
     return GuardedCall([&] {
         plat::TempFolder work;
-        if (const plat::FsError error = work.Create(plat::GetTempDir()); error != plat::FsError::Ok)
+        if (const plat::FsError error = work.Create(plat::GetTempDir()); error != plat::FsError::Ok) {
+            NoteWriteFailure(plat::GetTempDir(), error);
             return ResultOfFsError(error);
+        }
         ZipExtractOptions options = NestedExtractOptions(cancel, true);
         options.layout = layout;
         const HRESULT extracted = ExtractZip(archivePath, work.Path(), options, summary);
@@ -54,7 +57,9 @@ HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions&
 {
     return GuardedCall([&] {
         plat::TempFile temp;
-        plat::FsError error = temp.Create(plat::FolderOf(outputPath));
+        const std::u16string folder = plat::FolderOf(outputPath);
+        plat::FsError error = temp.Create(folder);
+        NoteWriteFailure(folder, error);
         if (error == plat::FsError::Ok)
             error = temp.CloseDescriptor();
         if (error != plat::FsError::Ok)

@@ -81,7 +81,10 @@ private:
         // The one temporary result, beside the output it becomes, so that a rename puts it in
         // place; the pass writes it by name.
         plat::TempFile temp;
-        HRESULT created = ResultOfFsError(temp.Create(plat::FolderOf(output.empty() ? m_source : output)));
+        const std::u16string folder = plat::FolderOf(output.empty() ? m_source : output);
+        const plat::FsError made = temp.Create(folder);
+        NoteWriteFailure(folder, made);
+        HRESULT created = ResultOfFsError(made);
         if (SUCCEEDED(created))
             created = ResultOfFsError(temp.CloseDescriptor());
         if (FAILED(created))

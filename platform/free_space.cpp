@@ -26,4 +26,22 @@ try {
     return FsError::Other;
 }
 
+bool IsOnReadOnlyFileSystem(std::u16string_view path) noexcept
+try {
+    std::string fsPath;
+    if (PathToFs(path, fsPath) != FsError::Ok)
+        return false;
+    // A folder that could not be made there is on the file system of its nearest parent.
+    struct statvfs info;
+    while (::statvfs(fsPath.c_str(), &info) != 0) {
+        const size_t slash = fsPath.find_last_of('/');
+        if (errno != ENOENT || slash == std::string::npos || slash == 0)
+            return false;
+        fsPath.resize(slash);
+    }
+    return (info.f_flag & ST_RDONLY) != 0;
+} catch (...) {
+    return false;
+}
+
 }  // namespace plat

@@ -12,4 +12,8 @@ namespace plat {
 // file system that holds path.
 FsError FreeSpaceOf(std::u16string_view path, uint64_t& bytes);
 
+// Whether the file system that holds path (or, when it is missing, its nearest parent) is mounted
+// read-only; false when it cannot be told.
+bool IsOnReadOnlyFileSystem(std::u16string_view path) noexcept;
+
 }  // namespace plat

@@ -116,6 +116,7 @@ constexpr auto kTable = std::to_array<StringEntry>({
     E(0, "log_file_done", texts::kLogFileDone),
     E(0, "log_folder_begin", texts::kLogFolderBegin),
     E(0, "log_folder_done", texts::kLogFolderDone),
+    Invented(0, "log_failure_reason", texts::kLogFailureReason),
     E(0, "log_all_done", texts::kLogAllDone),
     E(0, "log_worker_running", texts::kLogWorkerRunning),
     E(0, "caption_all_done_description", texts::kCaptionAllDoneDescription),

@@ -35,6 +35,8 @@ inline constexpr std::string_view kLogFirstLine = "処理ログ";
 inline constexpr std::string_view kLogFileDone = "ファイルの処理が完了しました [File:%s]";
 inline constexpr std::string_view kLogFolderBegin = "フォルダの処理を開始します [File:%s]";
 inline constexpr std::string_view kLogFolderDone = "フォルダの処理が完了しました [File:%s]";
+// Invented: the line after a failed item's end line, followed by "：" and its reason.
+inline constexpr std::string_view kLogFailureReason = "処理に失敗しました [File:%s]";
 inline constexpr std::string_view kLogAllDone = "すべてのファイルの処理が完了しました";
 inline constexpr std::string_view kLogWorkerRunning = "準備ができているファイルの処理を開始します...";
 inline constexpr std::string_view kCaptionAllDone = "すべてのファイルの処理が完了しました";

@@ -10,6 +10,7 @@
 
 #include "engine/foundation/attached_document.h"
 #include "engine/foundation/debug_trace.h"
+#include "engine/foundation/failure_reason.h"
 #include "engine/pdf/pdf_document.h"
 #include "engine/pdf/pdf_object_cut.h"
 #include "engine/pdf/pdf_object_factory.h"
@@ -95,6 +96,15 @@ HRESULT CPdfDocument::Load(const char16_t* path, bool writable, DWORD)
             std::snprintf(offset, sizeof offset, "offset %lld", static_cast<long long>(at.offset));
         DebugPrintA("CPdfDocument::Load failed at %s, %s, %s: 0x%08X\n", at.step ? at.step : "loading", object, offset,
                     static_cast<unsigned>(hr));
+        if (!IsFinal(hr)) {
+            std::string where =
+                std::string("the PDF file cannot be read: loading stopped at the ") + (at.step ? at.step : "loading");
+            if (at.number >= 0)
+                where += std::string(", ") + object;
+            if (at.offset >= 0)
+                where += std::string(", ") + offset;
+            NoteFailureReason(where);
+        }
     }
     return hr;
 }

@@ -87,7 +87,23 @@ struct ITrimoraItem : IUnknown {
     virtual void SetDelayFileNameChanges(bool delay) = 0;
     virtual uintptr_t GetUserValue() = 0;
     virtual void SetUserValue(uintptr_t value) = 0;
+    // Why the item failed, in words a person reads (what its processing found, else what its
+    // result code means); empty unless its status is Failed.
+    virtual std::u16string GetFailureReason() = 0;
 
 protected:
     ~ITrimoraItem() = default;
 };
+
+// The status a person reads: the item's status text, and for a failed item its reason after
+// "：" (the desktop program's lists and the mail add-in's dialog show it so).
+inline std::u16string StatusTextWithReason(ITrimoraItem& item)
+{
+    char16_t buffer[256];
+    const UINT length = item.GetStatusText(buffer, sizeof buffer / sizeof buffer[0]);
+    std::u16string text(buffer, length < sizeof buffer / sizeof buffer[0] ? length : 0);
+    const std::u16string reason = item.GetFailureReason();
+    if (!reason.empty())
+        text += u"：" + reason;
+    return text;
+}

@@ -86,8 +86,8 @@ struct QueueEventRecord {
     ComPtr<ITrimoraItem> item;
     int32_t current = 0;  // 0/0 for an event without progress
     int32_t total = 0;
-    // A copy of the event's text. The engine's events carry none, but for the end of an item it
-    // refused for a reason it can name (an Office package's part, the room an archive needed).
+    // A copy of the event's text. The engine's events carry none, but for the end of an item that
+    // failed: its reason, as ITrimoraItem::GetFailureReason gives it.
     std::u16string message;
     QueueEventKind kind = QueueEventKind::Unknown;
     bool underWorker = false;  // the code carries EventFlagQueueRun

@@ -1,7 +1,6 @@
 #include "mailaddin/dialog/mail_trimora_dlg.h"
 
 #include <algorithm>
-#include <array>
 
 #include "mailaddin/dialog/data_type_images.h"
 #include "mailaddin/dialog/dialog_texts.h"
@@ -13,7 +12,6 @@ namespace texts = dialog_texts;
 
 namespace {
 
-constexpr UINT kStatusTextCapacity = 128;
 // How often a stop looks at the worker and tells how long it still waits.
 constexpr DWORD kStopLookMs = 1000;
 
@@ -371,9 +369,7 @@ int CMailTrimoraDlg::RowOf(const ITrimoraItem* item) const noexcept
 
 void CMailTrimoraDlg::ShowStatusText(int row, ITrimoraItem& item)
 {
-    std::array<char16_t, kStatusTextCapacity + 1> buffer{};
-    const UINT length = item.GetStatusText(buffer.data(), kStatusTextCapacity + 1);
-    m_view.SetRowText(row, DialogColumn::Status, std::u16string_view(buffer.data(), length));
+    m_view.SetRowText(row, DialogColumn::Status, StatusTextWithReason(item));
 }
 
 // The size of what would be sent in the attachment's place: only a done item has one; every

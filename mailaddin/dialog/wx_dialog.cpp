@@ -95,7 +95,29 @@ MailTrimoraDialog::MailTrimoraDialog(wxWindow* parent, const DialogInput& input)
         }
         m_list->CheckItem(row, !m_list->IsItemChecked(row));
     });
+    // A status too long for its column (a failure's reason after it) is read whole in a tooltip
+    // over its row. The list's rows are drawn by a child window, which gets the pointer's moves.
+    for (wxWindow* part : m_list->GetChildren())
+        part->Bind(wxEVT_MOTION, [this, part](wxMouseEvent& event) {
+            ShowCutStatusOf(*part, event.GetPosition());
+            event.Skip();
+        });
     Bind(wxEVT_CLOSE_WINDOW, &MailTrimoraDialog::OnClose, this);
+}
+
+void MailTrimoraDialog::ShowCutStatusOf(wxWindow& part, wxPoint point)
+{
+    int flags = 0;
+    const long row = m_list->HitTest(point, flags);
+    const wxString text = row >= 0 ? m_list->GetItemText(row, static_cast<int>(DialogColumn::Status)) : wxString();
+    const bool cut = !text.empty() && m_list->GetTextExtent(text).x + kColumnTextMargin >
+                                          m_list->GetColumnWidth(static_cast<int>(DialogColumn::Status));
+    if (!cut) {
+        part.UnsetToolTip();
+        return;
+    }
+    if (part.GetToolTipText() != text)
+        part.SetToolTip(text);
 }
 
 MailTrimoraDialog::~MailTrimoraDialog()
@@ -218,9 +240,9 @@ void MailTrimoraDialog::SetRowText(int row, DialogColumn column, std::u16string_
 }
 
 // The engine's status texts are longer than the column's template width: the column grows to
-// the widest one shown, so that none is cut, taking the room from the name column (down to its
-// template width) and then from the size columns (down to their titles), so that the list still
-// shows every column whole where it can.
+// the widest one shown, taking the room from the name column (down to its template width) and
+// then from the size columns (down to their titles), never past the list's edge: every column
+// stays whole, and a text longer than that (a failure's reason) is read in its row's tooltip.
 void MailTrimoraDialog::FitStatusColumn(const wxString& text)
 {
     const int status = static_cast<int>(DialogColumn::Status);
@@ -238,7 +260,7 @@ void MailTrimoraDialog::FitStatusColumn(const wxString& text)
             m_list->SetColumnWidth(column, m_list->GetColumnWidth(column) - given);
         grow -= given;
     }
-    m_list->SetColumnWidth(status, needed);
+    m_list->SetColumnWidth(status, needed - grow);
 }
 
 bool MailTrimoraDialog::IsRowChecked(int row)

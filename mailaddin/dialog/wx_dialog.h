@@ -44,6 +44,7 @@ private:
     void BuildControls();
     void OnClose(wxCloseEvent& event);
     void FitStatusColumn(const wxString& text);
+    void ShowCutStatusOf(wxWindow& part, wxPoint point);
 
     HWND EventTarget() override { return m_bridge.Handle(); }
     void CloseEventTarget() override { m_bridge.Detach(); }

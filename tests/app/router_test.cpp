@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/core/main_view/list_texts.h"
 #include "app/core/main_view/queue_event_router.h"
 #include "app_fixture.h"
 
@@ -107,4 +108,28 @@ TEST_F(RouterTest, FolderEventsLogBeginAndEndAndStatusOnlyRedraws)
     EXPECT_EQ(sink.log.front(), "フォルダの処理を開始します [File:a b.jpg]");
     EXPECT_EQ(sink.log.back(), "フォルダの処理が完了しました [File:a b.jpg]");
     EXPECT_EQ(sink.reportRows, 1);
+}
+
+// A file that fails says why, in the words trimora prints: in the log after its end line, and in
+// its row of both lists.
+TEST_F(RouterTest, AFailedFileSaysWhyInTheLogAndInItsRows)
+{
+    const std::string cut("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    ComPtr<ITrimoraItem> broken;
+    ASSERT_EQ(context.Queue()->CreateItemForPath(broken.Put(), Text(File("cut.png", cut)).c_str(), nullptr, -1), S_OK);
+    EXPECT_EQ(broken->Process(nullptr), E_FAIL);
+    for (QueueEventPtr record;
+         (record = inbox->WaitNext(std::chrono::steady_clock::now() + std::chrono::seconds(5)));) {
+        const bool done = (record->code & 0xFFF) == EventItemDone;
+        router.Handle(record);
+        if (done)
+            break;
+    }
+    const std::string shown = "失敗 (80004005)：the PNG data is damaged or cut short";
+    EXPECT_EQ(sink.log,
+              (std::vector<std::string>{"ファイルの処理が完了しました [File:cut.png]",
+                                        "処理に失敗しました [File:cut.png]：the PNG data is damaged or cut short"}));
+    EXPECT_EQ(sink.appended, 1);
+    EXPECT_EQ(ReportRowOf(*broken.Get()).outputSize, shown);
+    EXPECT_EQ(TargetRowOf(*broken.Get()).state, shown);
 }

@@ -244,12 +244,14 @@ TEST_F(MainWindow, TheReportShowsWhatArchivesAndDocumentsHeldBelowTheirOwnPaths)
     const fs::path inside = FilesFolder() / "アルバム用.jpg";
     MakeJpeg(inside);
     const fs::path album = FilesFolder() / "アルバム.zip";
-    const corpus::ToolRun zipped = corpus::RunTool(
-        {"/usr/bin/python3", "-c",
-         "import sys, zipfile\n"
-         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z: z.write(sys.argv[2], '写真 一.jpg')",
-         album.string(), inside.string()},
-        60s);
+    const corpus::ToolRun zipped =
+        corpus::RunTool({"/usr/bin/python3", "-c",
+                         "import sys, zipfile\n"
+                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                         "    z.write(sys.argv[2], '写真 一.jpg')\n"
+                         "    z.writestr('壊れた.png', b'\\x89PNG\\r\\n\\x1a\\n\\0\\0\\0\\rIHDR')",
+                         album.string(), inside.string()},
+                        60s);
     ASSERT_TRUE(zipped.ExitedWith(0)) << zipped.Describe();
 
     RunningProgram program;
@@ -261,18 +263,30 @@ TEST_F(MainWindow, TheReportShowsWhatArchivesAndDocumentsHeldBelowTheirOwnPaths)
     PumpFor(200ms);
     ItemList& report = frame.View().Report();
     bool albumEntry = false;
+    std::string brokenStatus;
     int documentPictures = 0;
     for (long row = 0; row < report.GetItemCount(); ++row) {
         const std::string name = ListText(report, row, 0);
         const std::string folder = ListText(report, row, 1);
         EXPECT_EQ(folder.find("/.trimora-"), std::string::npos) << "no private work folder: " << folder;
         albumEntry = albumEntry || (name == "写真 一.jpg" && folder == album.string() + "!");
+        if (name == "壊れた.png")
+            brokenStatus = ListText(report, row, 4);
         documentPictures += folder == document.string() + "!/word/media" ? 1 : 0;
     }
     EXPECT_TRUE(albumEntry) << "the archive's entry below the archive";
+    // A picture that cannot be decoded says why, in the words trimora prints, there and in the log.
+    EXPECT_EQ(brokenStatus, "失敗 (80004005)：the PNG data is damaged or cut short");
+    const auto& lines = frame.Log().Buffer().Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "処理に失敗しました [File:壊れた.png]：the PNG data is damaged or cut short"),
+              lines.end());
     EXPECT_GT(documentPictures, 0) << "the document's pictures below the document";
     report.SetColumnWidth(1, 560);  // as a person widens the column to read the paths
     Screenshot(frame, "report-of-containers");
+    report.SetColumnWidth(1, 120);  // and the status column, to read why a file failed
+    report.SetColumnWidth(4, 440);
+    Screenshot(frame, "report-failure-reason");
 }
 
 TEST_F(MainWindow, StopWhileAnItemIsProcessingLeavesTheRestReadyAndNoPartialFiles)

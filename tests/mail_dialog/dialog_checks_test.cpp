@@ -17,12 +17,8 @@ namespace {
 
 using DialogChecks = DialogTest;
 
-std::u16string StatusTextOf(ITrimoraItem& item)
-{
-    std::array<char16_t, 129> text{};
-    const UINT length = item.GetStatusText(text.data(), static_cast<UINT>(text.size()));
-    return std::u16string(text.data(), length);
-}
+// What a row shows: the status text, and a failure's reason after it.
+std::u16string StatusTextOf(ITrimoraItem& item) { return StatusTextWithReason(item); }
 
 std::string BytesOf(const std::u16string& path)
 {
@@ -180,7 +176,8 @@ TEST_F(DialogChecks, AFileUncheckedWhileItIsSlimmedRunsToItsEndAndIsThenExcluded
 }
 
 // A zip attachment's row follows its own run: when the archive ends, repacked or refused, the row
-// shows its status and size; the files inside it move only the progress bar.
+// shows its status and size; the files inside it move only the progress bar. A failed row says why
+// in the words trimora prints.
 TEST_F(DialogChecks, AZipsRowShowsHowItEndedWhileTheFilesInsideItMoveTheProgressBar)
 {
     std::vector<std::filesystem::path> photos;
@@ -195,7 +192,9 @@ TEST_F(DialogChecks, AZipsRowShowsHowItEndedWhileTheFilesInsideItMoveTheProgress
     std::ofstream(Files() / "bomb.zip", std::ios::binary) << zipfixture::BuildOverlapBomb(20, std::string(5000, 'k'));
     const ComPtr<ITrimoraItem> archive = Enqueue(*queue.Get(), zip);
     const ComPtr<ITrimoraItem> bomb = Enqueue(*queue.Get(), Files() / "bomb.zip");
-    ASSERT_TRUE(archive && bomb);
+    std::ofstream(Files() / "broken.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    const ComPtr<ITrimoraItem> broken = Enqueue(*queue.Get(), Files() / "broken.png");
+    ASSERT_TRUE(archive && bomb && broken);
 
     std::vector<int32_t> innerPositions;
     DialogUnderTest under(Input(), [&](CMailTrimoraDlg&, const QueueEventRecord& record) {
@@ -211,7 +210,8 @@ TEST_F(DialogChecks, AZipsRowShowsHowItEndedWhileTheFilesInsideItMoveTheProgress
     EXPECT_EQ(innerPositions, (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(archive->GetStatus(), StatusDone);
     EXPECT_EQ(bomb->GetStatus(), StatusFailed);
-    for (const int row : {0, 1}) {
+    EXPECT_EQ(under.view.Rows()[2].status, u"失敗 (80004005)：the PNG data is damaged or cut short");
+    for (const int row : {0, 1, 2}) {
         ITrimoraItem& item = *under.dialog.RowItem(row);
         const DialogRow& shown = under.view.Rows()[static_cast<size_t>(row)];
         EXPECT_NE(shown.status, texts::kRowWaiting) << row;

@@ -1,7 +1,7 @@
 // The dialog of a whole send on the screen, driven through the display's XTest with xdotool as a
 // user's pointer and keyboard drive it: the rows read the names the attachments are sent under,
-// the status column shows the engine's texts whole, and Space on a selected row works its check
-// box.
+// the status column shows the engine's texts whole (one too long for the list, in its row's
+// tooltip under the pointer), and Space on a selected row works its check box.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -61,6 +61,23 @@ wxPoint NameCellOf(wxListCtrl& list, long row)
     return list.ClientToScreen(wxPoint(rect.x + 80, rect.y + rect.height / 2));
 }
 
+// The middle of the row's status cell, on the screen.
+wxPoint StatusCellOf(wxListCtrl& list, long row)
+{
+    wxRect rect;
+    EXPECT_TRUE(list.GetSubItemRect(row, kStatusColumn, rect));
+    return list.ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+}
+
+// The tooltip the list shows where the pointer is (its rows are drawn by a child window).
+std::string ListTooltip(wxListCtrl& list)
+{
+    for (wxWindow* part : list.GetChildren())
+        if (!part->GetToolTipText().empty())
+            return Utf8(part->GetToolTipText());
+    return {};
+}
+
 std::vector<std::string> RowNames(wxListCtrl& list)
 {
     std::vector<std::string> names;
@@ -110,6 +127,7 @@ TEST(DialogOnTheScreen, RowsReadTheSentNamesStatusesAreWholeAndSpaceWorksTheChec
     std::vector<std::string> namesDone;
     std::vector<std::string> statuses;
     std::vector<bool> statusesWhole;
+    std::vector<std::string> tooltips;  // under the pointer over each row's status cell
     int columnsWidth = 0;
     int listWidth = 0;
     std::vector<bool> checks;
@@ -126,6 +144,13 @@ TEST(DialogOnTheScreen, RowsReadTheSentNamesStatusesAreWholeAndSpaceWorksTheChec
             const wxString text = list->GetItemText(row, kStatusColumn);
             statuses.push_back(Utf8(text));
             statusesWhole.push_back(list->GetTextExtent(text).x < list->GetColumnWidth(kStatusColumn));
+        }
+        for (long row = 0; row < list->GetItemCount(); ++row) {
+            const wxPoint cell = StatusCellOf(*list, row);
+            Xdotool({"mousemove", std::to_string(cell.x), std::to_string(cell.y)});
+            PumpUntil([&] { return !statusesWhole[static_cast<size_t>(row)] ? !ListTooltip(*list).empty() : true; },
+                      5s);
+            tooltips.push_back(ListTooltip(*list));
         }
         for (int column = 0; column < list->GetColumnCount(); ++column)
             columnsWidth += list->GetColumnWidth(column);
@@ -156,9 +181,16 @@ TEST(DialogOnTheScreen, RowsReadTheSentNamesStatusesAreWholeAndSpaceWorksTheChec
     EXPECT_EQ(namesDone,
               (std::vector<std::string>{"pic.bmp.png", "pic.jpg", "report.pdf", "report.pdf", "archive.zip"}));
     ASSERT_EQ(statuses.size(), 5u);
-    for (size_t row = 0; row < statuses.size(); ++row)
-        EXPECT_TRUE(statusesWhole[row]) << "cut: " << statuses[row];
-    EXPECT_EQ(statuses[4], "圧縮ファイルに安全でない名前があります");
+    ASSERT_EQ(tooltips.size(), 5u);
+    for (size_t row = 0; row < statuses.size(); ++row) {
+        if (statusesWhole[row])
+            EXPECT_EQ(tooltips[row], "") << "a whole status needs no tooltip: " << statuses[row];
+        else
+            EXPECT_EQ(tooltips[row], statuses[row]) << "cut, and not whole in the tooltip";
+    }
+    // The refusal with its reason in trimora's words: longer than the list, so read in the tooltip.
+    EXPECT_EQ(statuses[4], "圧縮ファイルに安全でない名前があります：entry ../escape.txt climbs out of the archive");
+    EXPECT_FALSE(statusesWhole[4]);
     EXPECT_LE(columnsWidth, listWidth) << "every column within the list";
     EXPECT_EQ(checks, (std::vector<bool>{true, false, true}));
     // Unchecked, the bitmap goes as it came.

@@ -78,9 +78,7 @@ wxButton& ButtonOf(MailTrimoraDialog& dialog, int id) { return *static_cast<wxBu
 
 std::string StatusTextOf(ITrimoraItem& item)
 {
-    std::array<char16_t, 129> text{};
-    const UINT length = item.GetStatusText(text.data(), static_cast<UINT>(text.size()));
-    return Utf8(wxString::FromUTF8(plat::Utf16ToUtf8Replacing(std::u16string_view(text.data(), length))));
+    return Utf8(wxString::FromUTF8(plat::Utf16ToUtf8Replacing(StatusTextWithReason(item))));
 }
 
 // A click on the check box of the list's row.

@@ -139,7 +139,10 @@ TEST_F(TrimoraContainerTest, OutputDirInsideTheFolderIsRefused)
     const clitest::RunResult run = Trimora({"--output-dir", "photos/out", "photos"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("photos: the output folder lies inside the folder"), std::string::npos) << run.err;
-    EXPECT_FALSE(Exists(Work("photos/out/photos")));
+    // The folder made for the refused run does not stay behind, nor do the parents it made.
+    EXPECT_FALSE(Exists(Work("photos/out")));
+    EXPECT_EQ(Trimora({"--output-dir", "photos/out/deeper", "-r", "photos"}).exitCode, 1);
+    EXPECT_FALSE(Exists(Work("photos/out")));
 }
 
 TEST_F(TrimoraContainerTest, InPlaceFolderLeavesOneFilePerPhoto)

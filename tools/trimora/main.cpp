@@ -80,20 +80,21 @@ std::string LikelyShortage(ITrimoraItem* item)
 }
 
 // The engine's note of a container that did not fail: its files lie below the depth slimmed.
-void ComplainOfDepth(const ReportRow& row, bool recursive)
+void ComplainOfDepth(const ReportRow& row, const std::u16string& note, bool recursive)
 {
-    if (row.ok && !row.reason.empty() && !recursive)
-        Complain(ToTerminalBytes(row.path) + ": " + ToTerminalBytes(row.reason) + "; --recursive reaches them");
+    if (row.ok && !note.empty() && !recursive)
+        Complain(ToTerminalBytes(row.path) + ": " + ToTerminalBytes(note) + "; --recursive reaches them");
 }
 
 int Run(const CommandOptions& options)
 {
     std::string outputFolder;
+    std::vector<std::string> madeFolders;  // the output folder and its parents that this run made
     if (options.naming == NamingMode::OutputFolder) {
         outputFolder = MakeAbsolute(options.outputDir);
         if (outputFolder.empty())
             return Complain("the working folder is unknown"), kExitFailure;
-        if (const std::string why = EnsureFolder(outputFolder); !why.empty())
+        if (const std::string why = EnsureFolder(outputFolder, &madeFolders); !why.empty())
             return Complain("cannot use output folder " + options.outputDir + ": " + why), kExitFailure;
     }
 
@@ -119,13 +120,16 @@ int Run(const CommandOptions& options)
         else
             ++queued;
     }
+    // Every path refused: an output folder made for them would stay behind empty.
+    if (queued == 0)
+        RemoveMadeFolders(madeFolders);
 
     RunEnd end = RunEnd::Finished;
-    FailureReasons reasons;
+    EndNotes notes;
     if (queued > 0 && !InterruptRequested()) {
         const bool show = options.progress || ::isatty(STDERR_FILENO);
         ProgressPrinter progress(show, show && !options.progress, queued);
-        end = RunQueue(queue.Get(), entries, progress, reasons);
+        end = RunQueue(queue.Get(), entries, progress, notes);
         if (end == RunEnd::Interrupted)
             progress.Close();
     }
@@ -141,10 +145,9 @@ int Run(const CommandOptions& options)
     for (const InputEntry& entry : entries) {
         rows.push_back(RowOf(entry));
         ReportRow& row = rows.back();
-        row.reason = reasons.Of(entry.item.Get());
         if (entry.item && !interrupted && !row.ok)
             Complain(FailureExplanation(row, LikelyShortage(entry.item.Get())));
-        ComplainOfDepth(row, options.recursive);
+        ComplainOfDepth(row, notes.Of(entry.item.Get()), options.recursive);
         if (entry.inPlace && row.ok && !IsContainerDataType(entry.type)) {
             if (const std::string left = LeftOriginal(entry.absolute, row.output); !left.empty()) {
                 row.ok = false;
@@ -156,11 +159,10 @@ int Run(const CommandOptions& options)
             continue;
         for (const ChildItem& child : ChildrenOf(rows.back().path, entry.item.Get())) {
             rows.push_back(RowOf(child));
-            rows.back().reason = reasons.Of(child.item.Get());
             const ReportRow& childRow = rows.back();
             if (!interrupted && !childRow.ok)
                 Complain(FailureExplanation(childRow, LikelyShortage(child.item.Get())));
-            ComplainOfDepth(childRow, options.recursive);
+            ComplainOfDepth(childRow, notes.Of(child.item.Get()), options.recursive);
             allOk = allOk && childRow.ok;
         }
     }

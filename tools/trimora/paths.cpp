@@ -41,7 +41,7 @@ std::string MakeAbsolute(const std::string& path)
     return result;
 }
 
-std::string EnsureFolder(const std::string& absoluteFolder)
+std::string EnsureFolder(const std::string& absoluteFolder, std::vector<std::string>* made)
 {
     struct stat st;
     if (::stat(absoluteFolder.c_str(), &st) == 0)
@@ -49,14 +49,25 @@ std::string EnsureFolder(const std::string& absoluteFolder)
     // Every missing parent first, then the folder itself.
     for (size_t slash = absoluteFolder.find('/', 1);; slash = absoluteFolder.find('/', slash + 1)) {
         const std::string part = absoluteFolder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+        if (::mkdir(part.c_str(), 0777) == 0) {
+            if (made)
+                made->push_back(part);
+        } else if (errno != EEXIST) {
             return std::strerror(errno);
+        }
         if (slash == std::string::npos)
             break;
     }
     if (::stat(absoluteFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return "it could not be made";
     return {};
+}
+
+void RemoveMadeFolders(const std::vector<std::string>& made)
+{
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+        if (::rmdir(folder->c_str()) != 0)
+            break;
 }
 
 bool SameFile(const std::string& a, const std::string& b)

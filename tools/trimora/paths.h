@@ -16,9 +16,11 @@ namespace trimora_cli {
 // unknown.
 std::string MakeAbsolute(const std::string& path);
 
-// Creates the folder and its missing parents; an empty result means it exists now, else the
-// result says why not.
-std::string EnsureFolder(const std::string& absoluteFolder);
+// Creates the folder and its missing parents (each one listed in made, when given); an empty
+// result means it exists now, else the result says why not.
+std::string EnsureFolder(const std::string& absoluteFolder, std::vector<std::string>* made = nullptr);
+// Removes the folders EnsureFolder made, deepest first, while they are still empty.
+void RemoveMadeFolders(const std::vector<std::string>& made);
 
 // Both names exist and lead to the same file (device and inode).
 bool SameFile(const std::string& a, const std::string& b);

@@ -48,6 +48,7 @@ void FillFromItem(ITrimoraItem* item, ReportRow& row)
     char16_t text[256];
     row.status.assign(text, item->GetStatusText(text, sizeof text / sizeof text[0]));
     row.ok = status == StatusDone || status == StatusAlreadySlimmed || status == StatusExcluded;
+    row.reason = item->GetFailureReason();
     if (status == StatusDone) {
         row.resultSize = item->GetOutputFileSize();
         row.output = item->GetOutputFileName();
@@ -149,6 +150,7 @@ void PrintJson(std::FILE* to, const std::vector<ReportRow>& rows)
         text += ", \"reduction\": " + reduction;
         text += ", \"status\": " + JsonString(row.status);
         text += ", \"result\": \"" + Hex(row.result) + "\"";
+        text += ", \"reason\": " + (row.reason.empty() ? std::string("null") : JsonString(row.reason));
         text += ", \"output\": " + (row.output.empty() ? std::string("null") : JsonString(row.output));
         text += ", \"parent\": " + (row.parent.empty() ? std::string("null") : JsonString(row.parent));
         text += "}";
@@ -163,36 +165,14 @@ std::string FailureExplanation(const ReportRow& row, const std::string& roomShor
     if (row.ok)
         return {};
     const std::string path = ToTerminalBytes(row.path);
-    if (!row.reason.empty())
-        return path + ": " + ToTerminalBytes(row.reason) + "; the original is untouched";
+    // A shortage of room in the output's folder is the likely cause of a failure to write.
     if (!roomShortage.empty() && (row.result == E_FAIL || row.result == TRIMORA_E_FILE_WRITE))
         return path + ": the result could not be written: " + roomShortage + "; the original is untouched";
-    switch (row.result) {
-    case TRIMORA_E_NO_OVERWRITE: return path + ": the result's name is taken by an existing file, which is kept";
-    case TRIMORA_E_ORIGINAL_CHANGED: return path + ": the original was changed meanwhile; no result was written";
-    case E_FILENAME_EXCED_RANGE: return path + ": the result's name would be too long; the original is untouched";
-    case TRIMORA_E_FILE_WRITE:
-        return path + ": the result could not be written (no room left?); the original is untouched";
-    case TRIMORA_E_UNKNOWN_FORMAT: return path + ": the content is not in a format the engine reads";
-    case TRIMORA_E_PASSWORD_PROTECTED: return path + ": the document is password protected";
-    case TRIMORA_E_ARCHIVE_LIMIT:
-        return path +
-               ": the archive exceeds what is read (entries, sizes, compression ratio, folder depth or nesting); it "
-               "is untouched";
-    case TRIMORA_E_ARCHIVE_DAMAGED:
-        return path +
-               ": the archive is damaged (its directory does not hold what its end record states); it is "
-               "untouched";
-    case TRIMORA_E_UNPACK_NO_ROOM: return path + ": the temporary folder has no room to unpack it; it is untouched";
-    case TRIMORA_E_UNSAFE_ENTRY:
-        return path + ": an entry's name would leave the folder it is unpacked into; the archive is untouched";
-    case TRIMORA_E_IMAGE_NOT_LOADABLE: return path + ": the image cannot be decoded";
-    case E_ABORT: return path + ": cancelled";
-    case E_ACCESSDENIED: return path + ": access denied";
-    case E_OUTOFMEMORY: return path + ": out of memory";
-    default: break;
-    }
-    return path + ": failed (" + Hex(row.result) + ")";
+    const std::string reason = ToTerminalBytes(row.reason.empty() ? std::u16string(u"failed") : row.reason);
+    // The newer file that replaced the original while it was read is what stays.
+    if (row.result == TRIMORA_E_ORIGINAL_CHANGED)
+        return path + ": " + reason;
+    return path + ": " + reason + "; the original is untouched";
 }
 
 }  // namespace trimora_cli

@@ -22,8 +22,8 @@ bool IsFinal(ITrimoraItem* item) { return (item->GetStatus() & StatusMaskFinishe
 
 class RunFollower {
 public:
-    RunFollower(const std::vector<InputEntry>& entries, ProgressPrinter& progress, FailureReasons& reasons)
-        : m_entries(entries), m_progress(progress), m_reasons(reasons)
+    RunFollower(const std::vector<InputEntry>& entries, ProgressPrinter& progress, EndNotes& notes)
+        : m_entries(entries), m_progress(progress), m_notes(notes)
     {}
 
     void Handle(const QueueEventRecord& record)
@@ -39,8 +39,8 @@ public:
             break;
         case QueueEventKind::ItemDone:
         case QueueEventKind::FolderDone:
-            if (!record.message.empty())
-                m_reasons.Note(record.item.Get(), record.message);
+            if (SUCCEEDED(record.result) && !record.message.empty())
+                m_notes.Note(record.item.Get(), record.message);
             if (const std::u16string path = PathOf(record); !path.empty())
                 m_progress.Finished(++m_finished, ToTerminalBytes(path), StatusTextOf(record.item.Get()));
             break;
@@ -96,7 +96,7 @@ private:
 
     const std::vector<InputEntry>& m_entries;
     ProgressPrinter& m_progress;
-    FailureReasons& m_reasons;
+    EndNotes& m_notes;
     std::unordered_map<ITrimoraQueue*, Container> m_containers;
     size_t m_started = 0;
     size_t m_finished = 0;
@@ -126,16 +126,16 @@ private:
 
 }  // namespace
 
-void FailureReasons::Note(ITrimoraItem* item, std::u16string reason)
+void EndNotes::Note(ITrimoraItem* item, std::u16string note)
 {
     if (item)
-        m_reasons[item] = Reason{ComPtr<ITrimoraItem>(item), std::move(reason)};
+        m_notes[item] = Noted{ComPtr<ITrimoraItem>(item), std::move(note)};
 }
 
-std::u16string FailureReasons::Of(ITrimoraItem* item) const
+std::u16string EndNotes::Of(ITrimoraItem* item) const
 {
-    const auto found = m_reasons.find(item);
-    return found == m_reasons.end() ? std::u16string() : found->second.text;
+    const auto found = m_notes.find(item);
+    return found == m_notes.end() ? std::u16string() : found->second.text;
 }
 
 std::string StatusTextOf(ITrimoraItem* item)
@@ -146,13 +146,13 @@ std::string StatusTextOf(ITrimoraItem* item)
 }
 
 RunEnd RunQueue(ITrimoraQueue* queue, const std::vector<InputEntry>& entries, ProgressPrinter& progress,
-                FailureReasons& reasons)
+                EndNotes& notes)
 {
     const std::unique_ptr<trimora::IQueueEventInbox> inbox = trimora::CreateQueueEventInbox();
     if (!inbox)
         return RunEnd::StartFailed;
     const InboxBinding binding(queue, *inbox);
-    RunFollower follower(entries, progress, reasons);
+    RunFollower follower(entries, progress, notes);
     if (FAILED(queue->Start()))
         return RunEnd::StartFailed;
 

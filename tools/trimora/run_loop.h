@@ -17,24 +17,25 @@ enum class RunEnd {
     StartFailed,
 };
 
-// Why items failed, as the engine gave it with their end events (or what it noted of a container
-// that did not fail); each item held, so that no other item can take its address.
-class FailureReasons {
+// What the engine noted with the end events of items that did not fail (a container whose files
+// all lie below the depth slimmed); each item held, so that no other item can take its address.
+// Why an item failed is the item's own (GetFailureReason).
+class EndNotes {
 public:
-    void Note(ITrimoraItem* item, std::u16string reason);
-    // Empty when the engine gave none.
+    void Note(ITrimoraItem* item, std::u16string note);
+    // Empty when the engine noted nothing.
     std::u16string Of(ITrimoraItem* item) const;
 
 private:
-    struct Reason {
+    struct Noted {
         ComPtr<ITrimoraItem> item;
         std::u16string text;
     };
-    std::unordered_map<ITrimoraItem*, Reason> m_reasons;
+    std::unordered_map<ITrimoraItem*, Noted> m_notes;
 };
 
 RunEnd RunQueue(ITrimoraQueue* queue, const std::vector<InputEntry>& entries, ProgressPrinter& progress,
-                FailureReasons& reasons);
+                EndNotes& notes);
 
 // The item's status text, as UTF-8.
 std::string StatusTextOf(ITrimoraItem* item);

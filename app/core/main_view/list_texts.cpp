@@ -70,12 +70,7 @@ std::string RateText(int64_t originalSize, int64_t outputSize, DWORD status)
     return Int128Text(rate) + "%";
 }
 
-std::string StatusTextOf(ITrimoraItem& item)
-{
-    std::array<char16_t, 512> buffer{};
-    const UINT written = item.GetStatusText(buffer.data(), static_cast<UINT>(buffer.size()));
-    return DisplayText(std::u16string_view(buffer.data(), std::min<size_t>(written, buffer.size() - 1)));
-}
+std::string StatusTextOf(ITrimoraItem& item) { return DisplayText(StatusTextWithReason(item)); }
 
 TargetRowTexts TargetRowOf(ITrimoraItem& item)
 {

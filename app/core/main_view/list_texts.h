@@ -17,7 +17,7 @@ std::string FormatFileSizeText(int64_t size, std::string_view unknownText = "---
 // "75%", "-20%"; "---" when a size is unknown, the original is empty, or the item was already slim.
 std::string RateText(int64_t originalSize, int64_t outputSize, DWORD status);
 
-// The item's status text from the engine (empty for a status without text).
+// The item's status text from the engine (empty for a status without text), with a failure's reason.
 std::string StatusTextOf(ITrimoraItem& item);
 
 struct TargetRowTexts {

@@ -13,6 +13,15 @@ std::string FileLine(std::string_view format, ITrimoraItem* item)
     return ReplaceFirst(format, "%s", DisplayText(FileNamePart(path)));
 }
 
+// The reason of a failed item, for the line after its end line; empty for the others.
+std::string FailureLine(ITrimoraItem* item)
+{
+    const std::u16string reason = item ? item->GetFailureReason() : std::u16string{};
+    if (reason.empty())
+        return {};
+    return FileLine(texts::kLogFailureReason, item) + "：" + DisplayText(reason);
+}
+
 }  // namespace
 
 void QueueEventRouter::Handle(QueueEventPtr& record)
@@ -31,6 +40,8 @@ void QueueEventRouter::Handle(QueueEventPtr& record)
     case EventItemStatus: m_sink.RedrawItem(item); break;
     case EventItemDone:
         m_sink.WriteLog(FileLine(texts::kLogFileDone, item));
+        if (const std::string why = FailureLine(item); !why.empty())
+            m_sink.WriteLog(why);
         AppendToReport(item);
         break;
     case EventFolderBegin:
@@ -39,6 +50,8 @@ void QueueEventRouter::Handle(QueueEventPtr& record)
         break;
     case EventFolderDone:
         m_sink.WriteLog(FileLine(texts::kLogFolderDone, item));
+        if (const std::string why = FailureLine(item); !why.empty())
+            m_sink.WriteLog(why);
         AppendToReport(item);
         break;
     case EventQueueIdle & 0xFFF:

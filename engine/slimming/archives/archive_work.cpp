@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/foundation/failure_reason.h"
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/guarded_call.h"
 #include "engine/slimming/archives/archive_nesting.h"
@@ -25,8 +26,10 @@ HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* 
 {
     return GuardedCall([&] {
         plat::TempFolder work;
-        if (const plat::FsError error = work.Create(plat::GetTempDir()); error != plat::FsError::Ok)
+        if (const plat::FsError error = work.Create(plat::GetTempDir()); error != plat::FsError::Ok) {
+            NoteWriteFailure(plat::GetTempDir(), error);
             return ResultOfFsError(error);
+        }
         ZipExtractOptions options = NestedExtractOptions(cancel, true);
         options.layout = layout;
         options.entryTimes = false;  // the run's files are new: age-based clean-ups leave them alone
@@ -41,7 +44,9 @@ HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* 
 std::u16string UnpackRoomReason(const ZipExtractSummary& summary)
 {
     const std::string needs = " has no room to unpack it: it needs " + std::to_string(summary.roomNeeded) + " bytes, " +
-                              std::to_string(summary.roomFree) + " are free";
+                              std::to_string(summary.roomFree) + " are free (the unpacked files take " +
+                              std::to_string(summary.roomNeeded - summary.roomMargin) + ", and " +
+                              std::to_string(summary.roomMargin) + " more are kept free)";
     std::u16string folder = plat::GetTempDir();
     while (folder.size() > 1 && folder.back() == u'/')
         folder.pop_back();
@@ -53,7 +58,9 @@ HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions&
 {
     return GuardedCall([&] {
         plat::TempFile temp;
-        plat::FsError error = temp.Create(plat::FolderOf(outputPath));
+        const std::u16string folder = plat::FolderOf(outputPath);
+        plat::FsError error = temp.Create(folder);
+        NoteWriteFailure(folder, error);
         if (error == plat::FsError::Ok)
             error = temp.CloseDescriptor();
         if (error != plat::FsError::Ok)

@@ -2,8 +2,32 @@
 
 #include "engine/foundation/file_helpers.h"
 #include "engine/slimming/archives/container_refusal.h"
+#include "engine/slimming/items/item_template.h"
 #include "engine/slimming/queue/queue.h"
 #include "platform/utf.h"
+#include "trimora/program_support.h"
+
+namespace {
+
+// The children that ended Done inside a container that then failed as a whole have no result
+// anywhere (it would have been in the container's): they fail too, and say why.
+void DropChildResults(ITrimoraQueue* inner, HRESULT code, const std::u16string& reason)
+{
+    if (!inner)
+        return;
+    const int32_t count = inner->GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        ITrimoraItem* child = inner->GetItem(i);
+        if (!child || child->GetStatus() != StatusDone)
+            continue;
+        DropChildResults(trimora::InnerQueueOf(child), code, reason);
+        if (auto* owner = dynamic_cast<ItemStateOwner*>(child))
+            owner->OwnState().Finish(StatusFailed, code,
+                                     u"its result was not kept, since what holds it failed: " + reason);
+    }
+}
+
+}  // namespace
 
 ContainerRun::ContainerRun(ItemState& state, ITrimoraItem* self, ITrimoraQueue* inner, ITrimoraQueue* queue,
                            QueueProgress* progress, Events events, std::string_view kind, bool sourceIsFolder)
@@ -50,7 +74,14 @@ HRESULT ContainerRun::Execute()
     if (m_status != StatusFailed)
         m_ruleAllowed = MayApplyOriginalRule();
     m_work.Remove();
-    m_state.Finish(m_status, result);
+    std::u16string reason;
+    if (m_status == StatusFailed) {
+        reason = m_reason.empty() ? m_why.Take() : m_reason;
+        if (reason.empty())
+            reason = ReasonOfResult(result);
+        DropChildResults(m_inner, result, reason);
+    }
+    m_state.Finish(m_status, result, std::move(reason));
     if (m_status == StatusDone || (m_status == StatusAlreadySlimmed && m_originalRule->IsAlwaysChange()))
         result = ApplyOriginalRule();
     return Announce(result);
@@ -59,9 +90,8 @@ HRESULT ContainerRun::Execute()
 HRESULT ContainerRun::Abandon(HRESULT hr) noexcept
 {
     m_work.Remove();
-    m_state.Finish(StatusFailed, hr);
-    m_queue->Notify(m_events.done, hr, m_self, m_progress, nullptr);
-    return hr;
+    m_state.Finish(StatusFailed, hr, m_why.Take());
+    return Announce(hr);
 }
 
 bool ContainerRun::Cancelled() const { return m_state.GetStatus() == StatusStopping || m_queue->IsCancelled(); }
@@ -79,11 +109,18 @@ HRESULT ContainerRun::RefuseAt(std::string_view step, HRESULT code, const std::s
     return Fail(code);
 }
 
+HRESULT ContainerRun::FailBecause(HRESULT code, std::u16string reason)
+{
+    m_reason = std::move(reason);
+    return Fail(code);
+}
+
 HRESULT ContainerRun::Refuse(DWORD status, HRESULT code)
 {
-    m_state.Finish(status, code);
+    m_state.Finish(status, code, status == StatusFailed ? m_why.Take() : std::u16string());
     m_queue->Notify(EventItemStatus, code, m_self, nullptr, nullptr);
-    m_queue->Notify(EventItemDone, code, m_self, nullptr, nullptr);
+    const std::u16string reason = m_state.GetFailureReason();
+    m_queue->Notify(EventItemDone, code, m_self, nullptr, reason.empty() ? nullptr : reason.c_str());
     return code;
 }
 
@@ -118,6 +155,13 @@ HRESULT ContainerRun::ApplyOriginalRule()
 
 HRESULT ContainerRun::Announce(HRESULT returned)
 {
-    m_queue->Notify(m_events.done, returned, m_self, m_progress, m_reason.empty() ? nullptr : m_reason.c_str());
+    std::u16string reason;
+    try {
+        reason = m_state.GetFailureReason();
+        if (reason.empty() && m_status != StatusFailed)
+            reason = m_note;
+    } catch (...) {
+    }
+    m_queue->Notify(m_events.done, returned, m_self, m_progress, reason.empty() ? nullptr : reason.c_str());
     return returned;
 }

@@ -6,6 +6,8 @@
 // the steps of its own.
 #pragma once
 
+#include "engine/foundation/failure_reason.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,7 +61,9 @@ protected:
     // A container that is not read: one trace line, and the reason for the end event.
     HRESULT RefuseAt(std::string_view step, HRESULT code, const std::string& reason);
     // What the end event says of a run that did not fail.
-    void NoteAtEnd(std::u16string text) { m_reason = std::move(text); }
+    void NoteAtEnd(std::u16string text) { m_note = std::move(text); }
+    // A run that fails for a reason of its own (not a refusal of what it read).
+    HRESULT FailBecause(HRESULT code, std::u16string reason);
     // Refusals before the work: both item events plain and without progress.
     HRESULT Refuse(DWORD status, HRESULT code);
     // packed (written by the derived run with packing as its result) is checked whole and put in
@@ -92,5 +96,7 @@ private:
     std::string_view m_kind;
     plat::FileIdentity m_read;  // the source when it was measured
     bool m_ruleAllowed = true;
-    std::u16string m_reason;  // the end event's text: why the container was refused, or a note
+    std::u16string m_reason;  // why the container was refused
+    std::u16string m_note;  // what the end event says of a run that did not fail
+    FailureReasonScope m_why;  // what its own steps found (each child has a scope of its own)
 };

@@ -162,6 +162,8 @@ private:
             if (const HRESULT limit = ChildLimitFailure(); FAILED(limit))
                 return RefuseAt("slim its entries", limit, "an archive inside it exceeds the limits");
         }
+        if (const HRESULT failed = EveryChildFailed(); FAILED(failed))
+            return FailBecause(failed, EveryChildFailedReason());
         if (!AnyChildDone()) {
             if (IsArchiveOutput())
                 return NotReduced(TRIMORA_S_NOT_PROCESSED);
@@ -247,6 +249,28 @@ private:
                 limit = TRIMORA_E_ARCHIVE_LIMIT;
         });
         return limit;
+    }
+
+    // The children's one code when each of them failed (E_FAIL when their codes differ); S_OK
+    // when there is none or one did not fail.
+    HRESULT EveryChildFailed()
+    {
+        HRESULT common = S_OK;
+        bool all = m_inner->GetCount() > 0;
+        ForEachChild([&](ITrimoraItem* child) {
+            const HRESULT code = child->GetResultCode();
+            all = all && child->GetStatus() == StatusFailed;
+            common = common == S_OK || common == code ? code : E_FAIL;
+        });
+        return all && FAILED(common) ? common : S_OK;
+    }
+
+    std::u16string EveryChildFailedReason()
+    {
+        if (m_inner->GetCount() == 1)
+            return u"its only file could not be slimmed: " + m_inner->GetItem(0)->GetFailureReason();
+        return u"none of its " + plat::FromFsBytes(std::to_string(m_inner->GetCount())) +
+               u" files could be slimmed (each one's reason is given with it)";
     }
 
     bool AnyChildDone()

@@ -7,6 +7,7 @@
 // replaced nor touched by the rule.
 #include <string>
 
+#include "engine/foundation/failure_reason.h"
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/path_helpers.h"
 #include "engine/slimming/items/guarded_run.h"
@@ -67,8 +68,8 @@ public:
     // After an exception: the item fails and its end is still announced.
     HRESULT Abandon(HRESULT hr) noexcept
     {
-        m_state.Finish(StatusFailed, hr);
-        m_queue->Notify(EventItemDone | m_flag, hr, m_self, m_progress, nullptr);
+        m_state.Finish(StatusFailed, hr, m_why.Take());
+        NotifyDone(EventItemDone | m_flag, hr, m_progress);
         return hr;
     }
 
@@ -80,7 +81,10 @@ private:
         // The one temporary result, beside the output it becomes, so that a rename puts it in
         // place; the pass writes it by name.
         plat::TempFile temp;
-        HRESULT created = ResultOfFsError(temp.Create(plat::FolderOf(output.empty() ? m_source : output)));
+        const std::u16string folder = plat::FolderOf(output.empty() ? m_source : output);
+        const plat::FsError made = temp.Create(folder);
+        NoteWriteFailure(folder, made);
+        HRESULT created = ResultOfFsError(made);
         if (SUCCEEDED(created))
             created = ResultOfFsError(temp.CloseDescriptor());
         if (FAILED(created))
@@ -262,17 +266,28 @@ private:
     // Refusals before the work: both events plain and without progress.
     HRESULT Refuse(DWORD status, HRESULT code)
     {
-        m_state.Finish(status, code);
+        m_state.Finish(status, code, status == StatusFailed ? m_why.Take() : std::u16string());
         m_queue->Notify(EventItemStatus, code, m_self, nullptr, nullptr);
-        m_queue->Notify(EventItemDone, code, m_self, nullptr, nullptr);
+        NotifyDone(EventItemDone, code, nullptr);
         return code;
     }
 
     HRESULT End(DWORD status, HRESULT result, HRESULT returned)
     {
-        m_state.Finish(status, result);
-        m_queue->Notify(EventItemDone | m_flag, returned, m_self, m_progress, nullptr);
+        m_state.Finish(status, result, status == StatusFailed ? m_why.Take() : std::u16string());
+        NotifyDone(EventItemDone | m_flag, returned, m_progress);
         return returned;
+    }
+
+    // The end event of a failed item carries its reason.
+    void NotifyDone(DWORD code, HRESULT returned, QueueProgress* progress) noexcept
+    {
+        std::u16string reason;
+        try {
+            reason = m_state.GetFailureReason();
+        } catch (...) {
+        }
+        m_queue->Notify(code, returned, m_self, progress, reason.empty() ? nullptr : reason.c_str());
     }
 
     ITrimoraItem* m_self;
@@ -287,6 +302,7 @@ private:
     ComPtr<ITrimoraFileNameChanges> m_pair;
     ITrimoraFileNameChange* m_originalRule = nullptr;  // held by m_pair
     ITrimoraFileNameChange* m_outputRule = nullptr;
+    FailureReasonScope m_why;  // what the steps below found when they failed
 };
 
 }  // namespace

@@ -308,14 +308,24 @@ void ItemState::BeginProcessing()
 {
     std::lock_guard lock(m_mutex);
     m_newTypeChosen.store(false);
+    m_failureReason.clear();
     m_status.store(StatusProcessing);
 }
 
-void ItemState::Finish(DWORD status, HRESULT result)
+void ItemState::Finish(DWORD status, HRESULT result, std::u16string reason) noexcept
 {
     std::lock_guard lock(m_mutex);
+    m_failureReason.swap(reason);
     m_result.store(result);
     m_status.store(status);
+}
+
+std::u16string ItemState::GetFailureReason() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_status.load() != StatusFailed)
+        return {};
+    return m_failureReason.empty() ? ReasonOfResult(m_result.load()) : m_failureReason;
 }
 
 void ItemState::ChooseNewDataType(TrimoraDataType type)

@@ -51,6 +51,8 @@ public:
     HRESULT UpdateFileNames(bool freeze, bool force);
     HRESULT UpdateOutputFileSize(bool updateNames);
     UINT GetStatusText(char16_t* buffer, UINT capacity) const;
+    // Empty unless Failed: the reason the processing found, else what the result code means.
+    std::u16string GetFailureReason() const;
 
     void SetOwner(ITrimoraQueue* owner);
     ComPtr<ITrimoraQueue> GetOwner() const;
@@ -98,8 +100,8 @@ public:
     // processing chooses one.
     void BeginProcessing();
     // The final status and result, written together so that a concurrent Cancel sees either
-    // the running item or the finished one, never half of each.
-    void Finish(DWORD status, HRESULT result);
+    // the running item or the finished one, never half of each; reason says why it failed.
+    void Finish(DWORD status, HRESULT result, std::u16string reason = {}) noexcept;
     // The output type the processing chose (0: none, the source keeps its type); the names
     // follow it from now on.
     void ChooseNewDataType(TrimoraDataType type);
@@ -115,6 +117,7 @@ private:
     std::u16string m_originalNewFileName;
     std::u16string m_outputFileName;
     std::u16string m_outputPath;
+    std::u16string m_failureReason;  // of the last run, when it failed
     ComPtr<ITrimoraParam> m_param;
     ComPtr<ITrimoraFileNameChanges> m_pair;
 
@@ -133,3 +136,6 @@ private:
 
 // The UTF-16 text of a name buffer (its units up to the first zero); empty for NULL.
 std::u16string NameText(IMemoryData* name);
+
+// What a failure's result code means, in words a person reads; a text for every code.
+std::u16string ReasonOfResult(HRESULT result);

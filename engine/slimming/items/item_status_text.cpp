@@ -38,6 +38,34 @@ const char16_t* StatusText(DWORD status) noexcept
 
 }  // namespace
 
+std::u16string ReasonOfResult(HRESULT result)
+{
+    switch (result) {
+    case TRIMORA_E_NO_OVERWRITE: return u"the result's name is taken by an existing file, which is kept";
+    case TRIMORA_E_ORIGINAL_CHANGED: return u"the original was changed meanwhile; no result was written";
+    case E_FILENAME_EXCED_RANGE: return u"the result's name would be too long";
+    case TRIMORA_E_FILE_WRITE: return u"the result could not be written (no room left?)";
+    case TRIMORA_E_UNKNOWN_FORMAT: return u"the content is not in a format the engine reads";
+    case TRIMORA_E_PASSWORD_PROTECTED: return u"the document is password protected";
+    case TRIMORA_E_ARCHIVE_LIMIT:
+        return u"the archive exceeds what is read (entries, sizes, compression ratio, folder depth or nesting)";
+    case TRIMORA_E_ARCHIVE_DAMAGED:
+        return u"the archive is damaged (its directory does not hold what its end record states)";
+    case TRIMORA_E_UNPACK_NO_ROOM: return u"the temporary folder has no room to unpack it";
+    case TRIMORA_E_UNSAFE_ENTRY: return u"an entry's name would leave the folder it is unpacked into";
+    case TRIMORA_E_IMAGE_NOT_LOADABLE: return u"the image cannot be decoded";
+    case E_ABORT: return u"cancelled";
+    case E_ACCESSDENIED: return u"access to a file it needs was denied";
+    case E_OUTOFMEMORY: return u"out of memory";
+    default: break;
+    }
+    char16_t text[96];
+    plat::Format(text, sizeof text / sizeof text[0],
+                 u"it could not be slimmed, and the step that failed gave no reason (0x%08x)",
+                 static_cast<unsigned>(result));
+    return text;
+}
+
 UINT ItemState::GetStatusText(char16_t* buffer, UINT capacity) const
 {
     if (capacity == 0 || !buffer)

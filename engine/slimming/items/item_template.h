@@ -27,8 +27,20 @@ HRESULT WriteItemText(ITrimoraItem& item, KeyValueWriter& writer, DWORD flags);
 HRESULT ProcessPlainFile(ITrimoraItem* self, ItemState& state, ITrimoraQueue* queue, QueueProgress* progress,
                          bool viaQueue) noexcept;
 
+// What every engine item holds, reached from its interface pointer by dynamic_cast (a container
+// that fails as a whole marks what its children did as lost).
+class ItemStateOwner {
+public:
+    virtual ItemState& OwnState() noexcept = 0;
+
+protected:
+    ~ItemStateOwner() = default;
+};
+
 template <class Derived, class I>
-class CTrimoraItemT : public CUnknownT<I>, public CPersistence<Derived, ElementName_TrimoraItem> {
+class CTrimoraItemT : public CUnknownT<I>,
+                      public CPersistence<Derived, ElementName_TrimoraItem>,
+                      public ItemStateOwner {
     static_assert(std::is_base_of_v<ITrimoraItem, I>, "an item implements ITrimoraItem");
 
 public:
@@ -96,6 +108,8 @@ public:
     void SetDelayFileNameChanges(bool delay) override { m_state.SetDelayFileNameChanges(delay); }
     uintptr_t GetUserValue() override { return m_state.GetUserValue(); }
     void SetUserValue(uintptr_t value) override { m_state.SetUserValue(value); }
+    std::u16string GetFailureReason() override { return m_state.GetFailureReason(); }
+    ItemState& OwnState() noexcept override { return m_state; }
 
     // "ClassName" is the element name (a kind with another class name writes its own over it).
     HRESULT SaveToNode(_xmlNode* element, DWORD flags) override

@@ -323,7 +323,7 @@ TEST_F(ArchiveItemTest, AnEntryTakenFromTheWorkFolderFailsTheRepack)
         if (!nested) {
             EXPECT_EQ(result, TRIMORA_E_NOT_FOUND);
         } else {
-            EXPECT_EQ(archive->GetStatus(), StatusAlreadySlimmed);  // nothing inside was slimmed
+            EXPECT_EQ(archive->GetStatus(), StatusFailed);  // its only file failed
         }
         QueueEventPtr end;
         ASSERT_TRUE(events.WaitFor([&](const testsupport::EventRecorder::Events& recorded) {

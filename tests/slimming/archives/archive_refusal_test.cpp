@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 // The end event of an archive or Office package the temporary folder has no room for says how
-// much it needed.
+// much it needed, and how much of that is the margin kept free.
 TEST_F(ArchiveRefusalTest, NoRoomToUnpackSaysHowMuchWasNeeded)
 {
     static std::mutex mutex;
@@ -181,6 +181,11 @@ TEST_F(ArchiveRefusalTest, NoRoomToUnpackSaysHowMuchWasNeeded)
     const std::u16string zipNeeds = plat::FromFsBytes(lacking + std::to_string(needed) + " bytes, ");
     EXPECT_EQ(texts[0].substr(0, zipNeeds.size()), zipNeeds);
     EXPECT_EQ(texts[1].substr(0, lacking.size()), plat::FromFsBytes(lacking));
+    // What is needed beyond the unpacked files is said, not hidden in the sum.
+    const std::u16string margin =
+        plat::FromFsBytes(" are free (the unpacked files take " + std::to_string(needed - (1ull << 60)) + ", and " +
+                          std::to_string(1ull << 60) + " more are kept free)");
+    EXPECT_NE(texts[0].find(margin), std::u16string::npos);
 }
 
 // A photo 256 folders down, the deepest the reader takes, with few descriptors to spare: the

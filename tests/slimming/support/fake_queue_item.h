@@ -146,6 +146,7 @@ public:
     void SetDelayFileNameChanges(bool) override {}
     uintptr_t GetUserValue() override { return 0; }
     void SetUserValue(uintptr_t) override {}
+    std::u16string GetFailureReason() override { return {}; }
 
     // The reference count as it stands (for tests that check what records hold).
     int32_t References() const { return RefCount(); }

@@ -38,8 +38,13 @@ bool ReadZip64Record(ZipArchiveFile& file, uint64_t position, uint64_t locator, 
 
 }  // namespace
 
-ZipEndRecordFound FindZipEndRecord(ZipArchiveFile& file, ZipEndRecord& record)
+ZipEndRecordFound FindZipEndRecord(ZipArchiveFile& file, ZipEndRecord& record, std::string* why)
 {
+    const auto damaged = [why](std::string reason) {
+        if (why)
+            *why = std::move(reason);
+        return ZipEndRecordFound::Damaged;
+    };
     record = ZipEndRecord{};
     const uint64_t fileSize = file.Size();
     if (fileSize < zipformat::kEndRecordSize)
@@ -53,7 +58,7 @@ ZipEndRecordFound FindZipEndRecord(ZipArchiveFile& file, ZipEndRecord& record)
     if (at == std::string::npos)
         return ZipEndRecordFound::Missing;
     if (tail.size() - at < zipformat::kEndRecordSize)
-        return ZipEndRecordFound::Damaged;
+        return damaged("its end record is cut short");
     record.offset = tailStart + at;
     const uint64_t disk = Little(tail, at + 4, 2);
     const uint64_t directoryDisk = Little(tail, at + 6, 2);
@@ -75,7 +80,7 @@ ZipEndRecordFound FindZipEndRecord(ZipArchiveFile& file, ZipEndRecord& record)
                             Little(locator, 0, 4) == kLocatorSignature;
     if (hasLocator) {
         if (Little(locator, 4, 4) != 0 || Little(locator, 16, 4) > 1)
-            return ZipEndRecordFound::Damaged;  // spread over disks
+            return damaged("it spans several disks");
         const uint64_t locatorAt = record.offset - kLocatorSize;
         // Where the locator says, else right before the locator, as it lies when bytes were put
         // before the archive without its offsets being moved.
@@ -89,10 +94,15 @@ ZipEndRecordFound FindZipEndRecord(ZipArchiveFile& file, ZipEndRecord& record)
             }
         }
     }
-    if (!record.zip64 && (needsZip64 || disk != 0 || directoryDisk != 0))
-        return ZipEndRecordFound::Damaged;
+    if (!record.zip64 && (disk != 0 || directoryDisk != 0) && disk != 0xFFFF && directoryDisk != 0xFFFF)
+        return damaged("it spans several disks");
+    if (!record.zip64 && needsZip64)
+        return damaged("its end record announces a Zip64 end record that is not there");
     if (record.centralOffset > directoryEnd || record.centralSize > directoryEnd - record.centralOffset)
-        return ZipEndRecordFound::Damaged;
+        return damaged("its end record places the central directory (" + std::to_string(record.centralSize) +
+                       " bytes at offset " + std::to_string(record.centralOffset) +
+                       ") past the end of the file, whose directory must end by offset " +
+                       std::to_string(directoryEnd));
     record.prefix = directoryEnd - record.centralOffset - record.centralSize;
     return ZipEndRecordFound::Found;
 }

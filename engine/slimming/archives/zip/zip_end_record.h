@@ -32,4 +32,5 @@ enum class ZipEndRecordFound {
     // directory said to reach past the record that follows it
 };
 
-ZipEndRecordFound FindZipEndRecord(ZipArchiveFile& file, ZipEndRecord& record);
+// For Damaged, why says which of these it is, when given.
+ZipEndRecordFound FindZipEndRecord(ZipArchiveFile& file, ZipEndRecord& record, std::string* why = nullptr);

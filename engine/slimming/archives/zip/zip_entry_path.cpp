@@ -37,8 +37,14 @@ bool ConfineZipEntryPath(std::string_view text, const ZipPathRoom& room, ZipEntr
     for (const std::string_view part : plat::PathComponents(std::string_view(name))) {
         if (part.empty() || part == ".")
             continue;
-        if (part == "..")
-            return refuse(ZipPathRefusal::Climbs);
+        if (part == "..") {
+            // "a/../b" is "b": only a ".." above the destination climbs out.
+            if (path.components.empty())
+                return refuse(ZipPathRefusal::Climbs);
+            joinedLength -= path.components.back().size() + (path.components.size() > 1 ? 1 : 0);
+            path.components.pop_back();
+            continue;
+        }
         if (part.size() > room.nameMax)
             return refuse(ZipPathRefusal::TooLong);
         joinedLength += (path.components.empty() ? 0 : 1) + part.size();

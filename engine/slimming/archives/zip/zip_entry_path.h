@@ -20,10 +20,11 @@ struct ZipPathRoom {
     size_t pathMax = 0;  // the longest relative path (in bytes) that fits below the destination
 };
 
-// "\" counts as "/". Refused (false): an absolute name, a drive ("C:x"), a ".." component, a
-// NUL or other control character (below 0x20, and 0x7F), a component longer than nameMax, a
-// whole path longer than pathMax, and a file name with no component left. "." and empty
-// components are dropped; a folder name with none left ("./") is the destination itself.
+// "\" counts as "/". Refused (false): an absolute name, a drive ("C:x"), a ".." component that
+// climbs above the destination, a NUL or other control character (below 0x20, and 0x7F), a
+// component longer than nameMax, a whole path longer than pathMax, and a file name with no
+// component left. "." and empty components are dropped and ".." takes the component before it
+// away ("a/../b" is "b"); a folder name with none left ("./") is the destination itself.
 // why, when given, says which.
 bool ConfineZipEntryPath(std::string_view text, const ZipPathRoom& room, ZipEntryPath& path,
                          ZipPathRefusal* why = nullptr);

@@ -91,6 +91,8 @@ PlannedEntry PlanEntry(const ZipDirectoryEntry& entry, const ZipPathRoom& room, 
     ZipPathRefusal why = ZipPathRefusal::None;
     if (entry.nameTooLong)
         reason = "an entry's name is longer than " + std::to_string(kMostStoredNameBytes) + " bytes";
+    else if (entry.storedName.empty())
+        reason = "an entry has an empty name";
     else if (entry.isLink && requireEveryEntry)
         reason = EntryText(entry) + " is a symbolic link";
     else if (!DecodeZipEntryName(entry.storedName, (entry.flags & zipformat::kFlagUtf8Name) != 0, text))
@@ -211,11 +213,10 @@ HRESULT ZipExtraction::Open(std::u16string_view zipPath)
         return ResultOfFsError(error);
     if (!m_archive.Open(zipPath))
         return Refuse(E_FAIL, "the archive cannot be opened as a regular file");
-    switch (FindZipEndRecord(m_archive, m_end)) {
+    std::string damage;
+    switch (FindZipEndRecord(m_archive, m_end, &damage)) {
     case ZipEndRecordFound::Found: return S_OK;
-    case ZipEndRecordFound::Damaged:
-        return Refuse(TRIMORA_E_ARCHIVE_DAMAGED,
-                      "the archive is damaged: its end record is cut short, or it spans several disks");
+    case ZipEndRecordFound::Damaged: return Refuse(TRIMORA_E_ARCHIVE_DAMAGED, "the archive is damaged: " + damage);
     case ZipEndRecordFound::Missing: break;
     }
     // An archive's first entry, with no end record after it: the file was cut short.
@@ -299,6 +300,7 @@ HRESULT ZipExtraction::CheckRoom(std::u16string_view destination, uint64_t total
         return S_OK;
     m_summary.roomNeeded = needed;
     m_summary.roomFree = freeSpace;
+    m_summary.roomMargin = needed - total;
     return TRIMORA_E_UNPACK_NO_ROOM;
 }
 

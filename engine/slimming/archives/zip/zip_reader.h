@@ -44,6 +44,7 @@ struct ZipExtractSummary {
     // margin that must stay free) and those it had.
     uint64_t roomNeeded = 0;
     uint64_t roomFree = 0;
+    uint64_t roomMargin = 0;  // of roomNeeded, what is kept free beyond the unpacked files
     // Why the archive was refused, naming the entry concerned when there is one; empty on
     // success, on cancel and when a write failed.
     std::string refusal;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/foundation/failure_reason.h"
 #include "engine/foundation/file_helpers.h"
 #include "platform/file.h"
 #include "platform/folder_of.h"
@@ -24,14 +25,22 @@ HRESULT ReadImageFile(std::u16string_view path, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
     plat::File file;
-    if (!file.Open(path, false))
+    if (!file.Open(path, false)) {
+        NoteFailureReason("the file cannot be opened for reading");
         return E_FAIL;
+    }
     int64_t size = 0;
-    if (!plat::FileSizeOf(path, size) || size <= 0 || size > kMostImageFileSize)
+    if (plat::FileSizeOf(path, size) && size == 0)
+        NoteFailureReason("the file is empty");
+    else if (size > kMostImageFileSize)
+        NoteFailureReason("the file is larger than the " + std::to_string(kMostImageFileSize) +
+                          " bytes that are read for an image");
+    if (size <= 0 || size > kMostImageFileSize)
         return E_FAIL;
     bytes.resize(static_cast<size_t>(size));
     if (file.Read(bytes.data(), bytes.size()) != bytes.size() || file.HasError()) {
         bytes.clear();
+        NoteFailureReason("the file could not be read to its end");
         return E_FAIL;
     }
     return S_OK;

@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/foundation/failure_reason.h"
 #include "engine/slimming/image_status_result.h"
 #include "engine/slimming/passes/image/image_candidates.h"
+#include "engine/slimming/passes/image/image_failure_reason.h"
 #include "engine/slimming/passes/image/image_file_io.h"
 #include "engine/slimming/passes/image/image_pixels.h"
 #include "engine/slimming/passes/image/image_settings.h"
@@ -57,14 +59,20 @@ public:
         const bool cmyk = (rows ? rows->GetLayout() : image.raster.GetLayout()) == img::Layout::Cmyk32;
         const CandidatePlan plan =
             PlanCandidates(OutputMask(m_settings.newDataType, facts.codec), facts.transparent, cmyk);
-        if (plan.formats.empty())
-            return plan.jpegRefusedForAlpha ? TRIMORA_S_NOT_PROCESSED : E_FAIL;
+        if (plan.formats.empty()) {
+            if (plan.jpegRefusedForAlpha)
+                return TRIMORA_S_NOT_PROCESSED;
+            NoteFailureReason("none of the formats the settings allow can be written for this image");
+            return E_FAIL;
+        }
 
         img::Raster pixels;
         bool resampled = true;
         const img::Status status =
             rows ? ResampleDecodedRows(*rows, ImageTargetSize(stored, m_settings), m_settings.dpi, m_cancel, pixels)
                  : Prepare(image, stored, pixels, resampled);
+        if (rows)
+            NoteImageFailure(m_bytes, status);  // the rows are decoded as they are resampled
         m_bytes = {};
         if (status != img::Status::Ok)
             return ResultOfImageStatus(status);
@@ -86,8 +94,10 @@ private:
     HRESULT Publish(const std::vector<Candidate>& candidates, TrimoraDataType& newType)
     {
         const Candidate* chosen = ChooseCandidate(candidates);
-        if (!chosen)
+        if (!chosen) {
+            NoteFailureReason("every encoding of the image failed");
             return E_FAIL;
+        }
         if (Cancelled(m_cancel))
             return E_ABORT;
         const HRESULT written = m_write == ResultWrite::Scratch
@@ -122,8 +132,10 @@ private:
         const img::Status status = img::ReencodeJpeg(m_bytes, {}, {}, options, candidate.bytes);
         if (status == img::Status::Unsupported)
             return S_FALSE;  // CMYK or turned pixels: the whole raster is needed after all
-        if (status != img::Status::Ok)
+        if (status != img::Status::Ok) {
+            NoteImageFailure(m_bytes, status);
             return ResultOfImageStatus(status);
+        }
         m_bytes = {};
         if (Cancelled(m_cancel))
             return E_ABORT;
@@ -165,7 +177,9 @@ private:
         img::JpegInfo info;
         if (img::Sniff(bytes) == img::Codec::Jpeg && img::ReadJpegInfo(bytes, info) == img::Status::Ok)
             options.minimumSize = LeastDecodedSize(info.size);
-        if (const HRESULT decoded = ResultOfImageStatus(img::Decode(bytes, options, image)); decoded != S_OK)
+        const img::Status status = img::Decode(bytes, options, image);
+        NoteImageFailure(bytes, status);
+        if (const HRESULT decoded = ResultOfImageStatus(status); decoded != S_OK)
             return decoded;
         stored = options.minimumSize == img::Size{} ? image.raster.GetSize() : info.size;
         return S_OK;

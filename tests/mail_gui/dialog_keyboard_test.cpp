@@ -28,30 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCaption = "PDFトリモラ - 添付ファイル処理";
 constexpr const char* kDonePressSend = "トリモラ処理が完了しました。送信をしてください。";
 constexpr int kFileListId = 203;
-constexpr int kStatusLineId = 204;
 constexpr int kStatusColumn = 3;
-
-wxDialog* ShownAddinDialog()
-{
-    wxDialog* found = nullptr;
-    PumpUntil([&found] {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dialog = dynamic_cast<wxDialog*>(window);
-                dialog && dialog->IsShownOnScreen() && Utf8(dialog->GetTitle()) == kCaption)
-                found = dialog;
-        return found != nullptr;
-    });
-    return found;
-}
-
-std::string StatusLine(wxDialog& dialog)
-{
-    auto* line = dynamic_cast<wxStaticText*>(dialog.FindWindow(kStatusLineId));
-    return line ? Utf8(line->GetLabel()) : std::string();
-}
 
 // The middle of the row's name cell, on the screen.
 wxPoint NameCellOf(wxListCtrl& list, long row)
@@ -138,7 +117,7 @@ TEST(DialogOnTheScreen, RowsReadTheSentNamesStatusesAreWholeAndSpaceWorksTheChec
         auto* list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(kFileListId));
         ASSERT_TRUE(list);
         Screenshot(*dialog, "1-rows");
-        ASSERT_TRUE(PumpUntil([&] { return StatusLine(*dialog) == kDonePressSend; }));
+        ASSERT_TRUE(PumpUntil([&] { return AddinStatusLine(*dialog) == kDonePressSend; }));
         namesDone = RowNames(*list);
         for (long row = 0; row < list->GetItemCount(); ++row) {
             const wxString text = list->GetItemText(row, kStatusColumn);

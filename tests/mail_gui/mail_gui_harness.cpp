@@ -1,6 +1,7 @@
 #include "mail_gui/mail_gui_harness.h"
 
 #include <wx/app.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
@@ -60,5 +61,25 @@ void Screenshot(wxWindow& window, const std::string& name)
 }
 
 std::string Utf8(const wxString& text) { return guiscreen::Utf8(text); }
+
+wxDialog* ShownAddinDialog()
+{
+    wxDialog* found = nullptr;
+    PumpUntil([&found] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxDialog*>(window);
+                dialog && dialog->IsShownOnScreen() && Utf8(dialog->GetTitle()) == kAddinDialogCaption)
+                found = dialog;
+        return found != nullptr;
+    });
+    return found;
+}
+
+std::string AddinStatusLine(wxDialog& dialog)
+{
+    constexpr int kStatusLineId = 204;
+    auto* line = dynamic_cast<wxStaticText*>(dialog.FindWindow(kStatusLineId));
+    return line ? Utf8(line->GetLabel()) : std::string();
+}
 
 }  // namespace mailguitest

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dialog.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -55,5 +56,12 @@ void XClickAt(wxPoint screen);
 void Screenshot(wxWindow& window, const std::string& name);
 
 std::string Utf8(const wxString& text);
+
+// The add-in's dialog among the shown windows, found by its caption (the module's classes are its
+// own, so a test knows it only as a dialog), waiting for it a while; null if none.
+inline constexpr const char* kAddinDialogCaption = "PDFトリモラ - 添付ファイル処理";
+wxDialog* ShownAddinDialog();
+// The text of the dialog's status line.
+std::string AddinStatusLine(wxDialog& dialog);
 
 }  // namespace mailguitest

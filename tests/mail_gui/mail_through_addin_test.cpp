@@ -25,30 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCaption = "PDFトリモラ - 添付ファイル処理";
 constexpr const char* kDonePressSend = "トリモラ処理が完了しました。送信をしてください。";
-constexpr int kStatusLineId = 204;
-
-// The add-in's dialog among the shown windows, found by its caption: the module's classes are
-// its own, so the test knows it only as a dialog.
-wxDialog* ShownAddinDialog()
-{
-    wxDialog* found = nullptr;
-    PumpUntil([&found] {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dialog = dynamic_cast<wxDialog*>(window);
-                dialog && dialog->IsShownOnScreen() && Utf8(dialog->GetTitle()) == kCaption)
-                found = dialog;
-        return found != nullptr;
-    });
-    return found;
-}
-
-std::string StatusLine(wxDialog& dialog)
-{
-    auto* line = dynamic_cast<wxStaticText*>(dialog.FindWindow(kStatusLineId));
-    return line ? Utf8(line->GetLabel()) : std::string();
-}
 
 TEST(MailThroughAddin, SendOnTheDialogSendsTheSlimmedAttachmentInPlace)
 {
@@ -81,8 +58,8 @@ TEST(MailThroughAddin, SendOnTheDialogSendsTheSlimmedAttachmentInPlace)
         wxDialog* dialog = ShownAddinDialog();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->GetParent(), &window);
-        EXPECT_TRUE(PumpUntil([&] { return StatusLine(*dialog) == kDonePressSend; }));
-        status = StatusLine(*dialog);
+        EXPECT_TRUE(PumpUntil([&] { return AddinStatusLine(*dialog) == kDonePressSend; }));
+        status = AddinStatusLine(*dialog);
         Screenshot(*dialog, "mail-through-addin");
         auto* send = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK));
         ASSERT_TRUE(send);

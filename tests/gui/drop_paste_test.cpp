@@ -39,6 +39,7 @@ protected:
     {
         if (SharedGuiTools().empty())
             GTEST_SKIP() << "the shared GUI tools are not beside the project";
+        fs::remove(SettingsPath());  // no work list from the case before
     }
 };
 
@@ -74,6 +75,28 @@ TEST_F(FromOtherPrograms, ARealDropOfAFileListOrAPlainTextPathAddsItAtTheFirstPo
         EXPECT_EQ(TargetPaths(program), EngineTexts(c.paths));
         Screenshot(frame, c.asText ? "dropped-text" : "dropped-list");
     }
+}
+
+TEST_F(FromOtherPrograms, TheFirstPositionOverTheReportIsAcceptedAndTheDropListsTheFiles)
+{
+    const fs::path photo = FilesFolder() / "レポート 上.jpg";
+    MakeJpeg(photo);
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    MainView& view = frame.View();
+    view.SelectTab(ActiveTab::Report);
+    PumpUntil([&] { return view.Report().IsShownOnScreen(); }, 5s);
+    Screenshot(frame, "report-in-front");
+    const std::unique_ptr<ChildProcess> drop = StartDrop(MiddleOf(view.Report()), {photo.string()}, false);
+    ASSERT_TRUE(PumpUntil([&] { return !drop->Running(); }, 30s));
+    const std::string answers = drop->Errors();
+    EXPECT_TRUE(drop->ExitedWith(0, 0ms)) << answers;
+    EXPECT_NE(answers.find("status0 accept=1"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("finished accepted=1"), std::string::npos) << answers;
+    PumpFor(200ms);
+    EXPECT_EQ(TargetPaths(program), EngineTexts({photo}));
+    EXPECT_EQ(view.ActiveTabNow(), ActiveTab::Targets) << "the target list comes forward";
+    Screenshot(frame, "dropped-on-report");
 }
 
 TEST_F(FromOtherPrograms, APlainTextPathOnTheClipboardOfAnotherProgramIsPastedWithCtrlV)

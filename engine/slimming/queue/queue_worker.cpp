@@ -1,4 +1,5 @@
 // Start, Stop and the worker loop.
+#include <algorithm>
 #include <system_error>
 
 #include "engine/foundation/guarded_call.h"

@@ -3,8 +3,14 @@
 // clipboard that another program (xclip) holds.
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
 #include "app/core/main_frame/command_ids.h"
 #include "app/wx/main_view.h"
+#include "app/wx/status_bar.h"
 #include "gui/desktop_tools.h"
 #include "gui/gui_harness.h"
 
@@ -97,6 +103,78 @@ TEST_F(FromOtherPrograms, TheFirstPositionOverTheReportIsAcceptedAndTheDropLists
     EXPECT_EQ(TargetPaths(program), EngineTexts({photo}));
     EXPECT_EQ(view.ActiveTabNow(), ActiveTab::Targets) << "the target list comes forward";
     Screenshot(frame, "dropped-on-report");
+}
+
+// The count " (current/total件)" of a status text; nothing when it shows none.
+std::optional<std::pair<int, int>> CountIn(const std::string& text)
+{
+    const size_t open = text.rfind(" (");
+    int current = 0, total = 0;
+    if (open == std::string::npos || std::sscanf(text.c_str() + open, " (%d/%d", &current, &total) != 2)
+        return std::nullopt;
+    return std::pair{current, total};
+}
+
+TEST_F(FromOtherPrograms, FilesDroppedWhileAutomaticProcessingWorksNeverCountPastTheTotal)
+{
+    WriteSettingsWithAutomaticProcessing();
+    const fs::path album = FilesFolder() / "アルバム 自動";
+    fs::create_directories(album);
+    for (const fs::path& photo : Photos(40, "アルバム 自動/写真"))
+        ASSERT_EQ(photo.parent_path(), album);
+    const std::vector<fs::path> photos = Photos(3, "後から 写真");
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    ASSERT_TRUE(program.Context().IsAutoQueue());
+    std::vector<std::string> seen;
+    auto watching = [&](const std::function<bool()>& done) {
+        return [&seen, &frame, done] {
+            const std::string text = Utf8(frame.Status().StateText());
+            if (seen.empty() || seen.back() != text)
+                seen.push_back(text);
+            return done();
+        };
+    };
+    ComPtr<ITrimoraItem> folder;
+    // The folder first, then two photos and one more while the worker slims the folder's files.
+    const std::vector<std::vector<fs::path>> drops{{album}, {photos[0], photos[1]}, {photos[2]}};
+    int32_t listed = 0;
+    for (const std::vector<fs::path>& batch : drops) {
+        if (folder) {
+            ASSERT_EQ(folder->GetStatus(), StatusProcessing) << "the next drop comes while the folder is slimmed";
+        }
+        std::vector<std::string> items;
+        for (const fs::path& path : batch)
+            items.push_back(path.string());
+        const std::unique_ptr<ChildProcess> source = StartDrop(MiddleOf(frame.View().Targets()), items, false);
+        ASSERT_TRUE(PumpUntil(watching([&] { return !source->Running(); }), 30s));
+        EXPECT_TRUE(source->ExitedWith(0, 0ms)) << source->Errors();
+        listed += static_cast<int32_t>(batch.size());
+        ASSERT_TRUE(PumpUntil(watching([&] { return program.Queue().GetCount() == listed; }), 30s));
+        if (!folder)
+            folder = ComPtr<ITrimoraItem>(program.Queue().GetItem(0));
+        Screenshot(frame, "processing-after-drop-" + std::to_string(listed));
+    }
+    ASSERT_TRUE(PumpUntil(watching([&] {
+                              return std::all_of(photos.begin(), photos.end(),
+                                                 [](const fs::path& photo) { return HasOutput(photo); });
+                          }),
+                          120s));
+    PumpFor(500ms);
+    Screenshot(frame, "all-slimmed");
+
+    std::string all;
+    int counted = 0;
+    for (const std::string& text : seen) {
+        all += text + "\n";
+        if (const std::optional<std::pair<int, int>> count = CountIn(text)) {
+            ++counted;
+            EXPECT_LE(count->first, count->second) << text;
+        }
+    }
+    EXPECT_GT(counted, 0) << all;
+    // The folder and its 40 files, then the three photos.
+    EXPECT_NE(all.find("(44/44件)"), std::string::npos) << "the last photo counted as the last of all\n" << all;
 }
 
 TEST_F(FromOtherPrograms, APlainTextPathOnTheClipboardOfAnotherProgramIsPastedWithCtrlV)

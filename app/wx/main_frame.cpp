@@ -59,12 +59,6 @@ constexpr std::array<int, 17> kFrameCommands{
     ID_OUTLOOKADDIN_SETTINGS,
 };
 
-// The installed version as the about box and the update page show it.
-std::string InstalledVersionOfThisProgram()
-{
-    return InstalledVersion(ThisProgramFolders().dataFolder, TextOf("version_unknown"));
-}
-
 bool IsLook(int id) { return id >= ID_VIEW_APPLOOK_OFF_2007_BLUE && id <= ID_VIEW_APPLOOK_WINDOWS_7; }
 
 bool IsFrameCommand(int id)

@@ -103,11 +103,26 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
                                .MinSize(100, 100)
                                .Hide());
     m_properties = new PropertiesPane(body, m_panes);
-    m_folders =
-        new FolderPane(body, m_panes, m_context, m_view->Lists(), m_view->Commands(), [this] { m_view->SyncLists(); });
-    m_view->WatchLists({.pathsChanged = [this](std::span<const std::u16string> paths,
-                                               bool listed) { m_folders->PathsChanged(paths, listed); },
-                        .cleared = [this] { m_folders->ListsCleared(); }});
+    // Rows removed by a command or the folder pane take their item off the properties pane.
+    auto forgetRemoved = [this] {
+        if (ITrimoraQueue* queue = m_context.Queue())
+            m_properties->ForgetUnlisted(*queue);
+    };
+    m_folders = new FolderPane(body, m_panes, m_context, m_view->Lists(), m_view->Commands(), [this, forgetRemoved] {
+        m_view->SyncLists();
+        forgetRemoved();
+    });
+    m_view->WatchLists({.pathsChanged =
+                            [this, forgetRemoved](std::span<const std::u16string> paths, bool listed) {
+                                m_folders->PathsChanged(paths, listed);
+                                if (!listed)
+                                    forgetRemoved();
+                            },
+                        .cleared =
+                            [this, forgetRemoved] {
+                                m_folders->ListsCleared();
+                                forgetRemoved();
+                            }});
     m_panes.Update();
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);

@@ -10,6 +10,7 @@
 #include <wx/testing.h>
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include "app/core/main_frame/command_ids.h"
 #include "app/core/panes/property_model.h"
@@ -124,6 +125,63 @@ TEST_F(Panes, ThePropertiesCommandShowsTheItemAndGridEditsNeverReachIt)
     Screenshot(frame, "properties-alphabetical");
     pane.Tools().GetEventHandler()->ProcessEvent(order);
     EXPECT_FALSE(pane.Grid().HasFlag(wxPG_HIDE_CATEGORIES));
+}
+
+// A click on a row, as a person selects it.
+void ClickRow(ItemList& list, long row)
+{
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(row, rect));
+    wxUIActionSimulator person;
+    person.MouseMove(list.ClientToScreen(rect.GetPosition() + wxPoint(40, rect.height / 2)));
+    person.MouseClick();
+    PumpFor(200ms);
+}
+
+TEST_F(Panes, ThePropertiesPaneLetsGoOfAnItemWhoseRowIsRemoved)
+{
+    std::vector<fs::path> photos{FilesFolder() / "消す 写真.jpg", FilesFolder() / "残す 写真.jpg"};
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    MainView& view = frame.View();
+    for (const fs::path& photo : photos) {
+        MakeJpeg(photo);
+        Drop(program, photo);
+    }
+    ASSERT_EQ(view.Targets().GetItemCount(), 2);
+    PropertiesPane& pane = frame.Properties();
+    auto shownName = [&] {
+        wxPGProperty* name = FindProperty(pane.Grid(), "ファイル情報", "ファイル名");
+        return name ? Utf8(name->GetValueAsString()) : std::string();
+    };
+
+    // Delete: the row's item leaves the pane; the pane stays open, empty.
+    ClickRow(view.Targets(), 0);
+    program.Command(ID_ITEM_PROPERTIES);
+    ASSERT_TRUE(PumpUntil([&] { return pane.PaneShown() && pane.IsShownOnScreen(); }, 10s));
+    ASSERT_EQ(shownName(), photos[0].string());
+    view.Targets().SetFocus();
+    wxTEST_DIALOG(
+        {
+            wxUIActionSimulator().Char(WXK_DELETE);
+            PumpFor(500ms);
+        },
+        wxExpectModal<wxMessageDialog>(wxID_YES));
+    ASSERT_EQ(view.Targets().GetItemCount(), 1);
+    EXPECT_EQ(pane.Model().CurrentItem(), nullptr);
+    EXPECT_EQ(shownName(), "");
+    EXPECT_TRUE(pane.PaneShown());
+    Screenshot(frame, "properties-after-delete");
+
+    // Clearing the lists does the same.
+    ClickRow(view.Targets(), 0);
+    program.Command(ID_ITEM_PROPERTIES);
+    ASSERT_EQ(shownName(), photos[1].string());
+    wxTEST_DIALOG(program.Command(ID_ALLITEM_CLEAR), wxExpectModal<wxMessageDialog>(wxID_YES));
+    ASSERT_EQ(view.Targets().GetItemCount(), 0);
+    EXPECT_EQ(pane.Model().CurrentItem(), nullptr);
+    EXPECT_EQ(shownName(), "");
+    Screenshot(frame, "properties-after-clear");
 }
 
 TEST_F(Panes, WithAutomaticDisplayOnASelectedRowShowsItsProperties)

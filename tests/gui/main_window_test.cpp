@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 #include <wx/ribbon/buttonbar.h>
 #include <wx/testing.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <fstream>
@@ -155,6 +156,47 @@ TEST_F(MainWindow, TheStatusBarShowsTheHoveredButtonsPrompt)
     EXPECT_TRUE(PumpUntil([&] { return Utf8(frame.Status().StateText()) == "ファイル/フォルダを追加できます"; }, 10s));
     PumpFor(200ms);
     EXPECT_EQ(LeftoverPixels(frame, "after-prompt"), 0) << "nothing of the longer prompt is left beside the text";
+}
+
+TEST_F(MainWindow, APromptEndsWithTheSheetItsButtonOpened)
+{
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    frame.RibbonBar().SetActivePage(size_t{0});
+    PumpFor(200ms);
+    wxRibbonButtonBar* bar = BarOf(frame.RibbonBar(), ID_COMMON_SETTINGS);
+    ASSERT_TRUE(bar);
+    const wxRect button = bar->GetItemRect(ID_COMMON_SETTINGS);
+    wxUIActionSimulator person;
+    person.MouseMove(bar->ClientToScreen(button.GetPosition() + button.GetSize() / 2));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Utf8(frame.Status().StateText()) == "システム共通の環境設定を行います。"; }, 10s))
+        << Utf8(frame.Status().StateText());
+
+    // The person clicks the button, then the sheet's キャンセル.
+    bool cancelled = false;
+    wxTimer sheetHand;
+    sheetHand.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* sheet = dynamic_cast<wxDialog*>(window);
+            wxWindow* cancel = sheet && sheet->IsModal() ? sheet->FindWindow(wxID_CANCEL) : nullptr;
+            if (!cancel || !cancel->IsShownOnScreen())
+                continue;
+            Screenshot(*sheet, "sheet-open");
+            sheetHand.Stop();
+            const wxRect rect = cancel->GetScreenRect();
+            wxUIActionSimulator().MouseMove(rect.GetPosition() + rect.GetSize() / 2);
+            wxUIActionSimulator().MouseClick();
+            cancelled = true;
+            return;
+        }
+    });
+    sheetHand.Start(200);
+    person.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return cancelled; }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return Utf8(frame.Status().StateText()) == "ファイル/フォルダを追加できます"; }, 5s))
+        << Utf8(frame.Status().StateText());
+    Screenshot(frame, "after-sheet");
 }
 
 TEST_F(MainWindow, DroppedFilesWithJapaneseNamesAreSlimmedIntoTheReportAndTheLog)

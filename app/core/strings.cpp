@@ -138,6 +138,8 @@ constexpr auto kTable = std::to_array<StringEntry>({
     E(32809, "delete_output", "出力ファイルの削除"),
     E(32788, "properties", "プロパティ"),
     E(0, "folder_browse_title", "追加するフォルダを指定します"),
+    Invented(0, "file_browse_title", "追加するファイルを指定します"),
+    Invented(0, "browse_button", "参照..."),
     E(0, "ask_remove", texts::kAskRemove),
     E(0, "ask_clear_settings", texts::kAskClearSettings),
     E(0, "ask_clear_lists", texts::kAskClearLists),

@@ -293,7 +293,7 @@ void MainView::OnListKey(wxListEvent& event)
 void MainView::AddFromFileDialog()
 {
     SelectTab(ActiveTab::Targets);
-    wxFileDialog dialog(this, wxFileSelectorPromptStr, wxString(), wxString(), wxFileSelectorDefaultWildcardStr,
+    wxFileDialog dialog(this, Text("file_browse_title"), wxString(), wxString(), wxFileSelectorDefaultWildcardStr,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;

@@ -24,6 +24,7 @@
 #include "app/wx/payload_formats.h"
 #include "app/wx/status_bar.h"
 #include "corpus/support/tool_run.h"
+#include "gui/desktop_tools.h"
 #include "gui/gui_harness.h"
 #include "trimora/program_support.h"
 
@@ -275,6 +276,29 @@ TEST_F(MainWindow, TheAddFilesCommandAddsTheChosenFile)
     EXPECT_EQ(ListText(program.Frame().View().Targets(), 0, 0), "追加.jpg");
     wxTEST_DIALOG(program.Command(ID_ITEM_FILE_ADD), wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
     EXPECT_EQ(program.Frame().View().Targets().GetItemCount(), 1);
+}
+
+TEST_F(MainWindow, TheAddFilesDialogIsTitledInJapanese)
+{
+    if (SharedGuiTools().empty())
+        GTEST_SKIP() << "the shared GUI tools are not beside the project";
+    WindowManager windowManager;
+    ASSERT_TRUE(windowManager.Running());
+    fs::remove(SettingsPath());
+    RunningProgram program;
+    // Once the chooser is up, the person reads its title and leaves it with Escape.
+    std::optional<unsigned long> chooser;
+    wxTimer person;
+    person.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        person.Stop();
+        chooser = FindDialog("追加するファイルを指定します", 10s);
+        ScreenshotOfDisplay("file-dialog");
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    person.StartOnce(1000);
+    program.Command(ID_ITEM_FILE_ADD);
+    EXPECT_TRUE(chooser.has_value()) << "no dialog of that title";
+    EXPECT_EQ(program.Frame().View().Targets().GetItemCount(), 0);
 }
 
 TEST_F(MainWindow, TheReportShowsWhatArchivesAndDocumentsHeldBelowTheirOwnPaths)

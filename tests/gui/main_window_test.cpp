@@ -22,6 +22,7 @@
 #include "app/wx/log_pane.h"
 #include "app/wx/main_view.h"
 #include "app/wx/payload_formats.h"
+#include "app/wx/properties_pane.h"
 #include "app/wx/status_bar.h"
 #include "corpus/support/tool_run.h"
 #include "gui/desktop_tools.h"
@@ -339,6 +340,38 @@ TEST_F(MainWindow, TheReportShowsWhatArchivesAndDocumentsHeldBelowTheirOwnPaths)
     EXPECT_GT(documentPictures, 0) << "the document's pictures below the document";
     report.SetColumnWidth(1, 560);  // as a person widens the column to read the paths
     Screenshot(frame, "report-of-containers");
+}
+
+TEST_F(MainWindow, AFileAlreadySlimShowsNoOutputSizeOfTheCandidateItRefused)
+{
+    // Coarse JPEG: every candidate is larger than the file or saves too little.
+    const fs::path coarse = FilesFolder() / "粗い 写真.jpg";
+    const corpus::ToolRun made = corpus::RunTool(
+        {TRIMORA_CONVERT_PATH, "-seed", "3", "-size", "800x600", "plasma:fractal", "-quality", "20", coarse.string()},
+        60s);
+    ASSERT_TRUE(made.ExitedWith(0)) << made.Describe();
+    fs::remove(SettingsPath());
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    MainView& view = frame.View();
+    ASSERT_EQ(Drop(program, UriList({coarse})), wxDragCopy);
+    program.Command(ID_QUEUE_START);
+    ASSERT_TRUE(PumpUntil([&] { return QueueFinished(program) && view.Report().GetItemCount() == 1; }, 60s));
+    ComPtr<ITrimoraItem> item = view.Targets().ItemAt(0);
+    ASSERT_EQ(item->GetStatus(), StatusAlreadySlimmed);
+    EXPECT_FALSE(HasOutput(coarse));
+    view.SelectTab(ActiveTab::Report);
+    PumpFor(300ms);
+    const int64_t original = static_cast<int64_t>(fs::file_size(coarse));
+    EXPECT_EQ(ListText(view.Report(), 0, 2), "---");
+    EXPECT_EQ(ListText(view.Report(), 0, 3), FormatFileSizeText(original));
+    EXPECT_EQ(ListText(view.Report(), 0, 4), "---") << "candidate of " << item->GetOutputFileSize() << " bytes";
+    view.Report().SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    program.Command(ID_ITEM_PROPERTIES);
+    const PropertyRow* size = FindRow(frame.Properties().Model().Content(), "ファイル情報", "出力ファイルサイズ");
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->value, "---");
+    Screenshot(frame, "already-slim-report");
 }
 
 TEST_F(MainWindow, StopWhileAnItemIsProcessingLeavesTheRestReadyAndNoPartialFiles)

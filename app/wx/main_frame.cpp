@@ -30,6 +30,7 @@
 #include "app/wx/wx_prompter.h"
 #include "app/wx/wx_text.h"
 #include "trimora/program_support.h"
+#include "wxsupport/queue_event_bridge.h"
 #include "wxsupport/wx_pump.h"
 
 namespace trimora_app {
@@ -145,6 +146,9 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
     Bind(wxEVT_LIST_ITEM_DESELECTED, forget);
     Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::OnRowSelected, this);
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, forget);
+    // A queue event may end the run: the idle time that follows it reads the queue afresh,
+    // since the next one may be a second away.
+    m_view->Bind(wxsupport::EVT_QUEUE_RECORD, forget);
     // The quality selector is a control, not a command: its choice is the quality command.
     m_ribbon.quality->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         wxCommandEvent command(wxEVT_MENU, ID_COMMON_QUALITY);

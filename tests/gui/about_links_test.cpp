@@ -73,21 +73,27 @@ TEST(AboutAndLinks, HelpAndTheWebPagesGoToTheDesktopsOpener)
     EXPECT_TRUE(update.ends_with("version=%E4%B8%8D%E6%98%8E")) << update;
 }
 
-TEST(AboutAndLinks, TheHelpPageThatF1OpensDescribesTheMailAddinTheProgramSwitchesOn)
+// The page the desktop's opener is asked to show after a click into the window and F1.
+std::string HelpPageOpenedWithF1(MainFrame& frame)
 {
-    RunningProgram program;
-    MainFrame& frame = program.Frame();
     wxUIActionSimulator person;
     person.MouseMove(frame.View().GetScreenRect().GetPosition() + wxPoint(200, 200));
     person.MouseClick();
     PumpFor(200ms);
     person.Char(WXK_F1);
     std::vector<std::string> opened;
-    ASSERT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(PumpUntil([&] {
         opened = OpenedByTheDesktop();
         return !opened.empty();
     }));
-    const std::string page = ReadWholeFile(opened.front());
+    return opened.empty() ? std::string() : ReadWholeFile(opened.back());
+}
+
+TEST(AboutAndLinks, TheHelpPageThatF1OpensDescribesTheMailAddinTheProgramSwitchesOn)
+{
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    const std::string page = HelpPageOpenedWithF1(frame);
     EXPECT_EQ(page.find("まだ使えません"), std::string::npos) << "the add-in is usable today";
     for (const std::string_view key : {"addin_settings", "addin_use"})
         EXPECT_NE(page.find(std::string(TextOf(key))), std::string::npos) << "names " << TextOf(key);
@@ -106,17 +112,7 @@ TEST(AboutAndLinks, TheHelpPageSaysWhatASecondRunDoesWithAnEarlierOutput)
     MakeJpeg(single);
     RunningProgram program;
     MainFrame& frame = program.Frame();
-    wxUIActionSimulator person;
-    person.MouseMove(frame.View().GetScreenRect().GetPosition() + wxPoint(200, 200));
-    person.MouseClick();
-    PumpFor(200ms);
-    person.Char(WXK_F1);
-    std::vector<std::string> opened;
-    ASSERT_TRUE(PumpUntil([&] {
-        opened = OpenedByTheDesktop();
-        return !opened.empty();
-    }));
-    const std::string page = ReadWholeFile(opened.back());
+    const std::string page = HelpPageOpenedWithF1(frame);
     for (const char* words :
          {"新しい出力で置き換えます", "<code>フォルダ名.trimmed</code>", "ファイルの上書きを行いません"})
         EXPECT_NE(page.find(words), std::string::npos) << words;

@@ -49,16 +49,19 @@ protected:
     }
 };
 
-TEST_F(FromOtherPrograms, ARealDropOfAFileListOrAPlainTextPathAddsItAtTheFirstPosition)
+TEST_F(FromOtherPrograms, ARealDropOfAFileListOrAPlainTextPathAddsItAtTheFirstPositionOverEitherList)
 {
     struct Case {
         const char* what;
         std::vector<fs::path> paths;
         bool asText;
+        bool overReport;  // the report tab in front, the drop over its list
+        const char* shot;
     };
     const Case cases[] = {
-        {"file list", {FilesFolder() / "報告 書#1.jpg", FilesFolder() / "写真 100%.jpg"}, false},
-        {"plain text", {FilesFolder() / "貼り付け 写真 (2).jpg"}, true},
+        {"file list", {FilesFolder() / "報告 書#1.jpg", FilesFolder() / "写真 100%.jpg"}, false, false, "dropped-list"},
+        {"plain text", {FilesFolder() / "貼り付け 写真 (2).jpg"}, true, false, "dropped-text"},
+        {"over the report", {FilesFolder() / "レポート 上.jpg"}, false, true, "dropped-on-report"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -70,7 +73,14 @@ TEST_F(FromOtherPrograms, ARealDropOfAFileListOrAPlainTextPathAddsItAtTheFirstPo
         fs::remove(SettingsPath());  // no work list from the case before
         RunningProgram program;
         MainFrame& frame = program.Frame();
-        const std::unique_ptr<ChildProcess> drop = StartDrop(MiddleOf(frame.View().Targets()), items, c.asText);
+        MainView& view = frame.View();
+        if (c.overReport) {
+            view.SelectTab(ActiveTab::Report);
+            ASSERT_TRUE(PumpUntil([&] { return view.Report().IsShownOnScreen(); }, 5s));
+            Screenshot(frame, "report-in-front");
+        }
+        const std::unique_ptr<ChildProcess> drop =
+            StartDrop(MiddleOf(c.overReport ? view.Report() : view.Targets()), items, c.asText);
         ASSERT_TRUE(PumpUntil([&] { return !drop->Running(); }, 30s));
         const std::string answers = drop->Errors();
         EXPECT_TRUE(drop->ExitedWith(0, 0ms)) << answers;
@@ -79,30 +89,9 @@ TEST_F(FromOtherPrograms, ARealDropOfAFileListOrAPlainTextPathAddsItAtTheFirstPo
         EXPECT_NE(answers.find("finished accepted=1"), std::string::npos) << answers;
         PumpFor(200ms);
         EXPECT_EQ(TargetPaths(program), EngineTexts(c.paths));
-        Screenshot(frame, c.asText ? "dropped-text" : "dropped-list");
+        EXPECT_EQ(view.ActiveTabNow(), ActiveTab::Targets) << "the target list is in front";
+        Screenshot(frame, c.shot);
     }
-}
-
-TEST_F(FromOtherPrograms, TheFirstPositionOverTheReportIsAcceptedAndTheDropListsTheFiles)
-{
-    const fs::path photo = FilesFolder() / "レポート 上.jpg";
-    MakeJpeg(photo);
-    RunningProgram program;
-    MainFrame& frame = program.Frame();
-    MainView& view = frame.View();
-    view.SelectTab(ActiveTab::Report);
-    PumpUntil([&] { return view.Report().IsShownOnScreen(); }, 5s);
-    Screenshot(frame, "report-in-front");
-    const std::unique_ptr<ChildProcess> drop = StartDrop(MiddleOf(view.Report()), {photo.string()}, false);
-    ASSERT_TRUE(PumpUntil([&] { return !drop->Running(); }, 30s));
-    const std::string answers = drop->Errors();
-    EXPECT_TRUE(drop->ExitedWith(0, 0ms)) << answers;
-    EXPECT_NE(answers.find("status0 accept=1"), std::string::npos) << answers;
-    EXPECT_NE(answers.find("finished accepted=1"), std::string::npos) << answers;
-    PumpFor(200ms);
-    EXPECT_EQ(TargetPaths(program), EngineTexts({photo}));
-    EXPECT_EQ(view.ActiveTabNow(), ActiveTab::Targets) << "the target list comes forward";
-    Screenshot(frame, "dropped-on-report");
 }
 
 // The count " (current/total件)" of a status text; nothing when it shows none.

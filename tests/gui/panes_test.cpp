@@ -33,6 +33,18 @@ void Drop(RunningProgram& program, const fs::path& path)
     DropUriList(program.Frame(), UriListOf(std::span(&path, 1)));
 }
 
+// Photos of these names made in the files folder and dropped on the target list one by one.
+std::vector<fs::path> DropPhotos(RunningProgram& program, std::initializer_list<const char*> names)
+{
+    std::vector<fs::path> photos;
+    for (const char* name : names) {
+        photos.push_back(FilesFolder() / name);
+        MakeJpeg(photos.back());
+        Drop(program, photos.back());
+    }
+    return photos;
+}
+
 // Selects one row; the list reports it with its own selection event.
 void SelectRow(ItemList& list, long row)
 {
@@ -140,14 +152,10 @@ void ClickRow(ItemList& list, long row)
 
 TEST_F(Panes, ThePropertiesPaneLetsGoOfAnItemWhoseRowIsRemoved)
 {
-    std::vector<fs::path> photos{FilesFolder() / "消す 写真.jpg", FilesFolder() / "残す 写真.jpg"};
     RunningProgram program;
     MainFrame& frame = program.Frame();
     MainView& view = frame.View();
-    for (const fs::path& photo : photos) {
-        MakeJpeg(photo);
-        Drop(program, photo);
-    }
+    const std::vector<fs::path> photos = DropPhotos(program, {"消す 写真.jpg", "残す 写真.jpg"});
     ASSERT_EQ(view.Targets().GetItemCount(), 2);
     PropertiesPane& pane = frame.Properties();
     auto shownName = [&] {
@@ -155,10 +163,15 @@ TEST_F(Panes, ThePropertiesPaneLetsGoOfAnItemWhoseRowIsRemoved)
         return name ? Utf8(name->GetValueAsString()) : std::string();
     };
 
+    auto showFirstRow = [&] {
+        ClickRow(view.Targets(), 0);
+        program.Command(ID_ITEM_PROPERTIES);
+        return PumpUntil([&] { return pane.PaneShown() && pane.IsShownOnScreen(); }, 10s);
+    };
+    auto shownNothing = [&] { return pane.Model().CurrentItem() == nullptr && shownName().empty(); };
+
     // Delete: the row's item leaves the pane; the pane stays open, empty.
-    ClickRow(view.Targets(), 0);
-    program.Command(ID_ITEM_PROPERTIES);
-    ASSERT_TRUE(PumpUntil([&] { return pane.PaneShown() && pane.IsShownOnScreen(); }, 10s));
+    ASSERT_TRUE(showFirstRow());
     ASSERT_EQ(shownName(), photos[0].string());
     view.Targets().SetFocus();
     wxTEST_DIALOG(
@@ -168,32 +181,25 @@ TEST_F(Panes, ThePropertiesPaneLetsGoOfAnItemWhoseRowIsRemoved)
         },
         wxExpectModal<wxMessageDialog>(wxID_YES));
     ASSERT_EQ(view.Targets().GetItemCount(), 1);
-    EXPECT_EQ(pane.Model().CurrentItem(), nullptr);
-    EXPECT_EQ(shownName(), "");
+    EXPECT_TRUE(shownNothing());
     EXPECT_TRUE(pane.PaneShown());
     Screenshot(frame, "properties-after-delete");
 
     // Clearing the lists does the same.
-    ClickRow(view.Targets(), 0);
-    program.Command(ID_ITEM_PROPERTIES);
+    ASSERT_TRUE(showFirstRow());
     ASSERT_EQ(shownName(), photos[1].string());
     wxTEST_DIALOG(program.Command(ID_ALLITEM_CLEAR), wxExpectModal<wxMessageDialog>(wxID_YES));
     ASSERT_EQ(view.Targets().GetItemCount(), 0);
-    EXPECT_EQ(pane.Model().CurrentItem(), nullptr);
-    EXPECT_EQ(shownName(), "");
+    EXPECT_TRUE(shownNothing());
     Screenshot(frame, "properties-after-clear");
 }
 
 TEST_F(Panes, WithAutomaticDisplayOnASelectedRowShowsItsProperties)
 {
-    std::vector<fs::path> photos{FilesFolder() / "一枚目.jpg", FilesFolder() / "二枚目.jpg"};
     RunningProgram program;
     MainFrame& frame = program.Frame();
     MainView& view = frame.View();
-    for (const fs::path& photo : photos) {
-        MakeJpeg(photo);
-        Drop(program, photo);
-    }
+    const std::vector<fs::path> photos = DropPhotos(program, {"一枚目.jpg", "二枚目.jpg"});
     ASSERT_EQ(view.Targets().GetItemCount(), 2);
     program.Command(ID_PROPERTY_AUTOSHOW);
     ASSERT_TRUE(program.Context().IsAutoProperty());

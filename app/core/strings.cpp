@@ -139,6 +139,8 @@ constexpr auto kTable = std::to_array<StringEntry>({
     E(32809, "delete_output", "出力ファイルの削除"),
     E(32788, "properties", "プロパティ"),
     E(0, "folder_browse_title", "追加するフォルダを指定します"),
+    Invented(0, "file_browse_title", "追加するファイルを指定します"),
+    Invented(0, "browse_button", "参照..."),
     E(0, "ask_remove", texts::kAskRemove),
     E(0, "ask_clear_settings", texts::kAskClearSettings),
     E(0, "ask_clear_lists", texts::kAskClearLists),
@@ -252,6 +254,13 @@ constexpr auto kTable = std::to_array<StringEntry>({
     Invented(0, "message_caption", texts::kProductTitle),
     Invented(0, "context_failed", "PDFトリモラを初期化できませんでした。"),
     Invented(0, "instance_unreachable", "PDFトリモラは既に起動していますが、応答がありません。"),
+    Invented(0, "usage",
+             "使い方: PdfTrimora [ファイルまたはフォルダ...]\n"
+             "PDFトリモラのウインドウを開き、指定したファイルやフォルダをトリモラ対象ファイルリストに追加します。\n"
+             "既に起動しているときは、そのウインドウに追加します。\n"
+             "\n"
+             "  --help     この説明を表示して終了します\n"
+             "  --version  バージョンを表示して終了します\n"),
     Invented(0, "button_yes", "はい"),
     Invented(0, "button_no", "いいえ"),
     Invented(0, "button_ok", "OK"),

@@ -26,6 +26,9 @@ void LogPane::AppendLine(std::string_view line)
     if (full)
         m_text->Remove(0, static_cast<long>(dropped.length()) + 1);
     m_text->AppendText(WxText(line) + "\n");
+    // The toolkit follows the end only while the view is at its very bottom, which a scroll by
+    // the person or a layout not yet measured undoes; the newest line is always brought in.
+    m_text->ShowPosition(m_text->GetLastPosition());
 }
 
 }  // namespace trimora_app

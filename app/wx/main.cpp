@@ -1,9 +1,11 @@
 // The desktop program PdfTrimora.
 #include <wx/app.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "app/core/command_line.h"
+#include "app/core/program_options.h"
 #include "app/wx/program.h"
 
 wxIMPLEMENT_APP_NO_MAIN(trimora_app::Program);
@@ -18,6 +20,10 @@ int main(int argc, char** argv)
         given.emplace_back(argv[i]);
         if (trimora_app::IsToolkitText(given.back()))
             forToolkit.push_back(argv[i]);
+    }
+    if (const auto option = trimora_app::FindProgramOption(given)) {
+        const std::string text = trimora_app::ProgramOptionText(*option);
+        return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
     }
     trimora_app::Program::SetGivenArguments(std::move(given));
     int toolkitCount = static_cast<int>(forToolkit.size());

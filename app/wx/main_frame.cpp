@@ -30,6 +30,7 @@
 #include "app/wx/wx_prompter.h"
 #include "app/wx/wx_text.h"
 #include "trimora/program_support.h"
+#include "wxsupport/queue_event_bridge.h"
 #include "wxsupport/wx_pump.h"
 
 namespace trimora_app {
@@ -58,12 +59,6 @@ constexpr std::array<int, 17> kFrameCommands{
     ID_COMMON_SETTINGS,
     ID_OUTLOOKADDIN_SETTINGS,
 };
-
-// The installed version as the about box and the update page show it.
-std::string InstalledVersionOfThisProgram()
-{
-    return InstalledVersion(ThisProgramFolders().dataFolder, TextOf("version_unknown"));
-}
 
 bool IsLook(int id) { return id >= ID_VIEW_APPLOOK_OFF_2007_BLUE && id <= ID_VIEW_APPLOOK_WINDOWS_7; }
 
@@ -109,11 +104,26 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
                                .MinSize(100, 100)
                                .Hide());
     m_properties = new PropertiesPane(body, m_panes);
-    m_folders =
-        new FolderPane(body, m_panes, m_context, m_view->Lists(), m_view->Commands(), [this] { m_view->SyncLists(); });
-    m_view->WatchLists({.pathsChanged = [this](std::span<const std::u16string> paths,
-                                               bool listed) { m_folders->PathsChanged(paths, listed); },
-                        .cleared = [this] { m_folders->ListsCleared(); }});
+    // Rows removed by a command or the folder pane take their item off the properties pane.
+    auto forgetRemoved = [this] {
+        if (ITrimoraQueue* queue = m_context.Queue())
+            m_properties->ForgetUnlisted(*queue);
+    };
+    m_folders = new FolderPane(body, m_panes, m_context, m_view->Lists(), m_view->Commands(), [this, forgetRemoved] {
+        m_view->SyncLists();
+        forgetRemoved();
+    });
+    m_view->WatchLists({.pathsChanged =
+                            [this, forgetRemoved](std::span<const std::u16string> paths, bool listed) {
+                                m_folders->PathsChanged(paths, listed);
+                                if (!listed)
+                                    forgetRemoved();
+                            },
+                        .cleared =
+                            [this, forgetRemoved] {
+                                m_folders->ListsCleared();
+                                forgetRemoved();
+                            }});
     m_panes.Update();
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -136,6 +146,9 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
     Bind(wxEVT_LIST_ITEM_DESELECTED, forget);
     Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::OnRowSelected, this);
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, forget);
+    // A queue event may end the run: the idle time that follows it reads the queue afresh,
+    // since the next one may be a second away.
+    m_view->Bind(wxsupport::EVT_QUEUE_RECORD, forget);
     // The quality selector is a control, not a command: its choice is the quality command.
     m_ribbon.quality->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         wxCommandEvent command(wxEVT_MENU, ID_COMMON_QUALITY);

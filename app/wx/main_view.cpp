@@ -76,12 +76,17 @@ MainView::MainView(wxWindow* parent, AppContext& context, ViewOutputs outputs)
         .onPaths = addDropped,
     });
     SetDropTarget(m_dropTarget);
-    // The notebook between the view and the list refuses every position over its pages before
+    // The notebook between the view and the lists refuses every position over its pages before
     // the view's target is asked, and a source that sends one position takes that answer; a
-    // target on the list itself answers first.
+    // target on each list itself answers first. Over the report, the target list comes forward.
     m_targets->SetDropTarget(new ViewDropTarget({
         .onEnter = {},
         .overTargets = [this](wxPoint) { return ActiveTabNow() == ActiveTab::Targets; },
+        .onPaths = addDropped,
+    }));
+    m_report->SetDropTarget(new ViewDropTarget({
+        .onEnter = [this] { SelectTab(ActiveTab::Targets); },
+        .overTargets = [](wxPoint) { return true; },
         .onPaths = addDropped,
     }));
 
@@ -288,7 +293,7 @@ void MainView::OnListKey(wxListEvent& event)
 void MainView::AddFromFileDialog()
 {
     SelectTab(ActiveTab::Targets);
-    wxFileDialog dialog(this, wxFileSelectorPromptStr, wxString(), wxString(), wxFileSelectorDefaultWildcardStr,
+    wxFileDialog dialog(this, Text("file_browse_title"), wxString(), wxString(), wxFileSelectorDefaultWildcardStr,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;

@@ -31,9 +31,13 @@ wxWindow* Create(wxPanel& page, const PageControl& control)
     case ControlKind::Label: return new wxStaticText(&page, wxID_ANY, text);
     case ControlKind::CheckBox: return new wxCheckBox(&page, control.id, text);
     case ControlKind::Edit: return new wxTextCtrl(&page, control.id);
-    case ControlKind::FolderEdit:
-        return new wxDirPickerCtrl(&page, control.id, wxString(), WxText(TextOf("folder_browse_title")),
-                                   wxDefaultPosition, wxDefaultSize, wxDIRP_USE_TEXTCTRL);
+    case ControlKind::FolderEdit: {
+        auto* picker = new wxDirPickerCtrl(&page, control.id, wxString(), WxText(TextOf("folder_browse_title")),
+                                           wxDefaultPosition, wxDefaultSize, wxDIRP_USE_TEXTCTRL);
+        // The toolkit's own label is English unless its catalogue is installed and loaded.
+        picker->GetPickerCtrl()->SetLabel(WxText(TextOf("browse_button")));
+        return picker;
+    }
     case ControlKind::NumberEdit: {
         wxIntegerValidator<unsigned> digits;
         digits.SetRange(0, static_cast<unsigned>(ImageSettingsPage::kMaxSide));

@@ -129,6 +129,12 @@ void PropertiesPane::OnRowSelected(ITrimoraItem* item, int32_t row, bool autoPro
     Apply(*show);
 }
 
+void PropertiesPane::ForgetUnlisted(ITrimoraQueue& queue)
+{
+    if (m_model.ForgetUnlisted(queue))
+        Fill();
+}
+
 void PropertiesPane::Apply(PaneShow show)
 {
     wxAuiPaneInfo& pane = m_panes.GetPane(this);

@@ -31,6 +31,9 @@ public:
     // on or the pane is shown.
     void OnRowSelected(ITrimoraItem* item, int32_t row, bool autoProperty);
 
+    // The grid is emptied when its item has left queue; the pane stays as it is.
+    void ForgetUnlisted(ITrimoraQueue& queue);
+
     bool PaneShown();
     // The toolbar's two working buttons: every group expanded, and names in alphabetical order.
     static constexpr int kExpandAllTool = 154;

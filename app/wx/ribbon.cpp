@@ -214,6 +214,14 @@ Ribbon CreateRibbon(wxWindow* parent)
         wxCommandEvent command(wxEVT_MENU, event.GetId());
         command.SetEventObject(event.GetEventObject());
         parent->GetEventHandler()->ProcessEvent(command);
+        // A dialog the command opened took the pointer away without a leave event: the hover
+        // and its prompt end as if it had left.
+        wxRibbonButtonBar* buttons = event.GetBar();
+        if (buttons && !buttons->GetScreenRect().Contains(wxGetMousePosition())) {
+            wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+            leave.SetEventObject(buttons);
+            buttons->GetEventHandler()->ProcessEvent(leave);
+        }
     });
     ribbon.bar->Bind(
         wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED,

@@ -82,6 +82,25 @@ TEST_F(RouterTest, WorkerRunningLogsAndWorkerEndedDoesNot)
     EXPECT_FALSE(sink.statuses.back().showProgress);
 }
 
+TEST_F(RouterTest, ListChangesDuringARunKeepItsCountAndTheIdleEndsIt)
+{
+    Route(EventItemStatus | EventFlagQueueRun, {1, 3});
+    ASSERT_TRUE(sink.statuses.back().showProgress);
+    context.Queue()->Insert(item.Get(), -1, 0, nullptr);  // a drop while the run works
+    QueueEventPtr added = inbox->WaitNext(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(added && added->code == EventItemAdded);
+    router.Handle(added);
+    Route(EventItemsCleared);  // as an inner queue's are
+    for (size_t i = sink.statuses.size() - 3; i < sink.statuses.size(); ++i) {
+        EXPECT_TRUE(sink.statuses[i].showProgress) << sink.statuses[i].text;
+        EXPECT_EQ(sink.statuses[i].text.substr(sink.statuses[i].text.find(" (")), " (2/3件)");
+    }
+    Route(EventQueueIdle);
+    EXPECT_FALSE(sink.statuses.back().showProgress);
+    Route(EventItemAdded);
+    EXPECT_FALSE(sink.statuses.back().showProgress) << "no count without a run";
+}
+
 TEST_F(RouterTest, IdleStopsUnlessAutomaticAndCaptionsOnlyWithItems)
 {
     Route(EventQueueIdle);

@@ -73,24 +73,86 @@ TEST(AboutAndLinks, HelpAndTheWebPagesGoToTheDesktopsOpener)
     EXPECT_TRUE(update.ends_with("version=%E4%B8%8D%E6%98%8E")) << update;
 }
 
-TEST(AboutAndLinks, TheHelpPageThatF1OpensDescribesTheMailAddinTheProgramSwitchesOn)
+// The page the desktop's opener is asked to show after a click into the window and F1.
+std::string HelpPageOpenedWithF1(MainFrame& frame)
 {
-    RunningProgram program;
-    MainFrame& frame = program.Frame();
     wxUIActionSimulator person;
     person.MouseMove(frame.View().GetScreenRect().GetPosition() + wxPoint(200, 200));
     person.MouseClick();
     PumpFor(200ms);
     person.Char(WXK_F1);
     std::vector<std::string> opened;
-    ASSERT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(PumpUntil([&] {
         opened = OpenedByTheDesktop();
         return !opened.empty();
     }));
-    const std::string page = ReadWholeFile(opened.front());
+    return opened.empty() ? std::string() : ReadWholeFile(opened.back());
+}
+
+TEST(AboutAndLinks, TheHelpPageThatF1OpensDescribesTheMailAddinTheProgramSwitchesOn)
+{
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    const std::string page = HelpPageOpenedWithF1(frame);
     EXPECT_EQ(page.find("まだ使えません"), std::string::npos) << "the add-in is usable today";
     for (const std::string_view key : {"addin_settings", "addin_use"})
         EXPECT_NE(page.find(std::string(TextOf(key))), std::string::npos) << "names " << TextOf(key);
+}
+
+// The help page says what a second run does with an earlier output, and the program does so: a
+// file on its own replaces its earlier output, a folder's run keeps the earlier files of its
+// output folder.
+TEST(AboutAndLinks, TheHelpPageSaysWhatASecondRunDoesWithAnEarlierOutput)
+{
+    fs::remove(SettingsPath());
+    const fs::path album = FilesFolder() / "旅行";
+    fs::create_directories(album);
+    MakeJpeg(album / "海.jpg");
+    const fs::path single = FilesFolder() / "一枚.jpg";
+    MakeJpeg(single);
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    const std::string page = HelpPageOpenedWithF1(frame);
+    for (const char* words :
+         {"新しい出力で置き換えます", "<code>フォルダ名.trimmed</code>", "ファイルの上書きを行いません"})
+        EXPECT_NE(page.find(words), std::string::npos) << words;
+
+    const fs::path paths[] = {album, single};
+    DropUriList(frame, UriListOf(paths));
+    ItemList& targets = frame.View().Targets();
+    ASSERT_EQ(targets.GetItemCount(), 2);
+    const fs::path singleOutput = FilesFolder() / "一枚.trimmed.jpg";
+    const fs::path folderOutput = FilesFolder() / "旅行.trimmed" / "海.jpg";
+    auto run = [&] {
+        program.Command(ID_QUEUE_START);
+        ASSERT_TRUE(PumpUntil([&] { return !program.Queue().IsRunning(); }, 60s));
+        PumpFor(300ms);
+    };
+    run();
+    ASSERT_TRUE(fs::exists(singleOutput));
+    ASSERT_TRUE(fs::exists(folderOutput));
+    // Earlier outputs marked so that a replacement shows.
+    std::ofstream(singleOutput, std::ios::app) << "earlier";
+    std::ofstream(folderOutput, std::ios::app) << "earlier";
+    const std::string earlier = ReadWholeFile(folderOutput);
+
+    program.Command(ID_EDIT_SELECT_ALL);
+    program.Command(ID_ITEM_REPROCESS);
+    run();
+    EXPECT_EQ(Utf8(targets.GetItemText(0, 2)), "トリモ済み") << "the folder's run kept its earlier file";
+    EXPECT_EQ(ReadWholeFile(folderOutput), earlier);
+    EXPECT_EQ(Utf8(targets.GetItemText(1, 2)), "処理完了");
+    EXPECT_EQ(ReadWholeFile(singleOutput).find("earlier"), std::string::npos) << "the file's output was replaced";
+    // The report says so on the folder's file.
+    ItemList& report = frame.View().Report();
+    bool said = false;
+    for (long row = 0; row < report.GetItemCount(); ++row)
+        said = said || (Utf8(report.GetItemText(row, 0)) == "海.jpg" &&
+                        Utf8(report.GetItemText(row, 4)) == "ファイルの上書きを行いません");
+    EXPECT_TRUE(said);
+    frame.View().SelectTab(ActiveTab::Report);
+    PumpFor(300ms);
+    Screenshot(frame, "second-run");
 }
 
 }  // namespace

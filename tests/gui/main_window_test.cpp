@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 #include <wx/ribbon/buttonbar.h>
 #include <wx/testing.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <fstream>
@@ -21,8 +22,10 @@
 #include "app/wx/log_pane.h"
 #include "app/wx/main_view.h"
 #include "app/wx/payload_formats.h"
+#include "app/wx/properties_pane.h"
 #include "app/wx/status_bar.h"
 #include "corpus/support/tool_run.h"
+#include "gui/desktop_tools.h"
 #include "gui/gui_harness.h"
 #include "trimora/program_support.h"
 
@@ -157,6 +160,47 @@ TEST_F(MainWindow, TheStatusBarShowsTheHoveredButtonsPrompt)
     EXPECT_EQ(LeftoverPixels(frame, "after-prompt"), 0) << "nothing of the longer prompt is left beside the text";
 }
 
+TEST_F(MainWindow, APromptEndsWithTheSheetItsButtonOpened)
+{
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    frame.RibbonBar().SetActivePage(size_t{0});
+    PumpFor(200ms);
+    wxRibbonButtonBar* bar = BarOf(frame.RibbonBar(), ID_COMMON_SETTINGS);
+    ASSERT_TRUE(bar);
+    const wxRect button = bar->GetItemRect(ID_COMMON_SETTINGS);
+    wxUIActionSimulator person;
+    person.MouseMove(bar->ClientToScreen(button.GetPosition() + button.GetSize() / 2));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Utf8(frame.Status().StateText()) == "システム共通の環境設定を行います。"; }, 10s))
+        << Utf8(frame.Status().StateText());
+
+    // The person clicks the button, then the sheet's キャンセル.
+    bool cancelled = false;
+    wxTimer sheetHand;
+    sheetHand.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* sheet = dynamic_cast<wxDialog*>(window);
+            wxWindow* cancel = sheet && sheet->IsModal() ? sheet->FindWindow(wxID_CANCEL) : nullptr;
+            if (!cancel || !cancel->IsShownOnScreen())
+                continue;
+            Screenshot(*sheet, "sheet-open");
+            sheetHand.Stop();
+            const wxRect rect = cancel->GetScreenRect();
+            wxUIActionSimulator().MouseMove(rect.GetPosition() + rect.GetSize() / 2);
+            wxUIActionSimulator().MouseClick();
+            cancelled = true;
+            return;
+        }
+    });
+    sheetHand.Start(200);
+    person.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return cancelled; }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return Utf8(frame.Status().StateText()) == "ファイル/フォルダを追加できます"; }, 5s))
+        << Utf8(frame.Status().StateText());
+    Screenshot(frame, "after-sheet");
+}
+
 TEST_F(MainWindow, DroppedFilesWithJapaneseNamesAreSlimmedIntoTheReportAndTheLog)
 {
     const fs::path report = FilesFolder() / "報告 書#1.jpg";
@@ -235,6 +279,29 @@ TEST_F(MainWindow, TheAddFilesCommandAddsTheChosenFile)
     EXPECT_EQ(program.Frame().View().Targets().GetItemCount(), 1);
 }
 
+TEST_F(MainWindow, TheAddFilesDialogIsTitledInJapanese)
+{
+    if (SharedGuiTools().empty())
+        GTEST_SKIP() << "the shared GUI tools are not beside the project";
+    WindowManager windowManager;
+    ASSERT_TRUE(windowManager.Running());
+    fs::remove(SettingsPath());
+    RunningProgram program;
+    // Once the chooser is up, the person reads its title and leaves it with Escape.
+    std::optional<unsigned long> chooser;
+    wxTimer person;
+    person.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        person.Stop();
+        chooser = FindDialog("追加するファイルを指定します", 10s);
+        ScreenshotOfDisplay("file-dialog");
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    person.StartOnce(1000);
+    program.Command(ID_ITEM_FILE_ADD);
+    EXPECT_TRUE(chooser.has_value()) << "no dialog of that title";
+    EXPECT_EQ(program.Frame().View().Targets().GetItemCount(), 0);
+}
+
 TEST_F(MainWindow, TheReportShowsWhatArchivesAndDocumentsHeldBelowTheirOwnPaths)
 {
     const fs::path examples = FilesFolder() / "examples";
@@ -287,6 +354,38 @@ TEST_F(MainWindow, TheReportShowsWhatArchivesAndDocumentsHeldBelowTheirOwnPaths)
     report.SetColumnWidth(1, 120);  // and the status column, to read why a file failed
     report.SetColumnWidth(4, 440);
     Screenshot(frame, "report-failure-reason");
+}
+
+TEST_F(MainWindow, AFileAlreadySlimShowsNoOutputSizeOfTheCandidateItRefused)
+{
+    // Coarse JPEG: every candidate is larger than the file or saves too little.
+    const fs::path coarse = FilesFolder() / "粗い 写真.jpg";
+    const corpus::ToolRun made = corpus::RunTool(
+        {TRIMORA_CONVERT_PATH, "-seed", "3", "-size", "800x600", "plasma:fractal", "-quality", "20", coarse.string()},
+        60s);
+    ASSERT_TRUE(made.ExitedWith(0)) << made.Describe();
+    fs::remove(SettingsPath());
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    MainView& view = frame.View();
+    ASSERT_EQ(Drop(program, UriList({coarse})), wxDragCopy);
+    program.Command(ID_QUEUE_START);
+    ASSERT_TRUE(PumpUntil([&] { return QueueFinished(program) && view.Report().GetItemCount() == 1; }, 60s));
+    ComPtr<ITrimoraItem> item = view.Targets().ItemAt(0);
+    ASSERT_EQ(item->GetStatus(), StatusAlreadySlimmed);
+    EXPECT_FALSE(HasOutput(coarse));
+    view.SelectTab(ActiveTab::Report);
+    PumpFor(300ms);
+    const int64_t original = static_cast<int64_t>(fs::file_size(coarse));
+    EXPECT_EQ(ListText(view.Report(), 0, 2), "---");
+    EXPECT_EQ(ListText(view.Report(), 0, 3), FormatFileSizeText(original));
+    EXPECT_EQ(ListText(view.Report(), 0, 4), "---") << "candidate of " << item->GetOutputFileSize() << " bytes";
+    view.Report().SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    program.Command(ID_ITEM_PROPERTIES);
+    const PropertyRow* size = FindRow(frame.Properties().Model().Content(), "ファイル情報", "出力ファイルサイズ");
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->value, "---");
+    Screenshot(frame, "already-slim-report");
 }
 
 TEST_F(MainWindow, StopWhileAnItemIsProcessingLeavesTheRestReadyAndNoPartialFiles)

@@ -10,6 +10,7 @@
 #include <wx/testing.h>
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include "app/core/main_frame/command_ids.h"
 #include "app/core/panes/property_model.h"
@@ -30,6 +31,18 @@ namespace fs = std::filesystem;
 void Drop(RunningProgram& program, const fs::path& path)
 {
     DropUriList(program.Frame(), UriListOf(std::span(&path, 1)));
+}
+
+// Photos of these names made in the files folder and dropped on the target list one by one.
+std::vector<fs::path> DropPhotos(RunningProgram& program, std::initializer_list<const char*> names)
+{
+    std::vector<fs::path> photos;
+    for (const char* name : names) {
+        photos.push_back(FilesFolder() / name);
+        MakeJpeg(photos.back());
+        Drop(program, photos.back());
+    }
+    return photos;
 }
 
 // Selects one row; the list reports it with its own selection event.
@@ -126,16 +139,67 @@ TEST_F(Panes, ThePropertiesCommandShowsTheItemAndGridEditsNeverReachIt)
     EXPECT_FALSE(pane.Grid().HasFlag(wxPG_HIDE_CATEGORIES));
 }
 
-TEST_F(Panes, WithAutomaticDisplayOnASelectedRowShowsItsProperties)
+// A click on a row, as a person selects it.
+void ClickRow(ItemList& list, long row)
 {
-    std::vector<fs::path> photos{FilesFolder() / "一枚目.jpg", FilesFolder() / "二枚目.jpg"};
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(row, rect));
+    wxUIActionSimulator person;
+    person.MouseMove(list.ClientToScreen(rect.GetPosition() + wxPoint(40, rect.height / 2)));
+    person.MouseClick();
+    PumpFor(200ms);
+}
+
+TEST_F(Panes, ThePropertiesPaneLetsGoOfAnItemWhoseRowIsRemoved)
+{
     RunningProgram program;
     MainFrame& frame = program.Frame();
     MainView& view = frame.View();
-    for (const fs::path& photo : photos) {
-        MakeJpeg(photo);
-        Drop(program, photo);
-    }
+    const std::vector<fs::path> photos = DropPhotos(program, {"消す 写真.jpg", "残す 写真.jpg"});
+    ASSERT_EQ(view.Targets().GetItemCount(), 2);
+    PropertiesPane& pane = frame.Properties();
+    auto shownName = [&] {
+        wxPGProperty* name = FindProperty(pane.Grid(), "ファイル情報", "ファイル名");
+        return name ? Utf8(name->GetValueAsString()) : std::string();
+    };
+
+    auto showFirstRow = [&] {
+        ClickRow(view.Targets(), 0);
+        program.Command(ID_ITEM_PROPERTIES);
+        return PumpUntil([&] { return pane.PaneShown() && pane.IsShownOnScreen(); }, 10s);
+    };
+    auto shownNothing = [&] { return pane.Model().CurrentItem() == nullptr && shownName().empty(); };
+
+    // Delete: the row's item leaves the pane; the pane stays open, empty.
+    ASSERT_TRUE(showFirstRow());
+    ASSERT_EQ(shownName(), photos[0].string());
+    view.Targets().SetFocus();
+    wxTEST_DIALOG(
+        {
+            wxUIActionSimulator().Char(WXK_DELETE);
+            PumpFor(500ms);
+        },
+        wxExpectModal<wxMessageDialog>(wxID_YES));
+    ASSERT_EQ(view.Targets().GetItemCount(), 1);
+    EXPECT_TRUE(shownNothing());
+    EXPECT_TRUE(pane.PaneShown());
+    Screenshot(frame, "properties-after-delete");
+
+    // Clearing the lists does the same.
+    ASSERT_TRUE(showFirstRow());
+    ASSERT_EQ(shownName(), photos[1].string());
+    wxTEST_DIALOG(program.Command(ID_ALLITEM_CLEAR), wxExpectModal<wxMessageDialog>(wxID_YES));
+    ASSERT_EQ(view.Targets().GetItemCount(), 0);
+    EXPECT_TRUE(shownNothing());
+    Screenshot(frame, "properties-after-clear");
+}
+
+TEST_F(Panes, WithAutomaticDisplayOnASelectedRowShowsItsProperties)
+{
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    MainView& view = frame.View();
+    const std::vector<fs::path> photos = DropPhotos(program, {"一枚目.jpg", "二枚目.jpg"});
     ASSERT_EQ(view.Targets().GetItemCount(), 2);
     program.Command(ID_PROPERTY_AUTOSHOW);
     ASSERT_TRUE(program.Context().IsAutoProperty());

@@ -45,6 +45,28 @@ TEST(ProgramProcesses, ASecondStartHandsItsFileToTheFirstAndExits)
     EXPECT_FALSE(fs::exists(SettingsFolder() / "PdfTrimora.AppLock"));
 }
 
+TEST(ProgramProcesses, HelpAndVersionPrintTheirTextAndEndWithoutAWindow)
+{
+    struct Case {
+        const char* option;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"--help", "使い方: PdfTrimora [ファイルまたはフォルダ...]\n"},
+        {"--version", "PDFトリモラ Version 不明\n"},  // a build tree has no installed version
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        fs::remove_all(SettingsFolder());
+        guitest::ChildProcess program({TRIMORA_PROGRAM_PATH, c.option, "files/写真.jpg"},
+                                      {.outputName = "option.err", .separateOutput = true});
+        EXPECT_TRUE(program.ExitedWith(0, 10s)) << program.Errors();
+        EXPECT_TRUE(program.Output().starts_with(c.printed)) << program.Output();
+        EXPECT_EQ(program.Errors(), "");
+        EXPECT_FALSE(fs::exists(SettingsFolder() / "PdfTrimora.AppLock")) << "no instance was started";
+    }
+}
+
 TEST(ProgramProcesses, ALockLeftByAKilledInstanceDoesNotStopTheNextStart)
 {
     const fs::path photo = guitest::FilesFolder() / "起動.jpg";

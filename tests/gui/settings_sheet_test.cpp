@@ -5,6 +5,7 @@
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filepicker.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/ribbon/buttonbar.h>
@@ -270,6 +271,36 @@ TEST(SettingsSheet, CancelChangesNothingAndOkAppliesNoPageThatWasNeverShown)
     WithSheet([&] { program.Command(ID_COMMON_SETTINGS); }, [&](SettingsSheetDialog& sheet) { Press(sheet, wxID_OK); });
     EXPECT_EQ(FileList(program.Queue()).Get(), list.Get());
     EXPECT_EQ(FolderFileList(program.Queue()).Get(), folderFiles.Get());
+}
+
+// Every label of window and below, buttons and texts as shown.
+void CollectLabels(wxWindow& window, std::vector<std::string>& labels)
+{
+    if (!window.GetLabel().empty())
+        labels.push_back(Utf8(window.GetLabel()));
+    for (wxWindow* child : window.GetChildren())
+        CollectLabels(*child, labels);
+}
+
+TEST(SettingsSheet, EveryPageOfTheSheetSpeaksJapaneseAlsoOnItsBrowseButtons)
+{
+    RunningProgram program;
+    WithSheet([&] { program.Command(ID_COMMON_SETTINGS); },
+              [&](SettingsSheetDialog& sheet) {
+                  for (size_t page = 0; page < sheet.GetBookCtrl()->GetPageCount(); ++page) {
+                      sheet.GetBookCtrl()->SetSelection(page);
+                      PumpFor(200ms);
+                      std::vector<std::string> labels;
+                      CollectLabels(sheet, labels);
+                      for (const std::string& label : labels)
+                          EXPECT_EQ(label.find("Browse"), std::string::npos) << page << ": " << label;
+                  }
+                  sheet.GetBookCtrl()->SetSelection(0);
+                  PumpFor(200ms);
+                  for (int32_t id : {kOriginalFolder, kOutputFolder})
+                      EXPECT_EQ(Utf8(ControlOf<wxDirPickerCtrl>(sheet, id).GetPickerCtrl()->GetLabel()), "参照...");
+                  Screenshot(sheet, "browse-buttons");
+              });
 }
 
 TEST(SettingsSheet, TheMailSheetSwitchesTheAddinOnAndOffInTheRegistryAndSavesTheQuality)

@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "app/core/program_folders.h"
 #include "app/core/regular_file.h"
+#include "app/core/strings.h"
 #include "trimora/program_support.h"
 
 namespace trimora_app {
@@ -74,6 +76,11 @@ std::string InstalledVersion(std::string_view dataFolder, std::string_view fallb
     if (!text)
         return std::string(fallback);
     return VersionOfFileText(*text).value_or(std::string(fallback));
+}
+
+std::string InstalledVersionOfThisProgram()
+{
+    return InstalledVersion(ThisProgramFolders().dataFolder, TextOf("version_unknown"));
 }
 
 }  // namespace trimora_app

@@ -13,5 +13,7 @@ namespace trimora_app {
 // is empty, longer than 64 bytes, not valid UTF-8, or holds a control or bidirectional
 // formatting character (or a second line).
 std::string InstalledVersion(std::string_view dataFolder, std::string_view fallback);
+// The running program's installed version, "不明" when it has none (a build tree).
+std::string InstalledVersionOfThisProgram();
 
 }  // namespace trimora_app

@@ -95,12 +95,17 @@ ReportRowTexts ReportRowOf(ITrimoraItem& item, std::u16string_view shownPath)
     const std::u16string path = shownPath.empty() ? item.GetOriginalFileName() : std::u16string(shownPath);
     const int64_t original = item.GetOriginalFileSize();
     const int64_t output = item.GetOutputFileSize();
+    const DWORD status = item.GetStatus();
+    // An already slim file keeps no output: the size it holds is that of a refused candidate.
+    std::string outputSize = status == StatusAlreadySlimmed ? std::string(texts::kNoValue)
+                             : output < 0                   ? StatusTextOf(item)
+                                                            : FormatFileSizeText(output);
     return ReportRowTexts{
         .fileName = NameColumn(item, path),
         .folder = DisplayText(FolderPart(path)),
-        .rate = RateText(original, output, item.GetStatus()),
+        .rate = RateText(original, output, status),
         .originalSize = FormatFileSizeText(original, texts::kNoValue),
-        .outputSize = output < 0 ? StatusTextOf(item) : FormatFileSizeText(output),
+        .outputSize = std::move(outputSize),
         .icon = RowIconOf(item.GetDataType()),
     };
 }

@@ -32,9 +32,11 @@ void QueueEventRouter::Handle(QueueEventPtr& record)
     const DWORD code = event.code & 0xFFF;
     ITrimoraItem* item = event.item.Get();
     m_lists.shownPaths.Follow(event.queue.Get(), item);
+    if (code > 0x80)
+        m_runProgress = QueueProgress{event.current, event.total};  // 0/0 once the run ends
     if (ITrimoraQueue* app = m_context.Queue()) {
-        const QueueProgress progress{event.current, event.total};
-        m_sink.SetStatus(ComposeStatus({}, code > 0x80 ? &progress : nullptr, *app));
+        const bool listChange = code < EventWorkerStarting;
+        m_sink.SetStatus(ComposeStatus({}, code > 0x80 || listChange ? &m_runProgress : nullptr, *app));
     }
     switch (code) {
     case EventItemStatus: m_sink.RedrawItem(item); break;

@@ -24,6 +24,9 @@ private:
     void AppendToReport(ITrimoraItem* item);
 
     const AppContext& m_context;
+    // The count of the run under way: list changes (a drop while it works, an inner queue
+    // filled) carry none and keep it shown.
+    QueueProgress m_runProgress{};
     ViewLists& m_lists;
     IViewSink& m_sink;
 };

@@ -112,8 +112,9 @@ ItemProperties BuildItemProperties(ITrimoraItem& item)
     // Without a parameter the item's own type says what its output is.
     const TrimoraDataType outputType = param ? param->GetNewDataType(type) : type;
     file.rows.push_back(OutputRow(status, outputType, DisplayText(output)));
-    file.rows.push_back(
-        TextRow("prop_output_size", FormatFileSizeText(item.GetOutputFileSize(), texts::kNoValue), false));
+    // An already slim file keeps no output: the size it holds is that of a refused candidate.
+    const int64_t outputSize = status == StatusAlreadySlimmed ? -1 : item.GetOutputFileSize();
+    file.rows.push_back(TextRow("prop_output_size", FormatFileSizeText(outputSize, texts::kNoValue), false));
 
     ItemProperties properties;
     properties.groups.push_back(StateGroup(item, status));

@@ -18,6 +18,15 @@ PaneShow PropertyPane::ShowItemProperties(ITrimoraItem& item, bool activate)
     return PaneShow{.activate = activate};
 }
 
+bool PropertyPane::ForgetUnlisted(ITrimoraQueue& queue)
+{
+    if (!m_item || queue.Find(m_item.Get(), 0) >= 0)
+        return false;
+    m_item.Reset();
+    m_content = {};
+    return true;
+}
+
 std::optional<PaneShow> PropertyPane::OnRowSelected(ITrimoraItem* item, int32_t row, bool autoProperty, bool paneShown)
 {
     if (!item || !SelectionShowsProperties(row, autoProperty, paneShown))

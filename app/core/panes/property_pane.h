@@ -9,6 +9,7 @@
 #include "app/core/panes/property_rows.h"
 #include "trimora/com_ptr.h"
 #include "trimora/item.h"
+#include "trimora/queue.h"
 
 namespace trimora_app {
 
@@ -28,6 +29,9 @@ public:
     PaneShow ShowItemProperties(ITrimoraItem& item, bool activate);
     // The lists' selection handler. nullopt: the pane is left as it was.
     std::optional<PaneShow> OnRowSelected(ITrimoraItem* item, int32_t row, bool autoProperty, bool paneShown);
+
+    // Empties the grid when the item shown is no longer in queue (its row was removed).
+    bool ForgetUnlisted(ITrimoraQueue& queue);
 
     // The item shown, kept alive while it is (it may have left the lists); null before the first.
     ITrimoraItem* CurrentItem() const noexcept { return m_item.Get(); }

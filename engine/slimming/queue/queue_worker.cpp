@@ -1,4 +1,5 @@
 // Start, Stop and the worker loop.
+#include <algorithm>
 #include <system_error>
 
 #include "engine/foundation/guarded_call.h"
@@ -192,8 +193,8 @@ ComPtr<ITrimoraItem> CTrimoraQueue::TakeNextReady(bool* searched, QueueProgress&
         m_current = item;
     }
     if (item) {
-        if (progress.total == 0)
-            progress.total = CountWithStatus(StatusReady);  // the item taken is still among them
+        // Items listed during the run join its total; the item taken is still among the ready.
+        progress.total = std::max(progress.total, progress.current + CountWithStatus(StatusReady));
         ws.Reset(&WorkerState::idle);
         return item;
     }

@@ -126,6 +126,38 @@ TEST_F(QueueWorker, BatchesReportTheirProgressInOrder)
     EXPECT_EQ(CountOf(recorder.Recorded(), EventWorkerRunning), 0u);  // one worker throughout
 }
 
+TEST_F(QueueWorker, ItemsListedWhileTheWorkerRunsJoinTheRunsTotal)
+{
+    ASSERT_EQ(queue->Start(), S_OK);
+    ASSERT_TRUE(WaitIdleEvents(1));
+    recorder.Forget();
+    recorder.Inbox().Drain({});
+
+    // One file, then two more while it is processed, then one more while the second is.
+    auto first = FakeQueueItem::Make(u"/1.pdf");
+    first->Hold();
+    queue->Insert(first.Get(), -1, 0, nullptr);
+    ASSERT_TRUE(first->WaitStarted());
+    auto second = FakeQueueItem::Make(u"/2.pdf");
+    second->Hold();
+    queue->Insert(second.Get(), -1, 0, nullptr);
+    Add(u"/3.pdf");
+    first->Open();
+    ASSERT_TRUE(second->WaitStarted());
+    Add(u"/4.pdf");
+    second->Open();
+    ASSERT_TRUE(WaitIdleEvents(1));
+
+    const std::vector<std::string> expected{
+        "10a0 0/1", "10a1 0/1", "10a0 1/3", "10a1 1/3", "10a0 2/4", "10a1 2/4", "10a0 3/4", "10a1 3/4", "1100 0/0",
+    };
+    std::vector<std::string> progression;
+    for (const std::string& line : Progression(recorder.Recorded()))
+        if (!line.starts_with("1 "))  // the insertions' own events carry no progress
+            progression.push_back(line);
+    EXPECT_EQ(progression, expected);
+}
+
 TEST_F(QueueWorker, ASecondStartReusesTheWorker)
 {
     ASSERT_EQ(queue->Start(), S_OK);

@@ -139,7 +139,10 @@ TEST(AboutAndLinks, TheHelpPageSaysWhatASecondRunDoesWithAnEarlierOutput)
     program.Command(ID_EDIT_SELECT_ALL);
     program.Command(ID_ITEM_REPROCESS);
     run();
-    EXPECT_EQ(Utf8(targets.GetItemText(0, 2)), "トリモ済み") << "the folder's run kept its earlier file";
+    // Its only file kept its earlier output, so the folder slimmed nothing and says why.
+    EXPECT_EQ(Utf8(targets.GetItemText(0, 2)),
+              "ファイルの上書きを行いません：its only file could not be slimmed: the result's name is taken by an "
+              "existing file, which is kept");
     EXPECT_EQ(ReadWholeFile(folderOutput), earlier);
     EXPECT_EQ(Utf8(targets.GetItemText(1, 2)), "処理完了");
     EXPECT_EQ(ReadWholeFile(singleOutput).find("earlier"), std::string::npos) << "the file's output was replaced";
@@ -148,7 +151,7 @@ TEST(AboutAndLinks, TheHelpPageSaysWhatASecondRunDoesWithAnEarlierOutput)
     bool said = false;
     for (long row = 0; row < report.GetItemCount(); ++row)
         said = said || (Utf8(report.GetItemText(row, 0)) == "海.jpg" &&
-                        Utf8(report.GetItemText(row, 4)) == "ファイルの上書きを行いません");
+                        Utf8(report.GetItemText(row, 4)).starts_with("ファイルの上書きを行いません"));
     EXPECT_TRUE(said);
     frame.View().SelectTab(ActiveTab::Report);
     PumpFor(300ms);

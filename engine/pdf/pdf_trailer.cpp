@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/foundation/guarded_call.h"
+#include "engine/pdf/pdf_object_cut.h"
+#include "engine/pdf/pdf_tokenizer.h"
 #include "engine/pdf/pdf_util.h"
 
 namespace {
@@ -34,6 +36,20 @@ size_t PdfLengthThroughEof(const char* text, const char* end) noexcept
         return haystack.size();
     const size_t length = at + kEofMarker.size();
     return length + PdfLineEndLengthAt(text + length, end);
+}
+
+size_t PdfTrailerLength(const char* text, const char* end) noexcept
+{
+    const PdfObjectCut cut = PdfCutObject(text, end);
+    const bool endsWithDictionary = !cut.header.empty() && cut.objectNumber < 0 && cut.hasValue &&
+                                    cut.valueKind == kPdfValueDictionary && cut.keyword.empty() &&
+                                    !cut.trailing.empty();
+    if (!endsWithDictionary)
+        return PdfLengthThroughEof(text, end);
+    const char* p = text + cut.value.end;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    return static_cast<size_t>(p - text) + PdfLineEndLengthAt(p, end);
 }
 
 HRESULT PdfRelocateDictionaryPosition(IPdfDictionary* dictionary, const char* key, INT64 oldPosition, INT64 newPosition,
@@ -97,7 +113,7 @@ HRESULT CPdfTrailer::SetTextInWindow(INT64 offset, const char* text, const char*
 {
     if (!text || !end || end < text)
         return E_INVALIDARG;
-    const size_t length = PdfLengthThroughEof(text, end);
+    const size_t length = PdfTrailerLength(text, end);
     if (length > 0x7FFFFFFF)
         return E_INVALIDARG;
     return SetText(offset, text, static_cast<int32_t>(length), owner, byReference);

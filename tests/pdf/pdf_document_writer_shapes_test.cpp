@@ -109,6 +109,38 @@ PdfText StreamUpdatesFile(bool blankLines)
     return pdf;
 }
 
+// An update as office and form writers leave it: its table's trailer has no "startxref" and is
+// followed at once by the update's last piece, an empty table naming it as /Prev, or an object
+// that the last table lists.
+PdfText UpdateTrailerWithoutStartXRefFile(bool objectFollows)
+{
+    PdfText pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>");
+    pdf.Object(4, "<</Value (4)>>");
+    const size_t base = ClassicSection(pdf,
+                                       {{0, 0, 65535, 'f'},
+                                        {1, pdf.at[1], 0, 'n'},
+                                        {2, pdf.at[2], 0, 'n'},
+                                        {3, pdf.at[3], 0, 'n'},
+                                        {4, pdf.at[4], 0, 'n'}},
+                                       "/Size 5/Root 1 0 R");
+    pdf.Object(4, "<</Value (4 updated)>>");
+    const size_t update =
+        ClassicSection(pdf, {{4, pdf.at[4], 0, 'n'}}, "/Size 5/Root 1 0 R/Prev " + std::to_string(base), false);
+    std::vector<Line> last;
+    if (objectFollows) {
+        pdf.Object(5, "<</Value (5)>>");
+        last.push_back({5, pdf.at[5], 0, 'n'});
+    }
+    const size_t end = ClassicSection(
+        pdf, last, (objectFollows ? "/Size 6" : "/Size 5") + std::string("/Root 1 0 R/Prev ") + std::to_string(update));
+    if (!objectFollows)
+        pdf.text.insert(end + 5, "0 0\n");
+    return pdf;
+}
+
 struct Shape {
     const char* name;
     PdfText pdf;
@@ -134,6 +166,16 @@ std::vector<Shape> Shapes()
          TrailerUpdateOverStreamsFile(),
          {{3, "(updated)"}, {6, "(info)"}},
          3,
+         true},
+        {"update trailer without startxref, then an empty table",
+         UpdateTrailerWithoutStartXRefFile(false),
+         {{4, "(4 updated)"}},
+         4,
+         true},
+        {"update trailer without startxref, then an object",
+         UpdateTrailerWithoutStartXRefFile(true),
+         {{4, "(4 updated)"}, {5, "(5)"}},
+         5,
          true},
         {"stream updates with one-entry runs",
          StreamUpdatesFile(false),

@@ -24,6 +24,20 @@ bool StartsWithTrailerWord(const char* text, const char* end) noexcept
     return first.kind == PdfTokenKind::Regular && first.Text() == kTrailerWord;
 }
 
+// A table ("xref") or an object header ("12 0 obj") at p, after white space and comments.
+bool NextPieceStartsAt(const char* p, const char* end) noexcept
+{
+    const PdfToken first = PdfNextToken(PdfSkipWhiteSpaceAndCommentBytes(p, end), end);
+    if (first.kind != PdfTokenKind::Regular)
+        return false;
+    if (first.Text() == "xref")
+        return true;
+    const PdfToken second = PdfNextToken(PdfSkipWhiteSpaceAndCommentBytes(first.end, end), end);
+    const PdfToken third = PdfNextToken(PdfSkipWhiteSpaceAndCommentBytes(second.end, end), end);
+    return second.kind == PdfTokenKind::Regular && third.kind == PdfTokenKind::Regular &&
+           PdfDecimalWord(first.Text()) && PdfDecimalWord(second.Text()) && third.Text() == "obj";
+}
+
 }  // namespace
 
 size_t PdfLengthThroughEof(const char* text, const char* end) noexcept
@@ -43,7 +57,7 @@ size_t PdfTrailerLength(const char* text, const char* end) noexcept
     const PdfObjectCut cut = PdfCutObject(text, end);
     const bool endsWithDictionary = !cut.header.empty() && cut.objectNumber < 0 && cut.hasValue &&
                                     cut.valueKind == kPdfValueDictionary && cut.keyword.empty() &&
-                                    !cut.trailing.empty();
+                                    NextPieceStartsAt(text + cut.value.end, end);
     if (!endsWithDictionary)
         return PdfLengthThroughEof(text, end);
     const char* p = text + cut.value.end;

@@ -174,6 +174,14 @@ std::string FailureExplanation(const ReportRow& row, const std::string& roomShor
     case TRIMORA_E_FILE_WRITE:
         return path + ": the result could not be written (no room left?); the original is untouched";
     case TRIMORA_E_UNKNOWN_FORMAT: return path + ": the content is not in a format the engine reads";
+    case TRIMORA_E_SOURCE_GONE:
+        return path + ": the file is gone (removed or renamed before its turn); nothing was written";
+    case TRIMORA_E_PDF_DAMAGED:
+        return path +
+               ": the PDF is damaged (its cross-reference table is broken); it is not rewritten; the original is "
+               "untouched";
+    case TRIMORA_E_PDF_NO_PAGE_TREE:
+        return path + ": the PDF is damaged (its catalog or page tree cannot be found); the original is untouched";
     case TRIMORA_E_PASSWORD_PROTECTED: return path + ": the document is password protected";
     case TRIMORA_E_ARCHIVE_LIMIT:
         return path +

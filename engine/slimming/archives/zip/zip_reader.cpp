@@ -192,8 +192,11 @@ HRESULT ZipExtraction::Open(std::u16string_view zipPath)
     std::string path;
     if (const plat::FsError error = plat::PathToFs(zipPath, path); error != plat::FsError::Ok)
         return ResultOfFsError(error);
-    if (!m_archive.Open(zipPath))
+    if (!m_archive.Open(zipPath)) {
+        if (!plat::EntryExists(zipPath))
+            return Refuse(TRIMORA_E_SOURCE_GONE, "the file is gone (removed or renamed before its turn)");
         return Refuse(E_FAIL, "the archive cannot be opened as a regular file");
+    }
     switch (FindZipEndRecord(m_archive, m_end)) {
     case ZipEndRecordFound::Found: return S_OK;
     case ZipEndRecordFound::Damaged:

@@ -188,6 +188,13 @@ private:
     size_t m_replaced = 0;
 };
 
+// A loaded document the pass does not slim: one trace line says why.
+HRESULT RefusePdf(HRESULT code, const char* why) noexcept
+{
+    DebugPrintA("PDF refused: %s (0x%08X)\n", why, static_cast<unsigned>(code));
+    return code;
+}
+
 HRESULT SlimOpenDocument(CPdfDocument* document, const char16_t* destination, const TrimoraParam* record,
                          const CancelFlag* cancel)
 {
@@ -196,10 +203,13 @@ HRESULT SlimOpenDocument(CPdfDocument* document, const char16_t* destination, co
     if (IsSignedPdf(document))
         return TRIMORA_S_NOT_PROCESSED;
     if (document->IsReadOnly())
-        return TRIMORA_E_UNKNOWN_FORMAT;  // found only by walking the file: it cannot be written again
+        return RefusePdf(TRIMORA_E_PDF_DAMAGED,
+                         "its objects were found only by walking the file, which is never rewritten");
     ComPtr<IPdfPagesObject> pages;
     if (const HRESULT hr = document->GetPagesRoot(pages.Put(), nullptr); FAILED(hr) || !pages)
-        return FAILED(hr) ? hr : E_FAIL;
+        return hr == E_ABORT || hr == E_OUTOFMEMORY
+                   ? hr
+                   : RefusePdf(TRIMORA_E_PDF_NO_PAGE_TREE, "no catalog or page tree is reached from its trailer");
     PdfImagePass pass(document, record, cancel);
     if (const HRESULT hr = pass.Run(); FAILED(hr))
         return hr;
@@ -212,6 +222,8 @@ HRESULT SlimOpenDocument(CPdfDocument* document, const char16_t* destination, co
     const HRESULT hr = document->SaveToFile(destination, 1);
     if (FAILED(hr) && !existed)
         plat::DeleteFile(destination);  // a partial file is no result
+    if (FAILED(hr) && hr != E_ABORT)
+        DebugPrintA("PDF not written: saving failed (0x%08X)\n", static_cast<unsigned>(hr));
     return hr;
 }
 

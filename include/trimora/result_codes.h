@@ -43,6 +43,8 @@ inline constexpr HRESULT TRIMORA_E_SOURCE_GONE = MakeResult(0x8004100A);
 inline constexpr HRESULT TRIMORA_E_PDF_DAMAGED = MakeResult(0x8004100B);
 // A PDF whose catalog or page tree cannot be found from its trailer.
 inline constexpr HRESULT TRIMORA_E_PDF_NO_PAGE_TREE = MakeResult(0x8004100C);
+// A PDF whose pieces cannot be laid out and written again (what was written does not check).
+inline constexpr HRESULT TRIMORA_E_PDF_NOT_REWRITABLE = MakeResult(0x8004100D);
 inline constexpr HRESULT TRIMORA_E_NO_MORE_ITEMS = MakeResult(0x80041068);
 inline constexpr HRESULT TRIMORA_E_NOT_FOUND = MakeResult(0x80041072);
 inline constexpr HRESULT TRIMORA_E_PASSWORD_PROTECTED = MakeResult(0x800412C0);

@@ -3,6 +3,8 @@
 // load that fails leaves one trace line naming the step, the object and the offset.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -294,6 +296,14 @@ TEST_F(PdfWriterShapesTest, EveryRefusedLoadLeavesOneTraceLineWithStepObjectAndO
     size_t loopAt = 0;
     const std::string loop = PrevLoopFile(loopAt);
     PdfText hybrid = ClassicFile("/XRefStm 20");
+    // Object 3's entry points into the table itself: no trailer layout can excuse that.
+    PdfText intoTable = ClassicFile();
+    const size_t table = TableStart(intoTable.text);
+    char rightEntry[32];
+    std::snprintf(rightEntry, sizeof rightEntry, "%010zu 00000 n", intoTable.at[3]);
+    char wrongEntry[32];
+    std::snprintf(wrongEntry, sizeof wrongEntry, "%010zu 00000 n", table + 5);
+    intoTable.text.replace(intoTable.text.find(rightEntry), std::strlen(rightEntry), wrongEntry);
     const std::vector<Refusal> refusals = {
         {"not a PDF", "%!PS-Adobe-3.0\n%%EOF\n", TRIMORA_E_UNKNOWN_FORMAT, "header", "no object", "offset 0"},
         {"a comment before another object's header", wrongObject.text, TRIMORA_E_UNKNOWN_FORMAT, "object header",
@@ -301,6 +311,8 @@ TEST_F(PdfWriterShapesTest, EveryRefusedLoadLeavesOneTraceLineWithStepObjectAndO
         {"a /Prev loop", loop, TRIMORA_E_UNKNOWN_FORMAT, "/Prev loop", "no object", "offset " + std::to_string(loopAt)},
         {"/XRefStm naming no stream", hybrid.text, TRIMORA_E_UNKNOWN_FORMAT, "stream named by /XRefStm", "no object",
          "offset 20"},
+        {"an object's offset inside the table", intoTable.text, TRIMORA_E_UNKNOWN_FORMAT,
+         "section overlapping the next piece", "no object", "offset " + std::to_string(table)},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.name);

@@ -1,5 +1,5 @@
-// trimora on files the engine refuses for a reason outside the file's pictures: a damaged PDF, a
-// temporary or output folder it cannot write. Each row fails with exit status 1, names its reason on
+// trimora on files the engine refuses for a reason outside the file's pictures: a damaged PDF, one
+// it cannot write again, a temporary or output folder it cannot write. Each row fails with exit status 1, names its reason on
 // standard error, carries its code in --json, and leaves the original as it was. Folders made
 // read-only bind only an unprivileged user, so a run as root drops to "nobody" for those rows.
 #include <sys/stat.h>
@@ -42,6 +42,15 @@ std::string PdfWithoutPageTree()
     std::string pdf = PhotoPdf();
     const size_t at = pdf.find("/Type/Catalog/Pages");
     pdf.replace(at + 14, 6, "/Pagez");
+    return pdf;
+}
+
+// The photo PDF with bytes before "startxref" that its trailer cannot place: once the slimmed
+// picture moves the table, the file cannot be laid out again.
+std::string PdfThatCannotMoveItsTable()
+{
+    std::string pdf = PhotoPdf();
+    pdf.insert(pdf.rfind("startxref"), std::string("\n% Null characters\n\0\0s\0\n\n", 25));
     return pdf;
 }
 
@@ -132,13 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"pdf_without_a_page_tree", "nopages.pdf", PdfWithoutPageTree, nullptr,
                     "the PDF is damaged (its catalog or page tree cannot be found); the original is untouched",
                     "0x8004100c"},
+        RefusalCase{"pdf_that_cannot_be_laid_out_again", "stuck.pdf", PdfThatCannotMoveItsTable, nullptr,
+                    "the PDF cannot be written again as it is laid out; the original is untouched", "0x8004100d"},
         RefusalCase{"archive_with_a_read_only_temporary_folder", "album.zip", PhotoZip, "tmp",
                     "the temporary folder TMP cannot be written (access denied), so it cannot be unpacked; the "
                     "original is untouched",
                     "0x80070005"},
         RefusalCase{"folder_into_a_read_only_output_folder", "f", nullptr, "out",
-                    "the output folder OUT/f cannot be made (access denied); the original is untouched",
-                    "0x80070005"}),
+                    "the output folder OUT/f cannot be made (access denied); the original is untouched", "0x80070005"}),
     testsupport::NamedByField{});
 
 }  // namespace

@@ -182,6 +182,8 @@ std::string FailureExplanation(const ReportRow& row, const std::string& roomShor
                "untouched";
     case TRIMORA_E_PDF_NO_PAGE_TREE:
         return path + ": the PDF is damaged (its catalog or page tree cannot be found); the original is untouched";
+    case TRIMORA_E_PDF_NOT_REWRITABLE:
+        return path + ": the PDF cannot be written again as it is laid out; the original is untouched";
     case TRIMORA_E_PASSWORD_PROTECTED: return path + ": the document is password protected";
     case TRIMORA_E_ARCHIVE_LIMIT:
         return path +

@@ -193,7 +193,7 @@ HRESULT ZipExtraction::Open(std::u16string_view zipPath)
     if (const plat::FsError error = plat::PathToFs(zipPath, path); error != plat::FsError::Ok)
         return ResultOfFsError(error);
     if (!m_archive.Open(zipPath)) {
-        if (!plat::EntryExists(zipPath))
+        if (plat::IsGone(zipPath))
             return Refuse(TRIMORA_E_SOURCE_GONE, "the file is gone (removed or renamed before its turn)");
         return Refuse(E_FAIL, "the archive cannot be opened as a regular file");
     }

@@ -199,7 +199,7 @@ HRESULT SlimOpenDocument(CPdfDocument* document, const char16_t* destination, co
                          const CancelFlag* cancel)
 {
     if (document->GetEncrypt())
-        return TRIMORA_E_PASSWORD_PROTECTED;
+        return RefusePdf(TRIMORA_E_PASSWORD_PROTECTED, "it is encrypted");
     if (IsSignedPdf(document))
         return TRIMORA_S_NOT_PROCESSED;
     if (document->IsReadOnly())
@@ -222,9 +222,8 @@ HRESULT SlimOpenDocument(CPdfDocument* document, const char16_t* destination, co
     const HRESULT hr = document->SaveToFile(destination, 1);
     if (FAILED(hr) && !existed)
         plat::DeleteFile(destination);  // a partial file is no result
-    if (FAILED(hr) && hr != E_ABORT)
-        DebugPrintA("PDF not written: saving failed (0x%08X)\n", static_cast<unsigned>(hr));
-    return hr;
+    // The save's trace line names its step; what it could not lay out is the file's own shape.
+    return hr == E_FAIL ? TRIMORA_E_PDF_NOT_REWRITABLE : hr;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct RefusalCase {
     const char* readOnly;  // a folder of the test made read-only: "tmp" or "out"; null for none
     const char* message;  // standard error's line after "PATH: "
     const char* result;  // the --json row's code
+    const char* status;  // and its status
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
@@ -120,7 +121,7 @@ TEST_P(TrimoraRefusalReasonTest, FailsWithItsReason)
     };
     EXPECT_EQ(text("path"), c.path);
     EXPECT_EQ(text("result"), c.result);
-    EXPECT_EQ(text("status").rfind("失敗", 0), 0u) << text("status");
+    EXPECT_EQ(text("status"), c.status);
     ASSERT_NE(row.Member("output"), nullptr);
     EXPECT_EQ(row.Member("output")->kind, jsontest::Value::Kind::Null);
 
@@ -137,18 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"pdf_whose_cross_reference_is_broken", "broken.pdf", PdfWithoutCrossReference, nullptr,
                     "the PDF is damaged (its cross-reference table is broken); it is not rewritten; the original "
                     "is untouched",
-                    "0x8004100b"},
+                    "0x8004100b", "PDFが壊れています"},
         RefusalCase{"pdf_without_a_page_tree", "nopages.pdf", PdfWithoutPageTree, nullptr,
                     "the PDF is damaged (its catalog or page tree cannot be found); the original is untouched",
-                    "0x8004100c"},
+                    "0x8004100c", "PDFのページが見つかりません"},
         RefusalCase{"pdf_that_cannot_be_laid_out_again", "stuck.pdf", PdfThatCannotMoveItsTable, nullptr,
-                    "the PDF cannot be written again as it is laid out; the original is untouched", "0x8004100d"},
+                    "the PDF cannot be written again as it is laid out; the original is untouched", "0x8004100d",
+                    "PDFを書き直せません"},
         RefusalCase{"archive_with_a_read_only_temporary_folder", "album.zip", PhotoZip, "tmp",
                     "the temporary folder TMP cannot be written (access denied), so it cannot be unpacked; the "
                     "original is untouched",
-                    "0x80070005"},
+                    "0x80070005", "失敗 (80070005)"},
         RefusalCase{"folder_into_a_read_only_output_folder", "f", nullptr, "out",
-                    "the output folder OUT/f cannot be made (access denied); the original is untouched", "0x80070005"}),
+                    "the output folder OUT/f cannot be made (access denied); the original is untouched", "0x80070005",
+                    "失敗 (80070005)"}),
     testsupport::NamedByField{});
 
 }  // namespace

@@ -19,6 +19,10 @@ const char16_t* FailureText(HRESULT result) noexcept
     case TRIMORA_E_UNPACK_NO_ROOM: return u"一時フォルダの空き容量が足りません";
     case TRIMORA_E_UNSAFE_ENTRY: return u"圧縮ファイルに安全でない名前があります";
     case E_FILENAME_EXCED_RANGE: return u"ファイル名が長すぎます";
+    case TRIMORA_E_SOURCE_GONE: return u"ファイルが見つかりません";
+    case TRIMORA_E_PDF_DAMAGED: return u"PDFが壊れています";
+    case TRIMORA_E_PDF_NO_PAGE_TREE: return u"PDFのページが見つかりません";
+    case TRIMORA_E_PDF_NOT_REWRITABLE: return u"PDFを書き直せません";
     default: return nullptr;
     }
 }

@@ -129,6 +129,7 @@ HRESULT CPdfDocument::LoadImpl(const char16_t* path, bool writable)
     const UINT headerLength = m_reader->GetWindowLength();
     if (!header || headerLength < 5 || std::memcmp(header, "%PDF-", 5) != 0)
         return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "header", -1, 0);
+    m_hasPdfHeader = true;
     const std::string_view head(header, headerLength);
     m_lineEnd.clear();
     if (const size_t at = head.find_first_of("\r\n"); at != std::string_view::npos)

@@ -38,8 +38,8 @@ inline constexpr HRESULT TRIMORA_E_UNPACK_NO_ROOM = MakeResult(0x80041008);
 inline constexpr HRESULT TRIMORA_E_UNSAFE_ENTRY = MakeResult(0x80041009);
 // The file to slim is no longer at its path: removed or renamed after it was listed.
 inline constexpr HRESULT TRIMORA_E_SOURCE_GONE = MakeResult(0x8004100A);
-// A PDF whose cross-reference data is broken: its objects were found only by walking the file,
-// and such a file is read, never rewritten.
+// A PDF whose cross-reference data is broken: refused, or read only by walking the file (such a
+// file is never rewritten).
 inline constexpr HRESULT TRIMORA_E_PDF_DAMAGED = MakeResult(0x8004100B);
 // A PDF whose catalog or page tree cannot be found from its trailer.
 inline constexpr HRESULT TRIMORA_E_PDF_NO_PAGE_TREE = MakeResult(0x8004100C);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "platform/utf.h"
 #include "slimming/support/office_package.h"
 #include "support/case_name.h"
@@ -35,7 +37,20 @@ void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 std::string PdfWithoutCrossReference()
 {
     std::string pdf = PhotoPdf();
-    return pdf.substr(0, pdf.rfind("xref"));
+    return pdf.substr(0, pdf.rfind("\nxref\n") + 1);
+}
+
+// The photo PDF with the entry of its page pointing one byte past the page's header.
+std::string PdfWithAnEntryBesideItsObject()
+{
+    std::string pdf = PhotoPdf();
+    const size_t page = pdf.find("\n3 0 obj") + 1;
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "%010zu", page);
+    char moved[16];
+    std::snprintf(moved, sizeof moved, "%010zu", page + 1);
+    pdf.replace(pdf.find(entry, pdf.rfind("\nxref\n")), 10, moved);
+    return pdf;
 }
 
 std::string PdfWithoutPageTree()
@@ -136,6 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, TrimoraRefusalReasonTest,
     ::testing::Values(
         RefusalCase{"pdf_whose_cross_reference_is_broken", "broken.pdf", PdfWithoutCrossReference, nullptr,
+                    "the PDF is damaged (its cross-reference table is broken); it is not rewritten; the original "
+                    "is untouched",
+                    "0x8004100b", "PDFが壊れています"},
+        RefusalCase{"pdf_whose_entry_misses_its_object", "beside.pdf", PdfWithAnEntryBesideItsObject, nullptr,
                     "the PDF is damaged (its cross-reference table is broken); it is not rewritten; the original "
                     "is untouched",
                     "0x8004100b", "PDFが壊れています"},

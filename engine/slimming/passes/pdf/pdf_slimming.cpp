@@ -239,6 +239,9 @@ HRESULT SlimPdfFile(const char16_t* source, const char16_t* destination, const T
             return E_OUTOFMEMORY;
         document->SetAbortFlag(cancel);
         HRESULT hr = document->Load(source, false, 1);
+        // Its own trace line names the step; past the header the file is a PDF that is damaged.
+        if (hr == TRIMORA_E_UNKNOWN_FORMAT && document->HasPdfHeader())
+            hr = TRIMORA_E_PDF_DAMAGED;
         if (SUCCEEDED(hr))
             hr = SlimOpenDocument(document.Get(), destination, record, cancel);
         document->SetAbortFlag(nullptr);

@@ -222,8 +222,9 @@ HRESULT SlimOpenDocument(CPdfDocument* document, const char16_t* destination, co
     const HRESULT hr = document->SaveToFile(destination, 1);
     if (FAILED(hr) && !existed)
         plat::DeleteFile(destination);  // a partial file is no result
-    // The save's trace line names its step; what it could not lay out is the file's own shape.
-    return hr == E_FAIL ? TRIMORA_E_PDF_NOT_REWRITABLE : hr;
+    // The save's trace line names its step; what it could not lay out or serialise is the file's
+    // own shape (a failed write keeps its file error).
+    return hr == E_FAIL || hr == TRIMORA_E_UNKNOWN_FORMAT ? TRIMORA_E_PDF_NOT_REWRITABLE : hr;
 }
 
 }  // namespace

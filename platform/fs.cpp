@@ -432,6 +432,12 @@ bool EntryExists(std::u16string_view path)
     return !path.empty() && Stat(path, info, false) == FsError::Ok;
 }
 
+bool IsGone(std::u16string_view path)
+{
+    FileInfo info;
+    return !path.empty() && Stat(path, info, false) == FsError::NotFound;
+}
+
 FsError IdentityOf(std::u16string_view path, FileIdentity& identity)
 try {
     identity = FileIdentity{};

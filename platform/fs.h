@@ -48,6 +48,9 @@ FsError Stat(std::u16string_view path, FileInfo& info, bool followLinks);
 
 // Something stands at path: a file, a folder, or a link (dangling or not, not followed).
 bool EntryExists(std::u16string_view path);
+// Nothing stands at path (it, or a folder on its way, is missing); false when the path cannot be
+// looked at for another reason (too long, access refused).
+bool IsGone(std::u16string_view path);
 
 // The identity of the file path names now (links followed).
 FsError IdentityOf(std::u16string_view path, FileIdentity& identity);

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/guarded_call.h"
 #include "engine/foundation/memory_data.h"
+#include "platform/fs.h"
 #include "trimora/exports.h"
 
 namespace {
@@ -55,7 +56,7 @@ HRESULT CAttachedDocument::Open(const char16_t* path, bool writable)
         // On failure the previous path and size stay recorded, although nothing is open.
         INT64 size = 0;
         if (!plat::FileSizeOf(newPath, size))
-            return E_FAIL;
+            return plat::IsGone(newPath) ? TRIMORA_E_SOURCE_GONE : E_FAIL;
         if (!m_file.Open(newPath, writable))
             return E_FAIL;
         m_position = 0;

@@ -43,7 +43,7 @@ bool JoinPath(std::u16string_view folder, std::u16string_view name, std::u16stri
     return true;
 }
 
-int CreateLevels(std::u16string_view folder) noexcept
+int CreateLevels(std::u16string_view folder, plat::FsError* trouble) noexcept
 {
     const std::u16string_view f = folder.substr(0, ContentEnd(folder, kRules));
     const size_t root = RootEnd(f, kRules);
@@ -54,8 +54,11 @@ int CreateLevels(std::u16string_view folder) noexcept
         i = SkipSeparators(f, kRules, i);
         while (i < f.size() && !IsSeparator(f[i], kRules))
             ++i;
-        if (plat::CreateDirectory(f.substr(0, i)) == plat::FsError::Ok)
+        const plat::FsError error = plat::CreateDirectory(f.substr(0, i));
+        if (error == plat::FsError::Ok)
             ++created;
+        else if (trouble && error != plat::FsError::Exists && *trouble == plat::FsError::Ok)
+            *trouble = error;
     }
     return created;
 }
@@ -225,14 +228,14 @@ int CreateFolderTree(const char16_t* path) noexcept
     // A bare file name lies in the current folder: there is nothing to create.
     if (last == kNone)
         return 0;
-    return CreateLevels(last + 1 == p.size() ? p : p.substr(0, last));
+    return CreateLevels(last + 1 == p.size() ? p : p.substr(0, last), nullptr);
 }
 
-int CreateFolderLevels(const char16_t* folder) noexcept
+int CreateFolderLevels(const char16_t* folder, plat::FsError* trouble) noexcept
 {
     if (IsEmptyPath(folder))
         return -1;
-    return CreateLevels(PathView(folder));
+    return CreateLevels(PathView(folder), trouble);
 }
 
 HRESULT WalkFolderTree(const char16_t* folder, const char16_t* pattern, IMemoryDataCollection* files,

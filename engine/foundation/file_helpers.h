@@ -39,8 +39,9 @@ ComPtr<IMemoryPartData> MakeTempFileName() noexcept;
 // of folders created.
 int CreateFolderTree(const char16_t* path) noexcept;
 // Creates every missing folder along folder; returns how many were created (-1 for an empty
-// path). Folders that exist or cannot be made are passed over.
-int CreateFolderLevels(const char16_t* folder) noexcept;
+// path). Folders that exist or cannot be made are passed over; trouble, when given, receives
+// why the first one that could not be made failed (left as it is when none failed).
+int CreateFolderLevels(const char16_t* folder, plat::FsError* trouble = nullptr) noexcept;
 // Lists the files (matching pattern; NULL: all) and subfolders of folder in name order into
 // the collections (either may be NULL). depth 0 is the folder itself, n goes n levels down,
 // negative means the whole tree. Linked folders are never entered. S_FALSE when the folder is

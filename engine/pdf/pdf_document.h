@@ -94,6 +94,8 @@ public:
 
     // Entries had to be found by scanning the file; such a document is never saved.
     bool IsReadOnly() const noexcept { return m_readOnly; }
+    // The file began with "%PDF-": a load refused after that refused a damaged PDF.
+    bool HasPdfHeader() const noexcept { return m_hasPdfHeader; }
     const std::vector<ComPtr<IPdfXRef>>& Sections() const noexcept { return m_sections; }
     IPdfObject* GetLinearization() const noexcept { return m_linearization.Get(); }
 
@@ -201,6 +203,7 @@ private:
     bool m_loadCalled = false;
     bool m_loadFailed = false;  // such a document is never saved
     bool m_readOnly = false;
+    bool m_hasPdfHeader = false;
     bool m_caching = true;
     int32_t m_userValue = -1;
     std::string m_lineEnd = "\r\n";

@@ -96,7 +96,9 @@ HRESULT CPdfDocument::Load(const char16_t* path, bool writable, DWORD)
             std::snprintf(offset, sizeof offset, "offset %lld", static_cast<long long>(at.offset));
         DebugPrintA("CPdfDocument::Load failed at %s, %s, %s: 0x%08X\n", at.step ? at.step : "loading", object, offset,
                     static_cast<unsigned>(hr));
-        if (!IsFinal(hr)) {
+        // Past its header the file is a PDF whose tables are broken: the slimming pass says so in
+        // its own words; where the load stopped is in the trace line.
+        if (!IsFinal(hr) && !(hr == TRIMORA_E_UNKNOWN_FORMAT && m_hasPdfHeader)) {
             std::string where =
                 std::string("the PDF file cannot be read: loading stopped at the ") + (at.step ? at.step : "loading");
             if (at.number >= 0)
@@ -139,6 +141,7 @@ HRESULT CPdfDocument::LoadImpl(const char16_t* path, bool writable)
     const UINT headerLength = m_reader->GetWindowLength();
     if (!header || headerLength < 5 || std::memcmp(header, "%PDF-", 5) != 0)
         return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "header", -1, 0);
+    m_hasPdfHeader = true;
     const std::string_view head(header, headerLength);
     m_lineEnd.clear();
     if (const size_t at = head.find_first_of("\r\n"); at != std::string_view::npos)

@@ -55,6 +55,8 @@ public:
     explicit CPdfDocumentSaver(CPdfDocument& document) noexcept : m_document(document) {}
 
     HRESULT Save(const char16_t* path);
+    // The step the save is at, or failed at.
+    const char* Step() const noexcept { return m_step; }
 
 private:
     struct Piece {
@@ -106,6 +108,7 @@ private:
     std::vector<SectionState> m_sections;
     INT64 m_bodyStart = 0;
     INT64 m_end = 0;
+    const char* m_step = "starting";
 };
 
 HRESULT CPdfDocument::SaveToFile(const char16_t* path, DWORD)
@@ -124,10 +127,11 @@ HRESULT CPdfDocument::SaveToFile(const char16_t* path, DWORD)
     // Truncating the source would destroy the bytes that unchanged objects are copied from.
     if (plat::IsSameFile(path, m_reader->GetPath()))
         return E_INVALIDARG;
-    return GuardedCall(E_OUTOFMEMORY, [&] {
-        CPdfDocumentSaver saver(*this);
-        return saver.Save(path);
-    });
+    CPdfDocumentSaver saver(*this);
+    const HRESULT hr = GuardedCall(E_OUTOFMEMORY, [&] { return saver.Save(path); });
+    if (FAILED(hr) && hr != E_ABORT)
+        DebugPrintA("CPdfDocument::SaveToFile failed at %s: 0x%08X\n", saver.Step(), static_cast<unsigned>(hr));
+    return hr;
 }
 
 HRESULT CPdfDocumentSaver::Save(const char16_t* path)
@@ -135,14 +139,17 @@ HRESULT CPdfDocumentSaver::Save(const char16_t* path)
     CPdfDocument& doc = m_document;
     if (doc.m_linearization && doc.m_bodyStart == 0)
         DropLinearization();
+    m_step = "repacking the object streams";
     if (const HRESULT hr = doc.RepackObjectStreams(); FAILED(hr))
         return hr;
     doc.m_entries->Sort(PDF_XREF_COMPARE_LOCATION);
     doc.m_indexableValid = false;
     if (doc.IsAborted())
         return E_ABORT;
+    m_step = "collecting the pieces";
     if (const HRESULT hr = CollectPieces(); FAILED(hr))
         return hr;
+    m_step = "the body's start";
     if (doc.m_bodyStart == 0)
         doc.m_bodyStart = m_pieces.front().entry->GetOffset();
     m_bodyStart = doc.m_bodyStart;
@@ -150,11 +157,16 @@ HRESULT CPdfDocumentSaver::Save(const char16_t* path)
         return E_FAIL;
 
     TakeSectionStates();
+    m_step = "the layout";
     HRESULT hr = Layout();
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr)) {
+        m_step = "writing";
         hr = Write(path);
-    if (SUCCEEDED(hr))
+    }
+    if (SUCCEEDED(hr)) {
+        m_step = "checking the written file";
         hr = Verify(path);
+    }
     if (FAILED(hr)) {
         Restore();
         return hr;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/foundation/guarded_call.h"
+#include "engine/pdf/pdf_object_cut.h"
+#include "engine/pdf/pdf_tokenizer.h"
 #include "engine/pdf/pdf_util.h"
 
 namespace {
@@ -22,6 +24,20 @@ bool StartsWithTrailerWord(const char* text, const char* end) noexcept
     return first.kind == PdfTokenKind::Regular && first.Text() == kTrailerWord;
 }
 
+// A table ("xref") or an object header ("12 0 obj") at p, after white space and comments.
+bool NextPieceStartsAt(const char* p, const char* end) noexcept
+{
+    const PdfToken first = PdfNextToken(PdfSkipWhiteSpaceAndCommentBytes(p, end), end);
+    if (first.kind != PdfTokenKind::Regular)
+        return false;
+    if (first.Text() == "xref")
+        return true;
+    const PdfToken second = PdfNextToken(PdfSkipWhiteSpaceAndCommentBytes(first.end, end), end);
+    const PdfToken third = PdfNextToken(PdfSkipWhiteSpaceAndCommentBytes(second.end, end), end);
+    return second.kind == PdfTokenKind::Regular && third.kind == PdfTokenKind::Regular &&
+           PdfDecimalWord(first.Text()) && PdfDecimalWord(second.Text()) && third.Text() == "obj";
+}
+
 }  // namespace
 
 size_t PdfLengthThroughEof(const char* text, const char* end) noexcept
@@ -34,6 +50,20 @@ size_t PdfLengthThroughEof(const char* text, const char* end) noexcept
         return haystack.size();
     const size_t length = at + kEofMarker.size();
     return length + PdfLineEndLengthAt(text + length, end);
+}
+
+size_t PdfTrailerLength(const char* text, const char* end) noexcept
+{
+    const PdfObjectCut cut = PdfCutObject(text, end);
+    const bool endsWithDictionary = !cut.header.empty() && cut.objectNumber < 0 && cut.hasValue &&
+                                    cut.valueKind == kPdfValueDictionary && cut.keyword.empty() &&
+                                    NextPieceStartsAt(text + cut.value.end, end);
+    if (!endsWithDictionary)
+        return PdfLengthThroughEof(text, end);
+    const char* p = text + cut.value.end;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    return static_cast<size_t>(p - text) + PdfLineEndLengthAt(p, end);
 }
 
 HRESULT PdfRelocateDictionaryPosition(IPdfDictionary* dictionary, const char* key, INT64 oldPosition, INT64 newPosition,
@@ -97,7 +127,7 @@ HRESULT CPdfTrailer::SetTextInWindow(INT64 offset, const char* text, const char*
 {
     if (!text || !end || end < text)
         return E_INVALIDARG;
-    const size_t length = PdfLengthThroughEof(text, end);
+    const size_t length = PdfTrailerLength(text, end);
     if (length > 0x7FFFFFFF)
         return E_INVALIDARG;
     return SetText(offset, text, static_cast<int32_t>(length), owner, byReference);

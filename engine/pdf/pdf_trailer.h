@@ -34,8 +34,8 @@ public:
     // Stores the bytes unchanged.
     HRESULT EncodeStreamData(const void* data, UINT size, const char* keyword, IMemoryData** encoded) override;
 
-    // The trailer text in a window [text, end): up to just after "%%EOF" and one line end (CR
-    // LF counted as one), or the whole window when there is no "%%EOF".
+    // The trailer text in a window [text, end), as PdfTrailerLength measures it (CR LF counted
+    // as one line end), or the whole window when there is no "%%EOF".
     HRESULT SetTextInWindow(INT64 offset, const char* text, const char* end, IMemoryData* owner, bool byReference);
 
     // The "startxref" number; -1 when there is none.
@@ -70,3 +70,8 @@ std::string PdfNewTrailerDictionary();
 // Length of [text, end) up to just after the first "%%EOF" and one line end; the whole range
 // when there is none.
 size_t PdfLengthThroughEof(const char* text, const char* end) noexcept;
+
+// Length of the trailer that starts [text, end): through "%%EOF" and one line end, or, for a
+// trailer whose dictionary is followed by something other than "startxref" (the next table
+// of a hybrid update, an object), through the dictionary and the rest of its line.
+size_t PdfTrailerLength(const char* text, const char* end) noexcept;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/pdf/pdf_tokenizer.h"
+#include "engine/pdf/pdf_trailer.h"
 #include "engine/pdf/pdf_xref_keywords.h"
 
 using xref_section::kXRefWord;
@@ -70,6 +71,17 @@ HRESULT CPdfXRef::ReadTable(INT64 offset, const char* source, int32_t length, IM
     if (const HRESULT hr = NewPdfTrailer(GetDocument(), trailer); FAILED(hr))
         return hr;
     const auto at = static_cast<size_t>(p - text);
+    // A trailer without "startxref" ends the section at its dictionary: the bytes after it are
+    // the next piece (a hybrid update's own table, an object), never this section's.
+    if (const size_t sectionLength = at + PdfTrailerLength(p, end); sectionLength < GetDataLength()) {
+        if (const HRESULT hr = CPdfPartBaseT<IPdfXRef>::SetText(offset, source, static_cast<int32_t>(sectionLength),
+                                                                owner, byReference);
+            FAILED(hr))
+            return hr;
+        Base::SetModified(false);
+        p = GetConstText() + at;
+        end = TextEnd();
+    }
     const HRESULT hr =
         trailer->SetText(offset + static_cast<INT64>(at), p, static_cast<int32_t>(end - p), GetOwner(), true);
     if (FAILED(hr))

@@ -36,6 +36,15 @@ inline constexpr HRESULT TRIMORA_E_UNPACK_NO_ROOM = MakeResult(0x80041008);
 // An archive entry whose name would leave the folder it is unpacked into (absolute, a drive, a
 // ".." part) or holds a control character.
 inline constexpr HRESULT TRIMORA_E_UNSAFE_ENTRY = MakeResult(0x80041009);
+// The file to slim is no longer at its path: removed or renamed after it was listed.
+inline constexpr HRESULT TRIMORA_E_SOURCE_GONE = MakeResult(0x8004100A);
+// A PDF whose cross-reference data is broken: refused, or read only by walking the file (such a
+// file is never rewritten).
+inline constexpr HRESULT TRIMORA_E_PDF_DAMAGED = MakeResult(0x8004100B);
+// A PDF whose catalog or page tree cannot be found from its trailer.
+inline constexpr HRESULT TRIMORA_E_PDF_NO_PAGE_TREE = MakeResult(0x8004100C);
+// A PDF whose pieces cannot be laid out and written again (what was written does not check).
+inline constexpr HRESULT TRIMORA_E_PDF_NOT_REWRITABLE = MakeResult(0x8004100D);
 inline constexpr HRESULT TRIMORA_E_NO_MORE_ITEMS = MakeResult(0x80041068);
 inline constexpr HRESULT TRIMORA_E_NOT_FOUND = MakeResult(0x80041072);
 inline constexpr HRESULT TRIMORA_E_PASSWORD_PROTECTED = MakeResult(0x800412C0);

@@ -25,6 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kCorpusDir = TRIMORA_SOURCE_DIR "/../shared/corpus/pdf/qpdf-qtest";
+// Files that qpdf checks clean and every reader opens, laid out as some writers leave them.
+const std::string kReadersAcceptDir = TRIMORA_SOURCE_DIR "/../shared/corpus/pdf/readers-accept";
 const std::string kExpectedRefusals = TRIMORA_SOURCE_DIR "/tests/corpus/pdf_rewrite_expected_refusals.txt";
 const std::string kRewrite = TRIMORA_PDF_REWRITE_PATH;
 const std::string kQpdf = TRIMORA_QPDF_PATH;
@@ -107,6 +109,10 @@ Rendering Render(const std::string& pdf, const std::string& folder)
 
 class PdfRewriteCorpus : public testsupport::TempFolderTest, public testing::WithParamInterface<std::string> {
 protected:
+    // A file qpdf accepts must be rewritten unless the list names it; the output must be as
+    // valid as the source and draw the same.
+    void RewriteAndCheck(const std::string& folder, const std::string& name);
+
     // The output must be as valid as the source, with the same pages drawn the same way.
     void CheckOutput(const std::string& in, const std::string& out, int inputCheck, bool unencrypted)
     {
@@ -148,10 +154,16 @@ protected:
     }
 };
 
-TEST_P(PdfRewriteCorpus, RewritesWhatQpdfAcceptsIntoAnEquallyValidFile)
+class PdfRewriteReadersAccept : public PdfRewriteCorpus {};
+
+TEST_P(PdfRewriteCorpus, RewritesWhatQpdfAcceptsIntoAnEquallyValidFile) { RewriteAndCheck(kCorpusDir, GetParam()); }
+
+// None of these may be refused: each is rewritten into a file qpdf checks clean that draws the same.
+TEST_P(PdfRewriteReadersAccept, RewritesIntoAnEquallyValidFile) { RewriteAndCheck(kReadersAcceptDir, GetParam()); }
+
+void PdfRewriteCorpus::RewriteAndCheck(const std::string& folder, const std::string& name)
 {
-    const std::string name = GetParam();
-    const std::string in = kCorpusDir + "/" + name;
+    const std::string in = folder + "/" + name;
     const std::string out = P("out.pdf");
 
     const corpus::ToolRun inputCheck = Qpdf({"--check", in});
@@ -184,5 +196,8 @@ TEST_P(PdfRewriteCorpus, RewritesWhatQpdfAcceptsIntoAnEquallyValidFile)
 INSTANTIATE_TEST_SUITE_P(Qtest, PdfRewriteCorpus, testing::ValuesIn(corpus::SortedNamesIn(kCorpusDir)),
                          testsupport::NamedByFile{});
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PdfRewriteCorpus);
+INSTANTIATE_TEST_SUITE_P(ReadersAccept, PdfRewriteReadersAccept,
+                         testing::ValuesIn(corpus::SortedNamesIn(kReadersAcceptDir)), testsupport::NamedByFile{});
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PdfRewriteReadersAccept);
 
 }  // namespace

@@ -33,6 +33,8 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kCorpusDir = TRIMORA_SOURCE_DIR "/../shared/corpus/pdf/qpdf-qtest";
+// Files that qpdf checks clean and every reader opens, laid out as some writers leave them.
+const std::string kReadersAcceptDir = TRIMORA_SOURCE_DIR "/../shared/corpus/pdf/readers-accept";
 const std::string kQpdf = TRIMORA_QPDF_PATH;
 const std::string kPdftoppm = TRIMORA_PDFTOPPM_PATH;
 constexpr std::chrono::milliseconds kToolLimit = 30s;
@@ -78,6 +80,9 @@ std::pair<off_t, long> Fingerprint(const std::string& path)
 
 class PdfSlimmingCorpus : public testsupport::TempFolderTest, public testing::WithParamInterface<std::string> {
 protected:
+    // Slims folder/name as an item and judges its end: Failed only where mayFail.
+    void SlimAndCheck(const std::string& folder, const std::string& name, bool mayFail);
+
     // The item's status and result after processing in with the default PDF record.
     ComPtr<ITrimoraItem> SlimAsItem(const std::string& in)
     {
@@ -170,9 +175,22 @@ TEST(PdfSlimmingCorpusList, NamesOnlyCorpusFiles)
         EXPECT_TRUE(testsupport::Exists(kCorpusDir + "/" + name)) << name;
 }
 
+class PdfSlimmingReadersAccept : public PdfSlimmingCorpus {};
+
 TEST_P(PdfSlimmingCorpus, EndsDoneWithAFaithfulFileAlreadySlimmedOrFailedWithACode)
 {
-    const std::string in = kCorpusDir + "/" + GetParam();
+    SlimAndCheck(kCorpusDir, GetParam(), true);
+}
+
+// None of these may fail: each ends Done with a faithful file, or AlreadySlimmed.
+TEST_P(PdfSlimmingReadersAccept, EndsDoneWithAFaithfulFileOrAlreadySlimmed)
+{
+    SlimAndCheck(kReadersAcceptDir, GetParam(), false);
+}
+
+void PdfSlimmingCorpus::SlimAndCheck(const std::string& folder, const std::string& name, bool mayFail)
+{
+    const std::string in = folder + "/" + name;
     const auto before = Fingerprint(in);
     ComPtr<ITrimoraItem> item = SlimAsItem(in);
     ASSERT_TRUE(item);
@@ -180,9 +198,10 @@ TEST_P(PdfSlimmingCorpus, EndsDoneWithAFaithfulFileAlreadySlimmedOrFailedWithACo
 
     const DWORD status = item->GetStatus();
     if (status != StatusDone) {
-        EXPECT_TRUE(ListedLowPages(GetParam()).empty()) << "listed pages, but no output to draw them";
+        EXPECT_TRUE(ListedLowPages(name).empty()) << "listed pages, but no output to draw them";
     }
     if (status == StatusFailed) {
+        EXPECT_TRUE(mayFail) << "failed: " << std::hex << item->GetResultCode();
         EXPECT_TRUE(FAILED(item->GetResultCode())) << std::hex << item->GetResultCode();
         return;
     }
@@ -196,11 +215,14 @@ TEST_P(PdfSlimmingCorpus, EndsDoneWithAFaithfulFileAlreadySlimmedOrFailedWithACo
     ComPtr<CPdfDocument> document = NewPdfDocument();
     ASSERT_TRUE(SUCCEEDED(document->Load(plat::FromFsBytes(in).c_str(), false, 0)));
     ASSERT_EQ(document->GetEncrypt(), nullptr) << "an encrypted file was slimmed";
-    CheckLowPages(GetParam(), CheckOutput(in, out));
+    CheckLowPages(name, CheckOutput(in, out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Qtest, PdfSlimmingCorpus, testing::ValuesIn(corpus::SortedNamesIn(kCorpusDir)),
                          testsupport::NamedByFile{});
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PdfSlimmingCorpus);
+INSTANTIATE_TEST_SUITE_P(ReadersAccept, PdfSlimmingReadersAccept,
+                         testing::ValuesIn(corpus::SortedNamesIn(kReadersAcceptDir)), testsupport::NamedByFile{});
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PdfSlimmingReadersAccept);
 
 }  // namespace

@@ -137,11 +137,13 @@ TEST_F(AttachedDocumentTest, OpenRefusals)
     EXPECT_EQ(reader->Open(u"", false), E_INVALIDARG);
     EXPECT_EQ(reader->LoadWindow(0, 10, kOriginStart), S_OK);
 
-    const std::u16string refused[] = {W("missing.bin"), W("folder"), tooLong};
-    for (const std::u16string& path : refused) {
-        const auto which = static_cast<size_t>(&path - refused);
+    // A missing file (one removed after it was listed) is said to be gone.
+    const std::pair<std::u16string, HRESULT> refused[] = {
+        {W("missing.bin"), TRIMORA_E_SOURCE_GONE}, {W("folder"), E_FAIL}, {tooLong, E_FAIL}};
+    for (size_t which = 0; which < std::size(refused); ++which) {
+        const auto& [path, code] = refused[which];
         ASSERT_EQ(reader->Open(good.c_str(), true), S_OK);
-        EXPECT_EQ(reader->Open(path.c_str(), false), E_FAIL) << which;
+        EXPECT_EQ(reader->Open(path.c_str(), false), code) << which;
         // The old file is closed; the last path, size and mode that were recorded stay.
         EXPECT_EQ(reader->LoadWindow(0, 10, kOriginStart), E_FAIL) << which;
         ASSERT_NE(reader->GetPath(), nullptr);

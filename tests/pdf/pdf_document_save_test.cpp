@@ -8,6 +8,7 @@
 #include "pdf/support/pdf_document_fixture.h"
 #include "pdf/support/pdf_text_builder.h"
 #include "support/temp_folder.h"
+#include "support/trace_capture.h"
 #include "trimora/pdf_dictionary.h"
 #include "trimora/result_codes.h"
 
@@ -162,7 +163,11 @@ TEST_F(PdfDocumentSaveTest, UnrewritableStartxrefFailsTheSave)
     ASSERT_EQ(document->SaveToFile(W("same.pdf").c_str(), 1), S_OK);
     EXPECT_EQ(ReadBytes(P("same.pdf")), pdf.text);
     SetValue(document.Get(), 3, "(longer than before)");
+    const testsupport::TraceCapture trace;
     EXPECT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), E_FAIL);
+    const std::vector<std::string> lines = trace.Starting("CPdfDocument::SaveToFile failed at ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.front(), "CPdfDocument::SaveToFile failed at checking the written file: 0x80004005\n");
     // The document still describes its source: a later save without the change works again.
     EXPECT_EQ(document->GetEntries()->FindEntry(3, 0)->GetPosition(), static_cast<INT64>(pdf.at[3]));
 }

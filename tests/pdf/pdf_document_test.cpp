@@ -9,6 +9,7 @@
 #include "pdf/support/pdf_document_fixture.h"
 #include "pdf/support/pdf_text_builder.h"
 #include "support/temp_folder.h"
+#include "support/trace_capture.h"
 #include "trimora/exports.h"
 #include "trimora/pdf_dictionary.h"
 #include "trimora/result_codes.h"
@@ -44,6 +45,17 @@ TEST_F(PdfDocumentTest, ClassicFileLoadsWithSFalseAndServesEveryObject)
     EXPECT_FALSE(again);
     EXPECT_EQ(document->GetObjectByIndex(3, again.Put()), E_INVALIDARG);
     EXPECT_EQ(document->GetObjectByReference("no reference", -1, again.Put()), E_FAIL);
+}
+
+// A file removed after it was listed (a folder's file deleted before its turn) is said to be gone;
+// the refused load still leaves its trace line.
+TEST_F(PdfDocumentTest, FileGoneBeforeItsTurnIsSaidToBeGone)
+{
+    const testsupport::TraceCapture trace;
+    ComPtr<CPdfDocument> document = NewPdfDocument();
+    EXPECT_EQ(document->Load(W("gone.pdf").c_str(), false, 0), TRIMORA_E_SOURCE_GONE);
+    const std::vector<std::string> lines = trace.Starting("CPdfDocument::Load failed at opening the file");
+    EXPECT_EQ(lines.size(), 1u);
 }
 
 TEST_F(PdfDocumentTest, FreshObjectIsSFalseThenSOk)

@@ -3,6 +3,8 @@
 // load that fails leaves one trace line naming the step, the object and the offset.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -109,6 +111,38 @@ PdfText StreamUpdatesFile(bool blankLines)
     return pdf;
 }
 
+// An update as office and form writers leave it: its table's trailer has no "startxref" and is
+// followed at once by the update's last piece, an empty table naming it as /Prev, or an object
+// that the last table lists.
+PdfText UpdateTrailerWithoutStartXRefFile(bool objectFollows)
+{
+    PdfText pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>");
+    pdf.Object(4, "<</Value (4)>>");
+    const size_t base = ClassicSection(pdf,
+                                       {{0, 0, 65535, 'f'},
+                                        {1, pdf.at[1], 0, 'n'},
+                                        {2, pdf.at[2], 0, 'n'},
+                                        {3, pdf.at[3], 0, 'n'},
+                                        {4, pdf.at[4], 0, 'n'}},
+                                       "/Size 5/Root 1 0 R");
+    pdf.Object(4, "<</Value (4 updated)>>");
+    const size_t update =
+        ClassicSection(pdf, {{4, pdf.at[4], 0, 'n'}}, "/Size 5/Root 1 0 R/Prev " + std::to_string(base), false);
+    std::vector<Line> last;
+    if (objectFollows) {
+        pdf.Object(5, "<</Value (5)>>");
+        last.push_back({5, pdf.at[5], 0, 'n'});
+    }
+    const size_t end = ClassicSection(
+        pdf, last, (objectFollows ? "/Size 6" : "/Size 5") + std::string("/Root 1 0 R/Prev ") + std::to_string(update));
+    if (!objectFollows)
+        pdf.text.insert(end + 5, "0 0\n");
+    return pdf;
+}
+
 struct Shape {
     const char* name;
     PdfText pdf;
@@ -134,6 +168,16 @@ std::vector<Shape> Shapes()
          TrailerUpdateOverStreamsFile(),
          {{3, "(updated)"}, {6, "(info)"}},
          3,
+         true},
+        {"update trailer without startxref, then an empty table",
+         UpdateTrailerWithoutStartXRefFile(false),
+         {{4, "(4 updated)"}},
+         4,
+         true},
+        {"update trailer without startxref, then an object",
+         UpdateTrailerWithoutStartXRefFile(true),
+         {{4, "(4 updated)"}, {5, "(5)"}},
+         5,
          true},
         {"stream updates with one-entry runs",
          StreamUpdatesFile(false),
@@ -252,6 +296,14 @@ TEST_F(PdfWriterShapesTest, EveryRefusedLoadLeavesOneTraceLineWithStepObjectAndO
     size_t loopAt = 0;
     const std::string loop = PrevLoopFile(loopAt);
     PdfText hybrid = ClassicFile("/XRefStm 20");
+    // Object 3's entry points into the table itself: no trailer layout can excuse that.
+    PdfText intoTable = ClassicFile();
+    const size_t table = TableStart(intoTable.text);
+    char rightEntry[32];
+    std::snprintf(rightEntry, sizeof rightEntry, "%010zu 00000 n", intoTable.at[3]);
+    char wrongEntry[32];
+    std::snprintf(wrongEntry, sizeof wrongEntry, "%010zu 00000 n", table + 5);
+    intoTable.text.replace(intoTable.text.find(rightEntry), std::strlen(rightEntry), wrongEntry);
     const std::vector<Refusal> refusals = {
         {"not a PDF", "%!PS-Adobe-3.0\n%%EOF\n", TRIMORA_E_UNKNOWN_FORMAT, "header", "no object", "offset 0"},
         {"a comment before another object's header", wrongObject.text, TRIMORA_E_UNKNOWN_FORMAT, "object header",
@@ -259,6 +311,8 @@ TEST_F(PdfWriterShapesTest, EveryRefusedLoadLeavesOneTraceLineWithStepObjectAndO
         {"a /Prev loop", loop, TRIMORA_E_UNKNOWN_FORMAT, "/Prev loop", "no object", "offset " + std::to_string(loopAt)},
         {"/XRefStm naming no stream", hybrid.text, TRIMORA_E_UNKNOWN_FORMAT, "stream named by /XRefStm", "no object",
          "offset 20"},
+        {"an object's offset inside the table", intoTable.text, TRIMORA_E_UNKNOWN_FORMAT,
+         "section overlapping the next piece", "no object", "offset " + std::to_string(table)},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.name);

@@ -169,8 +169,8 @@ std::string FailureExplanation(const ReportRow& row, const std::string& roomShor
     if (!roomShortage.empty() && (row.result == E_FAIL || row.result == TRIMORA_E_FILE_WRITE))
         return path + ": the result could not be written: " + roomShortage + "; the original is untouched";
     const std::string reason = ToTerminalBytes(row.reason.empty() ? std::u16string(u"failed") : row.reason);
-    // The newer file that replaced the original while it was read is what stays.
-    if (row.result == TRIMORA_E_ORIGINAL_CHANGED)
+    // A source changed meanwhile is the newer file, and a source gone is no more: neither is "untouched".
+    if (row.result == TRIMORA_E_ORIGINAL_CHANGED || row.result == TRIMORA_E_SOURCE_GONE)
         return path + ": " + reason;
     return path + ": " + reason + "; the original is untouched";
 }

@@ -1,6 +1,7 @@
 #include "engine/slimming/archives/archive_work.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/foundation/failure_reason.h"
@@ -10,6 +11,30 @@
 #include "engine/slimming/archives/zip/zip_writer.h"
 #include "platform/folder_of.h"
 #include "platform/fs.h"
+#include "platform/utf.h"
+
+namespace {
+
+// "the temporary folder /tmp" and what stands in its way (ASCII).
+std::u16string TempFolderReason(std::string_view what)
+{
+    std::u16string folder = plat::GetTempDir();
+    while (folder.size() > 1 && folder.back() == u'/')
+        folder.pop_back();
+    return u"the temporary folder " + folder + std::u16string(what.begin(), what.end());
+}
+
+// Why no work folder could be made in the temporary folder.
+std::string_view WorkFolderTrouble(plat::FsError error) noexcept
+{
+    switch (error) {
+    case plat::FsError::AccessDenied: return " cannot be written (access denied), so it cannot be unpacked";
+    case plat::FsError::NotFound: return " does not exist, so it cannot be unpacked";
+    default: return " cannot hold a work folder to unpack it";
+    }
+}
+
+}  // namespace
 
 ZipExtractOptions NestedExtractOptions(const CancelFlag* cancel, bool requireEveryEntry) noexcept
 {
@@ -27,7 +52,8 @@ HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* 
     return GuardedCall([&] {
         plat::TempFolder work;
         if (const plat::FsError error = work.Create(plat::GetTempDir()); error != plat::FsError::Ok) {
-            NoteWriteFailure(plat::GetTempDir(), error);
+            if (summary)
+                plat::ToFsBytes(TempFolderReason(WorkFolderTrouble(error)), summary->refusal);
             return ResultOfFsError(error);
         }
         ZipExtractOptions options = NestedExtractOptions(cancel, true);
@@ -43,14 +69,10 @@ HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* 
 
 std::u16string UnpackRoomReason(const ZipExtractSummary& summary)
 {
-    const std::string needs = " has no room to unpack it: it needs " + std::to_string(summary.roomNeeded) + " bytes, " +
-                              std::to_string(summary.roomFree) + " are free (the unpacked files take " +
-                              std::to_string(summary.roomNeeded - summary.roomMargin) + ", and " +
-                              std::to_string(summary.roomMargin) + " more are kept free)";
-    std::u16string folder = plat::GetTempDir();
-    while (folder.size() > 1 && folder.back() == u'/')
-        folder.pop_back();
-    return u"the temporary folder " + folder + std::u16string(needs.begin(), needs.end());
+    return TempFolderReason(" has no room to unpack it: it needs " + std::to_string(summary.roomNeeded) + " bytes, " +
+                            std::to_string(summary.roomFree) + " are free (the unpacked files take " +
+                            std::to_string(summary.roomNeeded - summary.roomMargin) + ", and " +
+                            std::to_string(summary.roomMargin) + " more are kept free)");
 }
 
 HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions& options,

@@ -52,6 +52,20 @@ std::vector<std::u16string> PathsOf(IMemoryDataCollection* collection)
     return paths;
 }
 
+// A folder of the mirrored output that could not be made, and why.
+struct UnmadeFolder {
+    std::u16string path;
+    plat::FsError error = plat::FsError::Ok;
+};
+
+std::string UnmadeFolderReason(const std::u16string& folder, plat::FsError error)
+{
+    std::string bytes;
+    plat::ToFsBytes(folder, bytes);
+    const char* why = error == plat::FsError::AccessDenied ? " (access denied)" : "";
+    return "the output folder " + bytes + " cannot be made" + why;
+}
+
 // The folder that holds path, without its trailing separator.
 std::u16string ContainingFolder(const std::u16string& path)
 {
@@ -140,6 +154,11 @@ private:
             sources.insert(std::move(path));
         GetTrimoraUtil()->FilterPathsByParams(listing.Get(), m_settings.trimoraParams.Get());
         const int32_t added = AddChildren(PathsOf(listing.Get()));
+        if (!m_unmadeFolder.path.empty()) {
+            m_inner->Clear();
+            return RefuseAt("make the output folder", ResultOfFsError(m_unmadeFolder.error),
+                            UnmadeFolderReason(m_unmadeFolder.path, m_unmadeFolder.error));
+        }
         if (added == 0 && FilesLieDeeper())
             NoteAtEnd(u"its files lie in folders below the depth slimmed");
         if (m_progress)
@@ -212,7 +231,12 @@ private:
                 inner->SetSubFolderDepth(m_folder.GetSubFolderDepth());
             if (m_kind == DataTypeFolder) {
                 const std::u16string folder = MirroredFolder(path);
-                CreateFolderLevels(folder.c_str());
+                plat::FsError trouble = plat::FsError::Ok;
+                CreateFolderLevels(folder.c_str(), &trouble);
+                if (!IsDirectory(folder.c_str())) {  // no result of the run could be placed there
+                    m_unmadeFolder = {folder, trouble == plat::FsError::Ok ? plat::FsError::Other : trouble};
+                    return added;
+                }
                 child->SetOutputPath(folder.c_str());
             }
             if (m_inner->Insert(child.Get(), -1, 0, nullptr) >= 0)
@@ -357,6 +381,7 @@ private:
     TrimoraDataType m_kind = DataTypeUnsupported;
     ZipLayout m_layout;  // what the repack keeps of the archive
     std::u16string m_root;  // what was listed: the folder itself or the work folder
+    UnmadeFolder m_unmadeFolder;  // the first mirrored folder a child's result could not go into
 };
 
 }  // namespace

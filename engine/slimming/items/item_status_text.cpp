@@ -19,6 +19,10 @@ const char16_t* FailureText(HRESULT result) noexcept
     case TRIMORA_E_UNPACK_NO_ROOM: return u"一時フォルダの空き容量が足りません";
     case TRIMORA_E_UNSAFE_ENTRY: return u"圧縮ファイルに安全でない名前があります";
     case E_FILENAME_EXCED_RANGE: return u"ファイル名が長すぎます";
+    case TRIMORA_E_SOURCE_GONE: return u"ファイルが見つかりません";
+    case TRIMORA_E_PDF_DAMAGED: return u"PDFが壊れています";
+    case TRIMORA_E_PDF_NO_PAGE_TREE: return u"PDFのページが見つかりません";
+    case TRIMORA_E_PDF_NOT_REWRITABLE: return u"PDFを書き直せません";
     default: return nullptr;
     }
 }
@@ -46,6 +50,10 @@ std::u16string ReasonOfResult(HRESULT result)
     case E_FILENAME_EXCED_RANGE: return u"the result's name would be too long";
     case TRIMORA_E_FILE_WRITE: return u"the result could not be written (no room left?)";
     case TRIMORA_E_UNKNOWN_FORMAT: return u"the content is not in a format the engine reads";
+    case TRIMORA_E_SOURCE_GONE: return u"the file is gone (removed or renamed before its turn); nothing was written";
+    case TRIMORA_E_PDF_DAMAGED: return u"the PDF is damaged (its cross-reference table is broken); it is not rewritten";
+    case TRIMORA_E_PDF_NO_PAGE_TREE: return u"the PDF is damaged (its catalog or page tree cannot be found)";
+    case TRIMORA_E_PDF_NOT_REWRITABLE: return u"the PDF cannot be written again as it is laid out";
     case TRIMORA_E_PASSWORD_PROTECTED: return u"the document is password protected";
     case TRIMORA_E_ARCHIVE_LIMIT:
         return u"the archive exceeds what is read (entries, sizes, compression ratio, folder depth or nesting)";

@@ -33,8 +33,10 @@ struct Line {
     char kind;  // 'n' or 'f'
 };
 
-// A classic table with one subsection per line, its trailer and "startxref".
-inline size_t ClassicSection(PdfText& pdf, const std::vector<Line>& lines, const std::string& trailerKeys)
+// A classic table with one subsection per line, its trailer and "startxref" (the trailer's
+// dictionary alone when not withStartXRef, as a hybrid update's first table ends).
+inline size_t ClassicSection(PdfText& pdf, const std::vector<Line>& lines, const std::string& trailerKeys,
+                             bool withStartXRef = true)
 {
     const size_t start = pdf.text.size();
     pdf.text += "xref\n";
@@ -44,7 +46,9 @@ inline size_t ClassicSection(PdfText& pdf, const std::vector<Line>& lines, const
                       line.kind);
         pdf.text += buffer;
     }
-    pdf.text += "trailer\n<<" + trailerKeys + ">>\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
+    pdf.text += "trailer\n<<" + trailerKeys + ">>\n";
+    if (withStartXRef)
+        pdf.text += "startxref\n" + std::to_string(start) + "\n%%EOF\n";
     return start;
 }
 

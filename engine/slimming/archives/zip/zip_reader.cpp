@@ -211,8 +211,12 @@ HRESULT ZipExtraction::Open(std::u16string_view zipPath)
     std::string path;
     if (const plat::FsError error = plat::PathToFs(zipPath, path); error != plat::FsError::Ok)
         return ResultOfFsError(error);
-    if (!m_archive.Open(zipPath))
+    if (!m_archive.Open(zipPath)) {
+        if (plat::IsGone(zipPath))
+            return Refuse(TRIMORA_E_SOURCE_GONE,
+                          "the file is gone (removed or renamed before its turn); nothing was written");
         return Refuse(E_FAIL, "the archive cannot be opened as a regular file");
+    }
     std::string damage;
     switch (FindZipEndRecord(m_archive, m_end, &damage)) {
     case ZipEndRecordFound::Found: return S_OK;

@@ -188,18 +188,28 @@ private:
     size_t m_replaced = 0;
 };
 
+// A loaded document the pass does not slim: one trace line says why.
+HRESULT RefusePdf(HRESULT code, const char* why) noexcept
+{
+    DebugPrintA("PDF refused: %s (0x%08X)\n", why, static_cast<unsigned>(code));
+    return code;
+}
+
 HRESULT SlimOpenDocument(CPdfDocument* document, const char16_t* destination, const TrimoraParam* record,
                          const CancelFlag* cancel)
 {
     if (document->GetEncrypt())
-        return TRIMORA_E_PASSWORD_PROTECTED;
+        return RefusePdf(TRIMORA_E_PASSWORD_PROTECTED, "it is encrypted");
     if (IsSignedPdf(document))
         return TRIMORA_S_NOT_PROCESSED;
     if (document->IsReadOnly())
-        return TRIMORA_E_UNKNOWN_FORMAT;  // found only by walking the file: it cannot be written again
+        return RefusePdf(TRIMORA_E_PDF_DAMAGED,
+                         "its objects were found only by walking the file, which is never rewritten");
     ComPtr<IPdfPagesObject> pages;
     if (const HRESULT hr = document->GetPagesRoot(pages.Put(), nullptr); FAILED(hr) || !pages)
-        return FAILED(hr) ? hr : E_FAIL;
+        return hr == E_ABORT || hr == E_OUTOFMEMORY
+                   ? hr
+                   : RefusePdf(TRIMORA_E_PDF_NO_PAGE_TREE, "no catalog or page tree is reached from its trailer");
     PdfImagePass pass(document, record, cancel);
     if (const HRESULT hr = pass.Run(); FAILED(hr))
         return hr;
@@ -212,7 +222,9 @@ HRESULT SlimOpenDocument(CPdfDocument* document, const char16_t* destination, co
     const HRESULT hr = document->SaveToFile(destination, 1);
     if (FAILED(hr) && !existed)
         plat::DeleteFile(destination);  // a partial file is no result
-    return hr;
+    // The save's trace line names its step; what it could not lay out or serialise is the file's
+    // own shape (a failed write keeps its file error).
+    return hr == E_FAIL || hr == TRIMORA_E_UNKNOWN_FORMAT ? TRIMORA_E_PDF_NOT_REWRITABLE : hr;
 }
 
 }  // namespace
@@ -228,6 +240,9 @@ HRESULT SlimPdfFile(const char16_t* source, const char16_t* destination, const T
             return E_OUTOFMEMORY;
         document->SetAbortFlag(cancel);
         HRESULT hr = document->Load(source, false, 1);
+        // Its own trace line names the step; past the header the file is a PDF that is damaged.
+        if (hr == TRIMORA_E_UNKNOWN_FORMAT && document->HasPdfHeader())
+            hr = TRIMORA_E_PDF_DAMAGED;
         if (SUCCEEDED(hr))
             hr = SlimOpenDocument(document.Get(), destination, record, cancel);
         document->SetAbortFlag(nullptr);

@@ -395,8 +395,11 @@ TEST_F(ZipReaderHostileTest, AnArchiveWithoutEntriesWritesNothing)
     EXPECT_EQ(ReadTree(P("work/dest")), Tree{});
     WriteBytes(P("in.zip"), "not an archive at all");
     EXPECT_EQ(Extract(ZipExtractOptions{}), TRIMORA_E_UNKNOWN_FORMAT);
+    // Removed after it was listed (a folder's file deleted before its turn): said to be gone.
     fs::remove(P("in.zip"));
-    EXPECT_EQ(Extract(ZipExtractOptions{}), E_FAIL);
+    ZipExtractSummary summary;
+    EXPECT_EQ(Extract(ZipExtractOptions{}, &summary), TRIMORA_E_SOURCE_GONE);
+    EXPECT_EQ(summary.refusal, "the file is gone (removed or renamed before its turn); nothing was written");
     ExpectNothingOutsideTheDestination();
 }
 

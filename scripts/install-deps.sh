@@ -12,7 +12,7 @@ packages=(
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libbenchmark-dev
   libwxgtk3.2-dev xvfb xauth fonts-noto-cjk
-  openbox xclip
+  openbox xclip xdotool
   time desktop-file-utils librsvg2-bin python3-xlib x11-utils strace eatmydata
 )
 

@@ -86,7 +86,8 @@ wxDragResult DropUriList(trimora_app::MainFrame& frame, const std::string& uriLi
 // What the stand-in for the desktop's opener was asked to open, a line each.
 std::vector<std::string> OpenedByTheDesktop();
 
-// The ribbon's button bar below window that holds a command's button; null when none does.
+// The ribbon's button bar below window that holds the button of a command (its design id); null
+// when none does.
 wxRibbonButtonBar* BarOf(wxWindow& window, int id);
 
 // Answers a message box with answer, checking its caption and keeping its text.

@@ -90,6 +90,15 @@ std::optional<wxRect> GeometryOf(unsigned long window);
 bool Minimize(unsigned long window);
 // WM_DELETE_WINDOW, as a window manager's close does it.
 bool CloseAsTheWindowManager(unsigned long window);
+// Every window the window manager lists, "ID KIND TITLE" a line (KIND normal or dialog).
+std::vector<std::string> ManagedWindows();
+// The screen areas of the popup menus shown now.
+std::vector<wxRect> ShownMenus();
+
+// XTest input through xdotool, as a person's mouse and keyboard give it: a click of button (1 left,
+// 3 right) at a screen point, and a key by its X name ("Escape", "Delete", "Return").
+bool ClickAt(wxPoint screenPoint, int button);
+bool PressKey(const std::string& key);
 
 // A window of another program over the whole screen while this lives.
 class CoveringWindow {

@@ -35,14 +35,6 @@ std::vector<fs::path> PhotoAndBrokenFile(const std::string& stem)
     return files;
 }
 
-std::vector<std::string> Strings(const std::vector<fs::path>& paths)
-{
-    std::vector<std::string> texts;
-    for (const fs::path& path : paths)
-        texts.push_back(path.string());
-    return texts;
-}
-
 // The files added and processed in this process, as after a drop and the start button.
 void RunOver(RunningProgram& program, const std::vector<fs::path>& files)
 {
@@ -71,14 +63,6 @@ wxPoint MiddleOfTab(wxNotebook& tabs, int page)
     return tabs.ClientToScreen(hit.GetPosition() + hit.GetSize() / 2);
 }
 
-// A point on a row's name, in screen pixels.
-wxPoint OnRow(ItemList& list, long row)
-{
-    wxRect rect;
-    EXPECT_TRUE(list.GetItemRect(row, rect));
-    return list.ClientToScreen(wxPoint(rect.x + 80, rect.y + rect.height / 2));
-}
-
 // Where a person clicks after such a run, from the frame's client origin: the first row of the
 // target list, the report's tab and the report's first row.
 struct Places {
@@ -93,11 +77,11 @@ Places PlacesAfterARun(RunningProgram& program)
     MainView& view = frame.View();
     const wxPoint origin = frame.ClientToScreen(wxPoint(0, 0));
     Places places;
-    places.targetRow = OnRow(view.Targets(), 0) - origin;
+    places.targetRow = PointOnRow(view.Targets(), 0) - origin;
     places.reportTab = MiddleOfTab(TabsOf(view), 1) - origin;
     view.SelectTab(ActiveTab::Report);
     PumpFor(200ms);
-    places.reportRow = OnRow(view.Report(), 0) - origin;
+    places.reportRow = PointOnRow(view.Report(), 0) - origin;
     view.SelectTab(ActiveTab::Targets);
     PumpFor(200ms);
     return places;
@@ -201,19 +185,6 @@ TEST(ContextMenu, ARightClickOnARowOfEitherListOpensTheMenuWithItsRulesStatesAnd
     EXPECT_TRUE(frame.IsEnabled());
 }
 
-class ContextMenuUnderAWindowManager : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (SharedGuiTools().empty())
-            GTEST_SKIP() << "the shared GUI tools are not beside the project";
-        ASSERT_TRUE(m_windowManager.Running());
-    }
-
-private:
-    WindowManager m_windowManager;
-};
-
 // A second top-level window here would be a toolkit's assert box.
 bool OnlyTheProgramsWindow()
 {
@@ -229,7 +200,7 @@ std::string Lines(const std::vector<std::string>& lines)
     return text;
 }
 
-TEST_F(ContextMenuUnderAWindowManager, TheRealProgramShowsTheMenuOnEitherListAndTheCloseThenEndsItWithItsWorkSaved)
+TEST_F(UnderAWindowManager, TheRealProgramShowsTheContextMenuOnEitherListAndTheCloseThenEndsItWithItsWorkSaved)
 {
     fs::remove(SettingsPath());
     Places places;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <wx/gdicmn.h>
 
 namespace guitest {
@@ -73,6 +75,20 @@ private:
 
 // The folder of the shared drag source and window close; empty when it is not beside the project.
 std::filesystem::path SharedGuiTools();
+
+// Cases with a window manager on the display; skipped without the shared tools.
+class UnderAWindowManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (SharedGuiTools().empty())
+            GTEST_SKIP() << "the shared GUI tools are not beside the project";
+        ASSERT_TRUE(m_windowManager.Running());
+    }
+
+private:
+    WindowManager m_windowManager;
+};
 
 // The program's main window ("PDFトリモラ", not a dialog) once the window manager lists it.
 std::optional<unsigned long> FindProgramWindow(std::chrono::milliseconds limit = 30s);

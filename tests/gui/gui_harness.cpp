@@ -199,6 +199,21 @@ std::vector<std::string> OpenedByTheDesktop()
     return lines;
 }
 
+wxPoint PointOnRow(trimora_app::ItemList& list, long row)
+{
+    wxRect rect;
+    EXPECT_TRUE(list.GetItemRect(row, rect));
+    return list.ClientToScreen(wxPoint(rect.x + 80, rect.y + rect.height / 2));
+}
+
+std::vector<std::string> Strings(const std::vector<std::filesystem::path>& paths)
+{
+    std::vector<std::string> texts;
+    for (const std::filesystem::path& path : paths)
+        texts.push_back(path.string());
+    return texts;
+}
+
 wxRibbonButtonBar* BarOf(wxWindow& window, int id)
 {
     if (auto* bar = dynamic_cast<wxRibbonButtonBar*>(&window);

@@ -7,7 +7,6 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-
 #include "app/core/about/help_file.h"
 #include "app/core/about/installed_version.h"
 #include "app/core/about/web_links.h"
@@ -38,7 +37,6 @@ namespace {
 
 constexpr DWORD kCloseWaitMs = 20000;  // as long as the queue's own release waits
 constexpr std::chrono::milliseconds kSnapshotLifetime{250};
-
 
 // The installed version as the about box and the update page show it.
 std::string InstalledVersionOfThisProgram()

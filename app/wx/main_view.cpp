@@ -25,7 +25,6 @@ namespace trimora_app {
 
 namespace {
 
-
 wxString Text(std::string_view key) { return WxText(TextOf(key)); }
 
 }  // namespace

@@ -261,7 +261,7 @@ TEST_F(UnderAWindowManager, TheRealProgramShowsTheContextMenuOnEitherListAndTheC
     ASSERT_TRUE(CloseAsTheWindowManager(*window));
     EXPECT_TRUE(program.ExitedWith(0, 10s)) << program.Errors();
     EXPECT_EQ(Occurrences(SettingsText(), Listed(files.back())), 1u) << "the failed file stays in the work list\n"
-                                                                    << SettingsText();
+                                                                     << SettingsText();
 }
 
 }  // namespace

@@ -167,9 +167,10 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveQuestionEnd
         bool removed;
         bool dropAgain;
     };
-    for (const Case c : {Case{"yes", "Return", true, false}, Case{"yes, then the file dropped again", "Return", true, true},
-                         Case{"no (Escape)", "Escape", false, false},
-                         Case{"the box closed by the window manager", nullptr, false, false}}) {
+    for (const Case c :
+         {Case{"yes", "Return", true, false}, Case{"yes, then the file dropped again", "Return", true, true},
+          Case{"no (Escape)", "Escape", false, false},
+          Case{"the box closed by the window manager", nullptr, false, false}}) {
         SCOPED_TRACE(c.what);
         fs::remove(SettingsPath());
         const std::vector<fs::path> photos = Photos(2, "質問");

@@ -248,8 +248,10 @@ bool Xdotool(const std::vector<std::string>& arguments)
 
 bool ClickAt(wxPoint screenPoint, int button)
 {
-    return Xdotool({"mousemove", "--sync", std::to_string(screenPoint.x), std::to_string(screenPoint.y)}) &&
-           Xdotool({"click", std::to_string(button)});
+    // One call: the server takes XTest's motion and click in order. (--sync would wait for a
+    // motion that never comes when the pointer is already there.)
+    return Xdotool(
+        {"mousemove", std::to_string(screenPoint.x), std::to_string(screenPoint.y), "click", std::to_string(button)});
 }
 
 bool PressKey(const std::string& key) { return Xdotool({"key", key}); }

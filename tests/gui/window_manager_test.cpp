@@ -166,9 +166,11 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveQuestionEnd
         const char* key;  // the answer; none: the window manager closes the box
         bool removed;
         bool dropAgain;
+        bool fromMenu = false;  // asked by the context menu's item, else by the Delete key
     };
     for (const Case c :
          {Case{"yes", "Return", true, false}, Case{"yes, then the file dropped again", "Return", true, true},
+          Case{"yes, asked by the context menu", "Return", true, false, true},
           Case{"no (Escape)", "Escape", false, false},
           Case{"the box closed by the window manager", nullptr, false, false}}) {
         SCOPED_TRACE(c.what);
@@ -181,8 +183,18 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveQuestionEnd
         const std::optional<wxRect> area = GeometryOf(*window);
         ASSERT_TRUE(area);
         const wxPoint row = area->GetPosition() + firstRow;
-        ASSERT_TRUE(ClickAt(row, 1));
-        ASSERT_TRUE(PressKey("Delete"));
+        if (c.fromMenu) {
+            ASSERT_TRUE(ClickAt(row, 3));
+            const auto shownBy = std::chrono::steady_clock::now() + 10s;
+            while (ShownMenus().empty() && std::chrono::steady_clock::now() < shownBy)
+                std::this_thread::sleep_for(50ms);
+            // From the last item (the properties) up over the file deletes' submenu to the remove.
+            for (const char* key : {"End", "Up", "Up", "Return"})
+                ASSERT_TRUE(PressKey(key));
+        } else {
+            ASSERT_TRUE(ClickAt(row, 1));
+            ASSERT_TRUE(PressKey("Delete"));
+        }
         const std::optional<unsigned long> question = FindDialog("PDFトリモラ", 10s);
         ASSERT_TRUE(question) << "the remove question\n" << program.Errors();
         std::this_thread::sleep_for(300ms);

@@ -20,32 +20,6 @@ constexpr CommandState Enabled(bool on) { return {on, false}; }
 constexpr CommandState Checked(bool on) { return {true, on}; }
 
 // The rule of id; nullopt for an id without one.
-std::optional<CommandState> RuleOf(int32_t id, const UiState& s);
-
-}  // namespace
-
-void StatusCounts::Add(DWORD status) noexcept
-{
-    for (size_t bit = 0; bit < byBit.size(); ++bit)
-        if (status & (DWORD{1} << bit))
-            ++byBit[bit];
-}
-
-int32_t StatusCounts::Count(DWORD mask) const noexcept
-{
-    int32_t total = 0;
-    for (size_t bit = 0; bit < byBit.size(); ++bit)
-        if (mask & (DWORD{1} << bit))
-            total += byBit[bit];
-    return total;
-}
-
-CommandState EvaluateCommand(int32_t id, const UiState& state) { return RuleOf(id, state).value_or(Enabled(false)); }
-
-bool HasRule(int32_t id) { return RuleOf(id, UiState{}).has_value(); }
-
-namespace {
-
 std::optional<CommandState> RuleOf(int32_t id, const UiState& s)
 {
     const bool hasSelection = !s.selected.empty();
@@ -102,5 +76,25 @@ std::optional<CommandState> RuleOf(int32_t id, const UiState& s)
 }
 
 }  // namespace
+
+void StatusCounts::Add(DWORD status) noexcept
+{
+    for (size_t bit = 0; bit < byBit.size(); ++bit)
+        if (status & (DWORD{1} << bit))
+            ++byBit[bit];
+}
+
+int32_t StatusCounts::Count(DWORD mask) const noexcept
+{
+    int32_t total = 0;
+    for (size_t bit = 0; bit < byBit.size(); ++bit)
+        if (mask & (DWORD{1} << bit))
+            total += byBit[bit];
+    return total;
+}
+
+CommandState EvaluateCommand(int32_t id, const UiState& state) { return RuleOf(id, state).value_or(Enabled(false)); }
+
+bool HasRule(int32_t id) { return RuleOf(id, UiState{}).has_value(); }
 
 }  // namespace trimora_app

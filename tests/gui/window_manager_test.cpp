@@ -150,7 +150,7 @@ bool BoxGone()
 }
 
 // A box still open takes the close; once it is answered, nothing of it may hold the frame back.
-TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveQuestionEndsTheProgram)
+TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveOrTrashQuestionEndsTheProgram)
 {
     fs::remove(SettingsPath());
     wxPoint firstRow;  // from the frame's client origin, measured on the same frame here
@@ -161,18 +161,24 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveQuestionEnd
         PumpFor(300ms);
         firstRow = PointOnRow(measured.Frame().View().Targets(), 0) - measured.Frame().ClientToScreen(wxPoint(0, 0));
     }
+    // The keys that ask: the Delete key on the selected row, or the context menu's item, reached from
+    // its last item (the properties) upwards; GTK's keys skip the disabled items.
+    const std::vector<std::string> byDelete{"Delete"};
+    const std::vector<std::string> byMenuRemove{"End", "Up", "Up", "Return"};
+    const std::vector<std::string> byMenuRecycle{"End", "Up", "Right", "Return"};  // the original to the trash
     struct Case {
         const char* what;
-        const char* key;  // the answer; none: the window manager closes the box
+        const std::vector<std::string>& ask;
+        const char* answer;  // none: the window manager closes the box
         bool removed;
         bool dropAgain;
-        bool fromMenu = false;  // asked by the context menu's item, else by the Delete key
     };
-    for (const Case c :
-         {Case{"yes", "Return", true, false}, Case{"yes, then the file dropped again", "Return", true, true},
-          Case{"yes, asked by the context menu", "Return", true, false, true},
-          Case{"no (Escape)", "Escape", false, false},
-          Case{"the box closed by the window manager", nullptr, false, false}}) {
+    for (const Case& c : {Case{"yes", byDelete, "Return", true, false},
+                          Case{"yes, then the file dropped again", byDelete, "Return", true, true},
+                          Case{"yes, asked by the context menu", byMenuRemove, "Return", true, false},
+                          Case{"no (Escape)", byDelete, "Escape", false, false},
+                          Case{"the box closed by the window manager", byDelete, nullptr, false, false},
+                          Case{"the trash question, no", byMenuRecycle, "Return", false, false}}) {
         SCOPED_TRACE(c.what);
         fs::remove(SettingsPath());
         const std::vector<fs::path> photos = Photos(2, "質問");
@@ -183,23 +189,18 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveQuestionEnd
         const std::optional<wxRect> area = GeometryOf(*window);
         ASSERT_TRUE(area);
         const wxPoint row = area->GetPosition() + firstRow;
-        if (c.fromMenu) {
-            ASSERT_TRUE(ClickAt(row, 3));
-            const auto shownBy = std::chrono::steady_clock::now() + 10s;
-            while (ShownMenus().empty() && std::chrono::steady_clock::now() < shownBy)
-                std::this_thread::sleep_for(50ms);
-            // From the last item (the properties) up over the file deletes' submenu to the remove.
-            for (const char* key : {"End", "Up", "Up", "Return"})
-                ASSERT_TRUE(PressKey(key));
-        } else {
-            ASSERT_TRUE(ClickAt(row, 1));
-            ASSERT_TRUE(PressKey("Delete"));
-        }
+        const bool byMenu = &c.ask != &byDelete;
+        ASSERT_TRUE(ClickAt(row, byMenu ? 3 : 1));
+        const auto shownBy = std::chrono::steady_clock::now() + 10s;
+        while (byMenu && ShownMenus().empty() && std::chrono::steady_clock::now() < shownBy)
+            std::this_thread::sleep_for(50ms);
+        for (const std::string& key : c.ask)
+            ASSERT_TRUE(PressKey(key));
         const std::optional<unsigned long> question = FindDialog("PDFトリモラ", 10s);
-        ASSERT_TRUE(question) << "the remove question\n" << program.Errors();
+        ASSERT_TRUE(question) << "the question\n" << program.Errors();
         std::this_thread::sleep_for(300ms);
         ScreenshotOfDisplay(std::string("question-") + c.what);
-        ASSERT_TRUE(c.key ? PressKey(c.key) : CloseAsTheWindowManager(*question));
+        ASSERT_TRUE(c.answer ? PressKey(c.answer) : CloseAsTheWindowManager(*question));
         ASSERT_TRUE(BoxGone());
         if (c.dropAgain) {
             const std::unique_ptr<ChildProcess> drop = StartDrop(row, {photos.front().string()}, false);
@@ -215,6 +216,7 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveQuestionEnd
         const std::string settings = SettingsText();
         EXPECT_EQ(Occurrences(settings, Listed(photos[0])), c.removed && !c.dropAgain ? 0u : 1u) << settings;
         EXPECT_EQ(Occurrences(settings, Listed(photos[1])), 1u) << settings;
+        EXPECT_TRUE(fs::exists(photos[0])) << "no answer moved the original";
     }
 }
 

@@ -1,6 +1,6 @@
 #include "app/wx/caption_bar.h"
 
-#include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/command_table.h"
 #include "app/core/strings.h"
 #include "app/wx/wx_text.h"
 
@@ -9,7 +9,7 @@ namespace trimora_app {
 CaptionBar::CaptionBar(wxWindow* parent) : wxInfoBar(parent, ID_VIEW_CAPTION_BAR)
 {
     SetShowHideEffects(wxSHOW_EFFECT_NONE, wxSHOW_EFFECT_NONE);
-    AddButton(ID_CAPTION_HIDE, WxText(TextOf("caption_button")));
+    AddButton(ToolkitIdOf(ID_CAPTION_HIDE), WxText(TextOf("caption_button")));
 }
 
 void CaptionBar::ShowCaption(std::string_view text, std::string_view description, std::string_view title)

@@ -12,6 +12,9 @@ wxIMPLEMENT_APP_NO_MAIN(trimora_app::Program);
 
 int main(int argc, char** argv)
 {
+    // What the toolkit's own main does: a release build shows no assert dialogs and logs no
+    // debug messages.
+    wxDISABLE_DEBUG_SUPPORT();
     // The toolkit would drop a name that is not UTF-8; it sees only the others, and the program
     // takes its paths from the bytes as given.
     std::vector<std::string> given;

@@ -7,12 +7,11 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-#include <array>
-
 #include "app/core/about/help_file.h"
 #include "app/core/about/installed_version.h"
 #include "app/core/about/web_links.h"
 #include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/command_table.h"
 #include "app/core/main_frame/item_facts.h"
 #include "app/core/program_folders.h"
 #include "app/core/settings_file.h"
@@ -40,39 +39,7 @@ namespace {
 constexpr DWORD kCloseWaitMs = 20000;  // as long as the queue's own release waits
 constexpr std::chrono::milliseconds kSnapshotLifetime{250};
 
-constexpr std::array<int, 17> kFrameCommands{
-    ID_QUEUE_START,
-    ID_QUEUE_STOP,
-    ID_QUEUE_AUTO,
-    ID_PROPERTY_AUTOSHOW,
-    ID_COMMON_QUALITY,
-    ID_VIEW_LOG,
-    ID_VIEW_STATUS_BAR,
-    ID_CAPTION_HIDE,
-    ID_APP_EXIT,
-    ID_APP_ABOUT,
-    ID_HELP,
-    ID_PRODUCT_WEB,
-    ID_PRODUCT_UPDATE,
-    ID_ITEM_PROPERTIES,
-    ID_VIEW_FOLDERTREE,
-    ID_COMMON_SETTINGS,
-    ID_OUTLOOKADDIN_SETTINGS,
-};
-
 bool IsLook(int id) { return id >= ID_VIEW_APPLOOK_OFF_2007_BLUE && id <= ID_VIEW_APPLOOK_WINDOWS_7; }
-
-bool IsFrameCommand(int id)
-{
-    return IsLook(id) || std::find(kFrameCommands.begin(), kFrameCommands.end(), id) != kFrameCommands.end();
-}
-
-// Commands shown as toggles or radio items: their update sets a check mark.
-bool IsCheckable(int id)
-{
-    return IsLook(id) || id == ID_QUEUE_AUTO || id == ID_PROPERTY_AUTOSHOW || id == ID_VIEW_LOG ||
-           id == ID_VIEW_STATUS_BAR || id == ID_VIEW_FOLDERTREE;
-}
 
 }  // namespace
 
@@ -151,16 +118,16 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
     m_view->Bind(wxsupport::EVT_QUEUE_RECORD, forget);
     // The quality selector is a control, not a command: its choice is the quality command.
     m_ribbon.quality->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-        wxCommandEvent command(wxEVT_MENU, ID_COMMON_QUALITY);
+        wxCommandEvent command(wxEVT_MENU, ToolkitIdOf(ID_COMMON_QUALITY));
         ProcessWindowEvent(command);
     });
     m_caption->Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
-            wxCommandEvent command(wxEVT_MENU, ID_CAPTION_HIDE);
+            wxCommandEvent command(wxEVT_MENU, ToolkitIdOf(ID_CAPTION_HIDE));
             ProcessWindowEvent(command);
         },
-        ID_CAPTION_HIDE);
+        ToolkitIdOf(ID_CAPTION_HIDE));
     // The paste command's state: the clipboard is asked in the background, never on an update.
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_clipboard.Refresh(); });
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
@@ -182,10 +149,10 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
     });
 
     wxAcceleratorEntry keys[] = {
-        {wxACCEL_CTRL, 'V', ID_EDIT_PASTE},
-        {wxACCEL_CTRL, 'C', ID_EDIT_COPY},
-        {wxACCEL_CTRL, 'A', ID_EDIT_SELECT_ALL},
-        {wxACCEL_NORMAL, WXK_F1, ID_HELP},
+        {wxACCEL_CTRL, 'V', ToolkitIdOf(ID_EDIT_PASTE)},
+        {wxACCEL_CTRL, 'C', ToolkitIdOf(ID_EDIT_COPY)},
+        {wxACCEL_CTRL, 'A', ToolkitIdOf(ID_EDIT_SELECT_ALL)},
+        {wxACCEL_NORMAL, WXK_F1, ToolkitIdOf(ID_HELP)},
     };
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
 }
@@ -262,7 +229,6 @@ const UiState& MainFrame::Snapshot()
     state.clipboardHasPaths = m_clipboard.HasPaths();
     state.logPaneShown = LogPaneShown();
     state.folderPaneShown = m_folders->PaneShown();
-    state.captionShown = m_caption->IsShown();
     state.applicationLook = m_look;
     m_snapshot = std::move(state);
     return *m_snapshot;
@@ -279,33 +245,34 @@ CommandState MainFrame::StateOf(int id)
 
 void MainFrame::OnUpdateUi(wxUpdateUIEvent& event)
 {
-    const int id = event.GetId();
-    if (!IsFrameCommand(id) && !m_view->OwnsCommand(id)) {
+    const CommandRow* command = CommandOfToolkitId(event.GetId());
+    if (!command) {
         event.Skip();
         return;
     }
-    CommandState state = EvaluateCommand(id, Snapshot());
-    if (id == ID_VIEW_STATUS_BAR)
+    CommandState state = EvaluateCommand(command->id, Snapshot());
+    if (command->id == ID_VIEW_STATUS_BAR)
         state.checked = m_status->IsShown();
     event.Enable(state.enabled && !m_closing);
-    if (IsCheckable(id))
+    if (command->checkable)
         event.Check(state.checked);
 }
 
 void MainFrame::OnCommand(wxCommandEvent& event)
 {
-    const int id = event.GetId();
-    const bool ours = m_view->OwnsCommand(id) || IsFrameCommand(id);
-    if (!ours) {
+    const CommandRow* command = CommandOfToolkitId(event.GetId());
+    if (!command) {
         event.Skip();
         return;
     }
     // A command reaches its handler only while its rule enables it, whichever way it came.
     m_snapshot.reset();
-    if (m_closing || !EvaluateCommand(id, Snapshot()).enabled)
+    if (m_closing || !EvaluateCommand(command->id, Snapshot()).enabled)
         return;
-    if (!m_view->HandleCommand(id))
-        HandleFrameCommand(id);
+    if (command->owner == CommandOwner::View)
+        m_view->HandleCommand(command->id);
+    else
+        HandleFrameCommand(command->id);
     m_snapshot.reset();
 }
 

@@ -6,13 +6,14 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
-#include <array>
 
 #include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/command_table.h"
 #include "app/core/main_frame/item_facts.h"
 #include "app/core/strings.h"
 #include "app/wx/caption_bar.h"
 #include "app/wx/clipboard.h"
+#include "app/wx/command_menu.h"
 #include "app/wx/drop_target.h"
 #include "app/wx/log_pane.h"
 #include "app/wx/settings_sheet_dialog.h"
@@ -23,13 +24,6 @@
 namespace trimora_app {
 
 namespace {
-
-constexpr std::array<int, 15> kViewCommands{
-    ID_ITEM_FILE_ADD,       ID_ITEM_FOLDER_ADD, ID_EDIT_PASTE,         ID_EDIT_COPY,
-    ID_EDIT_SELECT_ALL,     ID_ITEM_DELETE,     ID_ITEM_OPEN_ORIGINAL, ID_ITEM_OPEN_OUTPUT,
-    ID_ITEM_CLEAR_SETTINGS, ID_ITEM_REPROCESS,  ID_ALLITEM_CLEAR,      ID_ITEM_RECYCLE_ORIGINAL,
-    ID_ITEM_DELETE_OUTPUT,  ID_EDIT_CUT,        ID_ITEM_SETTINGS,
-};
 
 wxString Text(std::string_view key) { return WxText(TextOf(key)); }
 
@@ -127,15 +121,10 @@ void MainView::Detach() noexcept
     m_bridge.reset();
 }
 
-bool MainView::OwnsCommand(int id) const noexcept
+void MainView::HandleCommand(int id)
 {
-    return std::find(kViewCommands.begin(), kViewCommands.end(), id) != kViewCommands.end();
-}
-
-bool MainView::HandleCommand(int id)
-{
-    if (!OwnsCommand(id) || !m_lists.targets)
-        return false;
+    if (!m_lists.targets)
+        return;
     ItemList& active = ActiveList();
     const ActiveTab tab = ActiveTabNow();
     const std::vector<int32_t> rows = active.SelectedRows();
@@ -190,7 +179,6 @@ bool MainView::HandleCommand(int id)
     default: break;
     }
     SyncLists();
-    return true;
 }
 
 void MainView::DescribeSelection(UiState& state) const
@@ -260,20 +248,20 @@ void MainView::OnContextMenu(wxListEvent& event)
     if (event.GetIndex() < 0)
         return;
     wxMenu menu;
-    menu.Append(ID_ITEM_OPEN_ORIGINAL, Text("open_original"));
-    menu.Append(ID_ITEM_OPEN_OUTPUT, Text("open_output"));
+    AppendCommand(menu, ID_ITEM_OPEN_ORIGINAL);
+    AppendCommand(menu, ID_ITEM_OPEN_OUTPUT);
     menu.AppendSeparator();
-    menu.Append(ID_ITEM_SETTINGS, Text("item_settings"));
-    menu.Append(ID_ITEM_CLEAR_SETTINGS, Text("clear_item_settings"));
-    menu.Append(ID_ITEM_REPROCESS, Text("reprocess"));
-    menu.Append(ID_ITEM_DELETE, Text("menu_item_delete"));
+    AppendCommand(menu, ID_ITEM_SETTINGS);
+    AppendCommand(menu, ID_ITEM_CLEAR_SETTINGS);
+    AppendCommand(menu, ID_ITEM_REPROCESS);
+    AppendCommand(menu, ID_ITEM_DELETE);
     menu.AppendSeparator();
     auto* files = new wxMenu;
-    files->Append(ID_ITEM_RECYCLE_ORIGINAL, Text("delete_original"));
-    files->Append(ID_ITEM_DELETE_OUTPUT, Text("delete_output"));
+    AppendCommand(*files, ID_ITEM_RECYCLE_ORIGINAL);
+    AppendCommand(*files, ID_ITEM_DELETE_OUTPUT);
     menu.AppendSubMenu(files, Text("menu_delete_files"));
     menu.AppendSeparator();
-    menu.Append(ID_ITEM_PROPERTIES, Text("properties"));
+    AppendCommand(menu, ID_ITEM_PROPERTIES);
     // The menu's commands and updates travel up to the frame, which asks the view first.
     auto* list = static_cast<wxWindow*>(event.GetEventObject());
     list->PopupMenu(&menu, event.GetPoint());
@@ -285,7 +273,7 @@ void MainView::OnListKey(wxListEvent& event)
         event.Skip();
         return;
     }
-    wxCommandEvent command(wxEVT_MENU, ID_ITEM_DELETE);
+    wxCommandEvent command(wxEVT_MENU, ToolkitIdOf(ID_ITEM_DELETE));
     command.SetEventObject(this);
     ProcessWindowEvent(command);
 }

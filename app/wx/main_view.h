@@ -55,9 +55,8 @@ public:
     // No event reaches the view afterwards; records still waiting are dropped.
     void Detach() noexcept;
 
-    // The commands the view handles, and their update; false for a command that is not its own.
-    bool HandleCommand(int id);
-    bool OwnsCommand(int id) const noexcept;
+    // A command the table gives to the view, once its rule enabled it.
+    void HandleCommand(int id);
     // The active tab, its rows and selection, for the command rules.
     void DescribeSelection(UiState& state) const;
 

@@ -14,8 +14,9 @@
 
 #include "app/core/app_context.h"
 #include "app/core/display_text.h"
-#include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/command_table.h"
 #include "app/core/strings.h"
+#include "app/wx/command_menu.h"
 #include "app/wx/wx_text.h"
 
 namespace trimora_app {
@@ -26,8 +27,9 @@ namespace {
 
 constexpr int kLargeImage = 32;
 constexpr int kSmallImage = 16;
-// The dropdown button that holds the five looks.
-constexpr int kStylesButton = 0x7F00;
+// The dropdown button that holds the five looks: no command, and no toolkit id of one.
+constexpr auto kStylesButton = static_cast<CommandId>(0);
+constexpr int kStylesButtonId = 0x7F00;
 
 wxString Label(std::string_view key)
 {
@@ -82,7 +84,7 @@ wxBitmap Image(const wxArtID& art, int size)
 }
 
 struct Button {
-    int id;
+    CommandId id;
     std::string_view labelKey;
     std::string_view promptKey;
     wxArtID art;
@@ -97,9 +99,10 @@ wxRibbonButtonBar* AddButtons(wxRibbonPanel* panel, std::initializer_list<Button
         const wxBitmap image = Image(b.art, imageSize);
         const wxBitmap small = imageSize == kSmallImage ? image : Image(b.art, kSmallImage);
         // Disabled images made lighter: the bar's own grey copy leaves a black icon black.
-        bar->AddButton(b.id, Label(b.labelKey), image, small, image.ConvertToDisabled(), small.ConvertToDisabled(),
+        const int id = b.id == kStylesButton ? kStylesButtonId : ToolkitIdOf(b.id);
+        bar->AddButton(id, Label(b.labelKey), image, small, image.ConvertToDisabled(), small.ConvertToDisabled(),
                        b.kind, Tooltip(b.promptKey, b.labelKey));
-        (*prompts)[b.id] = Prompt(b.promptKey);
+        (*prompts)[id] = Prompt(b.promptKey);
     }
     // The hovered button's prompt in the status bar, as long as the pointer stays on it.
     auto shown = std::make_shared<int>(wxID_NONE);
@@ -209,7 +212,7 @@ Ribbon CreateRibbon(wxWindow* parent)
     AddHomePage(ribbon.bar);
     ribbon.quality = AddSettingsPage(ribbon.bar);
 
-    // Every click becomes the menu command of its id; the looks' dropdown opens their menu.
+    // Every click becomes the menu command of its toolkit id; the looks' dropdown opens their menu.
     ribbon.bar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [parent](wxRibbonButtonBarEvent& event) {
         wxCommandEvent command(wxEVT_MENU, event.GetId());
         command.SetEventObject(event.GetEventObject());
@@ -228,10 +231,10 @@ Ribbon CreateRibbon(wxWindow* parent)
         [](wxRibbonButtonBarEvent& event) {
             wxMenu menu;
             for (int id = ID_VIEW_APPLOOK_OFF_2007_BLUE; id <= ID_VIEW_APPLOOK_WINDOWS_7; ++id)
-                menu.AppendRadioItem(id, WxText(TextOfResource(id)));
+                AppendCommand(menu, static_cast<CommandId>(id), true);
             event.PopupMenu(&menu);
         },
-        kStylesButton);
+        kStylesButtonId);
     ribbon.bar->SetActivePage(1);
     ribbon.bar->Realize();
     return ribbon;

@@ -1,5 +1,5 @@
 // The ribbon: pages "ファイル", "ホーム" and "設定" with their panels and buttons, and the
-// quality selector. Clicks reach the frame as menu commands of the same ids.
+// quality selector. Clicks reach the frame as menu commands of their toolkit ids.
 #pragma once
 
 #include <wx/choice.h>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/command_table.h"
 #include "app/core/strings.h"
 #include "app/wx/wx_text.h"
 
@@ -37,7 +37,7 @@ StatusBar::StatusBar(wxWindow* parent)
     });
     // The stop button is the stop command, wherever the frame handles it.
     m_stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        wxCommandEvent command(wxEVT_MENU, ID_QUEUE_STOP);
+        wxCommandEvent command(wxEVT_MENU, ToolkitIdOf(ID_QUEUE_STOP));
         command.SetEventObject(this);
         GetParent()->GetEventHandler()->ProcessEvent(command);
     });

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/core/main_frame/command_ids.h"
 #include "app/core/main_frame/command_rules.h"
+#include "app/core/main_frame/command_table.h"
+#include "app/core/strings.h"
 #include "trimora/item.h"
 
 using namespace trimora_app;
@@ -88,7 +92,6 @@ TEST(CommandRules, EveryRuleOfTheFrameAndTheView)
         {"auto property", ID_PROPERTY_AUTOSHOW, With([](UiState& s) { s.autoProperty = true; }), kChecked},
         {"log pane", ID_VIEW_LOG, With([](UiState& s) { s.logPaneShown = true; }), kChecked},
         {"folder pane hidden", ID_VIEW_FOLDERTREE, UiState{}, kOn},
-        {"caption bar", ID_VIEW_CAPTION_BAR, With([](UiState& s) { s.captionShown = true; }), kChecked},
         {"look: current", ID_VIEW_APPLOOK_WINDOWS_7, With([](UiState& s) { s.applicationLook = 219; }), kChecked},
         {"look: another", ID_VIEW_APPLOOK_OFF_2007_BLUE, With([](UiState& s) { s.applicationLook = 219; }), kOn},
         {"quality always", ID_COMMON_QUALITY, UiState{}, kOn},
@@ -148,4 +151,32 @@ TEST(CommandRules, EveryRuleOfTheFrameAndTheView)
     };
     for (const RuleCase& c : cases)
         EXPECT_EQ(EvaluateCommand(c.id, c.state), c.expected) << c.what;
+}
+
+// A command that lacks a row is never routed, and one with two rows runs twice or not at all.
+TEST(CommandTable, EveryCommandHasOneRowAnOwnerARuleAndAToolkitIdTheToolkitTakes)
+{
+    std::set<int32_t> ids;
+    std::set<int> toolkitIds;
+    for (const CommandRow& row : DesktopCommands()) {
+        SCOPED_TRACE(row.id);
+        EXPECT_TRUE(ids.insert(row.id).second) << "one row per command";
+        EXPECT_TRUE(toolkitIds.insert(row.toolkitId).second) << "one command per toolkit id";
+        EXPECT_TRUE(row.owner == CommandOwner::Frame || row.owner == CommandOwner::View);
+        EXPECT_TRUE(HasRule(row.id)) << "an enable rule in command_rules.cpp";
+        EXPECT_GE(row.toolkitId, kFirstToolkitCommandId);
+        EXPECT_LT(row.toolkitId, kToolkitCommandIdLimit);
+        EXPECT_EQ(CommandOfToolkitId(row.toolkitId), &row);
+        EXPECT_EQ(ToolkitIdOf(row.id), row.toolkitId);
+        if (!row.menuText.empty()) {
+            EXPECT_FALSE(TextOf(row.menuText).empty()) << row.menuText;
+        }
+    }
+    // The other way round: a rule whose command has no row would never be asked.
+    for (int32_t id = 0; id <= 0xFFFF; ++id)
+        if (HasRule(id)) {
+            EXPECT_TRUE(ids.count(id)) << id << " has a rule but no row";
+        }
+    EXPECT_EQ(CommandOfToolkitId(ID_ITEM_DELETE), nullptr) << "design ids are not toolkit ids";
+    EXPECT_EQ(ToolkitIdOf(static_cast<CommandId>(12345)), 0);
 }

@@ -212,6 +212,50 @@ bool CloseAsTheWindowManager(unsigned long window)
     return run.ExitedWith(0);
 }
 
+std::vector<std::string> ManagedWindows()
+{
+    std::vector<std::string> windows;
+    std::istringstream lines(AskX({"clients"}).value_or(""));
+    for (std::string line; std::getline(lines, line);)
+        windows.push_back(line);
+    return windows;
+}
+
+std::vector<wxRect> ShownMenus()
+{
+    std::vector<wxRect> menus;
+    std::istringstream lines(AskX({"menus"}).value_or(""));
+    for (std::string id; lines >> id;) {
+        wxRect area;
+        if (lines >> area.x >> area.y >> area.width >> area.height)
+            menus.push_back(area);
+    }
+    return menus;
+}
+
+namespace {
+
+bool Xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{TRIMORA_XDOTOOL_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const corpus::ToolRun run = corpus::RunTool(argv, 30s);
+    EXPECT_TRUE(run.ExitedWith(0)) << "xdotool: " << run.err;
+    return run.ExitedWith(0);
+}
+
+}  // namespace
+
+bool ClickAt(wxPoint screenPoint, int button)
+{
+    // One call: the server takes XTest's motion and click in order. (--sync would wait for a
+    // motion that never comes when the pointer is already there.)
+    return Xdotool(
+        {"mousemove", std::to_string(screenPoint.x), std::to_string(screenPoint.y), "click", std::to_string(button)});
+}
+
+bool PressKey(const std::string& key) { return Xdotool({"key", key}); }
+
 CoveringWindow::CoveringWindow()
     : m_process({kPython, TRIMORA_X_HELPER, "cover"}, {.outputName = "cover.log", .separateOutput = true})
 {

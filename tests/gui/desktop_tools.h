@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <wx/gdicmn.h>
 
 namespace guitest {
@@ -74,6 +76,20 @@ private:
 // The folder of the shared drag source and window close; empty when it is not beside the project.
 std::filesystem::path SharedGuiTools();
 
+// Cases with a window manager on the display; skipped without the shared tools.
+class UnderAWindowManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (SharedGuiTools().empty())
+            GTEST_SKIP() << "the shared GUI tools are not beside the project";
+        ASSERT_TRUE(m_windowManager.Running());
+    }
+
+private:
+    WindowManager m_windowManager;
+};
+
 // The program's main window ("PDFトリモラ", not a dialog) once the window manager lists it.
 std::optional<unsigned long> FindProgramWindow(std::chrono::milliseconds limit = 30s);
 // A message box or other dialog titled caption.
@@ -90,6 +106,15 @@ std::optional<wxRect> GeometryOf(unsigned long window);
 bool Minimize(unsigned long window);
 // WM_DELETE_WINDOW, as a window manager's close does it.
 bool CloseAsTheWindowManager(unsigned long window);
+// Every window the window manager lists, "ID KIND TITLE" a line (KIND normal or dialog).
+std::vector<std::string> ManagedWindows();
+// The screen areas of the popup menus shown now.
+std::vector<wxRect> ShownMenus();
+
+// XTest input through xdotool, as a person's mouse and keyboard give it: a click of button (1 left,
+// 3 right) at a screen point, and a key by its X name ("Escape", "Delete", "Return").
+bool ClickAt(wxPoint screenPoint, int button);
+bool PressKey(const std::string& key);
 
 // A window of another program over the whole screen while this lives.
 class CoveringWindow {

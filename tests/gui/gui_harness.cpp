@@ -8,6 +8,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "app/core/main_frame/command_table.h"
 #include "app/core/settings_file.h"
 #include "app/wx/drop_target.h"
 #include "app/wx/main_view.h"
@@ -59,7 +60,7 @@ void RunningProgram::Close()
 void RunningProgram::Command(int id)
 {
     ASSERT_TRUE(m_frame);
-    wxCommandEvent command(wxEVT_MENU, id);
+    wxCommandEvent command(wxEVT_MENU, trimora_app::ToolkitIdOf(static_cast<trimora_app::CommandId>(id)));
     command.SetEventObject(m_frame);
     m_frame->GetEventHandler()->ProcessEvent(command);
     PumpFor(20ms);
@@ -198,9 +199,25 @@ std::vector<std::string> OpenedByTheDesktop()
     return lines;
 }
 
+wxPoint PointOnRow(trimora_app::ItemList& list, long row)
+{
+    wxRect rect;
+    EXPECT_TRUE(list.GetItemRect(row, rect));
+    return list.ClientToScreen(wxPoint(rect.x + 80, rect.y + rect.height / 2));
+}
+
+std::vector<std::string> Strings(const std::vector<std::filesystem::path>& paths)
+{
+    std::vector<std::string> texts;
+    for (const std::filesystem::path& path : paths)
+        texts.push_back(path.string());
+    return texts;
+}
+
 wxRibbonButtonBar* BarOf(wxWindow& window, int id)
 {
-    if (auto* bar = dynamic_cast<wxRibbonButtonBar*>(&window); bar && bar->GetItemById(id))
+    if (auto* bar = dynamic_cast<wxRibbonButtonBar*>(&window);
+        bar && bar->GetItemById(trimora_app::ToolkitIdOf(static_cast<trimora_app::CommandId>(id))))
         return bar;
     for (wxWindow* child : window.GetChildren())
         if (wxRibbonButtonBar* found = BarOf(*child, id))

@@ -21,6 +21,7 @@
 
 #include "app/core/app_context.h"
 #include "app/core/app_startup.h"
+#include "app/wx/item_list.h"
 #include "app/wx/main_frame.h"
 
 namespace guitest {
@@ -86,7 +87,13 @@ wxDragResult DropUriList(trimora_app::MainFrame& frame, const std::string& uriLi
 // What the stand-in for the desktop's opener was asked to open, a line each.
 std::vector<std::string> OpenedByTheDesktop();
 
-// The ribbon's button bar below window that holds a command's button; null when none does.
+// A point on a row's name, in screen pixels.
+wxPoint PointOnRow(trimora_app::ItemList& list, long row);
+// Paths as a command line gives them.
+std::vector<std::string> Strings(const std::vector<std::filesystem::path>& paths);
+
+// The ribbon's button bar below window that holds the button of a command (its design id); null
+// when none does.
 wxRibbonButtonBar* BarOf(wxWindow& window, int id);
 
 // Answers a message box with answer, checking its caption and keeping its text.

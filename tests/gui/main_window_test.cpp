@@ -14,7 +14,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/command_table.h"
 #include "app/core/main_frame/item_facts.h"
 #include "app/core/main_view/list_texts.h"
 #include "app/wx/caption_bar.h"
@@ -71,7 +71,7 @@ int DarkestOfButtonImage(MainFrame& frame, int id, const std::string& name)
     wxRibbonButtonBar* bar = BarOf(frame.RibbonBar(), id);
     if (!bar)
         return -1;
-    const wxRect button = bar->GetItemRect(id);
+    const wxRect button = bar->GetItemRect(ToolkitIdOf(static_cast<CommandId>(id)));
     // The 32-pixel image sits centred at the top of the button, above its label.
     const wxPoint corner = bar->ClientToScreen(wxPoint(button.x + button.width / 2 - 16, button.y + 2));
     const wxImage image = CaptureArea(wxRect(corner, wxSize(32, 32)), name);
@@ -144,7 +144,7 @@ TEST_F(MainWindow, TheStatusBarShowsTheHoveredButtonsPrompt)
     MainFrame& frame = program.Frame();
     wxRibbonButtonBar* bar = BarOf(frame.RibbonBar(), ID_QUEUE_START);
     ASSERT_TRUE(bar);
-    const wxRect button = bar->GetItemRect(ID_QUEUE_START);
+    const wxRect button = bar->GetItemRect(ToolkitIdOf(ID_QUEUE_START));
     wxUIActionSimulator pointer;
     pointer.MouseMove(bar->ClientToScreen(button.GetPosition() + button.GetSize() / 2));
     EXPECT_TRUE(PumpUntil(
@@ -168,7 +168,7 @@ TEST_F(MainWindow, APromptEndsWithTheSheetItsButtonOpened)
     PumpFor(200ms);
     wxRibbonButtonBar* bar = BarOf(frame.RibbonBar(), ID_COMMON_SETTINGS);
     ASSERT_TRUE(bar);
-    const wxRect button = bar->GetItemRect(ID_COMMON_SETTINGS);
+    const wxRect button = bar->GetItemRect(ToolkitIdOf(ID_COMMON_SETTINGS));
     wxUIActionSimulator person;
     person.MouseMove(bar->ClientToScreen(button.GetPosition() + button.GetSize() / 2));
     ASSERT_TRUE(

@@ -17,7 +17,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/command_table.h"
 #include "app/core/settings_sheet/page_layouts.h"
 #include "app/core/settings_sheet/pages/conversion_page.h"
 #include "app/core/strings.h"
@@ -64,7 +64,8 @@ void ClickRibbon(RunningProgram& program, int id)
 {
     wxRibbonButtonBar* bar = BarOf(program.Frame().RibbonBar(), id);
     ASSERT_TRUE(bar) << id;
-    wxRibbonButtonBarEvent click(wxEVT_RIBBONBUTTONBAR_CLICKED, id, bar, bar->GetItemById(id));
+    const int button = ToolkitIdOf(static_cast<CommandId>(id));
+    wxRibbonButtonBarEvent click(wxEVT_RIBBONBUTTONBAR_CLICKED, button, bar, bar->GetItemById(button));
     click.SetEventObject(bar);
     bar->GetEventHandler()->ProcessEvent(click);
 }

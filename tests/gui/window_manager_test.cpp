@@ -1,6 +1,7 @@
 // The real program under a window manager, as a person's desktop treats it: closed by the
 // window manager (WM_DELETE_WINDOW, no other input), brought forward by a second start while it
-// is minimized or covered, and a close whose save fails said in a message box.
+// is minimized or covered, a close right after a message box, and a close whose save fails said
+// in a message box.
 #include <signal.h>
 
 #include <wx/image.h>
@@ -11,7 +12,9 @@
 #include <thread>
 
 #include "app/core/main_frame/command_ids.h"
+#include "app/core/main_frame/command_table.h"
 #include "app/wx/main_frame.h"
+#include "app/wx/main_view.h"
 #include "gui/desktop_tools.h"
 #include "gui/gui_harness.h"
 
@@ -19,14 +22,6 @@ namespace {
 
 using namespace guitest;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Strings(const std::vector<fs::path>& paths)
-{
-    std::vector<std::string> texts;
-    for (const fs::path& path : paths)
-        texts.push_back(path.string());
-    return texts;
-}
 
 // The share of pixels that differ clearly between two captures of one size.
 double DifferingShare(const wxImage& a, const wxImage& b)
@@ -43,19 +38,6 @@ double DifferingShare(const wxImage& a, const wxImage& b)
     }
     return static_cast<double>(differing) / static_cast<double>(pixels);
 }
-
-class UnderAWindowManager : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (SharedGuiTools().empty())
-            GTEST_SKIP() << "the shared GUI tools are not beside the project";
-        ASSERT_TRUE(m_windowManager.Running());
-    }
-
-private:
-    WindowManager m_windowManager;
-};
 
 TEST_F(UnderAWindowManager, TheWindowManagersCloseEndsTheProgramWithItsWorkListSaved)
 {
@@ -115,7 +97,7 @@ TEST_F(UnderAWindowManager, TheRibbonShowsTheEndOfARunAtOnce)
         for (auto [id, rect] : {std::pair{trimora_app::ID_QUEUE_START, &start}, {trimora_app::ID_QUEUE_STOP, &stop}}) {
             wxRibbonButtonBar* bar = BarOf(frame.RibbonBar(), id);
             ASSERT_TRUE(bar);
-            *rect = bar->GetItemRect(id);
+            *rect = bar->GetItemRect(trimora_app::ToolkitIdOf(id));
             rect->SetPosition(bar->ClientToScreen(rect->GetPosition()) - origin);
         }
     }
@@ -236,6 +218,86 @@ TEST_F(UnderAWindowManager, ASaveThatFailsAtCloseIsSaidInAMessageBoxBeforeTheWin
     ASSERT_TRUE(CloseAsTheWindowManager(*message));
     EXPECT_TRUE(program.ExitedWith(0, 10s)) << program.Errors();
     EXPECT_TRUE(fs::is_directory(SettingsPath() + "/in-the-way")) << "nothing was written in the folder's place";
+}
+
+// Until only the program's own window is listed (a box it showed has gone).
+bool BoxGone()
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ManagedWindows().size() > 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    return ManagedWindows().size() == 1;
+}
+
+// A box still open takes the close; once it is answered, nothing of it may hold the frame back.
+TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveOrTrashQuestionEndsTheProgram)
+{
+    fs::remove(SettingsPath());
+    wxPoint firstRow;  // from the frame's client origin, measured on the same frame here
+    {
+        RunningProgram measured;
+        const std::vector<std::u16string> paths{EngineText(Photos(1, "計測").front())};
+        measured.Frame().AddRequestedPaths(paths);
+        PumpFor(300ms);
+        firstRow = PointOnRow(measured.Frame().View().Targets(), 0) - measured.Frame().ClientToScreen(wxPoint(0, 0));
+    }
+    // The keys that ask: the Delete key on the selected row, or the context menu's item, reached from
+    // its last item (the properties) upwards; GTK's keys skip the disabled items.
+    const std::vector<std::string> byDelete{"Delete"};
+    const std::vector<std::string> byMenuRemove{"End", "Up", "Up", "Return"};
+    const std::vector<std::string> byMenuRecycle{"End", "Up", "Right", "Return"};  // the original to the trash
+    struct Case {
+        const char* what;
+        const std::vector<std::string>& ask;
+        const char* answer;  // none: the window manager closes the box
+        bool removed;
+        bool dropAgain;
+    };
+    for (const Case& c : {Case{"yes", byDelete, "Return", true, false},
+                          Case{"yes, then the file dropped again", byDelete, "Return", true, true},
+                          Case{"yes, asked by the context menu", byMenuRemove, "Return", true, false},
+                          Case{"no (Escape)", byDelete, "Escape", false, false},
+                          Case{"the box closed by the window manager", byDelete, nullptr, false, false},
+                          Case{"the trash question, no", byMenuRecycle, "Return", false, false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(SettingsPath());
+        const std::vector<fs::path> photos = Photos(2, "質問");
+        ProgramProcess program(Strings(photos), "question.err");
+        ASSERT_TRUE(WaitForListening(program)) << program.Errors();
+        const std::optional<unsigned long> window = FindProgramWindow();
+        ASSERT_TRUE(window);
+        const std::optional<wxRect> area = GeometryOf(*window);
+        ASSERT_TRUE(area);
+        const wxPoint row = area->GetPosition() + firstRow;
+        const bool byMenu = &c.ask != &byDelete;
+        ASSERT_TRUE(ClickAt(row, byMenu ? 3 : 1));
+        const auto shownBy = std::chrono::steady_clock::now() + 10s;
+        while (byMenu && ShownMenus().empty() && std::chrono::steady_clock::now() < shownBy)
+            std::this_thread::sleep_for(50ms);
+        for (const std::string& key : c.ask)
+            ASSERT_TRUE(PressKey(key));
+        const std::optional<unsigned long> question = FindDialog("PDFトリモラ", 10s);
+        ASSERT_TRUE(question) << "the question\n" << program.Errors();
+        std::this_thread::sleep_for(300ms);
+        ScreenshotOfDisplay(std::string("question-") + c.what);
+        ASSERT_TRUE(c.answer ? PressKey(c.answer) : CloseAsTheWindowManager(*question));
+        ASSERT_TRUE(BoxGone());
+        if (c.dropAgain) {
+            const std::unique_ptr<ChildProcess> drop = StartDrop(row, {photos.front().string()}, false);
+            EXPECT_TRUE(drop->ExitedWith(0, 30s)) << drop->Errors();
+        }
+        std::this_thread::sleep_for(300ms);
+        ScreenshotOfDisplay(std::string("answered-") + c.what);
+        ASSERT_TRUE(CloseAsTheWindowManager(*window));
+        const bool ended = program.ExitedWith(0, 10s);
+        if (!ended)
+            ScreenshotOfDisplay(std::string("still-open-") + c.what);
+        ASSERT_TRUE(ended) << program.Errors();
+        const std::string settings = SettingsText();
+        EXPECT_EQ(Occurrences(settings, Listed(photos[0])), c.removed && !c.dropAgain ? 0u : 1u) << settings;
+        EXPECT_EQ(Occurrences(settings, Listed(photos[1])), 1u) << settings;
+        EXPECT_TRUE(fs::exists(photos[0])) << "no answer moved the original";
+    }
 }
 
 }  // namespace

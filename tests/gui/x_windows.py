@@ -8,6 +8,8 @@
 #   x_windows.py state WINDOW                "state=normal|iconic|withdrawn top=0|1"
 #   x_windows.py geometry WINDOW             "X Y WIDTH HEIGHT" of its inside, in screen pixels
 #   x_windows.py minimize WINDOW             asks the window manager to iconify it (ICCCM)
+#   x_windows.py clients                     every managed window, "ID KIND TITLE" a line
+#   x_windows.py menus                       the shown popup menus, "ID X Y WIDTH HEIGHT" a line
 #   x_windows.py cover                       maps a screen-sized window, prints its id once it is
 #                                            on top, and keeps it until killed
 # Exit: 0 done, 1 not found or not reached in time, 2 usage.
@@ -73,6 +75,22 @@ def is_top(win_id):
     return False
 
 
+def shown_menus():
+    # A popup menu is an override-redirect window of its own, marked as such by the toolkit.
+    menus = []
+    for win in root.query_tree().children:
+        try:
+            attributes = win.get_attributes()
+        except Exception:
+            continue
+        if attributes.map_state != X.IsViewable or not attributes.override_redirect:
+            continue
+        if atom('_NET_WM_WINDOW_TYPE_POPUP_MENU') in (prop(win, '_NET_WM_WINDOW_TYPE') or []):
+            g = win.get_geometry()
+            menus.append('0x%x %d %d %d %d' % (win.id, g.x, g.y, g.width, g.height))
+    return menus
+
+
 def wait(condition, seconds):
     end = time.time() + seconds
     while time.time() < end:
@@ -96,6 +114,14 @@ def main(args):
         for w in found:
             print('0x%x' % w)
         return 0 if found else 1
+    if command == 'clients' and len(args) == 1:
+        for w in client_list():
+            print('0x%x %s %s' % (w, kind_of(window(str(w))), title(window(str(w)))))
+        return 0
+    if command == 'menus' and len(args) == 1:
+        for line in shown_menus():
+            print(line)
+        return 0
     if command == 'state' and len(args) == 2:
         win = window(args[1])
         print('state=%s top=%d' % (wm_state(win), 1 if is_top(win.id) else 0))

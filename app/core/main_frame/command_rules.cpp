@@ -1,6 +1,7 @@
 #include "app/core/main_frame/command_rules.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/core/main_frame/command_ids.h"
 #include "trimora/item.h"
@@ -18,25 +19,8 @@ bool AnySelected(const UiState& s, Predicate predicate)
 constexpr CommandState Enabled(bool on) { return {on, false}; }
 constexpr CommandState Checked(bool on) { return {true, on}; }
 
-}  // namespace
-
-void StatusCounts::Add(DWORD status) noexcept
-{
-    for (size_t bit = 0; bit < byBit.size(); ++bit)
-        if (status & (DWORD{1} << bit))
-            ++byBit[bit];
-}
-
-int32_t StatusCounts::Count(DWORD mask) const noexcept
-{
-    int32_t total = 0;
-    for (size_t bit = 0; bit < byBit.size(); ++bit)
-        if (mask & (DWORD{1} << bit))
-            total += byBit[bit];
-    return total;
-}
-
-CommandState EvaluateCommand(int32_t id, const UiState& s)
+// The rule of id; nullopt for an id without one.
+std::optional<CommandState> RuleOf(int32_t id, const UiState& s)
 {
     const bool hasSelection = !s.selected.empty();
     switch (id) {
@@ -47,13 +31,6 @@ CommandState EvaluateCommand(int32_t id, const UiState& s)
     case ID_PROPERTY_AUTOSHOW: return Checked(s.autoProperty);
     case ID_VIEW_LOG: return Checked(s.logPaneShown);
     case ID_VIEW_FOLDERTREE: return Checked(s.folderPaneShown);
-    case ID_VIEW_CAPTION_BAR: return Checked(s.captionShown);
-    case ID_VIEW_APPLOOK_DEFAULT:
-    case ID_VIEW_APPLOOK_OFF_XP:
-    case ID_VIEW_APPLOOK_WINDOWS_XP:
-    case ID_VIEW_APPLOOK_OFF_2003:
-    case ID_VIEW_APPLOOK_VS_2005:
-    case ID_VIEW_APPLOOK_VS_2008:
     case ID_VIEW_APPLOOK_OFF_2007_BLUE:
     case ID_VIEW_APPLOOK_OFF_2007_BLACK:
     case ID_VIEW_APPLOOK_OFF_2007_SILVER:
@@ -94,8 +71,30 @@ CommandState EvaluateCommand(int32_t id, const UiState& s)
     case ID_ITEM_DELETE_OUTPUT:
         return Enabled(
             AnySelected(s, [](const SelectedItemFacts& i) { return i.outputExists && !i.outputIsOriginal; }));
-    default: return Enabled(false);
+    default: return std::nullopt;
     }
 }
+
+}  // namespace
+
+void StatusCounts::Add(DWORD status) noexcept
+{
+    for (size_t bit = 0; bit < byBit.size(); ++bit)
+        if (status & (DWORD{1} << bit))
+            ++byBit[bit];
+}
+
+int32_t StatusCounts::Count(DWORD mask) const noexcept
+{
+    int32_t total = 0;
+    for (size_t bit = 0; bit < byBit.size(); ++bit)
+        if (mask & (DWORD{1} << bit))
+            total += byBit[bit];
+    return total;
+}
+
+CommandState EvaluateCommand(int32_t id, const UiState& state) { return RuleOf(id, state).value_or(Enabled(false)); }
+
+bool HasRule(int32_t id) { return RuleOf(id, UiState{}).has_value(); }
 
 }  // namespace trimora_app

@@ -43,7 +43,6 @@ struct UiState {
     bool clipboardHasPaths = false;
     bool logPaneShown = false;
     bool folderPaneShown = false;
-    bool captionShown = false;
     int32_t applicationLook = 215;
 };
 
@@ -55,6 +54,8 @@ struct CommandState {
 
 // The state of command id; an id the program does not handle is disabled.
 CommandState EvaluateCommand(int32_t id, const UiState& state);
+// Whether id has a rule of its own (every row of the command table has one).
+bool HasRule(int32_t id);
 
 // An item that is being processed or stopping: its settings and files are the worker's.
 constexpr bool IsBusyStatus(DWORD status) noexcept { return (status & 0xF0) != 0; }

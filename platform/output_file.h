@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 #include "platform/fs.h"
 #include "platform/unique_fd.h"
@@ -24,6 +24,7 @@ public:
     FsError Open(std::u16string_view path);
     // True when the open file and what other names are one file (same device and inode).
     bool IsSameFileAs(std::u16string_view other) const noexcept;
+    // Empties the file; one that is empty already is not touched.
     bool Truncate() noexcept;
 
     bool Write(std::string_view bytes) noexcept;
@@ -37,7 +38,7 @@ private:
     bool Flush() noexcept;
 
     UniqueFd m_fd;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
     size_t m_used = 0;
     uint64_t m_written = 0;
     bool m_failed = false;

@@ -382,9 +382,8 @@ TEST_F(QueueWorker, TheWorkerRunsItemsMadeReadyBehindIt)
         recorder.Forget();
         recorder.Inbox().Drain({});
         ASSERT_EQ(queue->Start(), S_OK);
-        ASSERT_TRUE(recorder.WaitFor([](const Events& e) {
-            return CountOf(e, kItemFinished) >= 5 && CountOf(e, EventQueueIdle) >= 1;
-        }));
+        ASSERT_TRUE(recorder.WaitFor(
+            [](const Events& e) { return CountOf(e, kItemFinished) >= 5 && CountOf(e, EventQueueIdle) >= 1; }));
         EXPECT_EQ(order, c.order);
     }
 }

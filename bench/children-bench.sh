@@ -40,21 +40,9 @@ printf '%-10s %9s %9s %13s %13s %9s %5s\n' children "wall s" "CPU s" "wall ms/ch
 for count in "${counts[@]}"; do
   folder=$work/images-$count
   mkdir "$folder"
-  # 16 x 16 RGB PNGs, each of its own colour, as one writer makes them: the run slims none
-  # smaller, so what it costs is the scheduling and the checks around each child.
-  python3 - "$folder" "$count" <<'PY'
-import struct, sys, zlib
-folder, count = sys.argv[1], int(sys.argv[2])
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-for i in range(count):
-    pixel = bytes(((i * 7) & 255, (i >> 3) & 255, (i >> 11) & 255))
-    rows = b"".join(b"\0" + pixel * 16 for _ in range(16))
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 2, 0, 0, 0))
-           + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-    with open("%s/image-%06d.png" % (folder, i), "wb") as f:
-        f.write(png)
-PY
+  # Tiny PNGs that the run slims none smaller, so what it costs is the scheduling and the checks
+  # around each child.
+  python3 "$root/bench/tiny_pngs.py" "$folder" "$count"
   rm -rf "$work/out"
   status=0
   "$gnu_time" -f '%e %U %S %M' -o "$work/time.txt" "$trimora" --recursive --output-dir "$work/out" "$folder" \

@@ -2,8 +2,12 @@
 // arenas of their own (up to eight per processor), and the work of each file lands on whichever
 // worker is free, so every arena grows to the largest file's needs; and what is freed stays with
 // the arena (large image buffers among it, once a large block was freed). Bounding the arenas and
-// handing free pages back after each item keep memory flat.
+// handing free pages back after an item that left much of them keep memory flat.
 #pragma once
+
+#include <cstdint>
+
+#include "platform/unique_fd.h"
 
 namespace plat {
 
@@ -17,5 +21,29 @@ bool BoundAllocatorArenas() noexcept;
 
 // Hands the pages the allocator holds free, in every arena, back to the system.
 void ReturnFreeMemory() noexcept;
+
+// How much the resident memory may grow after the last hand-back before the next one.
+inline constexpr uint64_t kFreeMemoryGrowthBound = uint64_t{8} << 20;
+
+// ReturnFreeMemory after a unit of work, only once the process's resident memory is more than a
+// bound above its lowest since the last hand-back: that walks every free chunk, which after each
+// of many small items cost more than the items. One owner's, on one thread.
+class FreeMemoryReturner {
+public:
+    explicit FreeMemoryReturner(uint64_t growthBound = kFreeMemoryGrowthBound) noexcept;
+    FreeMemoryReturner(const FreeMemoryReturner&) = delete;
+    FreeMemoryReturner& operator=(const FreeMemoryReturner&) = delete;
+
+    // True when it handed memory back; always, when the resident size cannot be read.
+    bool AfterWork() noexcept;
+
+private:
+    // Resident bytes, or -1 when they cannot be read.
+    int64_t ResidentBytes() noexcept;
+
+    UniqueFd m_statm;
+    uint64_t m_growthBound;
+    int64_t m_low = -1;  // the least resident size seen since the last hand-back
+};
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace plat {
@@ -36,7 +37,9 @@ FsError OutputFile::Open(std::u16string_view path)
     if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
         return error;
     try {
-        m_buffer.resize(kBufferSize);
+        // Not zero-filled: a file written in one piece never touches most of it.
+        if (!m_buffer)
+            m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
     } catch (...) {
         return FsError::Other;
     }
@@ -65,14 +68,21 @@ bool OutputFile::IsSameFileAs(std::u16string_view other) const noexcept
 
 bool OutputFile::Truncate() noexcept
 {
-    if (!m_fd || ::ftruncate(m_fd.get(), 0) != 0)
+    struct stat st;
+    if (!m_fd || ::fstat(m_fd.get(), &st) != 0) {
+        m_failed = true;
+        return false;
+    }
+    // An empty file is left as it is: on ext4 a truncation to zero makes the close write the
+    // file out, which a temporary result that is thrown away never needs.
+    if (st.st_size != 0 && ::ftruncate(m_fd.get(), 0) != 0)
         m_failed = true;
     return !m_failed;
 }
 
 bool OutputFile::Flush() noexcept
 {
-    if (m_used > 0 && !m_failed && !WriteAll(m_fd.get(), m_buffer.data(), m_used))
+    if (m_used > 0 && !m_failed && !WriteAll(m_fd.get(), m_buffer.get(), m_used))
         m_failed = true;
     m_used = 0;
     return !m_failed;
@@ -84,10 +94,10 @@ bool OutputFile::Write(std::string_view bytes) noexcept
         return false;
     if (bytes.empty())
         return true;
-    if (bytes.size() > m_buffer.size() - m_used) {
+    if (bytes.size() > kBufferSize - m_used) {
         if (!Flush())
             return false;
-        if (bytes.size() >= m_buffer.size()) {
+        if (bytes.size() >= kBufferSize) {
             if (!WriteAll(m_fd.get(), bytes.data(), bytes.size()))
                 m_failed = true;
             else
@@ -95,7 +105,7 @@ bool OutputFile::Write(std::string_view bytes) noexcept
             return !m_failed;
         }
     }
-    std::memcpy(m_buffer.data() + m_used, bytes.data(), bytes.size());
+    std::memcpy(m_buffer.get() + m_used, bytes.data(), bytes.size());
     m_used += bytes.size();
     m_written += bytes.size();
     return true;
@@ -105,9 +115,11 @@ bool OutputFile::Rewrite(uint64_t at, std::string_view bytes) noexcept
 {
     if (!m_fd || m_failed || at > m_written || bytes.size() > m_written - at)
         return false;
+    if (bytes.empty())
+        return true;
     const uint64_t buffered = m_written - m_used;
     if (at >= buffered) {
-        std::memcpy(m_buffer.data() + (at - buffered), bytes.data(), bytes.size());
+        std::memcpy(m_buffer.get() + (at - buffered), bytes.data(), bytes.size());
         return true;
     }
     if (!Flush())

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/fs.h"
 #include "platform/unique_fd.h"
@@ -25,6 +25,7 @@ public:
     FsError Open(std::u16string_view path);
     // True when the open file and what other names are one file (same device and inode).
     bool IsSameFileAs(std::u16string_view other) const noexcept;
+    // Empties the file; one that is empty already is not touched.
     bool Truncate() noexcept;
 
     bool Write(std::string_view bytes) noexcept;
@@ -41,7 +42,7 @@ private:
     bool Flush() noexcept;
 
     UniqueFd m_fd;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
     size_t m_used = 0;
     uint64_t m_written = 0;
     bool m_failed = false;

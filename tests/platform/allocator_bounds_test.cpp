@@ -24,33 +24,74 @@ long long ResidentBytes()
 }
 
 // 64 MiB of small blocks freed below a block still in use, which keeps the allocator from giving
-// them back on its own: the pages go back to the system once free memory is returned.
-TEST(AllocatorBounds, FreeMemoryBelowABlockInUseGoesBackToTheSystem)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's allocator stands in for the C library's, which the trim acts on";
-#endif
-    constexpr size_t kBlock = 32 * 1024;
-    constexpr size_t kBlocks = 2048;
-    std::vector<char*> blocks;
-    blocks.reserve(kBlocks);
-    for (size_t i = 0; i < kBlocks; ++i) {
-        auto* block = static_cast<char*>(std::malloc(kBlock));
-        ASSERT_NE(block, nullptr);
-        for (size_t at = 0; at < kBlock; at += 4096)
-            static_cast<volatile char*>(block)[at] = 1;
-        blocks.push_back(block);
+// them back on its own.
+class FreedBelowABlockInUse {
+public:
+    FreedBelowABlockInUse()
+    {
+        constexpr size_t kBlock = 32 * 1024;
+        constexpr size_t kBlocks = 2048;
+        std::vector<char*> blocks;
+        blocks.reserve(kBlocks);
+        for (size_t i = 0; i < kBlocks; ++i) {
+            auto* block = static_cast<char*>(std::malloc(kBlock));
+            if (!block)
+                break;
+            for (size_t at = 0; at < kBlock; at += 4096)
+                static_cast<volatile char*>(block)[at] = 1;
+            blocks.push_back(block);
+        }
+        for (size_t i = 0; i + 1 < blocks.size(); ++i)
+            std::free(blocks[i]);
+        m_inUse = blocks.empty() ? nullptr : blocks.back();
     }
-    for (size_t i = 0; i + 1 < kBlocks; ++i)
-        std::free(blocks[i]);
+    FreedBelowABlockInUse(const FreedBelowABlockInUse&) = delete;
+    FreedBelowABlockInUse& operator=(const FreedBelowABlockInUse&) = delete;
+    ~FreedBelowABlockInUse() { std::free(m_inUse); }
+
+private:
+    char* m_inUse = nullptr;
+};
+
+constexpr long long kMostLeftAfterReturn = 32 * 1024 * 1024;
+
+class AllocatorBounds : public testing::Test {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "AddressSanitizer's allocator stands in for the C library's, which the trim acts on";
+#endif
+    }
+};
+
+TEST_F(AllocatorBounds, FreeMemoryBelowABlockInUseGoesBackToTheSystem)
+{
+    const FreedBelowABlockInUse freed;
     const long long held = ResidentBytes();
 
     plat::ReturnFreeMemory();
 
     const long long returned = ResidentBytes();
-    std::free(blocks.back());
     ASSERT_GT(held, 0);
-    EXPECT_LT(returned, held - 32 * 1024 * 1024) << "resident " << held << " -> " << returned;
+    EXPECT_LT(returned, held - kMostLeftAfterReturn) << "resident " << held << " -> " << returned;
+}
+
+// Work that left little behind costs no walk of the free chunks; once the resident memory grew
+// past the bound, what is free goes back, and the next small step again costs nothing.
+TEST_F(AllocatorBounds, FreeMemoryGoesBackOnlyOnceResidentMemoryGrewPastTheBound)
+{
+    plat::FreeMemoryReturner returner(16u << 20);
+    EXPECT_FALSE(returner.AfterWork());
+
+    const FreedBelowABlockInUse freed;
+    const long long held = ResidentBytes();
+    EXPECT_TRUE(returner.AfterWork());
+    const long long returned = ResidentBytes();
+    ASSERT_GT(held, 0);
+    EXPECT_LT(returned, held - kMostLeftAfterReturn) << "resident " << held << " -> " << returned;
+
+    EXPECT_FALSE(returner.AfterWork());
 }
 
 }  // namespace

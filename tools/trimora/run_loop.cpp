@@ -24,7 +24,14 @@ class RunFollower {
 public:
     RunFollower(const std::vector<InputEntry>& entries, ProgressPrinter& progress, EndNotes& notes)
         : m_entries(entries), m_progress(progress), m_notes(notes)
-    {}
+    {
+        // Each event is matched by the item it names, not by a walk of every entry.
+        m_entryOf.reserve(entries.size());
+        for (const InputEntry& entry : entries) {
+            if (entry.item)
+                m_entryOf.emplace(entry.item.Get(), &entry);
+        }
+    }
 
     void Handle(const QueueEventRecord& record)
     {
@@ -50,13 +57,17 @@ public:
         }
     }
 
-    // The worker is idle (or gone) and no item waits any more.
-    bool Done() const
+    // The worker is idle (or gone) and no item waits any more. An item of the command line, once
+    // final, stays final, so the entries are looked at from the first one that was not.
+    bool Done()
     {
-        if (!m_idle && !m_ended)
+        if (m_ended)
+            return true;
+        if (!m_idle)
             return false;
-        for (const InputEntry& entry : m_entries) {
-            if (entry.item && !IsFinal(entry.item.Get()) && !m_ended)
+        for (; m_firstOpen < m_entries.size(); ++m_firstOpen) {
+            const InputEntry& entry = m_entries[m_firstOpen];
+            if (entry.item && !IsFinal(entry.item.Get()))
                 return false;
         }
         return true;
@@ -75,10 +86,8 @@ private:
         ITrimoraItem* item = record.item.Get();
         if (!item)
             return {};
-        for (const InputEntry& entry : m_entries) {
-            if (entry.item.Get() == item)
-                return FromFsBytes(entry.given);
-        }
+        if (const auto entry = m_entryOf.find(item); entry != m_entryOf.end())
+            return FromFsBytes(entry->second->given);
         const auto found = m_containers.find(record.queue.Get());
         if (found == m_containers.end())
             return {};
@@ -97,6 +106,8 @@ private:
     const std::vector<InputEntry>& m_entries;
     ProgressPrinter& m_progress;
     EndNotes& m_notes;
+    std::unordered_map<ITrimoraItem*, const InputEntry*> m_entryOf;  // the first entry of each item
+    size_t m_firstOpen = 0;  // every entry before it is final
     std::unordered_map<ITrimoraQueue*, Container> m_containers;
     size_t m_started = 0;
     size_t m_finished = 0;

@@ -26,6 +26,8 @@ HRESULT CTrimoraQueue::Start()
     bool creating = false;
     const HRESULT hr = GuardedCall(E_OUTOFMEMORY, [&]() -> HRESULT {
         std::lock_guard lock(m_lock);
+        // Items made ready again before a start (the desktop's retry) are taken in list order.
+        m_workerSearch = ReadySearch{};
         if (m_worker) {
             ws = m_worker;
             ws->Reset(&WorkerState::idle);
@@ -136,6 +138,7 @@ void CTrimoraQueue::WorkerEntry(std::shared_ptr<CTrimoraQueue> self, std::shared
 void CTrimoraQueue::RunWorker(const std::shared_ptr<WorkerState>& ws)
 {
     QueueProgress progress;
+    plat::FreeMemoryReturner freeMemory;
     Notify(EventWorkerRunning, S_OK, nullptr, nullptr, nullptr);
     for (;;) {
         if (m_stop && LeaveIfStopped(ws))
@@ -162,7 +165,7 @@ void CTrimoraQueue::RunWorker(const std::shared_ptr<WorkerState>& ws)
                 finished = std::move(m_current);
             }
             // What the item's work freed goes back to the system, so that a long run stays flat.
-            plat::ReturnFreeMemory();
+            freeMemory.AfterWork();
         } else if (searched) {
             progress = QueueProgress{};
             Notify(EventQueueIdle, S_OK, nullptr, nullptr, nullptr);
@@ -189,7 +192,12 @@ ComPtr<ITrimoraItem> CTrimoraQueue::TakeNextReady(bool* searched, QueueProgress&
     std::lock_guard lock(m_lock);
     *searched = m_running && !m_cancel;
     if (*searched) {
-        FindByStatus(item.Put(), StatusReady);
+        // On from the last item taken, so a run of n items reads the list O(n) times; when nothing
+        // is ready there, once more from the start, for an item made ready again behind it.
+        if (!TakeNextReadyAfter(m_workerSearch, item)) {
+            m_workerSearch = ReadySearch{};
+            TakeNextReadyAfter(m_workerSearch, item);
+        }
         m_current = item;
     }
     if (item) {

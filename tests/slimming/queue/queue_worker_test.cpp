@@ -385,6 +385,41 @@ TEST_F(QueueWorker, ProcessAllTakesTheFirstReadyItemAsTheListChanges)
     EXPECT_EQ(back->Processed(), 1);
 }
 
+// The worker goes on from the last item it took. An item made ready again behind that place is
+// still run: after the items ahead of it, or next when a start follows (the desktop's retry).
+TEST_F(QueueWorker, TheWorkerRunsItemsMadeReadyBehindIt)
+{
+    struct Case {
+        bool startAfterRetry;
+        std::vector<std::u16string> order;
+    };
+    for (const Case& c : {Case{false, {u"a", u"b", u"c", u"d", u"a"}}, Case{true, {u"a", u"b", u"a", u"c", u"d"}}}) {
+        SCOPED_TRACE(c.startAfterRetry ? "with a start" : "without a start");
+        queue->Clear();
+        std::vector<std::u16string> order;  // written on the worker only, read once it is idle
+        std::vector<ComPtr<FakeQueueItem>> items;
+        for (const char16_t* name : {u"a", u"b", u"c", u"d"}) {
+            items.push_back(FakeQueueItem::Make(name));
+            items.back()->OnProcess([&order, name](ITrimoraQueue*) { order.emplace_back(name); });
+        }
+        items[1]->OnProcess([&, c](ITrimoraQueue* q) {
+            order.emplace_back(u"b");
+            items[0]->SetStatus(StatusReady);
+            if (c.startAfterRetry)
+                q->Start();
+        });
+        ASSERT_EQ(queue->SetRunning(false), S_OK);
+        for (const ComPtr<FakeQueueItem>& item : items)
+            queue->Insert(item.Get(), -1, 0, nullptr);
+        recorder.Forget();
+        recorder.Inbox().Drain({});
+        ASSERT_EQ(queue->Start(), S_OK);
+        ASSERT_TRUE(recorder.WaitFor(
+            [](const Events& e) { return CountOf(e, kItemFinished) >= 5 && CountOf(e, EventQueueIdle) >= 1; }));
+        EXPECT_EQ(order, c.order);
+    }
+}
+
 // The last external reference is dropped on the worker thread: the queue must neither wait for
 // its own thread nor be freed under it.
 struct EndSignal {

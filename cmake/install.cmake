@@ -7,14 +7,20 @@ set(TRIMORA_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/PdfTrimora)
 file(RELATIVE_PATH TRIMORA_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 set_target_properties(trimora pdf-rewrite PdfTrimora PROPERTIES INSTALL_RPATH "$ORIGIN/${TRIMORA_BIN_TO_LIB}")
 
+# The platform library is private to the program: it lies in the program's folder below the
+# library folder, beside the add-in, and the engine library finds it there (the package names it
+# only so that a program linking the engine library is linked with it found; it has no headers).
+set_target_properties(PdfTrimoraCore PROPERTIES INSTALL_RPATH "$ORIGIN/PdfTrimora")
 install(TARGETS PdfTrimoraCore EXPORT PdfTrimoraTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS PdfTrimoraPlatform EXPORT PdfTrimoraTargets LIBRARY DESTINATION ${TRIMORA_MODULE_DIR})
 install(TARGETS trimora pdf-rewrite PdfTrimora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The mail add-in is a module, not a library to link: it goes into the program's private folder
-# below the library folder (and finds the engine library one level up), where mailhost looks for
-# it first and the registration records it.
-set_target_properties(mailhost PROPERTIES INSTALL_RPATH "$ORIGIN/${TRIMORA_BIN_TO_LIB}")
-set_target_properties(PdfTrimoraOutlookAddin PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+# below the library folder (and finds the engine library one level up, the platform library
+# beside it), where mailhost looks for it first and the registration records it. mailhost links
+# the platform library too, through the mail client.
+set_target_properties(mailhost PROPERTIES INSTALL_RPATH "$ORIGIN/${TRIMORA_BIN_TO_LIB};$ORIGIN/${TRIMORA_BIN_TO_LIB}/PdfTrimora")
+set_target_properties(PdfTrimoraOutlookAddin PROPERTIES INSTALL_RPATH "$ORIGIN/..;$ORIGIN")
 install(TARGETS mailhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS PdfTrimoraOutlookAddin LIBRARY DESTINATION ${TRIMORA_MODULE_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/trimora DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}

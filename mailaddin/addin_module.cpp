@@ -3,15 +3,8 @@
 #include "mailaddin/connect.h"
 #include "mailaddin/dialog_runner.h"
 #include "mailaddin/module_entry.h"
-#include "platform/case_fold.h"
 
 namespace {
-
-// The module's own copy of the platform layer goes with it, and so does what that copy made for
-// the whole process (no thread of the module runs any more by then).
-struct ReleasedWithTheModule {
-    ~ReleasedWithTheModule() { plat::ReleaseCaseFoldLocale(); }
-} g_releasedWithTheModule;
 
 std::unique_ptr<trimora_mail::IDialogRunner> DialogRunnerFor(IUnknown* application)
 {

@@ -10,8 +10,8 @@ namespace {
 
 bool IsSurrogate(unsigned unit) noexcept { return unit >= 0xD800 && unit <= 0xDFFF; }
 
-// Made once and kept for the life of the process: worker threads may fold case while the process
-// exits, so it is freed only when a module that holds a copy of this layer goes.
+// Made once and kept for the life of the process (this library is never unloaded): worker threads
+// may fold case while the process exits.
 std::atomic<locale_t> g_locale{static_cast<locale_t>(nullptr)};
 
 locale_t FoldLocale() noexcept
@@ -43,13 +43,6 @@ char16_t UpperCaseUnit(char16_t unit) noexcept
     if (upper > 0xFFFF || IsSurrogate(upper))
         return unit;
     return static_cast<char16_t>(upper);
-}
-
-void ReleaseCaseFoldLocale() noexcept
-{
-    if (const locale_t locale = g_locale.exchange(static_cast<locale_t>(nullptr));
-        locale != static_cast<locale_t>(nullptr))
-        freelocale(locale);
 }
 
 }  // namespace plat

@@ -8,8 +8,4 @@ namespace plat {
 // whose upper case lies outside the BMP stay as they are; without the locale data only A-Z fold.
 char16_t UpperCaseUnit(char16_t unit) noexcept;
 
-// Frees that locale object, which otherwise lives as long as the process. Only for a module
-// unloaded with a copy of this layer of its own, once no thread can fold case through it.
-void ReleaseCaseFoldLocale() noexcept;
-
 }  // namespace plat

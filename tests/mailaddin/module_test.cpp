@@ -1,7 +1,9 @@
 // The built module as the mail client loads it: its four entry points, found by name, register
-// it, serve its class and send a mail through the dialog answer the application scripts.
+// it, serve its class and send a mail through the dialog answer the application scripts; what it
+// uses of the platform is the process's one platform library.
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -62,6 +64,20 @@ TEST_F(ModuleTest, TheModuleExportsItsEntryPointsAndRegistersItself)
     EXPECT_TRUE(std::filesystem::equivalent(bytes, TRIMORA_ADDIN_MODULE));
     ASSERT_EQ(unregisterServer(), S_OK);
     EXPECT_EQ(plat::com::InprocServerPath(*registry, trimora_mail::CLSID_Connect, path), REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(ModuleTest, ThePlatformItUsesIsTheProcesssOneLibrary)
+{
+    // The case rule, the debug sink's switch, the thread pool: state of which a process has one.
+    for (const char* name :
+         {"_ZN4plat13UpperCaseUnitEDs", "_ZN4plat13DebugOutputOnEv", "_ZN4plat17ProcessThreadPoolEv"}) {
+        void* const fromModule = Export<void*>(name);
+        ASSERT_NE(fromModule, nullptr) << name << " is not reached from the module";
+        EXPECT_EQ(fromModule, ::dlsym(RTLD_DEFAULT, name)) << name;
+        Dl_info info{};
+        ASSERT_NE(::dladdr(fromModule, &info), 0);
+        EXPECT_EQ(std::filesystem::path(info.dli_fname).filename(), "libPdfTrimoraPlatform.so") << name;
+    }
 }
 
 TEST_F(ModuleTest, AMailSentThroughTheModuleWithAScriptedSendCarriesTheSlimmedPhotograph)

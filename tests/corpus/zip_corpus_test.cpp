@@ -156,7 +156,8 @@ TEST_P(ZipCorpus, ExtractsEveryEntryExactlyOrRefuses)
         std::string text;
         ZipEntryPath placed;
         // A Unicode path field of the central header names the entry as Info-ZIP and 7-Zip show it.
-        ASSERT_TRUE(DecodeZipEntryName(ZipEntryNameSource{entry.name, (entry.flags & 0x0800) != 0, entry.extra, {}}, text))
+        ASSERT_TRUE(
+            DecodeZipEntryName(ZipEntryNameSource{entry.name, (entry.flags & 0x0800) != 0, entry.extra, {}}, text))
             << entry.name;
         ASSERT_TRUE(ConfineZipEntryPath(text, ZipPathRoom{255, 3000}, placed)) << text;
         if (!placed.folder)

@@ -95,14 +95,6 @@ protected:
     }
 };
 
-const jsontest::Value* RowOf(const jsontest::Value& report, const std::string& path)
-{
-    for (const jsontest::Value& row : report.items)
-        if (const jsontest::Value* shown = row.Member("path"); shown && shown->text == plat::FromFsBytes(path))
-            return &row;
-    return nullptr;
-}
-
 TEST_P(TrimoraUnicodeNameTest, TheReportAndTheRepackNameEntriesAsTheirUnicodePaths)
 {
     const UnicodeNameCase& c = GetParam();
@@ -147,39 +139,31 @@ INSTANTIATE_TEST_SUITE_P(
         UnicodeNameCase{"SevenZipLegacyNamesWithUnicodePaths",
                         "[(gbk('你好.txt'), b'hello\\n' * 40, upath(gbk('你好.txt'), '你好.txt')),"
                         " (gbk('def/写真.png'), photo, upath(gbk('def/写真.png'), 'def/写真.png'))]",
-                        "in.zip!/def/写真.png",
-                        "",
-                        "你好.txt\ndef/写真.jpg\n",
+                        "in.zip!/def/写真.png", "", "你好.txt\ndef/写真.jpg\n",
                         "─π║├.txt\t你好.txt\ndef/╨┤╒µ.jpg\tdef/写真.jpg\n"},
         // A field whose CRC-32 is another name's does not belong: the stored name stands, and the
         // renamed picture goes without the field; the text keeps it as it was.
         UnicodeNameCase{"AUnicodePathOfAnotherNameIsIgnored",
                         "[(gbk('你好.txt'), b'hello\\n' * 40, upath(gbk('你好.txt'), '你好.txt', b'x')),"
                         " (gbk('写真.png'), photo, upath(gbk('写真.png'), '写真.png', b'x'))]",
-                        "in.zip!/╨┤╒µ.png",
-                        "",
+                        "in.zip!/╨┤╒µ.png", "",
                         "-\xD2\xA6+.txt\n\xF0\xA6i\xB5.jpg\n",  // unzip's own reading of CP437 names
                         "─π║├.txt\tbad\n╨┤╒µ.jpg\t-\n"},
         UnicodeNameCase{"AUnicodeNameThatClimbsOutIsRefused",
-                        "[(b'photo.png', photo, upath(b'photo.png', '../写真.png'))]",
-                        "",
+                        "[(b'photo.png', photo, upath(b'photo.png', '../写真.png'))]", "",
                         "entry ../写真.png climbs out of the archive"},
-        UnicodeNameCase{"AnAbsoluteUnicodeNameIsRefused",
-                        "[(b'photo.png', photo, upath(b'photo.png', '/写真.png'))]",
-                        "",
-                        "entry /写真.png is an absolute path"},
+        UnicodeNameCase{"AnAbsoluteUnicodeNameIsRefused", "[(b'photo.png', photo, upath(b'photo.png', '/写真.png'))]",
+                        "", "entry /写真.png is an absolute path"},
         UnicodeNameCase{"AUnicodeNameThatNamesADriveIsRefused",
-                        "[(b'photo.png', photo, upath(b'photo.png', 'C:写真.png'))]",
-                        "",
+                        "[(b'photo.png', photo, upath(b'photo.png', 'C:写真.png'))]", "",
                         "entry C:写真.png names a drive"},
-        UnicodeNameCase{"TwoUnicodeNamesAtOnePlaceAreRefused",
-                        "[(b'a.png', photo, upath(b'a.png', '写真.png')), (b'b.png', photo, upath(b'b.png', '写真.png'))]",
-                        "",
-                        "entry 写真.png lands where an earlier entry does"},
+        UnicodeNameCase{
+            "TwoUnicodeNamesAtOnePlaceAreRefused",
+            "[(b'a.png', photo, upath(b'a.png', '写真.png')), (b'b.png', photo, upath(b'b.png', '写真.png'))]", "",
+            "entry 写真.png lands where an earlier entry does"},
         // Readers that ignore the field place the entry by its stored name.
         UnicodeNameCase{"AStoredNameThatClimbsOutIsRefusedBelowASafeUnicodeName",
-                        "[(b'../photo.png', photo, upath(b'../photo.png', 'photo.png'))]",
-                        "",
+                        "[(b'../photo.png', photo, upath(b'../photo.png', 'photo.png'))]", "",
                         "entry ../photo.png climbs out of the archive"}),
     [](const auto& test) { return std::string(test.param.name); });
 

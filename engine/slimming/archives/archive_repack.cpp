@@ -82,8 +82,8 @@ public:
         if (!there && (output == m_outputs.end() || replacedInPlace || !IsKind(output->second, plat::FileKind::File)))
             return TRIMORA_E_NOT_FOUND;
         if (there && m_written.insert(path).second) {
-            if (const HRESULT result = MissingIfGone(
-                    m_writer.AddFileAs(path, replacedInPlace ? NewLook(entry.look) : entry.look), path);
+            if (const HRESULT result =
+                    MissingIfGone(m_writer.AddFileAs(path, replacedInPlace ? NewLook(entry.look) : entry.look), path);
                 FAILED(result))
                 return result;
         }

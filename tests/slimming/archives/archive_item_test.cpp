@@ -7,10 +7,10 @@
 #include <thread>
 #include <utility>
 
+#include "corpus/support/tool_run.h"
 #include "engine/slimming/archives/zip/archive_limits_test_hooks.h"
 #include "engine/slimming/archives/zip/zip_writer_test_hooks.h"
 #include "engine/slimming/slim_step.h"
-#include "corpus/support/tool_run.h"
 #include "slimming/folder_fixture.h"
 #include "slimming/support/event_recorder.h"
 #include "slimming/support/zip_fixture.h"

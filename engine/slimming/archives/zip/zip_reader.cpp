@@ -353,8 +353,9 @@ HRESULT ZipExtraction::WriteFile(const ZipDirectoryEntry& entry, const ZipEntryP
     if (const HRESULT result =
             CopyZipEntryData(m_archive, entry, m_inflater, m_buffer, m_options.cancel, file, written);
         FAILED(result))
-        return result == E_FAIL ? Refuse(result, ZipEntryText(entry) + " does not inflate to its stated size and CRC-32")
-                                : result;
+        return result == E_FAIL
+                   ? Refuse(result, ZipEntryText(entry) + " does not inflate to its stated size and CRC-32")
+                   : result;
     if (const plat::FsError error = file.Close(); error != plat::FsError::Ok)
         return ResultOfFsError(error, TRIMORA_E_FILE_WRITE);
     if (m_options.entryTimes) {

@@ -1,5 +1,6 @@
 // The zip reader over the real-world archives of zip/zip2: each is either extracted with every
-// file entry at its declared size and CRC (read back and compared with the central directory,
+// file entry at the place its name gives (its Unicode path field's where it has one), at its
+// declared size and CRC (read back and compared with the central directory,
 // parsed here on its own), or refused with a failure code; archives whose entries use methods
 // other than stored and deflate, or encryption, are always refused. Each case prints the code
 // it got.
@@ -45,6 +46,7 @@ const std::set<std::string> kUnsupportedMethods = {
 
 struct DirectoryEntry {
     std::string name;
+    std::string extra;
     uint16_t flags = 0;
     uint16_t method = 0;
     uint32_t crc = 0;
@@ -87,8 +89,9 @@ std::optional<std::vector<DirectoryEntry>> ParseDirectory(const std::string& zip
             if (zip.size() < at + 46 + nameLength)
                 return std::nullopt;
             entry.name = zip.substr(at + 46, nameLength);
+            entry.extra = zip.substr(at + 46 + nameLength, extraLength);
             if (entry.size == 0xFFFFFFFF) {
-                const std::string extra = zip.substr(at + 46 + nameLength, extraLength);
+                const std::string& extra = entry.extra;
                 for (size_t x = 0; x + 4 <= extra.size(); x += 4 + Le(extra, x + 2, 2)) {
                     if (Le(extra, x, 2) == 0x0001)
                         entry.size = Le(extra, x + 4, 4) | static_cast<uint64_t>(Le(extra, x + 8, 4)) << 32;
@@ -152,7 +155,10 @@ TEST_P(ZipCorpus, ExtractsEveryEntryExactlyOrRefuses)
     for (const DirectoryEntry& entry : *directory) {
         std::string text;
         ZipEntryPath placed;
-        ASSERT_TRUE(DecodeZipEntryName(entry.name, (entry.flags & 0x0800) != 0, text)) << entry.name;
+        // A Unicode path field of the central header names the entry as Info-ZIP and 7-Zip show it.
+        ASSERT_TRUE(
+            DecodeZipEntryName(ZipEntryNameSource{entry.name, (entry.flags & 0x0800) != 0, entry.extra, {}}, text))
+            << entry.name;
         ASSERT_TRUE(ConfineZipEntryPath(text, ZipPathRoom{255, 3000}, placed)) << text;
         if (!placed.folder)
             files[JoinedZipPath(placed)] = &entry;
@@ -160,6 +166,7 @@ TEST_P(ZipCorpus, ExtractsEveryEntryExactlyOrRefuses)
     EXPECT_EQ(summary.files, files.size());
     for (const auto& [relative, entry] : files) {
         SCOPED_TRACE(relative);
+        ASSERT_TRUE(fs::is_regular_file(P("dest/" + relative)));
         const std::string bytes = testsupport::ReadBytes(P("dest/" + relative));
         EXPECT_EQ(bytes.size(), entry->size);
         EXPECT_EQ(Crc32(bytes), entry->crc);

@@ -311,14 +311,23 @@ TEST_F(MainWindow, TheReportShowsWhatArchivesAndDocumentsHeldBelowTheirOwnPaths)
     const fs::path inside = FilesFolder() / "アルバム用.jpg";
     MakeJpeg(inside);
     const fs::path album = FilesFolder() / "アルバム.zip";
-    const corpus::ToolRun zipped =
-        corpus::RunTool({"/usr/bin/python3", "-c",
-                         "import sys, zipfile\n"
-                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                         "    z.write(sys.argv[2], '写真 一.jpg')\n"
-                         "    z.writestr('壊れた.png', b'\\x89PNG\\r\\n\\x1a\\n\\0\\0\\0\\rIHDR')",
-                         album.string(), inside.string()},
-                        60s);
+    // 风景.jpg as 7-Zip stores it: GBK bytes, the UTF-8 name in a Unicode path field.
+    const corpus::ToolRun zipped = corpus::RunTool(
+        {"/usr/bin/python3", "-c",
+         "import struct, sys, zipfile, zlib\n"
+         "class Raw(zipfile.ZipInfo):\n"
+         "    def _encodeFilenameFlags(self):\n"
+         "        return self.raw, self.flag_bits\n"
+         "scenery = Raw('scenery.jpg')\n"
+         "scenery.raw, name = '风景.jpg'.encode('gbk'), '风景.jpg'.encode()\n"
+         "scenery.extra = struct.pack('<HHBI', 0x7075, 5 + len(name), 1, zlib.crc32(scenery.raw)) + name\n"
+         "scenery.compress_type = zipfile.ZIP_DEFLATED\n"
+         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+         "    z.write(sys.argv[2], '写真 一.jpg')\n"
+         "    z.writestr('壊れた.png', b'\\x89PNG\\r\\n\\x1a\\n\\0\\0\\0\\rIHDR')\n"
+         "    z.writestr(scenery, open(sys.argv[2], 'rb').read())",
+         album.string(), inside.string()},
+        60s);
     ASSERT_TRUE(zipped.ExitedWith(0)) << zipped.Describe();
 
     RunningProgram program;
@@ -330,6 +339,7 @@ TEST_F(MainWindow, TheReportShowsWhatArchivesAndDocumentsHeldBelowTheirOwnPaths)
     PumpFor(200ms);
     ItemList& report = frame.View().Report();
     bool albumEntry = false;
+    bool sceneryEntry = false;
     std::string brokenStatus;
     int documentPictures = 0;
     for (long row = 0; row < report.GetItemCount(); ++row) {
@@ -337,11 +347,13 @@ TEST_F(MainWindow, TheReportShowsWhatArchivesAndDocumentsHeldBelowTheirOwnPaths)
         const std::string folder = ListText(report, row, 1);
         EXPECT_EQ(folder.find("/.trimora-"), std::string::npos) << "no private work folder: " << folder;
         albumEntry = albumEntry || (name == "写真 一.jpg" && folder == album.string() + "!");
+        sceneryEntry = sceneryEntry || (name == "风景.jpg" && folder == album.string() + "!");
         if (name == "壊れた.png")
             brokenStatus = ListText(report, row, 4);
         documentPictures += folder == document.string() + "!/word/media" ? 1 : 0;
     }
     EXPECT_TRUE(albumEntry) << "the archive's entry below the archive";
+    EXPECT_TRUE(sceneryEntry) << "an entry under its Unicode path field's name";
     // A picture that cannot be decoded says why, in the words trimora prints, there and in the log.
     EXPECT_EQ(brokenStatus, "失敗 (80004005)：the PNG data is damaged or cut short");
     const auto& lines = frame.Log().Buffer().Lines();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/utf.h"
 #include "slimming/support/image_files.h"
 #include "slimming/support/pdf_slimming_fixture.h"
 #include "support/temp_folder.h"
@@ -80,6 +81,15 @@ inline std::vector<std::string> Listing(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The --json report's row whose path is path (its bytes), or none.
+inline const jsontest::Value* RowOf(const jsontest::Value& report, const std::string& path)
+{
+    for (const jsontest::Value& row : report.items)
+        if (const jsontest::Value* shown = row.Member("path"); shown && shown->text == plat::FromFsBytes(path))
+            return &row;
+    return nullptr;
 }
 
 class TrimoraCliTest : public testsupport::TempFolderTest {

@@ -1,6 +1,7 @@
 // trimora while something outside the run touches its files: a clean-up that takes a file from
 // an archive's or a package's work folder, and a user who saves the PDF being slimmed. Each run
-// fails with its reason on standard error, writes no result and leaves the original as it is now.
+// fails with its reason on standard error, writes no result and leaves the original as it is now;
+// only an empty folder taken costs nothing (its entry holds no data).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -74,14 +75,14 @@ bool HoldsTemporary(const std::string& folder)
 
 class TrimoraOutsideChangeTest : public TrimoraCliTest {
 protected:
-    // While trimora runs: once the work folder holds the file written last, the file written
-    // first leaves it, as a clean-up would take it.
+    // While trimora runs: once the work folder holds the file written last, the file (or empty
+    // folder) written first leaves it, as a clean-up would take it.
     clitest::RunResult RunWhileRemoving(const std::vector<std::string>& args, const std::string& last,
                                         const std::string& removed)
     {
         const std::string tmp = P("tmp");
         WhenReady cleaner([=] { return !WorkFolderHolding(tmp, last).empty(); },
-                          [=] { EXPECT_EQ(::unlink((WorkFolderHolding(tmp, last) + "/" + removed).c_str()), 0); });
+                          [=] { EXPECT_EQ(::remove((WorkFolderHolding(tmp, last) + "/" + removed).c_str()), 0); });
         clitest::RunResult run = Trimora(args);
         EXPECT_TRUE(cleaner.Acted());
         return run;
@@ -173,6 +174,20 @@ const TakenCase kTakenCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Containers, TrimoraEntryTakenTest, ::testing::ValuesIn(kTakenCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// An empty folder taken as well: its entry holds no data and is written all the same.
+TEST_F(TrimoraOutsideChangeTest, AFolderEntryWhoseFolderIsTakenIsWrittenAnyway)
+{
+    if (::access("/usr/bin/unzip", X_OK) != 0)
+        GTEST_SKIP() << "unzip is not installed";
+    Put("album.zip", officetest::Zip({{"empty/", ""}, {"notes.txt", "notes"}, {"photo.jpg", PhotoJpeg(1600, 1200)}}));
+    const clitest::RunResult run = RunWhileRemoving({"--in-place", "album.zip"}, "photo.jpg", "empty");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(clitest::Run("/usr/bin/unzip", {"-Z1", Work("album.zip")}).out, "empty/\nnotes.txt\nphoto.jpg\n");
+    EXPECT_EQ(clitest::Run("/usr/bin/unzip", {"-tqq", Work("album.zip")}).exitCode, 0);
+    EXPECT_EQ(WorkListing(), std::vector<std::string>{"album.zip"});
+    EXPECT_TRUE(TempListing().empty());
+}
 
 struct SavedCase {
     const char* name;

@@ -96,14 +96,6 @@ void PrintTo(const ReasonCase& c, std::ostream* out) { *out << c.name; }
 
 class TrimoraReasonTest : public TrimoraCliTest, public ::testing::WithParamInterface<ReasonCase> {};
 
-const jsontest::Value* RowOf(const jsontest::Value& report, const std::string& path)
-{
-    for (const jsontest::Value& row : report.items)
-        if (const jsontest::Value* shown = row.Member("path"); shown && shown->text == plat::FromFsBytes(path))
-            return &row;
-    return nullptr;
-}
-
 TEST_P(TrimoraReasonTest, StandardErrorAndTheJsonRowSayWhy)
 {
     const ReasonCase& c = GetParam();

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/slimming/archives/archive_work.h"
 #include "engine/slimming/archives/zip/zip_entry_look.h"
 #include "engine/slimming/archives/zip/zip_extra_field.h"
 #include "engine/slimming/archives/zip/zip_writer.h"
@@ -69,9 +70,10 @@ public:
 
     HRESULT AddEntry(const ZipKeptEntry& entry)
     {
-        const std::u16string path = PathBelow(m_root, entry.place);
+        // A folder entry holds no data: it is written whether its folder is still there or not.
         if (entry.folder)
-            return IsKind(path, plat::FileKind::Directory) ? m_writer.AddFolderAs(entry.look) : S_OK;
+            return m_writer.AddFolderAs(entry.look);
+        const std::u16string path = PathBelow(m_root, entry.place);
         const auto output = m_outputs.find(path);
         const bool replacedInPlace = output != m_outputs.end() && output->second == path;
         const bool there = IsKind(path, plat::FileKind::File);
@@ -80,7 +82,8 @@ public:
         if (!there && (output == m_outputs.end() || replacedInPlace || !IsKind(output->second, plat::FileKind::File)))
             return TRIMORA_E_NOT_FOUND;
         if (there && m_written.insert(path).second) {
-            if (const HRESULT result = m_writer.AddFileAs(path, replacedInPlace ? NewLook(entry.look) : entry.look);
+            if (const HRESULT result =
+                    MissingIfGone(m_writer.AddFileAs(path, replacedInPlace ? NewLook(entry.look) : entry.look), path);
                 FAILED(result))
                 return result;
         }
@@ -94,7 +97,7 @@ public:
         look.storedName = ReplacementName(entry.look.storedName, entry.place, newPlace, look.utf8Flag);
         RenameUnicodePath(look.localExtra, entry.look.storedName, look, entry.place, newPlace);
         RenameUnicodePath(look.centralExtra, entry.look.storedName, look, entry.place, newPlace);
-        return m_writer.AddFileAs(output->second, look);
+        return MissingIfGone(m_writer.AddFileAs(output->second, look), output->second);
     }
 
     // The files no entry accounted for, below folder.

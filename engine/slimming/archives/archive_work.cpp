@@ -100,6 +100,13 @@ HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions&
     });
 }
 
+HRESULT MissingIfGone(HRESULT result, std::u16string_view path)
+{
+    plat::FileInfo info;
+    const bool there = plat::Stat(path, info, false) == plat::FsError::Ok && info.kind == plat::FileKind::File;
+    return result == E_FAIL && !there ? TRIMORA_E_NOT_FOUND : result;
+}
+
 HRESULT PackUserArchive(std::u16string_view folder, const ZipLayout& layout, const std::vector<ReplacedFile>& replaced,
                         std::u16string_view outputPath, const CancelFlag* cancel, plat::TempFile& packed,
                         std::string* missing) noexcept

@@ -40,6 +40,11 @@ struct ZipWriteOptions;
 HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions& options,
                           const std::function<HRESULT(ZipWriter&)>& addEntries, plat::TempFile& packed) noexcept;
 
+// result of adding the work folder's file at path to an archive: a failure once the file has left
+// the work folder (taken between a check and the writer's reading of it) is TRIMORA_E_NOT_FOUND,
+// as for a file missing before.
+HRESULT MissingIfGone(HRESULT result, std::u16string_view path);
+
 // Packs the work folder of a user's archive as the archive was (archive_repack.h), with the
 // children's replacements, into a new temporary file beside outputPath; on success the
 // temporary is the caller's to check and put in place, on failure it is gone. An entry missing

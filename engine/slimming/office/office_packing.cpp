@@ -17,18 +17,15 @@ int OrderOf(const std::string& part)
     return 2;
 }
 
-// A part taken from the work folder by someone else (a clean-up of old files) would be missing
-// from the package.
+// A part taken from the work folder by someone else (a clean-up of old files), before or while
+// it is added, would be missing from the package.
 HRESULT AddPart(ZipWriter& writer, const PackageFiles& files, const std::string& part, std::string* missing)
 {
     const std::u16string path = files.PathOf(part);
-    plat::FileInfo info;
-    if (plat::Stat(path, info, false) != plat::FsError::Ok || info.kind != plat::FileKind::File) {
-        if (missing)
-            *missing = part;
-        return TRIMORA_E_NOT_FOUND;
-    }
-    return writer.AddFile(path, part);
+    const HRESULT result = MissingIfGone(writer.AddFile(path, part), path);
+    if (result == TRIMORA_E_NOT_FOUND && missing)
+        *missing = part;
+    return result;
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <thread>
 #include <utility>
 
+#include "corpus/support/tool_run.h"
 #include "engine/slimming/archives/zip/archive_limits_test_hooks.h"
 #include "engine/slimming/archives/zip/zip_writer_test_hooks.h"
 #include "engine/slimming/slim_step.h"
 #include "slimming/folder_fixture.h"
 #include "slimming/support/event_recorder.h"
 #include "slimming/support/zip_fixture.h"
+#include "slimming/support/zip_validators.h"
 #include "support/trace_capture.h"
 
 namespace foldertest {
@@ -53,6 +55,19 @@ protected:
         SetSlimStepForTests(previous);
         sawCancel = saw;
         return hr;
+    }
+
+    // The end event of item among those recorded, once it came; none after a wait.
+    static QueueEventPtr EndOf(testsupport::EventRecorder& events, ITrimoraItem* item)
+    {
+        QueueEventPtr end;
+        events.WaitFor([&](const testsupport::EventRecorder::Events& recorded) {
+            for (const QueueEventPtr& e : recorded)
+                if ((e->code & ~EventFlagQueueRun) == EventFolderDone && e->item.Get() == item)
+                    end = e;
+            return end != nullptr;
+        });
+        return end;
     }
 
     // The archive as the user has it: a photo, texts, an empty folder.
@@ -325,15 +340,68 @@ TEST_F(ArchiveItemTest, AnEntryTakenFromTheWorkFolderFailsTheRepack)
         } else {
             EXPECT_EQ(archive->GetStatus(), StatusFailed);  // its only file failed
         }
-        QueueEventPtr end;
-        ASSERT_TRUE(events.WaitFor([&](const testsupport::EventRecorder::Events& recorded) {
-            for (const QueueEventPtr& e : recorded)
-                if ((e->code & ~EventFlagQueueRun) == EventFolderDone && e->item.Get() == failed)
-                    end = e;
-            return end != nullptr;
-        }));
+        const QueueEventPtr end = EndOf(events, failed);
+        ASSERT_NE(end, nullptr);
         EXPECT_EQ(end->message, u"entry notes.txt is missing from the work folder");
     }
+}
+
+// The writer reads a stored entry twice (its CRC first, then its copy): a file taken between the
+// two is missing, named as one taken before.
+TEST_F(ArchiveItemTest, AnEntryTakenWhileTheWriterReadsItFailsTheRepackWithItsName)
+{
+    std::vector<Entry> entries = Album();
+    entries[1].method = 0;  // notes.txt, stored
+    WriteZip("in.zip", entries);
+    const std::string zip = ReadBytes(P("in.zip"));
+    const ComPtr<ITrimoraFolder> archive = Folder("in.zip");
+    testsupport::EventRecorder events;
+    queue_->SetNotifyWindow(events.Handle());
+    bool taken = false;
+    SetZipWriterBlockHookForTests([&](std::u16string_view source, uint64_t) {
+        std::string path;
+        plat::ToFsBytes(source, path);
+        if (!taken && path.ends_with("/notes.txt"))
+            taken = ::unlink(path.c_str()) == 0;
+    });
+    const HRESULT result = archive->Process(nullptr);
+    SetZipWriterBlockHookForTests({});
+
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(result, TRIMORA_E_NOT_FOUND);
+    EXPECT_EQ(archive->GetStatus(), StatusFailed);
+    EXPECT_EQ(ReadBytes(P("in.zip")), zip);
+    EXPECT_TRUE(TemporaryFolderEntries().empty());
+    const QueueEventPtr end = EndOf(events, archive.Get());
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->message, u"entry notes.txt is missing from the work folder");
+}
+
+// A folder entry holds no data: its empty folder taken from the work folder, it is still written.
+TEST_F(ArchiveItemTest, AFolderEntryWhoseFolderWasTakenIsWrittenAnyway)
+{
+    WriteZip("in.zip", Album());
+    const ComPtr<ITrimoraFolder> archive = Folder("in.zip");
+    bool taken = false;
+    SetZipWriterBlockHookForTests([&](std::u16string_view source, uint64_t) {
+        std::string path;
+        plat::ToFsBytes(source, path);
+        if (!taken && path.ends_with("/notes.txt"))  // packed before the folder entry
+            taken = ::rmdir((path.substr(0, path.rfind('/')) + "/empty").c_str()) == 0;
+    });
+    const HRESULT result = archive->Process(nullptr);
+    SetZipWriterBlockHookForTests({});
+
+    EXPECT_TRUE(taken);
+    ASSERT_EQ(result, S_OK);
+    EXPECT_EQ(archive->GetStatus(), StatusDone);
+    EXPECT_EQ(EntriesOf("in.zip"), (std::vector<std::string>{"a.jpg", "empty/", "notes.txt", "sub/", "sub/c.txt"}));
+    if (!ziptest::kUnzip.empty()) {
+        const corpus::ToolRun listed = corpus::RunTool({ziptest::kUnzip, "-Z1", P("in.zip")}, std::chrono::seconds(30));
+        EXPECT_TRUE(listed.ExitedWith(0)) << listed.Describe();
+        EXPECT_EQ(listed.out, "a.jpg\nnotes.txt\nempty/\nsub/c.txt\n");
+    }
+    EXPECT_TRUE(TemporaryFolderEntries().empty());
 }
 
 TEST_F(ArchiveItemTest, HighRatioEntryIsRefusedUnderALoweredCap)

@@ -140,12 +140,14 @@ HRESULT LocateEntry(ZipArchiveFile& file, const ZipEndRecord& end, uint64_t loca
     return S_OK;
 }
 
-std::string EntryText(const ZipDirectoryEntry& entry)
+}  // namespace
+
+ZipEntryNameSource NameSourceOf(const ZipDirectoryEntry& entry) noexcept
 {
-    return "entry " + ShownZipEntryName(entry.storedName, (entry.flags & zipformat::kFlagUtf8Name) != 0);
+    return {entry.storedName, (entry.flags & zipformat::kFlagUtf8Name) != 0, entry.centralExtra, entry.localExtra};
 }
 
-}  // namespace
+std::string ZipEntryText(const ZipDirectoryEntry& entry) { return "entry " + ShownZipEntryName(NameSourceOf(entry)); }
 
 HRESULT ScanZipDirectory(ZipArchiveFile& file, const ZipEndRecord& end, uint64_t maxEntries, const CancelFlag* cancel,
                          std::vector<ZipDirectoryEntry>& entries, std::string& reason)
@@ -177,12 +179,12 @@ HRESULT ScanZipDirectory(ZipArchiveFile& file, const ZipEndRecord& end, uint64_t
         if (!cursor.Take(variable, rest) || !ReadCentralHeader(fixedCopy, rest, entry, localOffset))
             return refuse(TRIMORA_E_ARCHIVE_DAMAGED, cutShort);
         if (entry.flags & zipformat::kFlagEncrypted)
-            return refuse(TRIMORA_E_PASSWORD_PROTECTED, EntryText(entry) + " is encrypted");
+            return refuse(TRIMORA_E_PASSWORD_PROTECTED, ZipEntryText(entry) + " is encrypted");
         if (entry.method != zipformat::kMethodStored && entry.method != zipformat::kMethodDeflate)
-            return refuse(E_FAIL, EntryText(entry) + " is compressed by method " + std::to_string(entry.method) +
+            return refuse(E_FAIL, ZipEntryText(entry) + " is compressed by method " + std::to_string(entry.method) +
                                       ", not read here");
         if (const HRESULT result = LocateEntry(file, end, localOffset, entry); FAILED(result))
-            return refuse(result, "the archive is damaged: the local header of " + EntryText(entry) +
+            return refuse(result, "the archive is damaged: the local header of " + ZipEntryText(entry) +
                                       " is missing, disagrees with the directory or reaches into it");
         fieldBytes += entry.centralExtra.size() + entry.localExtra.size() + entry.comment.size();
         if (fieldBytes > kMostEntryFieldBytes)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/slimming/archives/zip/dos_date_time.h"
+#include "engine/slimming/archives/zip/zip_entry_name.h"
 #include "trimora/data_types.h"
 
 class ZipArchiveFile;
@@ -39,6 +40,10 @@ struct ZipDirectoryEntry {
     uint64_t rangeEnd = 0;
     uint64_t dataStart = 0;
 };
+
+// What names the entry (its views stay valid while entry does), and "entry NAME" as a reason shows it.
+ZipEntryNameSource NameSourceOf(const ZipDirectoryEntry& entry) noexcept;
+std::string ZipEntryText(const ZipDirectoryEntry& entry);
 
 // Names longer than this are refused unread.
 inline constexpr uint32_t kMostStoredNameBytes = 4096;

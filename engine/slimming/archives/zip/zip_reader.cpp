@@ -1,6 +1,7 @@
 #include "engine/slimming/archives/zip/zip_reader.h"
 
 #include <limits.h>
+#include <stdint.h>
 
 #include <string>
 #include <tuple>
@@ -47,15 +48,15 @@ size_t RelativePathRoom(const std::string& destination) noexcept
     return used + 1 < PATH_MAX ? PATH_MAX - 1 - used : 0;
 }
 
-std::string EntryText(const ZipDirectoryEntry& entry)
+// "entry NAME" of the stored bytes alone, for a refusal of the stored name itself.
+std::string StoredEntryText(const ZipDirectoryEntry& entry)
 {
     return "entry " + ShownZipEntryName(entry.storedName, (entry.flags & zipformat::kFlagUtf8Name) != 0);
 }
 
-// Why a name cannot be placed, and the code that says so.
-std::pair<HRESULT, std::string> PathRefusalOf(ZipPathRefusal why, const ZipDirectoryEntry& entry)
+// Why a name cannot be placed, and the code that says so; named is "entry NAME".
+std::pair<HRESULT, std::string> PathRefusalOf(ZipPathRefusal why, const std::string& named)
 {
-    const std::string named = EntryText(entry);
     switch (why) {
     case ZipPathRefusal::Absolute: return {TRIMORA_E_UNSAFE_ENTRY, named + " is an absolute path"};
     case ZipPathRefusal::Drive: return {TRIMORA_E_UNSAFE_ENTRY, named + " names a drive"};
@@ -87,18 +88,25 @@ PlannedEntry PlanEntry(const ZipDirectoryEntry& entry, const ZipPathRoom& room, 
     PlannedEntry planned;
     planned.refused = true;
     code = E_FAIL;
-    std::string text;
+    std::string stored;
+    std::string unicode;
+    const bool named = UnicodeZipEntryName(NameSourceOf(entry), unicode);
+    // Where a Unicode path names the entry, its stored name only has to be safe: readers that
+    // ignore the field place the entry by it.
+    const ZipPathRoom storedRoom = named ? ZipPathRoom{SIZE_MAX, SIZE_MAX} : room;
     ZipPathRefusal why = ZipPathRefusal::None;
     if (entry.nameTooLong)
         reason = "an entry's name is longer than " + std::to_string(kMostStoredNameBytes) + " bytes";
     else if (entry.storedName.empty())
         reason = "an entry has an empty name";
     else if (entry.isLink && requireEveryEntry)
-        reason = EntryText(entry) + " is a symbolic link";
-    else if (!DecodeZipEntryName(entry.storedName, (entry.flags & zipformat::kFlagUtf8Name) != 0, text))
-        reason = EntryText(entry) + " is flagged UTF-8 but is not";
-    else if (!ConfineZipEntryPath(text, room, planned.path, &why))
-        std::tie(code, reason) = PathRefusalOf(why, entry);
+        reason = ZipEntryText(entry) + " is a symbolic link";
+    else if (!DecodeZipEntryName(entry.storedName, (entry.flags & zipformat::kFlagUtf8Name) != 0, stored))
+        reason = StoredEntryText(entry) + " is flagged UTF-8 but is not";
+    else if (!ConfineZipEntryPath(stored, storedRoom, planned.path, &why))
+        std::tie(code, reason) = PathRefusalOf(why, StoredEntryText(entry));
+    else if (named && !ConfineZipEntryPath(unicode, room, planned.path, &why))
+        std::tie(code, reason) = PathRefusalOf(why, ZipEntryText(entry));
     else
         planned.refused = false;
     planned.path.folder = planned.path.folder || IsFolderByAttributes(entry);
@@ -260,14 +268,14 @@ HRESULT ZipExtraction::Plan(std::u16string_view destination)
         std::string reason;
         PlannedEntry planned = PlanEntry(entry, room, m_options.requireEveryEntry, code, reason);
         if (!planned.refused && FolderDepthOf(planned.path) > m_limits.maxFolderDepth)
-            return Refuse(TRIMORA_E_ARCHIVE_LIMIT, "the archive exceeds the limits: " + EntryText(entry) +
+            return Refuse(TRIMORA_E_ARCHIVE_LIMIT, "the archive exceeds the limits: " + ZipEntryText(entry) +
                                                        " lies more than " + std::to_string(m_limits.maxFolderDepth) +
                                                        " folders deep");
         // The first of two entries at one place keeps it.
         if (!planned.refused && !places.Take(planned.path)) {
             planned.refused = true;
             code = E_FAIL;
-            reason = EntryText(entry) + " lands where an earlier entry does";
+            reason = ZipEntryText(entry) + " lands where an earlier entry does";
         }
         if (planned.refused && !refused) {
             refusedCode = code;
@@ -349,8 +357,9 @@ HRESULT ZipExtraction::WriteFile(const ZipDirectoryEntry& entry, const ZipEntryP
     if (const HRESULT result =
             CopyZipEntryData(m_archive, entry, m_inflater, m_buffer, m_options.cancel, file, written);
         FAILED(result))
-        return result == E_FAIL ? Refuse(result, EntryText(entry) + " does not inflate to its stated size and CRC-32")
-                                : result;
+        return result == E_FAIL
+                   ? Refuse(result, ZipEntryText(entry) + " does not inflate to its stated size and CRC-32")
+                   : result;
     if (const plat::FsError error = file.Close(); error != plat::FsError::Ok)
         return ResultOfFsError(error, TRIMORA_E_FILE_WRITE);
     if (m_options.entryTimes) {
@@ -367,7 +376,7 @@ HRESULT ZipExtraction::WriteFile(const ZipDirectoryEntry& entry, const ZipEntryP
 HRESULT ZipExtraction::Skip(const ZipDirectoryEntry& entry)
 {
     if (m_options.requireEveryEntry)
-        return Refuse(E_FAIL, EntryText(entry) + " cannot be written in the temporary folder");
+        return Refuse(E_FAIL, ZipEntryText(entry) + " cannot be written in the temporary folder");
     ++m_summary.skipped;
     return S_OK;
 }

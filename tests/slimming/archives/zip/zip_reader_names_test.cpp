@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/slimming/archives/zip/cp437.h"
+#include "engine/slimming/archives/zip/zip_entry_name.h"
+#include "engine/slimming/archives/zip/zip_extra_field.h"
 #include "engine/slimming/archives/zip/zip_reader.h"
 #include "slimming/support/file_tree.h"
 #include "slimming/support/zip_fixture.h"
@@ -87,6 +89,47 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{.name = "FileWithNothingLeft", .stored = "./."},
         NameCase{.name = "TheArchivesOwnRoot", .stored = "./", .placed = ".", .folder = true}),
     [](const ::testing::TestParamInfo<NameCase>& test) { return std::string(test.param.name); });
+
+// Which Unicode path field names an entry: one of either header that belongs to the stored name
+// and holds a name of the same kind (file or folder) in valid UTF-8, never for a flagged name.
+TEST(ZipUnicodeEntryName, TakesOnlyAFieldThatBelongsToTheStoredName)
+{
+    const std::string stored = "\xD0\xB4\xD5\xE6.png";  // GBK, no CP932
+    const std::string field = ZipUnicodePathBlock(stored, "写真.png");
+    const std::string other = std::string("\x0A\x00\x04\x00", 4) + "abcd";  // another block first
+    struct Case {
+        const char* what;
+        ZipEntryNameSource source;
+        std::string named;  // empty: the stored bytes decoded
+    };
+    const std::string ofOther = ZipUnicodePathBlock("other.png", "写真.png");
+    const std::string badUtf8 = ZipUnicodePathBlock(stored, "\xFF.png");
+    const std::string empty = ZipUnicodePathBlock(stored, "");
+    const std::string folder = ZipUnicodePathBlock(stored, "写真/");
+    const std::string afterOther = other + field;
+    const std::string ofFlagged = ZipUnicodePathBlock("写真.png", "x.png");
+    const Case cases[] = {
+        {"central", {stored, false, afterOther, {}}, "写真.png"},
+        {"local alone", {stored, false, {}, field}, "写真.png"},
+        {"flagged UTF-8", {"写真.png", true, ofFlagged, {}}, ""},
+        {"another name's CRC-32", {stored, false, ofOther, ofOther}, ""},
+        {"not UTF-8", {stored, false, badUtf8, {}}, ""},
+        {"empty", {stored, false, empty, {}}, ""},
+        {"a folder for a file", {stored, false, folder, {}}, ""},
+        {"cut short", {stored, false, std::string_view(field).substr(0, 8), {}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string utf8;
+        EXPECT_EQ(UnicodeZipEntryName(c.source, utf8), !c.named.empty());
+        std::string text;
+        ASSERT_TRUE(DecodeZipEntryName(c.source, text));
+        std::string decoded;
+        ASSERT_TRUE(DecodeZipEntryName(c.source.stored, c.source.utf8Flag, decoded));
+        EXPECT_EQ(text, c.named.empty() ? decoded : c.named);
+        EXPECT_EQ(ShownZipEntryName(c.source), c.named.empty() ? decoded : c.named);
+    }
+}
 
 TEST(ZipCp437, MatchesPythonsCodec)
 {

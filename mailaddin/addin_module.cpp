@@ -8,12 +8,7 @@ namespace {
 
 std::unique_ptr<trimora_mail::IDialogRunner> DialogRunnerFor(IUnknown* application)
 {
-#ifdef TRIMORA_ADDIN_WITHOUT_DIALOG
-    (void)application;
-    return nullptr;
-#else
     return trimora_mail::ChooseDialogRunner(application);
-#endif
 }
 
 HRESULT CreateAddin(REFIID iid, void** out) { return trimora_mail::CreateConnect(&DialogRunnerFor, iid, out); }

@@ -12,6 +12,9 @@
 #include "trimora/com_ptr.h"
 #include "trimora/item.h"
 
+// The time-out of Stop and WaitIdle that never passes.
+inline constexpr DWORD kWaitForever = 0xFFFFFFFF;
+
 // Event codes. EventFlagQueueRun marks item events sent under the worker.
 inline constexpr DWORD EventFlagQueueRun = 0x1000;
 inline constexpr DWORD EventItemAdded = 1;
@@ -140,7 +143,7 @@ struct ITrimoraQueue : IUnknown {
     virtual HRESULT ProcessAll(QueueProgress* progress) = 0;
     virtual HRESULT ProcessAllFor(ITrimoraQueue* queue, QueueProgress* progress) = 0;
     virtual HRESULT Start() = 0;
-    // timeoutMs 0 only tests, 0xFFFFFFFF waits for ever; pump calls the waiting thread's
+    // timeoutMs 0 only tests, kWaitForever waits for ever; pump calls the waiting thread's
     // message pump while waiting. S_FALSE without a worker; E_PENDING on the worker itself.
     virtual HRESULT Stop(DWORD timeoutMs, bool pump) = 0;
     // S_OK once idle; E_FAIL without a worker or when it ends first; E_PENDING on time-out.

@@ -57,7 +57,6 @@ public:
     void Report(const std::u16string& message) override { m_log.reports.push_back(message); }
 
 private:
-    static constexpr DWORD kWaitForever = 0xFFFFFFFF;
     RunnerScript m_script;
     RunnerLog& m_log;
 };

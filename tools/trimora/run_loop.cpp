@@ -16,7 +16,6 @@ namespace {
 
 // Short, so that Ctrl-C is seen at once even while no event comes.
 constexpr auto kWaitSlice = std::chrono::milliseconds(100);
-constexpr DWORD kWaitForever = 0xFFFFFFFF;
 
 bool IsFinal(ITrimoraItem* item) { return (item->GetStatus() & StatusMaskFinished) != 0; }
 

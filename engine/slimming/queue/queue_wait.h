@@ -7,9 +7,9 @@
 
 #include "engine/slimming/queue/queue_worker_state.h"
 #include "platform/messages.h"
+#include "trimora/queue.h"
 #include "trimora/result_codes.h"
 
-inline constexpr DWORD kWaitForever = 0xFFFFFFFF;
 // A pumping wait looks at the thread's messages at least this often.
 inline constexpr auto kPumpSlice = std::chrono::milliseconds(20);
 

@@ -41,6 +41,9 @@ bool WxSession::Start(int& argc, char** argv, std::string& error)
         error = "no display for the add-in's dialog (DISPLAY is not set); give --answer to send without it";
         return false;
     }
+    // What the toolkit's own main does: a release build shows no assert dialogs and logs no
+    // debug messages.
+    wxDISABLE_DEBUG_SUPPORT();
     if (!wxEntryStart(argc, argv)) {
         error = "the toolkit cannot start on this display; give --answer to send without the dialog";
         return false;

@@ -82,13 +82,14 @@ void CMailTrimoraDlg::AddItemRows()
         m_rowItems.push_back(item);
         m_rowNames.push_back(RowName(*item));
         m_endedStatus.push_back(0);
-        m_view.AddRow({.name = m_rowNames.back(),
-                       .image = DataTypeImage(item->GetDataType()),
-                       .originalSize = FormatSizeText(static_cast<uint64_t>(item->GetOriginalFileSize())),
-                       .trimmedSize = std::u16string(texts::kNoSize),
-                       .status = std::u16string(texts::kRowWaiting),
-                       .checked = true,
-                       .item = item});
+        m_view.AddRow(
+            {.name = m_rowNames.back(),
+             .image = DataTypeImage(item->GetDataType()),
+             .originalSize = FormatSizeText(static_cast<uint64_t>(item->GetOriginalFileSize()), texts::kNoSize),
+             .trimmedSize = std::u16string(texts::kNoSize),
+             .status = std::u16string(texts::kRowWaiting),
+             .checked = true,
+             .item = item});
     }
     if (m_notTargetCount <= 0)
         return;

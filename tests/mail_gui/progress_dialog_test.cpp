@@ -266,6 +266,8 @@ TEST_F(ProgressDialog, ACancelThatOutlastsItsDeadlineSaysWhatItWaitsFor)
     wxTheApp->CallAfter([&] {
         ASSERT_TRUE(WaitForShown<MailTrimoraDialog>());
         ASSERT_TRUE(stuck->WaitStarted());
+        // Its size is not known yet: the row says so, not a size of 2^64 - 1 bytes.
+        EXPECT_EQ(Utf8(dialog.FileList().GetItemText(0, 1)), "---");
         Screenshot(dialog, "1-stuck");
         // The dialog waits on this thread: the picture of it waiting is taken beside.
         const wxRect area = dialog.GetScreenRect();

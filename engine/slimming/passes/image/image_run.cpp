@@ -9,6 +9,7 @@
 
 #include "engine/slimming/image_status_result.h"
 #include "engine/slimming/passes/image/image_candidates.h"
+#include "engine/slimming/passes/image/image_file_bytes.h"
 #include "engine/slimming/passes/image/image_file_io.h"
 #include "engine/slimming/passes/image/image_pixels.h"
 #include "engine/slimming/passes/image/image_settings.h"
@@ -32,9 +33,11 @@ public:
 
     HRESULT Execute(TrimoraDataType& newType)
     {
+        std::vector<Candidate> candidates;
+        if (const HRESULT streamed = EncodeOwnSizeRows(candidates); streamed != S_FALSE)
+            return streamed == S_OK ? Publish(candidates, newType) : streamed;
         if (const HRESULT read = ReadImageFile(m_source, m_bytes); FAILED(read))
             return read;
-        std::vector<Candidate> candidates;
         if (const HRESULT streamed = ReencodeJpegFile(candidates); streamed != S_FALSE)
             return streamed == S_OK ? Publish(candidates, newType) : streamed;
 
@@ -130,6 +133,94 @@ private:
         candidates.push_back(std::move(candidate));
         if (m_observer)
             m_observer(DataTypeJpeg);
+        return S_OK;
+    }
+
+    // A PNG or BMP file that keeps its size, stands upright as stored (no alpha to drop) and
+    // becomes JPEG or PNG goes from the file to each encoder row by row: neither the file nor its
+    // raster is held whole, the rows are read afresh for each candidate (and twice for an indexed
+    // PNG), and the bytes are those of the whole raster. S_FALSE when the file does not take that
+    // road; then nothing was encoded, and the file is decoded whole, which reports its damage and
+    // every refusal as before.
+    HRESULT EncodeOwnSizeRows(std::vector<Candidate>& candidates)
+    {
+        ImageFileBytes file;
+        if (!file.Open(m_source))
+            return S_FALSE;
+        const img::DecodeOptions options;  // the default limits bound every allocation
+        std::unique_ptr<img::DecodedRows> rows;
+        if (img::OpenRows(file, options, rows) != img::Status::Ok)
+            return S_FALSE;
+        // Kept apart from the rows, which are opened afresh for each pass.
+        const img::DecodedImage& facts = rows->Facts();
+        const std::vector<uint8_t> icc = facts.icc;
+        const std::vector<uint32_t> palette = facts.indexed ? facts.palette : std::vector<uint32_t>{};
+        const img::Size size = rows->GetSize();
+        const img::Layout layout = rows->GetLayout();
+        if (facts.orientation != 1 || (layout == img::Layout::Bgra32 && !facts.transparent) ||
+            ImageTargetSize(size, m_settings) != size ||
+            (m_settings.minPixels != 0 && uint64_t{size.width} * size.height < m_settings.minPixels))
+            return S_FALSE;
+        const CandidatePlan plan =
+            PlanCandidates(OutputMask(m_settings.newDataType, facts.codec), facts.transparent, false);
+        const auto streamable = [](TrimoraDataType format) { return format == DataTypeJpeg || format == DataTypePng; };
+        if (plan.formats.empty() || !std::all_of(plan.formats.begin(), plan.formats.end(), streamable))
+            return S_FALSE;
+        const img::Resolution resolution = rows->GetResolution();
+
+        std::vector<uint8_t> row(size_t{size.width} * img::BytesPerPixel(layout));
+        img::Status read = img::Status::Ok;  // the rows' own failure, which outranks the encoder's
+        bool unread = true;  // rows opened and not read yet
+        const img::RowPassOpener open = [&](img::JpegRowSource& next) {
+            if (!unread) {
+                if (const img::Status status = img::OpenRows(file, options, rows); status != img::Status::Ok)
+                    return read = status;
+            }
+            unread = false;
+            next = [&](uint32_t) -> const uint8_t* {
+                if (Cancelled(m_cancel)) {
+                    read = img::Status::Cancelled;
+                    return nullptr;
+                }
+                uint8_t* pointers[] = {row.data()};
+                read = rows->Read(pointers);
+                return read == img::Status::Ok ? row.data() : nullptr;
+            };
+            return img::Status::Ok;
+        };
+        for (const TrimoraDataType format : plan.formats) {
+            if (Cancelled(m_cancel))
+                return E_ABORT;
+            Candidate candidate;
+            candidate.type = format;
+            img::Status encoded = img::Status::Ok;
+            if (format == DataTypeJpeg) {
+                img::JpegEncodeOptions encode;
+                encode.quality = JpegQualityOf(m_settings);
+                encode.icc = icc;
+                img::JpegRowSource next;
+                encoded = open(next);
+                if (encoded == img::Status::Ok)
+                    encoded = img::EncodeJpegRows(size, layout, resolution, encode, next, candidate.bytes);
+            } else {
+                img::PngEncodeOptions encode;
+                encode.palette = palette;
+                encode.icc = icc;
+                encoded = img::EncodePngRows(size, layout, resolution, encode, open, candidate.bytes);
+            }
+            // Damage the decoder finds fails the file as a whole decode would have.
+            if (read == img::Status::Ok && encoded == img::Status::Ok)
+                read = rows->Finish();
+            if (read != img::Status::Ok)
+                return ResultOfImageStatus(read);
+            if (encoded == img::Status::OutOfMemory)
+                return E_OUTOFMEMORY;
+            if (encoded != img::Status::Ok)
+                candidate.bytes.clear();  // a format that fails to encode leaves its candidate empty
+            candidates.push_back(std::move(candidate));
+            if (m_observer)
+                m_observer(format);
+        }
         return S_OK;
     }
 

@@ -12,6 +12,7 @@
 #include "engine/slimming/passes/image/image_file_bytes.h"
 #include "engine/slimming/passes/image/image_file_io.h"
 #include "engine/slimming/passes/image/image_pixels.h"
+#include "engine/slimming/passes/image/image_row_passes.h"
 #include "engine/slimming/passes/image/image_settings.h"
 #include "engine/slimming/passes/image/image_target_size.h"
 
@@ -168,26 +169,7 @@ private:
             return S_FALSE;
         const img::Resolution resolution = rows->GetResolution();
 
-        std::vector<uint8_t> row(size_t{size.width} * img::BytesPerPixel(layout));
-        img::Status read = img::Status::Ok;  // the rows' own failure, which outranks the encoder's
-        bool unread = true;  // rows opened and not read yet
-        const img::RowPassOpener open = [&](img::JpegRowSource& next) {
-            if (!unread) {
-                if (const img::Status status = img::OpenRows(file, options, rows); status != img::Status::Ok)
-                    return read = status;
-            }
-            unread = false;
-            next = [&](uint32_t) -> const uint8_t* {
-                if (Cancelled(m_cancel)) {
-                    read = img::Status::Cancelled;
-                    return nullptr;
-                }
-                uint8_t* pointers[] = {row.data()};
-                read = rows->Read(pointers);
-                return read == img::Status::Ok ? row.data() : nullptr;
-            };
-            return img::Status::Ok;
-        };
+        RowPasses passes(file, std::move(rows), m_cancel);
         for (const TrimoraDataType format : plan.formats) {
             if (Cancelled(m_cancel))
                 return E_ABORT;
@@ -199,19 +181,17 @@ private:
                 encode.quality = JpegQualityOf(m_settings);
                 encode.icc = icc;
                 img::JpegRowSource next;
-                encoded = open(next);
+                encoded = passes.Open(next);
                 if (encoded == img::Status::Ok)
                     encoded = img::EncodeJpegRows(size, layout, resolution, encode, next, candidate.bytes);
             } else {
                 img::PngEncodeOptions encode;
                 encode.palette = palette;
                 encode.icc = icc;
-                encoded = img::EncodePngRows(size, layout, resolution, encode, open, candidate.bytes);
+                encoded = img::EncodePngRows(size, layout, resolution, encode, passes.Opener(), candidate.bytes);
             }
             // Damage the decoder finds fails the file as a whole decode would have.
-            if (read == img::Status::Ok && encoded == img::Status::Ok)
-                read = rows->Finish();
-            if (read != img::Status::Ok)
+            if (const img::Status read = passes.Outcome(encoded); read != img::Status::Ok)
                 return ResultOfImageStatus(read);
             if (encoded == img::Status::OutOfMemory)
                 return E_OUTOFMEMORY;

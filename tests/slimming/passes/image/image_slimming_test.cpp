@@ -207,15 +207,22 @@ TEST_F(ImageSlimmingTest, ProfileIsCarriedIntoJpegAndPng)
     }
 }
 
-TEST_F(ImageSlimmingTest, IndexedPngIsProcessedAndKeepsItsPalette)
+// Squares of four colours, the entries of kFourColours.
+const uint32_t kFourColours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+img::Raster FourColours(img::Size size)
 {
-    const uint32_t palette[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-    const img::Raster pixels = Painted({16, 16}, img::Layout::Bgr24, [&](uint32_t x, uint32_t y, uint8_t* p) {
-        const uint32_t argb = palette[(x / 4 + y / 4) % 4];
+    return Painted(size, img::Layout::Bgr24, [&](uint32_t x, uint32_t y, uint8_t* p) {
+        const uint32_t argb = kFourColours[(x / 4 + y / 4) % 4];
         p[0] = static_cast<uint8_t>(argb);
         p[1] = static_cast<uint8_t>(argb >> 8);
         p[2] = static_cast<uint8_t>(argb >> 16);
     });
+}
+
+TEST_F(ImageSlimmingTest, IndexedPngIsProcessedAndKeepsItsPalette)
+{
+    const std::span<const uint32_t> palette = kFourColours;
+    const img::Raster pixels = FourColours({16, 16});
     img::PngEncodeOptions options;
     options.palette = palette;
     Source(Png(pixels, options));
@@ -332,15 +339,9 @@ TEST_F(ImageSlimmingTest, AShrunkImageIsTheWholeRasterResampled)
 // every candidate (twice for a palette): the bytes of the whole raster's encodings.
 TEST_F(ImageSlimmingTest, AKeptSizePngOrBmpIsEncodedAsItsWholeRaster)
 {
-    const uint32_t palette[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-    const img::Raster four = Painted({40, 30}, img::Layout::Bgr24, [&](uint32_t x, uint32_t y, uint8_t* p) {
-        const uint32_t argb = palette[(x / 4 + y / 3) % 4];
-        p[0] = static_cast<uint8_t>(argb);
-        p[1] = static_cast<uint8_t>(argb >> 8);
-        p[2] = static_cast<uint8_t>(argb >> 16);
-    });
+    const img::Raster four = FourColours({40, 30});
     img::PngEncodeOptions indexed;
-    indexed.palette = palette;
+    indexed.palette = kFourColours;
     const Bytes icc = IccProfile();
     img::PngEncodeOptions profiled;
     profiled.icc = icc;

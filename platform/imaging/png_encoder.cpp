@@ -216,12 +216,15 @@ int IndexBitDepth(size_t entries) noexcept
     return entries <= 16 ? 4 : 8;
 }
 
-// Room for the raw rows and then some, which deflate never much exceeds: pages of it are touched
-// only as the file is written, and a large file is never copied to a larger buffer as it grows.
-// Without that room the buffer still grows on demand.
+// For a large image, room for the raw rows and then some, which deflate never much exceeds: such a
+// block is mapped apart, its pages touched only as the file is written, and the file is never copied
+// into a larger buffer as it grows (which held both). Without that room the buffer grows on demand.
 void ReserveOutput(const PngWriteJob& job, uint32_t bytesPerPixel, std::vector<uint8_t>& out) noexcept
 {
+    constexpr uint64_t kLeastReserved = 64u << 20;
     const uint64_t raw = (uint64_t{job.width} * bytesPerPixel + 1) * job.height;
+    if (raw < kLeastReserved)
+        return;
     try {
         out.reserve(static_cast<size_t>(raw + raw / 64 + 65536));
     } catch (const std::exception&) {

@@ -201,7 +201,8 @@ std::vector<uint8_t> IndexPixels(const Raster& raster, std::span<const uint32_t>
     PaletteIndex index(palette);
     std::vector<uint8_t> indices(size_t{raster.Width()} * raster.Height());
     for (uint32_t y = 0; y < raster.Height(); ++y) {
-        if (!index.IndexRow(raster.Row(y), raster.Width(), raster.GetLayout(), indices.data() + size_t{y} * raster.Width()))
+        if (!index.IndexRow(raster.Row(y), raster.Width(), raster.GetLayout(),
+                            indices.data() + size_t{y} * raster.Width()))
             return {};
     }
     return indices;

@@ -16,7 +16,10 @@ public:
     // An opener for EncodeJpegRows and EncodePngRows: the first pass reads first, every later one
     // the file's rows opened again. A row is null when the rows fail or cancel is set.
     img::Status Open(img::JpegRowSource& next);
-    img::RowPassOpener Opener() { return [this](img::JpegRowSource& next) { return Open(next); }; }
+    img::RowPassOpener Opener()
+    {
+        return [this](img::JpegRowSource& next) { return Open(next); };
+    }
     // After an encoding that returned encoded: the rows' own failure (Cancelled for cancel), which
     // outranks the encoder's, or, when the encoding succeeded, the damage the decoder finds
     // after the last row; Ok when the rows did not fail.

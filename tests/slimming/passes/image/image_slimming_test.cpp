@@ -435,8 +435,7 @@ TEST_F(ImageSlimmingTest, AFileCutShortOrACancelMidRowsLeavesNoResult)
             return row;
         };
         Bytes out;
-        const img::Status encoded =
-            img::EncodeJpegRows(photo.GetSize(), img::Layout::Bgr24, {}, {}, counted, out);
+        const img::Status encoded = img::EncodeJpegRows(photo.GetSize(), img::Layout::Bgr24, {}, {}, counted, out);
         EXPECT_NE(encoded, img::Status::Ok);
         EXPECT_TRUE(out.empty());
         EXPECT_EQ(passes.Outcome(encoded), img::Status::Cancelled);

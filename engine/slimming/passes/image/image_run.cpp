@@ -34,17 +34,24 @@ public:
 
     HRESULT Execute(TrimoraDataType& newType)
     {
+        // PNG and BMP rows are read from the file where they lie; anything else from its bytes.
+        const bool fileOpen = m_file.Open(m_source);
         std::vector<Candidate> candidates;
-        if (const HRESULT streamed = EncodeOwnSizeRows(candidates); streamed != S_FALSE)
-            return streamed == S_OK ? Publish(candidates, newType) : streamed;
-        if (const HRESULT read = ReadImageFile(m_source, m_bytes); FAILED(read))
-            return read;
-        if (const HRESULT streamed = ReencodeJpegFile(candidates); streamed != S_FALSE)
-            return streamed == S_OK ? Publish(candidates, newType) : streamed;
+        if (fileOpen) {
+            if (const HRESULT streamed = EncodeOwnSizeRows(candidates); streamed != S_FALSE)
+                return streamed == S_OK ? Publish(candidates, newType) : streamed;
+        }
+        img::Size stored;  // the size the file holds, whatever scale it was decoded at
+        std::unique_ptr<img::DecodedRows> rows = fileOpen ? OpenShrunkRows(stored, true) : nullptr;
+        if (!rows) {
+            if (const HRESULT read = ReadImageFile(m_source, m_bytes); FAILED(read))
+                return read;
+            if (const HRESULT streamed = ReencodeJpegFile(candidates); streamed != S_FALSE)
+                return streamed == S_OK ? Publish(candidates, newType) : streamed;
+            rows = OpenShrunkRows(stored, false);
+        }
 
         img::DecodedImage image;
-        img::Size stored;  // the size the file holds, whatever scale it was decoded at
-        const std::unique_ptr<img::DecodedRows> rows = OpenShrunkRows(stored);
         if (!rows) {
             if (const HRESULT loaded = Load(image, stored); loaded != S_OK)
                 return loaded;
@@ -145,12 +152,9 @@ private:
     // every refusal as before.
     HRESULT EncodeOwnSizeRows(std::vector<Candidate>& candidates)
     {
-        ImageFileBytes file;
-        if (!file.Open(m_source))
-            return S_FALSE;
         const img::DecodeOptions options;  // the default limits bound every allocation
         std::unique_ptr<img::DecodedRows> rows;
-        if (img::OpenRows(file, options, rows) != img::Status::Ok)
+        if (img::OpenRows(m_file, options, rows) != img::Status::Ok)
             return S_FALSE;
         // Kept apart from the rows, which are opened afresh for each pass.
         const img::DecodedImage& facts = rows->Facts();
@@ -169,7 +173,7 @@ private:
             return S_FALSE;
         const img::Resolution resolution = rows->GetResolution();
 
-        RowPasses passes(file, std::move(rows), m_cancel);
+        RowPasses passes(m_file, std::move(rows), m_cancel);
         for (const TrimoraDataType format : plan.formats) {
             if (Cancelled(m_cancel))
                 return E_ABORT;
@@ -207,17 +211,20 @@ private:
     // A shrunk JPEG, PNG or BMP file whose decoder gives its rows in order, upright as stored and
     // as they will be resampled (no alpha to drop), is resampled on the way: only a band of its
     // rows is held. JPEG data is decoded at the smallest DCT scale that still covers the target.
+    // fromFile: a PNG or BMP file's rows read from the file (JPEG data is not), else from m_bytes.
     // Null when the file does not take that road; its bytes stay in m_bytes either way.
-    std::unique_ptr<img::DecodedRows> OpenShrunkRows(img::Size& stored) const
+    std::unique_ptr<img::DecodedRows> OpenShrunkRows(img::Size& stored, bool fromFile)
     {
         img::DecodeOptions options;  // the default limits bound every allocation
         img::JpegInfo info;
         const bool jpeg =
-            img::Sniff(m_bytes) == img::Codec::Jpeg && img::ReadJpegInfo(m_bytes, info) == img::Status::Ok;
+            !fromFile && img::Sniff(m_bytes) == img::Codec::Jpeg && img::ReadJpegInfo(m_bytes, info) == img::Status::Ok;
         if (jpeg)
             options.minimumSize = LeastDecodedSize(info.size);
         std::unique_ptr<img::DecodedRows> rows;
-        if (img::OpenRows(m_bytes, options, rows) != img::Status::Ok)
+        const img::Status opened =
+            fromFile ? img::OpenRows(m_file, options, rows) : img::OpenRows(m_bytes, options, rows);
+        if (opened != img::Status::Ok)
             return nullptr;  // decoded whole, which reports any damage of its own
         if (rows->Facts().orientation != 1 || (rows->GetLayout() == img::Layout::Bgra32 && !rows->Facts().transparent))
             return nullptr;
@@ -294,6 +301,7 @@ private:
     const CancelFlag* m_cancel;
     const CandidateObserver& m_observer;
     ResultWrite m_write;
+    ImageFileBytes m_file;  // the file read where it lies, for PNG and BMP rows
     std::vector<uint8_t> m_bytes;  // the file, until it is decoded
 };
 

@@ -147,6 +147,7 @@ printf '%-58s %9s %9s\n' "peak memory against the image's samples ($((samples_ki
 # Each input re-encoded at its own size, or fitted into half of it (--max-size, or drawn or shown
 # at half).
 for input in photo-own.pdf flate-own.pdf photo-9000.jpg photo-half.pdf flate-half.pdf photo-half.docx \
+  photo-9000.png photo-9000.bmp \
   "--max-size 4500x4500 photo-9000.jpg" "--max-size 4500x4500 photo-9000.png" "--max-size 4500x4500 photo-9000.bmp"; do
   file=${input##* }
   options=${input% *}

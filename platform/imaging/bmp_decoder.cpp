@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/imaging/byte_source.h"
 #include "platform/imaging/dib.h"
 
 namespace img {
@@ -288,41 +289,30 @@ uint32_t ReadPixel(const uint8_t* row, size_t x, uint32_t bitCount) noexcept
 }
 
 // A DIB's header, palette and pixel layout, read and checked once; rows converted on demand.
+// The pixel rows lie in memory, or in a file from which each row is read when it is converted.
 class DibReader {
 public:
     Status Open(std::span<const uint8_t> info, std::span<const uint8_t> bits, const DecodeOptions& options)
     {
-        if (const Status status = ParseHeader(info, options.limits, m_h); status != Status::Ok)
-            return status;
         m_bits = bits;
-        m_indexed = m_h.bitCount <= 8;
-        if (m_indexed) {
-            if (const Status status = ReadPalette(info, m_h, m_palette); status != Status::Ok)
-                return status;
-        }
-        if (m_h.compression == kBiRle4 || m_h.compression == kBiRle8) {
-            if (const Status status = DecodeRle(bits, m_h, m_rleIndices); status != Status::Ok)
-                return status;
-        } else {
-            m_rowBytes = (uint64_t{m_h.width} * m_h.bitCount + 31) / 32 * 4;
-            if (uint64_t{m_rowBytes} * m_h.height > bits.size())  // every row, padding included
-                return Status::Corrupt;
-        }
-        if (m_h.hasMasks) {
-            for (size_t i = 0; i < 4; ++i)
-                if (!MakeChannel(m_h.masks[i], m_channels[i]))
-                    return Status::Corrupt;
-        }
-        m_hasAlpha = FourthChannelIsAlpha();
-        return Status::Ok;
+        return Open(info, bits.size(), options);
+    }
+
+    // The rows at bitsOffset of file, which must outlive the reader. Compressed rows are read whole.
+    Status Open(std::span<const uint8_t> info, ByteSource& file, uint64_t bitsOffset, const DecodeOptions& options)
+    {
+        m_file = &file;
+        m_bitsOffset = bitsOffset;
+        return Open(info, file.Size() - bitsOffset, options);
     }
 
     Size GetSize() const noexcept { return {static_cast<uint32_t>(m_h.width), static_cast<uint32_t>(m_h.height)}; }
     Layout GetLayout() const noexcept { return m_hasAlpha ? Layout::Bgra32 : Layout::Bgr24; }
     Resolution GetResolution() const noexcept { return m_h.resolution; }
 
-    // Output row y (top down) into target, in GetLayout's pixels.
-    void ConvertRow(size_t y, uint8_t* target) const noexcept
+    // Output row y (top down) into target, in GetLayout's pixels; false when the file could not
+    // give the row.
+    bool ConvertRow(size_t y, uint8_t* target) noexcept
     {
         const size_t width = m_h.width;
         const size_t stored = m_h.topDown ? y : m_h.height - 1 - y;
@@ -330,9 +320,11 @@ public:
             const uint8_t* row = m_rleIndices.data() + stored * width;
             for (size_t x = 0; x < width; ++x)
                 PutIndexed(target + 3 * x, m_palette, row[x]);
-            return;
+            return true;
         }
-        const uint8_t* row = m_bits.data() + stored * m_rowBytes;
+        const uint8_t* row = StoredRow(stored);
+        if (!row)
+            return false;
         if (m_indexed) {
             for (size_t x = 0; x < width; ++x)
                 PutIndexed(target + 3 * x, m_palette, ReadPixel(row, x, m_h.bitCount));
@@ -350,6 +342,7 @@ public:
                     p[3] = m_channels[3].Extract(pixel);
             }
         }
+        return true;
     }
 
     // Everything but the pixels.
@@ -361,17 +354,72 @@ public:
         image.transparent = m_hasAlpha;
     }
 
+    // A read of the file failed for another reason than its end.
+    bool FileFailed() const noexcept { return m_file && m_file->Failed(); }
+
 private:
+    Status Open(std::span<const uint8_t> info, uint64_t bitsSize, const DecodeOptions& options)
+    {
+        if (const Status status = ParseHeader(info, options.limits, m_h); status != Status::Ok)
+            return status;
+        m_indexed = m_h.bitCount <= 8;
+        if (m_indexed) {
+            if (const Status status = ReadPalette(info, m_h, m_palette); status != Status::Ok)
+                return status;
+        }
+        if (m_h.compression == kBiRle4 || m_h.compression == kBiRle8) {
+            if (m_file) {
+                m_ownedBits.resize(static_cast<size_t>(bitsSize));
+                if (!m_file->ReadAt(m_bitsOffset, m_ownedBits))
+                    return m_file->Failed() ? Status::Failed : Status::Corrupt;
+                m_bits = m_ownedBits;
+            }
+            const Status status = DecodeRle(m_bits, m_h, m_rleIndices);
+            if (m_file) {
+                m_bits = {};
+                m_ownedBits = {};
+            }
+            if (status != Status::Ok)
+                return status;
+        } else {
+            m_rowBytes = (uint64_t{m_h.width} * m_h.bitCount + 31) / 32 * 4;
+            if (uint64_t{m_rowBytes} * m_h.height > bitsSize)  // every row, padding included
+                return Status::Corrupt;
+            if (m_file)
+                m_row.resize(m_rowBytes);
+        }
+        if (m_h.hasMasks) {
+            for (size_t i = 0; i < 4; ++i)
+                if (!MakeChannel(m_h.masks[i], m_channels[i]))
+                    return Status::Corrupt;
+        }
+        m_hasAlpha = FourthChannelIsAlpha();
+        return Status::Ok;
+    }
+
+    // Stored row number stored (bottom up unless topDown): in memory, or read from the file.
+    const uint8_t* StoredRow(size_t stored) noexcept
+    {
+        if (!m_file)
+            return m_bits.data() + stored * m_rowBytes;
+        if (!m_file->ReadAt(m_bitsOffset + uint64_t{stored} * m_rowBytes, m_row))
+            return nullptr;
+        return m_row.data();
+    }
+
     // A fourth channel holds alpha only when it varies the picture: all 0 (unused, the common
     // case of 32-bit files) and all opaque both mean an opaque image.
-    bool FourthChannelIsAlpha() const noexcept
+    // A row the file cannot give counts as opaque here; reading it as a pixel row fails later.
+    bool FourthChannelIsAlpha() noexcept
     {
         if (!m_h.alphaCandidate || m_channels[3].bits == 0)
             return false;
         bool anyVisible = false;
         bool anyBelowOpaque = false;
         for (size_t y = 0; y < m_h.height && !(anyVisible && anyBelowOpaque); ++y) {
-            const uint8_t* row = m_bits.data() + y * m_rowBytes;
+            const uint8_t* row = StoredRow(y);
+            if (!row)
+                return false;
             for (size_t x = 0; x < m_h.width; ++x) {
                 const uint8_t alpha = m_channels[3].Extract(ReadPixel(row, x, m_h.bitCount));
                 anyVisible |= alpha != 0;
@@ -383,6 +431,10 @@ private:
 
     DibHeader m_h;
     std::span<const uint8_t> m_bits;
+    ByteSource* m_file = nullptr;
+    uint64_t m_bitsOffset = 0;
+    std::vector<uint8_t> m_ownedBits;  // compressed rows read from the file, until decoded
+    std::vector<uint8_t> m_row;  // the last row read from the file
     bool m_indexed = false;
     std::vector<uint32_t> m_palette;
     std::vector<uint8_t> m_rleIndices;
@@ -413,43 +465,86 @@ Status DecodeDibUnchecked(std::span<const uint8_t> info, std::span<const uint8_t
 }
 
 // The profile a V5 header embeds, located from the header's start.
-void ReadEmbeddedProfile(std::span<const uint8_t> dib, std::vector<uint8_t>& icc)
+bool ReadEmbeddedProfile(ByteSource& file, std::vector<uint8_t>& icc)
 {
     constexpr uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
-    if (dib.size() < 124 || ReadLe32(dib, 0) < 124 || ReadLe32(dib, 56) != kProfileEmbedded)
-        return;
-    const uint64_t offset = ReadLe32(dib, 112);
-    const uint64_t size = ReadLe32(dib, 116);
-    if (size == 0 || offset + size > dib.size())
-        return;
-    icc.assign(dib.begin() + static_cast<ptrdiff_t>(offset), dib.begin() + static_cast<ptrdiff_t>(offset + size));
+    constexpr size_t kV5HeaderSize = 124;
+    if (file.Size() < kFileHeaderSize + kV5HeaderSize)
+        return true;
+    const uint64_t dibSize = file.Size() - kFileHeaderSize;
+    std::array<uint8_t, kV5HeaderSize> header;
+    if (!file.ReadAt(kFileHeaderSize, header))
+        return false;
+    if (ReadLe32(header, 0) < kV5HeaderSize || ReadLe32(header, 56) != kProfileEmbedded)
+        return true;
+    const uint64_t offset = ReadLe32(header, 112);
+    const uint64_t size = ReadLe32(header, 116);
+    if (size == 0 || offset + size > dibSize)
+        return true;
+    icc.resize(static_cast<size_t>(size));
+    if (file.ReadAt(kFileHeaderSize + offset, icc))
+        return true;
+    icc.clear();
+    return false;
 }
 
-// The header (with masks and palette) and the pixel rows of a BMP file.
+// Where the header (with masks and palette) and the pixel rows of a BMP file lie.
+Status SplitBmpFile(ByteSource& file, uint64_t& bitsOffset)
+{
+    uint8_t head[kFileHeaderSize + 4];
+    if (file.Size() < sizeof head)
+        return Status::UnknownFormat;
+    if (!file.ReadAt(0, head))
+        return Status::Failed;
+    const std::span<const uint8_t> start(head);
+    if (head[0] != 'B' || head[1] != 'M')
+        return Status::UnknownFormat;
+    bitsOffset = ReadLe32(start, 10);
+    const uint64_t headerSize = ReadLe32(start, kFileHeaderSize);
+    // The header, masks and palette lie between the file header and the pixel rows.
+    if (bitsOffset < kFileHeaderSize + headerSize || bitsOffset > file.Size())
+        return Status::Corrupt;
+    return Status::Ok;
+}
+
+// The header (with masks and palette) and the pixel rows of a BMP file in memory.
 Status SplitBmpFile(std::span<const uint8_t> file, std::span<const uint8_t>& info, std::span<const uint8_t>& bits)
 {
-    if (file.size() < kFileHeaderSize + 4 || file[0] != 'B' || file[1] != 'M')
-        return Status::UnknownFormat;
-    const uint64_t bitsOffset = ReadLe32(file, 10);
-    const uint64_t headerSize = ReadLe32(file, kFileHeaderSize);
-    if (bitsOffset < kFileHeaderSize + headerSize || bitsOffset > file.size())
-        return Status::Corrupt;
-    // The header, masks and palette lie between the file header and the pixel rows.
+    MemoryBytes bytes(file);
+    uint64_t bitsOffset = 0;
+    if (const Status status = SplitBmpFile(bytes, bitsOffset); status != Status::Ok)
+        return status;
     info = file.subspan(kFileHeaderSize, bitsOffset - kFileHeaderSize);
     bits = file.subspan(bitsOffset);
     return Status::Ok;
 }
 
-// The reader as a row source.
+// The reader as a row source over a file's bytes, which must outlive it unless it owns them.
 class BmpRows final : public DecodedRows {
 public:
-    Status Open(std::span<const uint8_t> file, std::span<const uint8_t> info, std::span<const uint8_t> bits,
-                const DecodeOptions& options)
+    Status Open(ByteSource& file, const DecodeOptions& options, std::unique_ptr<MemoryBytes> owned = {})
     {
-        if (const Status status = m_reader.Open(info, bits, options); status != Status::Ok)
+        m_owned = std::move(owned);
+        uint64_t bitsOffset = 0;
+        if (const Status status = SplitBmpFile(file, bitsOffset); status != Status::Ok)
+            return status;
+        Status status = Status::Ok;
+        if (m_owned) {
+            const std::span<const uint8_t> bytes = m_owned->Bytes();
+            status = m_reader.Open(bytes.subspan(kFileHeaderSize, bitsOffset - kFileHeaderSize),
+                                   bytes.subspan(bitsOffset), options);
+        } else {
+            m_info.resize(static_cast<size_t>(bitsOffset - kFileHeaderSize));
+            if (!file.ReadAt(kFileHeaderSize, m_info))
+                return file.Failed() ? Status::Failed : Status::Corrupt;
+            status = m_reader.Open(m_info, file, bitsOffset, options);
+            m_info = {};
+        }
+        if (status != Status::Ok)
             return status;
         m_reader.DescribeInto(m_facts);
-        ReadEmbeddedProfile(file.subspan(kFileHeaderSize), m_facts.icc);
+        if (!ReadEmbeddedProfile(file, m_facts.icc))
+            return file.Failed() ? Status::Failed : Status::Corrupt;
         m_facts.codec = Codec::Bmp;
         m_resolution = m_reader.GetResolution();
         return Status::Ok;
@@ -460,19 +555,46 @@ public:
 
     Status Read(std::span<uint8_t* const> rows) noexcept override
     {
+        if (m_status != Status::Ok)
+            return m_status;
         if (rows.size() > GetSize().height - m_next)
-            return Status::InvalidArgument;
-        for (uint8_t* row : rows)
-            m_reader.ConvertRow(m_next++, row);
+            return m_status = Status::InvalidArgument;
+        for (uint8_t* row : rows) {
+            if (!m_reader.ConvertRow(m_next++, row))
+                return m_status = m_reader.FileFailed() ? Status::Failed : Status::Corrupt;
+        }
         return Status::Ok;
     }
 
-    Status Finish() noexcept override { return m_next == GetSize().height ? Status::Ok : Status::InvalidArgument; }
+    Status Finish() noexcept override
+    {
+        if (m_status != Status::Ok)
+            return m_status;
+        return m_next == GetSize().height ? Status::Ok : Status::InvalidArgument;
+    }
 
 private:
+    std::unique_ptr<MemoryBytes> m_owned;
+    std::vector<uint8_t> m_info;  // the header and palette read from a file, until parsed
     DibReader m_reader;
     uint32_t m_next = 0;
+    Status m_status = Status::Ok;
 };
+
+Status OpenBmpRowsOf(ByteSource& file, const DecodeOptions& options, std::unique_ptr<MemoryBytes> owned,
+                     std::unique_ptr<DecodedRows>& out)
+{
+    out.reset();
+    try {
+        auto rows = std::make_unique<BmpRows>();
+        if (const Status status = rows->Open(file, options, std::move(owned)); status != Status::Ok)
+            return status;
+        out = std::move(rows);
+        return Status::Ok;
+    } catch (const std::bad_alloc&) {
+        return Status::OutOfMemory;
+    }
+}
 
 }  // namespace
 
@@ -495,7 +617,8 @@ Status DecodeBmp(std::span<const uint8_t> file, const DecodeOptions& options, De
     if (const Status status = DecodeDib(info, bits, options, image); status != Status::Ok)
         return status;
     try {
-        ReadEmbeddedProfile(file.subspan(kFileHeaderSize), image.icc);
+        MemoryBytes bytes(file);
+        ReadEmbeddedProfile(bytes, image.icc);
     } catch (const std::bad_alloc&) {
         return Status::OutOfMemory;
     }
@@ -507,18 +630,18 @@ Status DecodeBmp(std::span<const uint8_t> file, const DecodeOptions& options, De
 Status OpenBmpRows(std::span<const uint8_t> file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out)
 {
     out.reset();
-    std::span<const uint8_t> info, bits;
-    if (const Status status = SplitBmpFile(file, info, bits); status != Status::Ok)
-        return status;
     try {
-        auto rows = std::make_unique<BmpRows>();
-        if (const Status status = rows->Open(file, info, bits, options); status != Status::Ok)
-            return status;
-        out = std::move(rows);
-        return Status::Ok;
+        auto bytes = std::make_unique<MemoryBytes>(file);
+        ByteSource& source = *bytes;
+        return OpenBmpRowsOf(source, options, std::move(bytes), out);
     } catch (const std::bad_alloc&) {
         return Status::OutOfMemory;
     }
+}
+
+Status OpenBmpRows(ByteSource& file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out)
+{
+    return OpenBmpRowsOf(file, options, nullptr, out);
 }
 
 }  // namespace img

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "platform/imaging/decoded_image.h"
@@ -61,6 +62,21 @@ Status OpenRows(std::span<const uint8_t> file, const DecodeOptions& options, std
     case Codec::None: break;
     }
     return Status::UnknownFormat;
+}
+
+Status OpenRows(ByteSource& file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out)
+{
+    out.reset();
+    uint8_t head[44] = {};  // as much as Sniff reads
+    const std::span<uint8_t> start(head, static_cast<size_t>(std::min<uint64_t>(sizeof head, file.Size())));
+    if (!file.ReadAt(0, start))
+        return Status::Failed;
+    switch (Sniff(start)) {
+    case Codec::Png: return OpenPngRows(file, options, out);
+    case Codec::Bmp: return OpenBmpRows(file, options, out);
+    case Codec::None: return Status::UnknownFormat;
+    default: return Status::Unsupported;
+    }
 }
 
 }  // namespace img

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/imaging/byte_source.h"
 #include "platform/imaging/encoders.h"
 #include "platform/imaging/raster.h"
 #include "platform/imaging/row_source.h"
@@ -100,5 +101,12 @@ Status OpenJpegRows(std::span<const uint8_t> file, const DecodeOptions& options,
                     std::unique_ptr<DecodedRows>& out);
 Status OpenPngRows(std::span<const uint8_t> file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out);
 Status OpenBmpRows(std::span<const uint8_t> file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out);
+
+// The same rows of a PNG or BMP file read from where its bytes lie, each row when it is asked
+// for (compressed BMP rows whole): file must outlive the rows. Unsupported for any other codec.
+// A read that fails for another reason than the data's end is Failed.
+Status OpenRows(ByteSource& file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out);
+Status OpenPngRows(ByteSource& file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out);
+Status OpenBmpRows(ByteSource& file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out);
 
 }  // namespace img

@@ -32,6 +32,13 @@ struct PngEncodeOptions {
 };
 // Bgr24 and Bgra32 rasters; the raster's resolution as pHYs.
 Status EncodePng(const Raster& raster, const PngEncodeOptions& options, std::vector<uint8_t>& out);
+// Starts a pass over an image's rows from y = 0 (rows as for EncodeJpegRows); any status but Ok
+// ends the encoding with it.
+using RowPassOpener = std::function<Status(JpegRowSource& rows)>;
+// EncodePng of an image given row by row: the same bytes for the same rows. With a palette, a
+// first pass finds whether every pixel is in it and a second writes the file; otherwise one pass.
+Status EncodePngRows(Size size, Layout layout, Resolution resolution, const PngEncodeOptions& options,
+                     const RowPassOpener& open, std::vector<uint8_t>& out);
 
 // Bgr24 as a 24-bit BITMAPINFOHEADER file and Bgra32 as a 32-bit file with a V4 header whose masks
 // name the alpha; bottom-up, with the resolution.

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/imaging/byte_source.h"
 #include "platform/imaging/decoded_image.h"
 #include "platform/imaging/png_hooks.h"
 
@@ -28,9 +29,8 @@ constexpr png_uint_32 kMostCachedChunks = 1000;
 struct PngReadState : png::MemoryFlag {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    size_t position = 0;
+    ByteSource* source = nullptr;
+    uint64_t position = 0;
 };
 
 struct PngHeader {
@@ -50,13 +50,12 @@ struct PngHeader {
     png_uint_32 pixelsPerMetreY = 0;
 };
 
-// Reads from the caller's bytes; asking for more than is left is truncated data.
+// Reads from the caller's bytes in order; asking for more than is left is truncated data.
 void OnRead(png_structp png, png_bytep target, size_t length)
 {
     auto* state = static_cast<PngReadState*>(png_get_io_ptr(png));
-    if (length > state->size - state->position)
+    if (!state->source->ReadAt(state->position, {target, length}))
         png_error(png, "truncated data");
-    std::memcpy(target, state->data + state->position, length);
     state->position += length;
 }
 
@@ -186,7 +185,12 @@ Status PrecheckDimensions(std::span<const uint8_t> file, const Limits& limits) n
 
 double DotsPerInch(png_uint_32 pixelsPerMetre) noexcept { return pixelsPerMetre * 0.0254; }
 
-Status Failure(const PngReadState& state) noexcept { return state.outOfMemory ? Status::OutOfMemory : Status::Corrupt; }
+Status Failure(const PngReadState& state) noexcept
+{
+    if (state.outOfMemory)
+        return Status::OutOfMemory;
+    return state.source->Failed() ? Status::Failed : Status::Corrupt;
+}
 
 bool AnyAlphaBelowOpaque(const Raster& raster) noexcept
 {
@@ -219,16 +223,19 @@ public:
     PngReader(const PngReader&) = delete;
     PngReader& operator=(const PngReader&) = delete;
 
-    Status Open(std::span<const uint8_t> file, const DecodeOptions& options)
+    Status Open(ByteSource& file, const DecodeOptions& options)
     {
         constexpr size_t kSignatureBytes = 8;
-        if (file.size() < kSignatureBytes || png_sig_cmp(file.data(), 0, kSignatureBytes) != 0)
+        uint8_t head[24] = {};
+        const std::span<uint8_t> start(head, static_cast<size_t>(std::min<uint64_t>(sizeof head, file.Size())));
+        if (!file.ReadAt(0, start))
+            return Status::Failed;
+        if (start.size() < kSignatureBytes || png_sig_cmp(head, 0, kSignatureBytes) != 0)
             return Status::UnknownFormat;
-        if (const Status status = PrecheckDimensions(file, options.limits); status != Status::Ok)
+        if (const Status status = PrecheckDimensions(start, options.limits); status != Status::Ok)
             return status;
 
-        m_state.data = file.data();
-        m_state.size = file.size();
+        m_state.source = &file;
         m_state.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &m_state, png::OnError, png::OnWarning,
                                                static_cast<png::MemoryFlag*>(&m_state), png::OnAllocate, png::OnFree);
         if (!m_state.png)
@@ -287,8 +294,9 @@ private:
 
 Status DecodePngChecked(std::span<const uint8_t> file, const DecodeOptions& options, DecodedImage& out)
 {
+    MemoryBytes bytes(file);
     PngReader reader;
-    if (const Status status = reader.Open(file, options); status != Status::Ok)
+    if (const Status status = reader.Open(bytes, options); status != Status::Ok)
         return status;
     DecodedImage image;
     if (const Status status = Raster::Allocate(reader.GetSize(), reader.GetLayout(), image.raster, options.limits);
@@ -311,8 +319,10 @@ Status DecodePngChecked(std::span<const uint8_t> file, const DecodeOptions& opti
 // The reader as a row source, for files whose rows come in order and tell no transparency.
 class PngRows final : public DecodedRows {
 public:
-    Status Open(std::span<const uint8_t> file, const DecodeOptions& options)
+    // Reads file, which must outlive it, unless it keeps its own copy of the source.
+    Status Open(ByteSource& file, const DecodeOptions& options, std::unique_ptr<ByteSource> owned = {})
     {
+        m_owned = std::move(owned);
         if (const Status status = m_reader.Open(file, options); status != Status::Ok)
             return status;
         if (m_reader.HasAlpha() || m_reader.Interlaced())
@@ -350,6 +360,7 @@ public:
     }
 
 private:
+    std::unique_ptr<ByteSource> m_owned;
     PngReader m_reader;
     uint32_t m_next = 0;
     Status m_status = Status::Ok;
@@ -369,6 +380,22 @@ Status DecodePng(std::span<const uint8_t> file, const DecodeOptions& options, De
 }
 
 Status OpenPngRows(std::span<const uint8_t> file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out)
+{
+    out.reset();
+    try {
+        auto bytes = std::make_unique<MemoryBytes>(file);
+        ByteSource& source = *bytes;
+        auto rows = std::make_unique<PngRows>();
+        if (const Status status = rows->Open(source, options, std::move(bytes)); status != Status::Ok)
+            return status;
+        out = std::move(rows);
+        return Status::Ok;
+    } catch (const std::bad_alloc&) {
+        return Status::OutOfMemory;
+    }
+}
+
+Status OpenPngRows(ByteSource& file, const DecodeOptions& options, std::unique_ptr<DecodedRows>& out)
 {
     out.reset();
     try {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -32,7 +33,9 @@ struct PngWriteJob : png::MemoryFlag {
     png_uint_32 height = 0;
     int bitDepth = 8;
     int colorType = PNG_COLOR_TYPE_RGB;
-    png_bytepp rows = nullptr;
+    png_bytepp rows = nullptr;  // every row, or null for rows asked of nextRow one at a time
+    png_bytep (*nextRow)(void* context, png_uint_32 y) = nullptr;  // null ends the encoding
+    void* rowContext = nullptr;
     bool bgrOrder = false;
 
     const png_color* palette = nullptr;
@@ -95,7 +98,16 @@ bool WritePng(png_structp png, png_infop info, PngWriteJob* job)
         png_set_bgr(png);
     if (job->bitDepth < 8)
         png_set_packing(png);
-    png_write_image(png, job->rows);
+    if (job->rows) {
+        png_write_image(png, job->rows);
+    } else {
+        for (png_uint_32 y = 0; y < job->height; ++y) {
+            const png_bytep row = job->nextRow(job->rowContext, y);
+            if (!row)
+                return false;
+            png_write_row(png, row);
+        }
+    }
     png_write_end(png, info);
     return true;
 }
@@ -148,33 +160,50 @@ uint32_t PixelArgb(const uint8_t* pixel, Layout layout) noexcept
     return alpha << 24 | uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
 }
 
+// Pixels to palette indices, one byte per pixel, a row at a time.
+class PaletteIndex {
+public:
+    explicit PaletteIndex(std::span<const uint32_t> palette)
+    {
+        for (size_t i = palette.size(); i-- > 0;)
+            m_indexOf[palette[i]] = static_cast<uint8_t>(i);  // the first of equal entries wins
+    }
+
+    // False when a pixel is no entry of the palette.
+    bool IndexRow(const uint8_t* pixel, uint32_t width, Layout layout, uint8_t* indices)
+    {
+        const uint32_t bytesPerPixel = BytesPerPixel(layout);
+        for (uint32_t x = 0; x < width; ++x, pixel += bytesPerPixel) {
+            const uint32_t colour = PixelArgb(pixel, layout);
+            if (!m_haveLast || colour != m_lastColour) {
+                const auto found = m_indexOf.find(colour);
+                if (found == m_indexOf.end())
+                    return false;
+                m_lastColour = colour;
+                m_lastIndex = found->second;
+                m_haveLast = true;
+            }
+            *indices++ = m_lastIndex;
+        }
+        return true;
+    }
+
+private:
+    std::unordered_map<uint32_t, uint8_t> m_indexOf;
+    uint32_t m_lastColour = 0;
+    uint8_t m_lastIndex = 0;
+    bool m_haveLast = false;
+};
+
 // Palette indices, one byte per pixel, when every pixel is an entry of the palette; empty when not.
 std::vector<uint8_t> IndexPixels(const Raster& raster, std::span<const uint32_t> palette)
 {
-    std::unordered_map<uint32_t, uint8_t> indexOf;
-    for (size_t i = palette.size(); i-- > 0;)
-        indexOf[palette[i]] = static_cast<uint8_t>(i);  // the first of equal entries wins
-    const Layout layout = raster.GetLayout();
-    const uint32_t bytesPerPixel = BytesPerPixel(layout);
+    PaletteIndex index(palette);
     std::vector<uint8_t> indices(size_t{raster.Width()} * raster.Height());
-    uint8_t* next = indices.data();
-    uint32_t lastColour = 0;
-    uint8_t lastIndex = 0;
-    bool haveLast = false;
     for (uint32_t y = 0; y < raster.Height(); ++y) {
-        const uint8_t* pixel = raster.Row(y);
-        for (uint32_t x = 0; x < raster.Width(); ++x, pixel += bytesPerPixel) {
-            const uint32_t colour = PixelArgb(pixel, layout);
-            if (!haveLast || colour != lastColour) {
-                const auto found = indexOf.find(colour);
-                if (found == indexOf.end())
-                    return {};
-                lastColour = colour;
-                lastIndex = found->second;
-                haveLast = true;
-            }
-            *next++ = lastIndex;
-        }
+        if (!index.IndexRow(raster.Row(y), raster.Width(), raster.GetLayout(),
+                            indices.data() + size_t{y} * raster.Width()))
+            return {};
     }
     return indices;
 }
@@ -188,25 +217,33 @@ int IndexBitDepth(size_t entries) noexcept
     return entries <= 16 ? 4 : 8;
 }
 
-Status EncodePngChecked(const Raster& raster, const PngEncodeOptions& options, std::vector<uint8_t>& out)
+// For a large image, room for the raw rows and then some, which deflate never much exceeds: such a
+// block is mapped apart, its pages touched only as the file is written, and the file is never copied
+// into a larger buffer as it grows (which held both). Without that room the buffer grows on demand.
+void ReserveOutput(const PngWriteJob& job, uint32_t bytesPerPixel, std::vector<uint8_t>& out) noexcept
 {
-    if (raster.Empty() || (raster.GetLayout() != Layout::Bgr24 && raster.GetLayout() != Layout::Bgra32))
-        return Status::InvalidArgument;
-    const Size size = raster.GetSize();
-    if (size.width > PNG_UINT_31_MAX || size.height > PNG_UINT_31_MAX)
-        return Status::TooLarge;
+    constexpr uint64_t kLeastReserved = 64u << 20;
+    const uint64_t raw = (uint64_t{job.width} * bytesPerPixel + 1) * job.height;
+    if (raw < kLeastReserved)
+        return;
+    try {
+        out.reserve(static_cast<size_t>(raw + raw / 64 + 65536));
+    } catch (const std::exception&) {
+    }
+}
 
-    PngWriteJob job;
-    job.width = size.width;
-    job.height = size.height;
+bool UsesPalette(const PngEncodeOptions& options) noexcept
+{
+    return !options.palette.empty() && options.palette.size() <= kMostPaletteEntries;
+}
 
-    std::vector<uint8_t> indices;
-    if (!options.palette.empty() && options.palette.size() <= kMostPaletteEntries)
-        indices = IndexPixels(raster, options.palette);
+// Writes job, whose rows are set, with the options' palette (when indexed), profile and resolution.
+Status WriteJob(PngWriteJob& job, bool indexed, Layout layout, Resolution resolution, const PngEncodeOptions& options,
+                std::vector<uint8_t>& out)
+{
     std::vector<png_color> palette;
     std::vector<png_byte> paletteAlpha;
-    std::vector<png_bytep> rows(size.height);
-    if (!indices.empty()) {
+    if (indexed) {
         for (const uint32_t entry : options.palette) {
             palette.push_back(
                 {static_cast<png_byte>(entry >> 16), static_cast<png_byte>(entry >> 8), static_cast<png_byte>(entry)});
@@ -221,26 +258,19 @@ Status EncodePngChecked(const Raster& raster, const PngEncodeOptions& options, s
         job.paletteCount = static_cast<int>(palette.size());
         job.paletteAlpha = paletteAlpha.data();
         job.paletteAlphaCount = static_cast<int>(paletteAlpha.size());
-        for (uint32_t y = 0; y < size.height; ++y)
-            rows[y] = indices.data() + size_t{y} * size.width;
     } else {
-        job.colorType = raster.GetLayout() == Layout::Bgra32 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+        job.colorType = layout == Layout::Bgra32 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
         job.bgrOrder = true;
-        // libpng copies each row before transforming it, so the raster's rows are only read.
-        for (uint32_t y = 0; y < size.height; ++y)
-            rows[y] = const_cast<png_bytep>(raster.Row(y));
     }
-    job.rows = rows.data();
-
     if (IsRgbProfile(options.icc)) {
         job.icc = options.icc.data();
         job.iccLength = static_cast<png_uint_32>(options.icc.size());
     }
-    const Resolution resolution = raster.GetResolution();
     job.hasPhysicalSize =
         PixelsPerMetre(resolution.x, job.pixelsPerMetreX) && PixelsPerMetre(resolution.y, job.pixelsPerMetreY);
 
     std::vector<uint8_t> encoded;
+    ReserveOutput(job, indexed ? 1 : BytesPerPixel(layout), encoded);
     job.output = &encoded;
     PngWriteGuard guard;
     guard.png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &job, png::OnError, png::OnWarning,
@@ -256,6 +286,97 @@ Status EncodePngChecked(const Raster& raster, const PngEncodeOptions& options, s
     return Status::Ok;
 }
 
+Status CheckedSize(Size size, Layout layout) noexcept
+{
+    if (size.width == 0 || size.height == 0 || (layout != Layout::Bgr24 && layout != Layout::Bgra32))
+        return Status::InvalidArgument;
+    if (size.width > PNG_UINT_31_MAX || size.height > PNG_UINT_31_MAX)
+        return Status::TooLarge;
+    return Status::Ok;
+}
+
+Status EncodePngChecked(const Raster& raster, const PngEncodeOptions& options, std::vector<uint8_t>& out)
+{
+    if (raster.Empty())
+        return Status::InvalidArgument;
+    const Size size = raster.GetSize();
+    if (const Status status = CheckedSize(size, raster.GetLayout()); status != Status::Ok)
+        return status;
+    PngWriteJob job;
+    job.width = size.width;
+    job.height = size.height;
+    std::vector<uint8_t> indices;
+    if (UsesPalette(options))
+        indices = IndexPixels(raster, options.palette);
+    std::vector<png_bytep> rows(size.height);
+    if (!indices.empty()) {
+        for (uint32_t y = 0; y < size.height; ++y)
+            rows[y] = indices.data() + size_t{y} * size.width;
+    } else {
+        // libpng copies each row before transforming it, so the raster's rows are only read.
+        for (uint32_t y = 0; y < size.height; ++y)
+            rows[y] = const_cast<png_bytep>(raster.Row(y));
+    }
+    job.rows = rows.data();
+    return WriteJob(job, !indices.empty(), raster.GetLayout(), raster.GetResolution(), options, out);
+}
+
+// One pass of rows handed to libpng: as they come, or as palette indices.
+struct RowPass {
+    JpegRowSource rows;
+    PaletteIndex* index = nullptr;
+    uint32_t width = 0;
+    Layout layout = Layout::Bgr24;
+    std::vector<uint8_t> indices;  // one row's
+
+    static png_bytep Next(void* context, png_uint_32 y)
+    {
+        auto* pass = static_cast<RowPass*>(context);
+        const uint8_t* row = pass->rows(y);
+        if (!row || !pass->index)
+            return const_cast<png_bytep>(row);  // only read, as above
+        // Every pixel was in the palette in the first pass; rows that changed since end the encoding.
+        if (!pass->index->IndexRow(row, pass->width, pass->layout, pass->indices.data()))
+            return nullptr;
+        return pass->indices.data();
+    }
+};
+
+Status EncodePngRowsChecked(Size size, Layout layout, Resolution resolution, const PngEncodeOptions& options,
+                            const RowPassOpener& open, std::vector<uint8_t>& out)
+{
+    if (const Status status = CheckedSize(size, layout); status != Status::Ok)
+        return status;
+    RowPass pass;
+    pass.width = size.width;
+    pass.layout = layout;
+    std::optional<PaletteIndex> index;
+    if (UsesPalette(options)) {
+        // A first pass tells whether every pixel is an entry of the palette.
+        index.emplace(options.palette);
+        if (const Status status = open(pass.rows); status != Status::Ok)
+            return status;
+        pass.indices.resize(size.width);
+        bool inPalette = true;
+        for (uint32_t y = 0; y < size.height && inPalette; ++y) {
+            const uint8_t* row = pass.rows(y);
+            if (!row)
+                return Status::Failed;
+            inPalette = index->IndexRow(row, size.width, layout, pass.indices.data());
+        }
+        if (inPalette)
+            pass.index = &*index;
+    }
+    if (const Status status = open(pass.rows); status != Status::Ok)
+        return status;
+    PngWriteJob job;
+    job.width = size.width;
+    job.height = size.height;
+    job.nextRow = &RowPass::Next;
+    job.rowContext = &pass;
+    return WriteJob(job, pass.index != nullptr, layout, resolution, options, out);
+}
+
 }  // namespace
 
 Status EncodePng(const Raster& raster, const PngEncodeOptions& options, std::vector<uint8_t>& out)
@@ -263,6 +384,20 @@ Status EncodePng(const Raster& raster, const PngEncodeOptions& options, std::vec
     Status status = Status::Failed;
     try {
         status = EncodePngChecked(raster, options, out);
+    } catch (const std::bad_alloc&) {
+        status = Status::OutOfMemory;
+    }
+    if (status != Status::Ok)
+        out.clear();
+    return status;
+}
+
+Status EncodePngRows(Size size, Layout layout, Resolution resolution, const PngEncodeOptions& options,
+                     const RowPassOpener& open, std::vector<uint8_t>& out)
+{
+    Status status = Status::Failed;
+    try {
+        status = EncodePngRowsChecked(size, layout, resolution, options, open, out);
     } catch (const std::bad_alloc&) {
         status = Status::OutOfMemory;
     }

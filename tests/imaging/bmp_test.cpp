@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,25 @@ Bytes MakeBmp(const BmpLayout& s)
 
 img::Status Decode(const Bytes& file, img::DecodedImage& out) { return img::DecodeBmp(file, {}, out); }
 
+// The file's rows read where they lie (each row asked of the source when it is converted), one
+// at a time, into pixels; the status of the opening, of a read or of Finish.
+img::Status ReadFromSource(const Bytes& file, Bytes& pixels)
+{
+    pixels.clear();
+    img::MemoryBytes source(file);
+    std::unique_ptr<img::DecodedRows> rows;
+    if (const img::Status status = img::OpenBmpRows(source, {}, rows); status != img::Status::Ok)
+        return status;
+    Bytes row(size_t{rows->GetSize().width} * img::BytesPerPixel(rows->GetLayout()));
+    uint8_t* pointers[] = {row.data()};
+    for (uint32_t y = 0; y < rows->GetSize().height; ++y) {
+        if (const img::Status status = rows->Read(pointers); status != img::Status::Ok)
+            return status;
+        pixels.insert(pixels.end(), row.begin(), row.end());
+    }
+    return rows->Finish();
+}
+
 const Bytes kTwoColours = {0, 0, 255, 0, 255, 0, 0, 0};  // red, blue (B,G,R,reserved)
 
 TEST(ImagingBmp, RoundTripsOpaqueAndAlphaRasters)
@@ -123,6 +143,9 @@ TEST_P(ImagingBmpDecode, GivesThePixels)
     if (c.indexed) {
         EXPECT_EQ(image.palette.size(), 2u);
     }
+    Bytes fromSource;
+    ASSERT_EQ(ReadFromSource(MakeBmp(c.file), fromSource), img::Status::Ok);
+    EXPECT_EQ(fromSource, c.pixels) << "the same pixels read where they lie";
 }
 
 // Red is B,G,R 0,0,255 and blue 255,0,0.
@@ -234,6 +257,8 @@ TEST_P(ImagingBmpHostile, IsRefused)
     img::DecodedImage image;
     EXPECT_EQ(Decode(GetParam().file, image), GetParam().status);
     EXPECT_TRUE(image.raster.Empty());
+    Bytes pixels;
+    EXPECT_EQ(ReadFromSource(GetParam().file, pixels), GetParam().status) << "read where it lies";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -305,6 +330,8 @@ TEST(ImagingBmp, EveryTruncationIsAnError)
             img::DecodedImage image;
             const Bytes prefix(file.begin(), file.begin() + static_cast<ptrdiff_t>(size));
             EXPECT_NE(Decode(prefix, image), img::Status::Ok) << size;
+            Bytes pixels;
+            EXPECT_NE(ReadFromSource(prefix, pixels), img::Status::Ok) << size;
         }
     }
 }

@@ -38,6 +38,20 @@ Raster Photo(Size size, Layout layout)
     return raster;
 }
 
+// Pixels that deflate cannot shrink much, so that the file holds many reads' worth of rows.
+Raster Noise(Size size)
+{
+    Raster raster;
+    EXPECT_EQ(Raster::Allocate(size, Layout::Bgr24, raster), Status::Ok);
+    uint32_t state = 12345;
+    for (uint32_t y = 0; y < size.height; ++y)
+        for (uint32_t i = 0; i < size.width * 3; ++i) {
+            state = state * 1103515245u + 12345u;
+            raster.Row(y)[i] = uint8_t(state >> 24);
+        }
+    return raster;
+}
+
 Bytes Jpeg(Layout layout)
 {
     Bytes out;
@@ -126,6 +140,33 @@ Status ReadAll(img::DecodedRows& rows, uint32_t batch, Raster& out)
     return rows.Finish();
 }
 
+// Bytes read where they lie, as a file is: optionally ending early (a file cut short) or failing
+// (an I/O error) from a given offset on.
+class SourceBytes final : public img::ByteSource {
+public:
+    explicit SourceBytes(const Bytes& bytes, uint64_t failFrom = UINT64_MAX, bool ioError = false)
+        : m_bytes(bytes), m_failFrom(failFrom), m_ioError(ioError)
+    {}
+    uint64_t Size() const noexcept override { return m_bytes.size(); }
+    bool ReadAt(uint64_t offset, std::span<uint8_t> to) noexcept override
+    {
+        ++reads;
+        if (offset + to.size() > m_failFrom) {
+            m_failed = m_ioError;
+            return false;
+        }
+        return img::MemoryBytes(m_bytes).ReadAt(offset, to);
+    }
+    bool Failed() const noexcept override { return m_failed; }
+    int reads = 0;
+
+private:
+    const Bytes& m_bytes;
+    uint64_t m_failFrom;
+    bool m_ioError;
+    bool m_failed = false;
+};
+
 struct RowsCase {
     const char* name;
     Bytes file;
@@ -164,6 +205,21 @@ TEST_P(DecodedRowsTest, RowsAndFactsAreDecodes)
     // Nothing is left to read.
     uint8_t* extra[] = {read.Row(0)};
     EXPECT_NE(rows->Read(extra), Status::Ok);
+
+    // PNG and BMP files give the same rows read where they lie.
+    if (whole.codec != img::Codec::Png && whole.codec != img::Codec::Bmp)
+        return;
+    SourceBytes source(c.file);
+    std::unique_ptr<img::DecodedRows> fileRows;
+    ASSERT_EQ(img::OpenRows(source, options, fileRows), Status::Ok);
+    EXPECT_EQ(fileRows->GetLayout(), whole.raster.GetLayout());
+    EXPECT_EQ(fileRows->Facts().palette, whole.palette);
+    EXPECT_EQ(fileRows->Facts().transparent, whole.transparent);
+    EXPECT_DOUBLE_EQ(fileRows->GetResolution().y, whole.raster.GetResolution().y);
+    Raster fromFile;
+    ASSERT_EQ(ReadAll(*fileRows, 5, fromFile), Status::Ok);
+    EXPECT_EQ(PixelBytes(fromFile), PixelBytes(whole.raster));
+    EXPECT_GT(source.reads, 2) << "read in pieces, not whole";
 }
 
 INSTANTIATE_TEST_SUITE_P(ImagingDecodedRows, DecodedRowsTest,
@@ -197,6 +253,94 @@ TEST(ImagingDecodedRows, FilesWhoseRowsCannotComeInOrderAreRefused)
     EXPECT_EQ(img::OpenRows(Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0}, {}, rows), Status::Unsupported);
     EXPECT_EQ(img::OpenRows(Bytes{1, 2, 3}, {}, rows), Status::UnknownFormat);
     EXPECT_FALSE(rows);
+    const Bytes jpeg = Jpeg(Layout::Bgr24);
+    SourceBytes source(jpeg);
+    EXPECT_EQ(img::OpenRows(source, {}, rows), Status::Unsupported) << "JPEG data is read from memory";
+    const Bytes interlaced = InterlacedPng();
+    SourceBytes interlacedSource(interlaced);
+    EXPECT_EQ(img::OpenRows(interlacedSource, {}, rows), Status::Unsupported);
+}
+
+// A file that ends or fails to read in the middle of its rows fails the read of the rows there
+// (Corrupt, as its whole decode, or Failed for an I/O error), and every later read too.
+TEST(ImagingDecodedRows, FilesCutShortOrUnreadableMidRowsFailThere)
+{
+    // The BMP's rows are stored bottom up: its top rows lie in the half that fails.
+    for (const Bytes& file : {Png(Noise({200, 100})), Bmp(Layout::Bgr24)}) {
+        const bool png = file[0] == 0x89;
+        for (const bool ioError : {false, true}) {
+            SourceBytes source(file, file.size() / 2, ioError);
+            std::unique_ptr<img::DecodedRows> rows;
+            ASSERT_EQ(img::OpenRows(source, {}, rows), Status::Ok);
+            const Status expected = ioError ? Status::Failed : Status::Corrupt;
+            std::vector<uint8_t> row(size_t{rows->GetSize().width} * 3);
+            uint8_t* pointers[] = {row.data()};
+            uint32_t y = 0;
+            Status status = Status::Ok;
+            while (y < rows->GetSize().height && (status = rows->Read(pointers)) == Status::Ok)
+                ++y;
+            EXPECT_EQ(status, expected) << "I/O error " << ioError;
+            if (png) {
+                EXPECT_GT(y, 0u) << "the first rows lie in the half that reads";
+            }
+            EXPECT_LT(y, rows->GetSize().height);
+            EXPECT_EQ(rows->Read(pointers), expected) << "a failed source stays failed";
+            EXPECT_EQ(rows->Finish(), expected);
+        }
+    }
+}
+
+// Rows given to the PNG encoder a pass at a time give the bytes of the whole raster's encoding;
+// a palette takes two passes (whether every pixel is in it, then the file).
+TEST(ImagingDecodedRows, PngEncodedFromRowsIsThePngOfTheRaster)
+{
+    const Raster four = [] {
+        Raster raster;
+        img::DecodedImage decoded;
+        EXPECT_EQ(img::Decode(IndexedPng(), {}, decoded), Status::Ok);
+        return std::move(decoded.raster);
+    }();
+    const uint32_t palette[] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    const uint32_t shortPalette[] = {0xFF000000, 0xFFFF0000};
+    const struct {
+        const char* name;
+        const Raster& raster;
+        std::span<const uint32_t> palette;
+        int passes;
+    } cases[] = {
+        {"colour", Photo({91, 37}, Layout::Bgr24), {}, 1},
+        {"alpha", Photo({40, 21}, Layout::Bgra32), {}, 1},
+        {"every pixel in the palette", four, palette, 2},
+        {"pixels outside the palette", four, shortPalette, 2},
+    };
+    for (const auto& c : cases) {
+        img::PngEncodeOptions options;
+        options.palette = c.palette;
+        const Bytes whole = Png(c.raster, options);
+        int passes = 0;
+        const img::RowPassOpener open = [&](img::JpegRowSource& rows) {
+            ++passes;
+            rows = [&](uint32_t y) -> const uint8_t* { return c.raster.Row(y); };
+            return Status::Ok;
+        };
+        Bytes fromRows;
+        ASSERT_EQ(img::EncodePngRows(c.raster.GetSize(), c.raster.GetLayout(), c.raster.GetResolution(), options, open,
+                                     fromRows),
+                  Status::Ok)
+            << c.name;
+        EXPECT_EQ(fromRows, whole) << c.name;
+        EXPECT_EQ(passes, c.passes) << c.name;
+
+        const img::RowPassOpener failing = [&](img::JpegRowSource& rows) {
+            rows = [&](uint32_t y) -> const uint8_t* { return y < 5 ? c.raster.Row(y) : nullptr; };
+            return Status::Ok;
+        };
+        EXPECT_EQ(img::EncodePngRows(c.raster.GetSize(), c.raster.GetLayout(), c.raster.GetResolution(), options,
+                                     failing, fromRows),
+                  Status::Failed)
+            << c.name;
+        EXPECT_TRUE(fromRows.empty()) << c.name;
+    }
 }
 
 TEST(ImagingDecodedRows, TruncatedDataFailsAsItsDecodeDoes)

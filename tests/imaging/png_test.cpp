@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -251,6 +252,20 @@ TEST(ImagingPng, DamagedFilesAreRefused)
         EXPECT_EQ(Decode(test.bytes, image), test.expected);
         EXPECT_TRUE(image.raster.Empty());
         EXPECT_EQ(image.frames, 1u);  // left empty
+
+        // Read where it lies, row by row: refused alike, at the opening or at a row or the end.
+        img::MemoryBytes bytes(test.bytes);
+        std::unique_ptr<img::DecodedRows> rows;
+        img::Status status = img::OpenPngRows(bytes, {}, rows);
+        if (status == img::Status::Ok) {
+            Bytes row(size_t{rows->GetSize().width} * 3);
+            uint8_t* pointers[] = {row.data()};
+            for (uint32_t y = 0; y < rows->GetSize().height && status == img::Status::Ok; ++y)
+                status = rows->Read(pointers);
+            if (status == img::Status::Ok)
+                status = rows->Finish();
+        }
+        EXPECT_EQ(status, test.expected) << "read where it lies";
     }
 }
 

@@ -1,11 +1,13 @@
 #include "engine/slimming/items/result_check.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_document.h"
 #include "engine/slimming/image_status_result.h"
+#include "engine/slimming/passes/image/image_file_bytes.h"
 #include "platform/file.h"
 #include "platform/imaging/decoded_image.h"
 #include "trimora/pdf_dictionary.h"
@@ -44,8 +46,32 @@ HRESULT CheckPdf(const std::u16string& path, const CancelFlag* cancel)
     return SUCCEEDED(document->GetRoot(catalog.Put(), nullptr, nullptr)) && catalog ? S_OK : TRIMORA_E_FILE_WRITE;
 }
 
+// A PNG or BMP result read a row at a time from the file, as a whole decode would read it, without
+// its raster; S_FALSE for a file that has to be decoded whole.
+HRESULT CheckImageRows(const std::u16string& path)
+{
+    ImageFileBytes file;
+    if (!file.Open(path))
+        return S_FALSE;
+    std::unique_ptr<img::DecodedRows> rows;
+    const img::Status opened = img::OpenRows(file, {}, rows);
+    if (opened == img::Status::Unsupported || opened == img::Status::UnknownFormat)
+        return S_FALSE;
+    if (opened != img::Status::Ok)
+        return ResultOfImageStatus(opened, TRIMORA_E_FILE_WRITE);
+    std::vector<uint8_t> row(size_t{rows->GetSize().width} * img::BytesPerPixel(rows->GetLayout()));
+    uint8_t* pointers[] = {row.data()};
+    for (uint32_t y = 0; y < rows->GetSize().height; ++y) {
+        if (const img::Status status = rows->Read(pointers); status != img::Status::Ok)
+            return ResultOfImageStatus(status, TRIMORA_E_FILE_WRITE);
+    }
+    return ResultOfImageStatus(rows->Finish(), TRIMORA_E_FILE_WRITE);
+}
+
 HRESULT CheckImage(const std::u16string& path)
 {
+    if (const HRESULT checked = CheckImageRows(path); checked != S_FALSE)
+        return checked;
     std::vector<uint8_t> bytes;
     if (!ReadWhole(path, bytes))
         return TRIMORA_E_FILE_WRITE;

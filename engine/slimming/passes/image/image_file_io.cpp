@@ -13,9 +13,6 @@
 
 namespace {
 
-// No decoder accepts a larger file: 2^28 pixels of 32 bits with their headers stay below it.
-constexpr int64_t kMostImageFileSize = int64_t{1} << 31;
-
 // A file error as the engine maps it; what it gives no code of its own is a write failure.
 HRESULT WriteFailure(plat::FsError error) noexcept { return ResultOfFsError(error, TRIMORA_E_FILE_WRITE); }
 
@@ -32,10 +29,10 @@ HRESULT ReadImageFile(std::u16string_view path, std::vector<uint8_t>& bytes)
     int64_t size = 0;
     if (plat::FileSizeOf(path, size) && size == 0)
         NoteFailureReason("the file is empty");
-    else if (size > kMostImageFileSize)
-        NoteFailureReason("the file is larger than the " + std::to_string(kMostImageFileSize) +
+    else if (size > kMostImageFileBytes)
+        NoteFailureReason("the file is larger than the " + std::to_string(kMostImageFileBytes) +
                           " bytes that are read for an image");
-    if (size <= 0 || size > kMostImageFileSize)
+    if (size <= 0 || size > kMostImageFileBytes)
         return E_FAIL;
     bytes.resize(static_cast<size_t>(size));
     if (file.Read(bytes.data(), bytes.size()) != bytes.size() || file.HasError()) {

@@ -9,6 +9,9 @@
 
 #include "trimora/result_codes.h"
 
+// No decoder accepts a larger file: 2^28 pixels of 32 bits with their headers stay below it.
+inline constexpr int64_t kMostImageFileBytes = int64_t{1} << 31;
+
 // The whole file: E_FAIL when it is missing, not a regular file, empty, larger than any image
 // the decoders accept, or cannot be read completely.
 HRESULT ReadImageFile(std::u16string_view path, std::vector<uint8_t>& bytes);

@@ -11,8 +11,10 @@
 #include "engine/slimming/image_status_result.h"
 #include "engine/slimming/passes/image/image_candidates.h"
 #include "engine/slimming/passes/image/image_failure_reason.h"
+#include "engine/slimming/passes/image/image_file_bytes.h"
 #include "engine/slimming/passes/image/image_file_io.h"
 #include "engine/slimming/passes/image/image_pixels.h"
+#include "engine/slimming/passes/image/image_row_passes.h"
 #include "engine/slimming/passes/image/image_settings.h"
 #include "engine/slimming/passes/image/image_target_size.h"
 
@@ -34,15 +36,24 @@ public:
 
     HRESULT Execute(TrimoraDataType& newType)
     {
-        if (const HRESULT read = ReadImageFile(m_source, m_bytes); FAILED(read))
-            return read;
+        // PNG and BMP rows are read from the file where they lie; anything else from its bytes.
+        const bool fileOpen = m_file.Open(m_source);
         std::vector<Candidate> candidates;
-        if (const HRESULT streamed = ReencodeJpegFile(candidates); streamed != S_FALSE)
-            return streamed == S_OK ? Publish(candidates, newType) : streamed;
+        if (fileOpen) {
+            if (const HRESULT streamed = EncodeOwnSizeRows(candidates); streamed != S_FALSE)
+                return streamed == S_OK ? Publish(candidates, newType) : streamed;
+        }
+        img::Size stored;  // the size the file holds, whatever scale it was decoded at
+        std::unique_ptr<img::DecodedRows> rows = fileOpen ? OpenShrunkRows(stored, true) : nullptr;
+        if (!rows) {
+            if (const HRESULT read = ReadImageFile(m_source, m_bytes); FAILED(read))
+                return read;
+            if (const HRESULT streamed = ReencodeJpegFile(candidates); streamed != S_FALSE)
+                return streamed == S_OK ? Publish(candidates, newType) : streamed;
+            rows = OpenShrunkRows(stored, false);
+        }
 
         img::DecodedImage image;
-        img::Size stored;  // the size the file holds, whatever scale it was decoded at
-        const std::unique_ptr<img::DecodedRows> rows = OpenShrunkRows(stored);
         if (!rows) {
             if (const HRESULT loaded = Load(image, stored); loaded != S_OK)
                 return loaded;
@@ -145,20 +156,87 @@ private:
         return S_OK;
     }
 
+    // A PNG or BMP file that keeps its size, stands upright as stored (no alpha to drop) and
+    // becomes JPEG or PNG goes from the file to each encoder row by row: neither the file nor its
+    // raster is held whole, the rows are read afresh for each candidate (and twice for an indexed
+    // PNG), and the bytes are those of the whole raster. S_FALSE when the file does not take that
+    // road; then nothing was encoded, and the file is decoded whole, which reports its damage and
+    // every refusal as before.
+    HRESULT EncodeOwnSizeRows(std::vector<Candidate>& candidates)
+    {
+        const img::DecodeOptions options;  // the default limits bound every allocation
+        std::unique_ptr<img::DecodedRows> rows;
+        if (img::OpenRows(m_file, options, rows) != img::Status::Ok)
+            return S_FALSE;
+        // Kept apart from the rows, which are opened afresh for each pass.
+        const img::DecodedImage& facts = rows->Facts();
+        const std::vector<uint8_t> icc = facts.icc;
+        const std::vector<uint32_t> palette = facts.indexed ? facts.palette : std::vector<uint32_t>{};
+        const img::Size size = rows->GetSize();
+        const img::Layout layout = rows->GetLayout();
+        if (facts.orientation != 1 || (layout == img::Layout::Bgra32 && !facts.transparent) ||
+            ImageTargetSize(size, m_settings) != size ||
+            (m_settings.minPixels != 0 && uint64_t{size.width} * size.height < m_settings.minPixels))
+            return S_FALSE;
+        const CandidatePlan plan =
+            PlanCandidates(OutputMask(m_settings.newDataType, facts.codec), facts.transparent, false);
+        const auto streamable = [](TrimoraDataType format) { return format == DataTypeJpeg || format == DataTypePng; };
+        if (plan.formats.empty() || !std::all_of(plan.formats.begin(), plan.formats.end(), streamable))
+            return S_FALSE;
+        const img::Resolution resolution = rows->GetResolution();
+
+        RowPasses passes(m_file, std::move(rows), m_cancel);
+        for (const TrimoraDataType format : plan.formats) {
+            if (Cancelled(m_cancel))
+                return E_ABORT;
+            Candidate candidate;
+            candidate.type = format;
+            img::Status encoded = img::Status::Ok;
+            if (format == DataTypeJpeg) {
+                img::JpegEncodeOptions encode;
+                encode.quality = JpegQualityOf(m_settings);
+                encode.icc = icc;
+                img::JpegRowSource next;
+                encoded = passes.Open(next);
+                if (encoded == img::Status::Ok)
+                    encoded = img::EncodeJpegRows(size, layout, resolution, encode, next, candidate.bytes);
+            } else {
+                img::PngEncodeOptions encode;
+                encode.palette = palette;
+                encode.icc = icc;
+                encoded = img::EncodePngRows(size, layout, resolution, encode, passes.Opener(), candidate.bytes);
+            }
+            // Damage the decoder finds fails the file as a whole decode would have.
+            if (const img::Status read = passes.Outcome(encoded); read != img::Status::Ok)
+                return ResultOfImageStatus(read);
+            if (encoded == img::Status::OutOfMemory)
+                return E_OUTOFMEMORY;
+            if (encoded != img::Status::Ok)
+                candidate.bytes.clear();  // a format that fails to encode leaves its candidate empty
+            candidates.push_back(std::move(candidate));
+            if (m_observer)
+                m_observer(format);
+        }
+        return S_OK;
+    }
+
     // A shrunk JPEG, PNG or BMP file whose decoder gives its rows in order, upright as stored and
     // as they will be resampled (no alpha to drop), is resampled on the way: only a band of its
     // rows is held. JPEG data is decoded at the smallest DCT scale that still covers the target.
+    // fromFile: a PNG or BMP file's rows read from the file (JPEG data is not), else from m_bytes.
     // Null when the file does not take that road; its bytes stay in m_bytes either way.
-    std::unique_ptr<img::DecodedRows> OpenShrunkRows(img::Size& stored) const
+    std::unique_ptr<img::DecodedRows> OpenShrunkRows(img::Size& stored, bool fromFile)
     {
         img::DecodeOptions options;  // the default limits bound every allocation
         img::JpegInfo info;
         const bool jpeg =
-            img::Sniff(m_bytes) == img::Codec::Jpeg && img::ReadJpegInfo(m_bytes, info) == img::Status::Ok;
+            !fromFile && img::Sniff(m_bytes) == img::Codec::Jpeg && img::ReadJpegInfo(m_bytes, info) == img::Status::Ok;
         if (jpeg)
             options.minimumSize = LeastDecodedSize(info.size);
         std::unique_ptr<img::DecodedRows> rows;
-        if (img::OpenRows(m_bytes, options, rows) != img::Status::Ok)
+        const img::Status opened =
+            fromFile ? img::OpenRows(m_file, options, rows) : img::OpenRows(m_bytes, options, rows);
+        if (opened != img::Status::Ok)
             return nullptr;  // decoded whole, which reports any damage of its own
         if (rows->Facts().orientation != 1 || (rows->GetLayout() == img::Layout::Bgra32 && !rows->Facts().transparent))
             return nullptr;
@@ -237,6 +315,7 @@ private:
     const CancelFlag* m_cancel;
     const CandidateObserver& m_observer;
     ResultWrite m_write;
+    ImageFileBytes m_file;  // the file read where it lies, for PNG and BMP rows
     std::vector<uint8_t> m_bytes;  // the file, until it is decoded
 };
 

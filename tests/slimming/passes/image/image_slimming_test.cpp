@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/slimming/passes/image/image_candidates.h"
+#include "engine/slimming/passes/image/image_row_passes.h"
 #include "engine/slimming/passes/image/image_run.h"
 #include "engine/slimming/passes/image/image_slimming.h"
 #include "platform/imaging/resample.h"
@@ -205,15 +207,22 @@ TEST_F(ImageSlimmingTest, ProfileIsCarriedIntoJpegAndPng)
     }
 }
 
-TEST_F(ImageSlimmingTest, IndexedPngIsProcessedAndKeepsItsPalette)
+// Squares of four colours, the entries of kFourColours.
+const uint32_t kFourColours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+img::Raster FourColours(img::Size size)
 {
-    const uint32_t palette[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-    const img::Raster pixels = Painted({16, 16}, img::Layout::Bgr24, [&](uint32_t x, uint32_t y, uint8_t* p) {
-        const uint32_t argb = palette[(x / 4 + y / 4) % 4];
+    return Painted(size, img::Layout::Bgr24, [&](uint32_t x, uint32_t y, uint8_t* p) {
+        const uint32_t argb = kFourColours[(x / 4 + y / 4) % 4];
         p[0] = static_cast<uint8_t>(argb);
         p[1] = static_cast<uint8_t>(argb >> 8);
         p[2] = static_cast<uint8_t>(argb >> 16);
     });
+}
+
+TEST_F(ImageSlimmingTest, IndexedPngIsProcessedAndKeepsItsPalette)
+{
+    const std::span<const uint32_t> palette = kFourColours;
+    const img::Raster pixels = FourColours({16, 16});
     img::PngEncodeOptions options;
     options.palette = palette;
     Source(Png(pixels, options));
@@ -323,6 +332,115 @@ TEST_F(ImageSlimmingTest, AShrunkImageIsTheWholeRasterResampled)
         ASSERT_EQ(Slim(record), S_OK) << c.name;
         EXPECT_EQ(type_, c.type) << c.name;
         EXPECT_EQ(Output(), c.wholeRoad.empty() ? opaqueRoad : c.wholeRoad) << c.name;
+    }
+}
+
+// A PNG or BMP file kept at its size goes from the file to each encoder row by row, read again for
+// every candidate (twice for a palette): the bytes of the whole raster's encodings.
+TEST_F(ImageSlimmingTest, AKeptSizePngOrBmpIsEncodedAsItsWholeRaster)
+{
+    const img::Raster four = FourColours({40, 30});
+    img::PngEncodeOptions indexed;
+    indexed.palette = kFourColours;
+    const Bytes icc = IccProfile();
+    img::PngEncodeOptions profiled;
+    profiled.icc = icc;
+    img::Raster photo = Photo({90, 61});
+    photo.SetResolution({300, 150});
+    img::Raster translucent = Photo({33, 20}, img::Layout::Bgra32);
+    translucent.Row(3)[3] = 10;
+    Bytes bmp, translucentBmp;
+    ASSERT_EQ(img::EncodeBmp(photo, bmp), img::Status::Ok);
+    ASSERT_EQ(img::EncodeBmp(translucent, translucentBmp), img::Status::Ok);
+    const struct {
+        const char* name;
+        Bytes source;
+        TrimoraDataType type;
+    } cases[] = {
+        {"PNG with a profile as JPEG", Png(photo, profiled), DataTypeJpeg},
+        {"PNG with a profile as PNG", Png(photo, profiled), DataTypePng},
+        {"indexed PNG", Png(four, indexed), DataTypePng},
+        {"BMP as PNG", bmp, DataTypePng},
+        {"BMP as JPEG", bmp, DataTypeJpeg},
+        {"BMP with alpha", translucentBmp, DataTypePng},
+    };
+    for (const auto& c : cases) {
+        img::DecodedImage whole = Decoded(c.source);
+        ASSERT_FALSE(whole.raster.Empty()) << c.name;
+        CandidateSource candidate;
+        candidate.raster = &whole.raster;
+        candidate.icc = whole.icc;
+        if (whole.indexed)
+            candidate.palette = whole.palette;
+        Bytes expected;
+        ASSERT_EQ(EncodeCandidate(c.type, candidate, expected), img::Status::Ok) << c.name;
+        Source(c.source);
+        ASSERT_EQ(Slim(Record(c.type)), S_OK) << c.name;
+        EXPECT_EQ(type_, c.type) << c.name;
+        EXPECT_EQ(Output(), expected) << c.name;
+    }
+    const Bytes indexedSource = Png(four, indexed);
+    EXPECT_TRUE(Decoded(indexedSource).indexed);
+    Source(indexedSource);
+    ASSERT_EQ(Slim(Record(DataTypePng)), S_OK);
+    EXPECT_TRUE(Decoded(Output()).indexed) << "the palette kept";
+}
+
+// A kept-size file that ends in the middle of its rows fails as its whole decode does, and a
+// cancel while the rows are read ends the encoding; neither leaves a result.
+TEST_F(ImageSlimmingTest, AFileCutShortOrACancelMidRowsLeavesNoResult)
+{
+    Bytes png = Png(Photo({300, 200}));
+    png.resize(png.size() / 2);
+    Source(png);
+    const std::string kept = "an earlier output";
+    testsupport::WriteBytes(P("out"), kept);
+    for (const TrimoraDataType type : {DataTypeJpeg, DataTypePng}) {
+        EXPECT_EQ(Slim(Record(type)), E_FAIL) << type;
+        EXPECT_EQ(type_, DataTypeUnsupported);
+        EXPECT_EQ(testsupport::ReadBytes(P("out")), kept);
+    }
+
+    // The cancel is set by the file's bytes being read past their middle.
+    class CancellingBytes final : public img::ByteSource {
+    public:
+        CancellingBytes(const Bytes& bytes, CancelFlag& cancel) : m_bytes(bytes), m_cancel(cancel) {}
+        uint64_t Size() const noexcept override { return m_bytes.size(); }
+        bool ReadAt(uint64_t offset, std::span<uint8_t> to) noexcept override
+        {
+            if (offset > m_bytes.size() / 2)
+                m_cancel = 1;
+            return img::MemoryBytes(m_bytes).ReadAt(offset, to);
+        }
+
+    private:
+        const Bytes& m_bytes;
+        CancelFlag& m_cancel;
+    };
+    const img::Raster photo = Photo({300, 200});
+    Bytes bmp;
+    ASSERT_EQ(img::EncodeBmp(photo, bmp), img::Status::Ok);
+    for (const Bytes& file : {Png(photo), bmp}) {
+        CancelFlag cancel{0};
+        CancellingBytes bytes(file, cancel);
+        std::unique_ptr<img::DecodedRows> rows;
+        ASSERT_EQ(img::OpenRows(bytes, {}, rows), img::Status::Ok);
+        RowPasses passes(bytes, std::move(rows), &cancel);
+        img::JpegRowSource next;
+        ASSERT_EQ(passes.Open(next), img::Status::Ok);
+        uint32_t given = 0;
+        const img::JpegRowSource counted = [&](uint32_t y) {
+            const uint8_t* row = next(y);
+            given += row != nullptr;
+            return row;
+        };
+        Bytes out;
+        const img::Status encoded = img::EncodeJpegRows(photo.GetSize(), img::Layout::Bgr24, {}, {}, counted, out);
+        EXPECT_NE(encoded, img::Status::Ok);
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(passes.Outcome(encoded), img::Status::Cancelled);
+        EXPECT_GT(given, 0u);
+        EXPECT_LT(given, photo.Height()) << "stopped in the middle of the rows";
     }
 }
 

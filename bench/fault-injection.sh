@@ -14,7 +14,7 @@ case $build in /*) ;; *) build=$root/$build ;; esac
 for tool in "$build/tools/trimora" "$build/tools/make_examples/make-examples"; do
   [ -x "$tool" ] || { echo "missing $tool: build the tree first" >&2; exit 2; }
 done
-for tool in python3 unzip qpdf identify convert unshare mount; do
+for tool in python3 cc unzip qpdf identify convert unshare mount; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
 done
 [ "$(id -u)" = 0 ] || { echo "run as root: the full-disk runs mount tmpfs file systems" >&2; exit 2; }
@@ -29,5 +29,6 @@ cleanup() {
 }
 status=2
 trap cleanup EXIT
-python3 "$root/bench/fault_injection.py" "$build" "$work" "$@" && status=0 || status=$?
+cc -shared -fPIC -O2 -o "$work/clock_ahead.so" "$root/bench/clock_ahead.c" -ldl
+python3 "$root/bench/fault_injection.py" "$build" "$work" --clock-ahead "$work/clock_ahead.so" "$@" && status=0 || status=$?
 exit "$status"

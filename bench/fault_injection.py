@@ -3,8 +3,8 @@
 runs, files saved while slimmed. Every run works on a fresh copy of one generated tree in one of
 the three naming modes and is then checked: each original byte-identical to its saved copy or
 (--in-place only) replaced by a complete result; no incomplete file under a final name; every
-leftover a dead run's temporary whose lock is free, removed by a later run's sweep once backdated
-past the sweep's age; the exit status and the report consistent. Prints one line per fault and
+leftover a dead run's temporary whose lock is free, removed by a later run's sweep whose clock
+runs past the sweep's age bound (bench/clock_ahead.c); the exit status and the report consistent. Prints one line per fault and
 the figures per scenario. Called by bench/fault-injection.sh."""
 
 import argparse
@@ -58,6 +58,18 @@ def complete(path):
     return False
 
 
+def fingerprint(path):
+    """The bytes of a file; for a zip or a package its entries' names, sizes and CRCs (a
+    repacked entry takes the run's time)."""
+    if path.lower().endswith((".zip", ".docx", ".pptx", ".xlsx")):
+        try:
+            with zipfile.ZipFile(path) as z:
+                return sorted((i.filename, i.CRC, i.file_size) for i in z.infolist())
+        except Exception:
+            return None
+    return sha(path)
+
+
 def make_seed(examples, seed):
     os.makedirs(seed)
     subprocess.run([examples, seed], check=True, stdout=subprocess.DEVNULL)
@@ -91,6 +103,8 @@ class Campaign:
         make_seed(os.path.join(args.build, "tools", "make_examples", "make-examples"), self.seed)
         self.saved = {rel: sha(p) for rel, p in tree_files(self.seed).items()}
         self.probe = os.path.join(self.work, "probe.jpg")
+        # A sweeping run's clock is set two hours ahead, past the sweep's age bound.
+        self.ahead = {"LD_PRELOAD": args.clock_ahead, "CLOCK_AHEAD": "7200"}
         self.rng = random.Random(args.seed)
         self.figures = collections.OrderedDict()
         self.faults = []
@@ -251,6 +265,9 @@ class Campaign:
         for r in rows or []:
             if not int(r["result"], 16) & 0x80000000 and r["output"] and r["parent"] and "!" not in r["path"] \
                     and r["type"] != "Folder":
+                rel = os.path.relpath(r["output"], os.path.join(run, "in"))
+                if rel in changed and os.path.isfile(r["output"]) and sha(r["output"]) == changed[rel]:
+                    continue  # the user saved over the placed result afterwards
                 if not os.path.isfile(r["output"]) or not complete(r["output"]):
                     self.fault(scenario, run, "success claimed, no complete result: %s" % r["output"])
 
@@ -285,18 +302,9 @@ class Campaign:
                             fcntl.flock(f, fcntl.LOCK_UN)
                         except BlockingIOError:
                             self.fault(scenario, run, "leftover folder whose lock is held: %s" % path)
-        # An hour passes: the leftovers are backdated, then a normal run in each folder sweeps.
-        old = time.time() - 2 * 3600
-        folders = set()
-        for path in temps:
-            if not os.path.lexists(path):
-                continue
-            folders.add(os.path.dirname(path))
-            for dirpath, dirs, files in os.walk(path):
-                for name in dirs + files:
-                    os.utime(os.path.join(dirpath, name), (old, old), follow_symlinks=False)
-            os.utime(path, (old, old), follow_symlinks=False)
-        env = dict(os.environ, TMPDIR=tmp)
+        # Two hours pass: a later normal run in each folder, its clock two hours ahead, sweeps.
+        folders = {os.path.dirname(path) for path in temps if os.path.lexists(path)}
+        env = dict(os.environ, TMPDIR=tmp, **self.ahead)
         for folder in folders:
             if os.path.realpath(folder) == os.path.realpath(tmp):
                 folder = os.path.join(run, "probe-out")
@@ -407,8 +415,8 @@ class Campaign:
 
     def stale_sweeps(self, count):
         """The first run lives in a pid namespace of its own, so its pid looks dead from here
-        (as a container's run sharing /tmp does); mid-run its whole work tree is backdated two
-        hours and a second run sweeps the same TMPDIR."""
+        (as a container's run sharing /tmp does); mid-run a second run, its clock two hours ahead,
+        sweeps the same TMPDIR: the lock alone must keep the live work folders."""
         for i in range(count):
             mode = MODES[i % 3]
             run = self.fresh()
@@ -433,14 +441,13 @@ class Campaign:
                 owners = {int(TEMP_NAME.match(n).group(1)) for n in names}
                 if any(self.alive(p) for p in owners):
                     fig["first run's pid alive from outside (not a stale case)"] += 1
-                old = time.time() - 2 * 3600
-                for dirpath, dirs, files in os.walk(env_tmp):
-                    for n in dirs + files:
-                        os.utime(os.path.join(dirpath, n), (old, old), follow_symlinks=False)
                 subprocess.run([self.trimora, "--output-dir", os.path.join(run, "probe-out"), self.probe],
-                               env=dict(os.environ, TMPDIR=env_tmp), stdout=subprocess.DEVNULL,
+                               env=dict(os.environ, TMPDIR=env_tmp, **self.ahead), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
                 fig["sweeps while the first run worked"] += 1
+                if first.poll() is None:
+                    kept = [n for n in names if os.path.lexists(os.path.join(env_tmp, n))]
+                    fig["work folders seen kept while their run lived"] += len(kept)
             first.wait()
             self.check(run, mode, first.returncode, "stale sweep " + mode, finished_expected=True)
 
@@ -482,8 +489,49 @@ class Campaign:
                 save()  # the run ended first: the user saves after it
                 self.figures.setdefault("saved while slimmed " + mode, collections.Counter())[
                     "saved after the run ended"] += 1
+            self.check_not_mixed(run, mode, rel, bytes(data), "saved while slimmed " + mode)
             self.check(run, mode, proc.returncode, "saved while slimmed " + mode,
                        changed={rel: hashlib.sha256(bytes(data)).hexdigest()}, finished_expected=True)
+
+    def check_not_mixed(self, run, mode, rel, data, scenario):
+        """A result for the saved file is the result of one of its two versions, as a run of its
+        own on that version makes it (results are reproducible but for zip entry times); under
+        --in-place, a result of the version before the save means the save was lost."""
+        path = os.path.join(run, "in", rel)
+        stem, ext = os.path.splitext(rel)
+        result = {"beside": os.path.join(run, "in", stem + ".trimmed" + ext),
+                  "output-dir": os.path.join(run, "out", rel), "in-place": path}[mode]
+        if not os.path.isfile(result) or (mode == "in-place" and open(path, "rb").read() == data):
+            return
+        fig = self.figures.setdefault(scenario, collections.Counter())
+        versions = {}
+        for name, content in (("before", None), ("saved", data)):
+            ref = os.path.join(run, "ref-" + name)
+            os.makedirs(ref)
+            source = os.path.join(ref, os.path.basename(rel))
+            if content is None:
+                shutil.copy(os.path.join(self.seed, rel), source)
+            else:
+                open(source, "wb").write(content)
+            subprocess.run([self.trimora, "--recursive", "--output-dir", os.path.join(ref, "out"), source],
+                           env=dict(os.environ, TMPDIR=os.path.join(run, "tmp")),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            made = os.path.join(ref, "out", os.path.basename(rel))
+            if os.path.isfile(made):
+                versions[name] = fingerprint(made)
+            shutil.rmtree(ref)
+        mine = fingerprint(result)
+        if mine == versions.get("saved"):
+            fig["result of the saved version"] += 1
+        elif mine == versions.get("before"):
+            if mode == "in-place":
+                fig["lost"] += 1
+                self.fault(scenario, run, "the save of %s was replaced by a result of the older version" % rel)
+            else:
+                fig["result of the version before the save"] += 1
+        else:
+            fig["mixed"] += 1
+            self.fault(scenario, run, "the result for %s is of neither version" % rel)
 
 def main():
     p = argparse.ArgumentParser()
@@ -496,6 +544,7 @@ def main():
     p.add_argument("--stale", type=int, default=15)
     p.add_argument("--rewrites", type=int, default=30)
     p.add_argument("--seed", type=int, default=42)
+    p.add_argument("--clock-ahead", required=True, help="the built clock_ahead.c shim")
     a = p.parse_args()
     c = Campaign(a)
     begin = time.monotonic()

@@ -113,6 +113,14 @@ class Campaign:
         self.duration = {m: self.timed_run(m) for m in MODES}
 
     # ---- one run's places ----------------------------------------------------------------
+    def logs(self, run):
+        """Where a run's report and stderr go: beside its tree, or off a full disk it lives on."""
+        if os.path.dirname(run) == self.work:
+            return run
+        logs = os.path.join(self.work, "logs-" + os.path.basename(run))
+        os.makedirs(logs, exist_ok=True)
+        return logs
+
     def fresh(self, base=None):
         self.counter += 1
         run = os.path.join(base or self.work, "run%04d" % self.counter)
@@ -131,8 +139,8 @@ class Campaign:
 
     def start(self, mode, run, tmp=None, out=None, tag="", prefix=(), limit=None):
         env = dict(os.environ, TMPDIR=tmp or os.path.join(run, "tmp"))
-        stdout = open(os.path.join(run, "stdout%s.json" % tag), "wb")
-        stderr = open(os.path.join(run, "stderr%s.txt" % tag), "wb")
+        stdout = open(os.path.join(self.logs(run), "stdout%s.json" % tag), "wb")
+        stderr = open(os.path.join(self.logs(run), "stderr%s.txt" % tag), "wb")
 
         def preexec():
             os.setpgrp()
@@ -220,7 +228,7 @@ class Campaign:
                 shutil.rmtree(out, ignore_errors=True)
 
     def check_report(self, run, mode, rc, scenario, fig, tag, finished_expected, signum, changed):
-        stderr = open(os.path.join(run, "stderr%s.txt" % tag), "rb").read().decode("utf-8", "replace")
+        stderr = open(os.path.join(self.logs(run), "stderr%s.txt" % tag), "rb").read().decode("utf-8", "replace")
         if rc == -signal.SIGKILL:
             fig["ended by SIGKILL"] += 1
             return
@@ -230,7 +238,7 @@ class Campaign:
                 self.fault(scenario, run, "died by signal %d" % -rc)
             return
         try:
-            rows = json.loads(open(os.path.join(run, "stdout%s.json" % tag), "rb").read() or b"[]")
+            rows = json.loads(open(os.path.join(self.logs(run), "stdout%s.json" % tag), "rb").read() or b"[]")
         except ValueError:
             rows = None
         if signum and rc == 128 + signum:
@@ -374,7 +382,9 @@ class Campaign:
                 proc = self.start(mode, run)
                 proc.wait()
                 self.check(run, mode, proc.returncode, scenario)
-                shutil.rmtree(run, ignore_errors=True)
+                if os.path.isdir(run):  # kept for a fault: copied off the disk
+                    shutil.copytree(run, os.path.join(self.work, "kept-" + os.path.basename(run)), symlinks=True)
+                    shutil.rmtree(run, ignore_errors=True)
                 self.unmount(disk)
             elif where == "TMPDIR":
                 run = self.fresh()

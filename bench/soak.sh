@@ -4,12 +4,13 @@
 # run, so that memory that keeps rising over a long run shows. Builds nothing: the build tree
 # (default build/) must hold tools/trimora and tools/make_examples/make-examples.
 #   bench/soak.sh [BUILD_DIR] [FILES]      (FILES default 7000)
+# TRIMORA names another trimora to measure (an older build, or a wrapper that execs one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
 files=${2:-7000}
-trimora=$build/tools/trimora
+trimora=${TRIMORA:-$build/tools/trimora}
 examples=$build/tools/make_examples/make-examples
 corpus=${TRIMORA_CORPUS_DIR:-$root/../shared/corpus}
 seeds=30

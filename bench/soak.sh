@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Soak benchmark: one trimora run over thousands of mixed files (PDFs with images, JPEGs, PNGs,
-# Office documents and zip archives of seeds), its resident memory sampled every 0.2 s. Prints the peak and the median of each eighth of the
-# run, so that memory that keeps rising over a long run shows. Builds nothing: the build tree
+# BMPs, Office documents and zip archives, generated and from the corpus), its resident memory
+# sampled every 0.2 s. Prints the peak and the median of each eighth of the run, so that memory
+# that keeps rising over a long run shows. Builds nothing: the build tree
 # (default build/) must hold tools/trimora and tools/make_examples/make-examples.
-#   bench/soak.sh [BUILD_DIR] [FILES]      (FILES default 7000)
+#   bench/soak.sh [BUILD_DIR] [FILES]      (FILES default 10000)
+# TRIMORA names another trimora to measure (an older build, or a wrapper that execs one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
-files=${2:-7000}
-trimora=$build/tools/trimora
+files=${2:-10000}
+trimora=${TRIMORA:-$build/tools/trimora}
 examples=$build/tools/make_examples/make-examples
 corpus=${TRIMORA_CORPUS_DIR:-$root/../shared/corpus}
 seeds=30
@@ -54,8 +56,10 @@ for k in range(4):
 PY
 mkdir "$work/corpus"
 if [ -d "$corpus" ]; then
-  find "$corpus/pdf/qpdf-qtest" "$corpus/images/jpeg" "$corpus/images/pngsuite/png" -maxdepth 1 -type f \
-    \( -name '*.pdf' -o -name '*.jpg' -o -name '*.png' \) -exec ln -s {} "$work/corpus/" \; 2>/dev/null || true
+  find "$corpus/pdf/qpdf-qtest" "$corpus/pdf/readers-accept" "$corpus/images/jpeg" "$corpus/images/pngsuite/png" \
+    "$corpus/images/bmp/images" "$corpus/office/poi/with-images" "$corpus/zip/zip2" -maxdepth 1 -type f \
+    \( -name '*.pdf' -o -name '*.jpg' -o -name '*.png' -o -name '*.bmp' -o -name '*.docx' -o -name '*.pptx' \
+    -o -name '*.xlsx' -o -name '*.xlsm' -o -name '*.zip' \) -exec ln -s {} "$work/corpus/" \; 2>/dev/null || true
 else
   echo "(no corpus at $corpus: generated files only)" >&2
 fi

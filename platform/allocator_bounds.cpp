@@ -13,19 +13,34 @@ namespace plat {
 
 namespace {
 
-bool EnvironmentSetsArenas() noexcept
+// True when the environment sets the allocator's parameter itself, by its variable or its tunable.
+bool EnvironmentSets(const char* variable, const char* tunable) noexcept
 {
-    if (std::getenv("MALLOC_ARENA_MAX"))
+    if (std::getenv(variable))
         return true;
     const char* tunables = std::getenv("GLIBC_TUNABLES");
-    return tunables && std::strstr(tunables, "glibc.malloc.arena_max") != nullptr;
+    return tunables && std::strstr(tunables, tunable) != nullptr;
+}
+
+// Fixed thresholds also turn off the allocator's own raising of them, which after a large block
+// was freed kept every later block up to its size in the arenas and each arena's top unreturned.
+void BoundAllocatorThresholds() noexcept
+{
+    if (!EnvironmentSets("MALLOC_MMAP_THRESHOLD_", "glibc.malloc.mmap_threshold"))
+        ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kAllocatorMapThreshold));
+    if (!EnvironmentSets("MALLOC_TRIM_THRESHOLD_", "glibc.malloc.trim_threshold"))
+        ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kAllocatorTrimThreshold));
 }
 
 }  // namespace
 
-bool BoundAllocatorArenas() noexcept
+bool BoundAllocator() noexcept
 {
-    static const bool bounded = EnvironmentSetsArenas() || ::mallopt(M_ARENA_MAX, kAllocatorArenas) == 1;
+    static const bool bounded = [] {
+        BoundAllocatorThresholds();
+        return EnvironmentSets("MALLOC_ARENA_MAX", "glibc.malloc.arena_max") ||
+               ::mallopt(M_ARENA_MAX, kAllocatorArenas) == 1;
+    }();
     return bounded;
 }
 

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,14 @@ private:
 
 constexpr long long kMostLeftAfterReturn = 32 * 1024 * 1024;
 
+char* TouchedBlock(size_t size)
+{
+    auto* block = static_cast<char*>(std::malloc(size));
+    for (size_t at = 0; block && at < size; at += 4096)
+        static_cast<volatile char*>(block)[at] = 1;
+    return block;
+}
+
 class AllocatorBounds : public testing::Test {
 protected:
     void SetUp() override
@@ -92,6 +102,28 @@ TEST_F(AllocatorBounds, FreeMemoryGoesBackOnlyOnceResidentMemoryGrewPastTheBound
     EXPECT_LT(returned, held - kMostLeftAfterReturn) << "resident " << held << " -> " << returned;
 
     EXPECT_FALSE(returner.AfterWork());
+}
+
+// A thread other than the first allocates in an arena of its own, whose free top the hand-back
+// cannot return. After a large picture's buffer was freed there, 32 MiB of smaller blocks freed
+// on the same thread still go back to the system.
+TEST_F(AllocatorBounds, FreeMemoryOfAnotherThreadsArenaGoesBackAfterALargeBlockWasFreed)
+{
+    plat::BoundAllocator();  // as loading the engine library does
+    const long long before = ResidentBytes();
+    std::thread([] {
+        std::free(TouchedBlock(size_t{24} << 20));
+        std::vector<char*> blocks;
+        for (int i = 0; i < 320; ++i)
+            blocks.push_back(TouchedBlock(size_t{100} << 10));
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+            std::free(*it);
+    }).join();
+    plat::ReturnFreeMemory();
+
+    const long long after = ResidentBytes();
+    ASSERT_GT(before, 0);
+    EXPECT_LT(after, before + (8 << 20)) << "resident " << before << " -> " << after;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ endif()
 string(REGEX MATCHALL "[0-9a-f]+ [TDBR] [^\n]+" strong "${raw}")
 list(TRANSFORM strong REPLACE "^[0-9a-f]+ [TDBR] " "")
 foreach(state _ZN4plat13UpperCaseUnitEDs _ZN4plat13DebugOutputOnEv _ZN4plat17ProcessThreadPoolEv
-              _ZN4plat20BoundAllocatorArenasEv)
+              _ZN4plat14BoundAllocatorEv)
   if(NOT state IN_LIST strong)
     message(FATAL_ERROR "${PLATFORM} does not define ${state}")
   endif()

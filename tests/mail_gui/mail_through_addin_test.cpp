@@ -6,7 +6,6 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
-#include <wx/frame.h>
 #include <wx/stattext.h>
 
 #include <cstdlib>
@@ -14,11 +13,9 @@
 #include <fstream>
 
 #include "mail_dialog/attachment_files.h"
+#include "mail_gui/connected_addin.h"
 #include "mail_gui/mail_gui_harness.h"
-#include "mailclient/addin_host.h"
 #include "mailclient/mail.h"
-#include "mailclient/mail_application.h"
-#include "trimora/environment.h"
 
 using namespace mailguitest;
 namespace fs = std::filesystem;
@@ -36,17 +33,11 @@ TEST(MailThroughAddin, SendOnTheDialogSendsTheSlimmedAttachmentInPlace)
         GTEST_SKIP() << "needs " << maildialogtest::kConvert;
     std::ofstream(files / "notes.txt") << "notes\n";
 
-    ASSERT_TRUE(mailclient::AddinHost::RegisterModule(TRIMORA_ADDIN_MODULE));
-    ASSERT_EQ(GetTrimoraEnvironment()->SetMailAddinEnabled(true), S_OK);
-
-    wxFrame window(nullptr, wxID_ANY, "mail");
-    window.Show();
-    const ComPtr<mailclient::MailApplication> application = mailclient::MailApplication::Create();
-    application->SetActiveWindow(&window);
-    mailclient::AddinHost host;
-    const mailclient::HostOutcome loaded = host.Load(*plat::NewFileRegistry(), u"PdfTrimoraOutlookAddin.Connect");
-    ASSERT_TRUE(loaded) << loaded.reason;
-    ASSERT_TRUE(host.Connect(*application.Get()));
+    ConnectedAddin addin;
+    ConnectAddin(addin);
+    if (HasFatalFailure())
+        return;
+    auto& [window, application, host] = addin;
 
     const ComPtr<mailclient::Mail> mail = mailclient::Mail::Create(u"someone@example.com", u"写真");
     ASSERT_EQ(mail->AttachFile(photo.u16string(), u"写真.jpg", u"写真.jpg"), S_OK);

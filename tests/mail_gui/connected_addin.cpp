@@ -13,8 +13,7 @@ void ConnectAddin(ConnectedAddin& addin)
     addin.window.Show();
     addin.application = mailclient::MailApplication::Create();
     addin.application->SetActiveWindow(&addin.window);
-    const mailclient::HostOutcome loaded =
-        addin.host.Load(*plat::NewFileRegistry(), u"PdfTrimoraOutlookAddin.Connect");
+    const mailclient::HostOutcome loaded = addin.host.Load(*plat::NewFileRegistry(), u"PdfTrimoraOutlookAddin.Connect");
     ASSERT_TRUE(loaded) << loaded.reason;
     ASSERT_TRUE(addin.host.Connect(*addin.application.Get()));
 }

@@ -30,6 +30,16 @@ std::string PngOverThePixelCap()
 }
 
 std::string TruncatedPng() { return PhotoPng(64, 48).substr(0, 60); }
+
+// Whole, but its image data's checksum is wrong: found only while its rows are decoded.
+std::string PngWithAWrongChecksum()
+{
+    std::string png = PhotoPng(64, 48);
+    const size_t type = png.find("IDAT");
+    const size_t length = static_cast<unsigned char>(png[type - 2]) << 8 | static_cast<unsigned char>(png[type - 1]);
+    png[type + 4 + length] ^= 0x55;
+    return png;
+}
 std::string GarbagePng() { return std::string(100, 'x'); }
 
 // An 8-bit JPEG whose frame header says 12 bits per sample.
@@ -90,6 +100,7 @@ struct ReasonCase {
     std::string argument;  // the path given
     std::string row;  // the row whose reason is read
     std::string reason;
+    std::vector<std::string> options = {};
 };
 
 void PrintTo(const ReasonCase& c, std::ostream* out) { *out << c.name; }
@@ -103,7 +114,9 @@ TEST_P(TrimoraReasonTest, StandardErrorAndTheJsonRowSayWhy)
         std::filesystem::create_directories(std::filesystem::path(Work(name)).parent_path());
         Put(name, bytes);
     }
-    const clitest::RunResult run = Trimora({"--json", c.argument});
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"--json", c.argument});
+    const clitest::RunResult run = Trimora(arguments);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("trimora: " + c.row + ": " + c.reason + "; the original is untouched\n"), std::string::npos)
         << run.err;
@@ -130,6 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "the JPEG stores 12-bit samples; only 8-bit JPEG images are read"},
         ReasonCase{"empty_png", {{"empty.png", ""}}, "empty.png", "empty.png", "the file is empty"},
         ReasonCase{"truncated_png", {{"cut.png", TruncatedPng()}}, "cut.png", "cut.png", kTruncated},
+        ReasonCase{
+            "png_with_a_wrong_checksum", {{"sum.png", PngWithAWrongChecksum()}}, "sum.png", "sum.png", kTruncated},
+        ReasonCase{"shrunk_png_with_a_wrong_checksum",
+                   {{"sum.png", PngWithAWrongChecksum()}},
+                   "sum.png",
+                   "sum.png",
+                   kTruncated,
+                   {"--max-size", "16x16"}},
         ReasonCase{"garbage_png",
                    {{"noise.png", GarbagePng()}},
                    "noise.png",

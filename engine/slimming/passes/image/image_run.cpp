@@ -4,7 +4,9 @@
 #include "engine/slimming/passes/image/image_run.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/foundation/failure_reason.h"
@@ -83,7 +85,7 @@ public:
             rows ? ResampleDecodedRows(*rows, ImageTargetSize(stored, m_settings), m_settings.dpi, m_cancel, pixels)
                  : Prepare(image, stored, pixels, resampled);
         if (rows)
-            NoteImageFailure(m_bytes, status);  // the rows are decoded as they are resampled
+            NoteDecodeFailure(status);  // the rows are decoded as they are resampled
         m_bytes = {};
         if (status != img::Status::Ok)
             return ResultOfImageStatus(status);
@@ -101,6 +103,20 @@ public:
     }
 
 private:
+    // Rows read from the file leave m_bytes empty: the reason is then told from the file's head,
+    // which holds all that it looks at (signature, stated size).
+    void NoteDecodeFailure(img::Status status) noexcept
+    {
+        if (!m_bytes.empty()) {
+            NoteImageFailure(m_bytes, status);
+            return;
+        }
+        std::array<uint8_t, 64> head{};
+        const std::span<uint8_t> read = std::span(head).first(std::min<uint64_t>(m_file.Size(), head.size()));
+        if (!read.empty() && m_file.ReadAt(0, read))
+            NoteImageFailure(read, status);
+    }
+
     // The smallest candidate written to the destination.
     HRESULT Publish(const std::vector<Candidate>& candidates, TrimoraDataType& newType)
     {
@@ -207,8 +223,10 @@ private:
                 encoded = img::EncodePngRows(size, layout, resolution, encode, passes.Opener(), candidate.bytes);
             }
             // Damage the decoder finds fails the file as a whole decode would have.
-            if (const img::Status read = passes.Outcome(encoded); read != img::Status::Ok)
+            if (const img::Status read = passes.Outcome(encoded); read != img::Status::Ok) {
+                NoteDecodeFailure(read);
                 return ResultOfImageStatus(read);
+            }
             if (encoded == img::Status::OutOfMemory)
                 return E_OUTOFMEMORY;
             if (encoded != img::Status::Ok)

@@ -220,7 +220,8 @@ std::unique_ptr<img::DecodedRows> OpenRows(std::unique_ptr<StoredInput> stored, 
 {
     if (!stored)
         return nullptr;
-    auto rows = std::unique_ptr<FlateRgbRows>(new (std::nothrow) FlateRgbRows(std::move(stored), size, std::move(owner)));
+    auto rows =
+        std::unique_ptr<FlateRgbRows>(new (std::nothrow) FlateRgbRows(std::move(stored), size, std::move(owner)));
     if (!rows || !rows->Start())
         return nullptr;
     return rows;

@@ -217,7 +217,9 @@ TEST_F(PdfStreamInFileTest, DataIsReadFromTheOpenedFileAndAShortenedOneFailsWith
     std::string text(image->GetTextLength(), '\0');
     EXPECT_EQ(image->CopyText(text.data(), static_cast<UINT>(text.size()), nullptr), TRIMORA_E_ORIGINAL_CHANGED);
     EXPECT_NE(scope.Take().find(u"shortened"), std::u16string::npos);
-    EXPECT_NE(document->SaveToFile(W("out.pdf").c_str(), 1), S_OK);
+    // Unchanged, it is copied from the file at the save: the same failure.
+    EXPECT_EQ(document->SaveToFile(W("out.pdf").c_str(), 1), TRIMORA_E_ORIGINAL_CHANGED);
+    EXPECT_NE(scope.Take().find(u"shortened"), std::u16string::npos);
 }
 
 }  // namespace

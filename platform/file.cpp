@@ -82,6 +82,30 @@ void File::Close() noexcept
     m_error = false;
 }
 
+size_t File::ReadAt(int64_t position, void* buffer, size_t count, bool& ok) const noexcept
+{
+    ok = IsOpen() && position >= 0;
+    if (!ok)
+        return 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const size_t chunk = count - done < kMaxChunk ? count - done : kMaxChunk;
+        const ssize_t n = ::pread(m_fd.get(), out + done, chunk, position + static_cast<int64_t>(done));
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        ok = false;
+        break;
+    }
+    return done;
+}
+
 size_t File::Read(void* buffer, size_t count) noexcept
 {
     if (!IsOpen()) {

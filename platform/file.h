@@ -32,6 +32,10 @@ public:
     size_t Read(void* buffer, size_t count) noexcept;
     // Moves to an absolute position and clears the end indicator; false for a negative one.
     bool Seek(int64_t position) noexcept;
+    // Reads up to count bytes at an absolute position, leaving the position and the indicators
+    // alone; safe on several threads at once. Fewer bytes than count: the end of the file, or
+    // ok false for a read error.
+    size_t ReadAt(int64_t position, void* buffer, size_t count, bool& ok) const noexcept;
     // The position, or -1 when no file is open.
     int64_t Tell() const noexcept { return IsOpen() ? m_position : -1; }
     bool AtEnd() const noexcept { return m_atEnd; }

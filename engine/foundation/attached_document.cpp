@@ -67,6 +67,13 @@ HRESULT CAttachedDocument::Open(const char16_t* path, bool writable)
     });
 }
 
+bool CAttachedDocument::ReadAt(INT64 offset, BYTE* buffer, size_t size, size_t& read) const noexcept
+{
+    bool ok = false;
+    read = m_file.ReadAt(offset, buffer, size, ok);
+    return ok;
+}
+
 HRESULT CAttachedDocument::Close()
 {
     ReleaseWindow(true);

@@ -49,6 +49,11 @@ public:
     void Reserved6() override {}
     void Reserved7() override {}
 
+    // Up to size bytes of the open file at offset, read past the window and without moving it or
+    // the position; safe beside the window's use on another thread. False for a read error or
+    // no open file; read tells how many bytes came (fewer: the file ends there).
+    bool ReadAt(INT64 offset, BYTE* buffer, size_t size, size_t& read) const noexcept;
+
     // How many buffers the reader has allocated so far; lets tests check the growth policy.
     uint64_t BufferAllocations() const noexcept { return m_bufferAllocations; }
 

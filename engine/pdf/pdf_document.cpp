@@ -364,6 +364,14 @@ HRESULT CPdfDocument::LoadDirect(IPdfXRefEntry* entry, ComPtr<IPdfObject>& out)
     const INT64 offset = entry->GetOffset();
     if (!m_reader || position <= 0 || offset <= 0 || entry->GetSize() <= 0 || entry->GetSize() > kMostObjectSize)
         return E_FAIL;
+    if (const HRESULT hr = LoadLeavingStreamInFile(entry, out); hr != S_FALSE) {
+        if (FAILED(hr))
+            return hr;
+        if (m_caching)
+            if (const HRESULT listed = SetModifiedObject(out.Get(), true); FAILED(listed))
+                return listed;
+        return S_FALSE;
+    }
     if (const HRESULT hr = m_reader->LoadWindow(offset, static_cast<UINT>(entry->GetSize()), kOriginStart); FAILED(hr))
         return hr;
     const ComPtr<IMemoryPartData> window(m_reader->GetWindow());

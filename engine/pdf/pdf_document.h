@@ -18,6 +18,7 @@
 
 #include "engine/foundation/unknown_impl.h"
 #include "engine/pdf/pdf_read_ahead.h"
+#include "engine/pdf/pdf_source_file.h"
 #include "engine/pdf/pdf_trailer.h"
 #include "trimora/attached_document.h"
 #include "trimora/pdf_document.h"
@@ -88,6 +89,7 @@ public:
     // written file is checked before S_OK. Refused: encrypted (TRIMORA_E_PASSWORD_PROTECTED),
     // read-only (TRIMORA_E_UNKNOWN_FORMAT), path naming the open source (E_INVALIDARG), no
     // entries (E_FAIL, nothing written), a load that failed (E_UNEXPECTED, nothing written). A
+    // source file shortened since the load gives TRIMORA_E_ORIGINAL_CHANGED (its reason noted). A
     // failure after the output was opened leaves the partly written file; the document then
     // keeps the positions it had.
     HRESULT SaveToFile(const char16_t* path, DWORD flags) override;
@@ -98,6 +100,9 @@ public:
     bool HasPdfHeader() const noexcept { return m_hasPdfHeader; }
     const std::vector<ComPtr<IPdfXRef>>& Sections() const noexcept { return m_sections; }
     IPdfObject* GetLinearization() const noexcept { return m_linearization.Get(); }
+    // The opened source file, read at offsets (null before a load opened one). A read that finds
+    // the file shortened marks it changed.
+    const std::shared_ptr<const PdfSourceFile>& SourceFile() const noexcept { return m_source; }
 
     // --- recovery scan (pdf_document_scan.cpp) ---
     // One piece of the file as the scan meets it: an object from "n g obj" through "endobj"
@@ -146,6 +151,10 @@ private:
 
     HRESULT LoadObjectImpl(IPdfXRefEntry* entry, ComPtr<IPdfObject>& out);
     HRESULT LoadDirect(IPdfXRefEntry* entry, ComPtr<IPdfObject>& out);
+    // A plain object whose stream data is large, made without reading that data: it stays in
+    // the file until asked for (pdf_document_stream_in_file.cpp). S_FALSE, nothing made, for any
+    // object it cannot be done for exactly as the whole text would cut.
+    HRESULT LoadLeavingStreamInFile(IPdfXRefEntry* entry, ComPtr<IPdfObject>& out);
     HRESULT LoadContained(IPdfXRefEntry* entry, ComPtr<IPdfObject>& out);
     void RebuildIndexable();
 
@@ -171,6 +180,7 @@ private:
     LoadRefusal m_loadRefusal;
 
     ComPtr<IAttachedDocument> m_reader;
+    std::shared_ptr<const PdfSourceFile> m_source;  // the reader's file, for stream data read later
     PdfReadAhead m_readAhead;  // object headers and stream keywords, read in file order
     std::vector<ComPtr<IPdfXRef>> m_sections;
     std::unordered_set<INT64> m_sectionOffsets;  // every section read, to stop a /Prev loop

@@ -126,14 +126,16 @@ void CPdfDocument::NoteRefusal(const char* step, int32_t number, INT64 offset) n
 HRESULT CPdfDocument::LoadImpl(const char16_t* path, bool writable)
 {
     m_readAhead.Clear();
-    m_reader = ComPtr<IAttachedDocument>::Adopt(NewObject<CAttachedDocument>());
-    if (!m_reader)
+    const auto reader = ComPtr<CAttachedDocument>::Adopt(NewObject<CAttachedDocument>());
+    if (!reader)
         return E_OUTOFMEMORY;
+    m_reader = ComPtr<IAttachedDocument>(reader.Get());
     if (const HRESULT hr = m_reader->Open(path, writable); FAILED(hr))
         return Refuse(hr, "opening the file", -1, 0);
     const INT64 size = m_reader->GetFileSize();
     if (size >= kMostFileSize || size < 8)
         return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "file size", -1, size);
+    m_source = std::make_shared<const PdfSourceFile>(reader, size);
 
     if (const HRESULT hr = m_reader->LoadWindow(0, 16, kOriginStart); FAILED(hr))
         return Refuse(hr, "header", -1, 0);

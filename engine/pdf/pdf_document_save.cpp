@@ -5,6 +5,7 @@
 // moved to the new layout. Positions move through one map from old to new piece positions.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -416,19 +417,18 @@ HRESULT CPdfDocumentSaver::Write(const char16_t* path)
 
 HRESULT CPdfDocumentSaver::CopySource(plat::OutputFile& out, INT64 offset, INT64 size)
 {
-    IAttachedDocument* reader = m_document.m_reader.Get();
-    if (offset < 0 || size < 0 || offset + size > reader->GetFileSize())
+    const PdfSourceFile* source = m_document.m_source.get();
+    if (!source || offset < 0 || size < 0 || offset + size > source->Size())
         return TRIMORA_E_FILE_WRITE;
+    std::vector<BYTE> buffer(static_cast<size_t>(std::min<INT64>(size, kCopyChunk)));
     while (size > 0) {
         if (m_document.IsAborted())
             return E_ABORT;
         const UINT length = static_cast<UINT>(std::min<INT64>(size, kCopyChunk));
-        if (FAILED(reader->LoadWindow(offset, length, kOriginStart)))
-            return TRIMORA_E_FILE_WRITE;
-        const char* data = reinterpret_cast<const char*>(reader->GetWindowData());
-        if (!data || reader->GetWindowLength() != length)
-            return TRIMORA_E_FILE_WRITE;  // the source changed or could not be read
-        if (!out.Write(std::string_view(data, length)))
+        // A source shortened since the load fails here with its reason.
+        if (const HRESULT hr = source->ReadAt(offset, std::span<BYTE>(buffer.data(), length)); FAILED(hr))
+            return hr == TRIMORA_E_ORIGINAL_CHANGED ? hr : TRIMORA_E_FILE_WRITE;
+        if (!out.Write(std::string_view(reinterpret_cast<const char*>(buffer.data()), length)))
             return TRIMORA_E_FILE_WRITE;
         offset += length;
         size -= length;

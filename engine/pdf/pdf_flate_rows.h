@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 
+#include "engine/pdf/pdf_source_file.h"
 #include "platform/imaging/decoded_image.h"
 #include "platform/types.h"
 
@@ -12,4 +13,9 @@
 // of the stream and fails where PdfFlateDecode would: corrupt data, or more than the decode cap.
 // Reads fail with Corrupt when the data holds fewer rows.
 std::unique_ptr<img::DecodedRows> OpenFlateRgbRows(std::span<const BYTE> stored, img::Size size,
+                                                   std::shared_ptr<void> owner);
+// The same rows out of stored data that lies in the source file, read a piece at a time from
+// its descriptor as the rows need it. A read that fails (the file shortened meanwhile) fails
+// the rows with Failed, its reason noted by the file.
+std::unique_ptr<img::DecodedRows> OpenFlateRgbRows(const PdfStreamInFile& stored, img::Size size,
                                                    std::shared_ptr<void> owner);

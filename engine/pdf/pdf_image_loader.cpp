@@ -16,6 +16,7 @@
 #include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_filter_chain.h"
 #include "engine/pdf/pdf_flate_rows.h"
+#include "engine/pdf/pdf_object.h"
 #include "engine/pdf/pdf_part_values.h"
 #include "engine/pdf/pdf_util.h"
 #include "platform/debug_output.h"
@@ -517,20 +518,32 @@ HRESULT LoadRows(IPdfObject* object, std::unique_ptr<img::Image>* out, IPdfDocum
     SampleFormat format;
     if (ReadSampleFormat(document, dictionary, format) != S_OK || format.indexed)
         return S_FALSE;
-    const auto* stored = reinterpret_cast<const BYTE*>(object->GetConstStreamPointer());
-    const UINT storedSize = object->GetStreamSize();
-    if (!stored || storedSize == 0)
-        return S_FALSE;
+    const img::Size size{static_cast<uint32_t>(format.w), static_cast<uint32_t>(format.h)};
     // The rows hold a reference on the object, whose stream they read.
     object->AddRef();
     const std::shared_ptr<void> owner(object, [](IPdfObject* p) { p->Release(); });
-    const img::Size size{static_cast<uint32_t>(format.w), static_cast<uint32_t>(format.h)};
-    const std::span<const BYTE> bytes(stored, storedSize);
-    std::unique_ptr<img::Image> image =
-        img::Image::FromRows(size, [bytes, size, owner](std::unique_ptr<img::DecodedRows>& rows) {
+    std::unique_ptr<img::Image> image;
+    // Stream data left in the file is read from it as the rows need it, never whole.
+    const auto* plain = dynamic_cast<CPdfObject*>(object);
+    if (plain && plain->StreamInFile().file) {
+        const PdfStreamInFile stored = plain->StreamInFile();
+        if (stored.length == 0)
+            return S_FALSE;
+        image = img::Image::FromRows(size, [stored, size, owner](std::unique_ptr<img::DecodedRows>& rows) {
+            rows = OpenFlateRgbRows(stored, size, owner);
+            return rows ? img::Status::Ok : img::Status::OutOfMemory;
+        });
+    } else {
+        const auto* stored = reinterpret_cast<const BYTE*>(object->GetConstStreamPointer());
+        const UINT storedSize = object->GetStreamSize();
+        if (!stored || storedSize == 0)
+            return S_FALSE;
+        const std::span<const BYTE> bytes(stored, storedSize);
+        image = img::Image::FromRows(size, [bytes, size, owner](std::unique_ptr<img::DecodedRows>& rows) {
             rows = OpenFlateRgbRows(bytes, size, owner);
             return rows ? img::Status::Ok : img::Status::OutOfMemory;
         });
+    }
     if (!image || image->GetLastStatus() != img::Status::Ok)
         return S_FALSE;
     if (out)

@@ -7,15 +7,22 @@
 //   header EOL value EOL [keyword CR LF [data EOL]] tail trailing
 // The header keeps the stored generation ("obj" is written when the source had none), EOL is
 // the document's line end (never empty), /Length is kept for objects with stream data only.
+//
+// A plain object may leave its stream data in the source file (LeaveStreamInFile): its text is
+// then the source's without the data, which is read from the file the first time anything asks
+// for the data or for the whole text; until then only its length is known.
 #pragma once
 
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_object_cut.h"
 #include "engine/pdf/pdf_part_base.h"
 #include "engine/pdf/pdf_part_factory.h"
+#include "engine/pdf/pdf_source_file.h"
 #include "engine/pdf/pdf_stream_data.h"
 #include "engine/pdf/pdf_tokenizer.h"
 #include "trimora/pdf_dictionary.h"
@@ -103,7 +110,7 @@ public:
     UINT GetTextLength() override
     {
         if (!NeedsSerialising())
-            return Base::GetDataLength();
+            return GetDataLength();
         PdfBoundedWriter counter(nullptr, 0);
         Serialise(counter);
         return static_cast<UINT>(counter.Count());
@@ -111,6 +118,13 @@ public:
 
     HRESULT CopyText(char* buffer, UINT size, UINT* written) override
     {
+        if (!buffer) {
+            if (written)
+                *written = GetTextLength();
+            return S_OK;
+        }
+        if (const HRESULT hr = BringStreamIn(); FAILED(hr))
+            return hr;
         if (!NeedsSerialising())
             return Base::CopyText(buffer, size, written);
         PdfBoundedWriter writer(buffer, size);
@@ -126,6 +140,8 @@ public:
     {
         if (out)
             *out = nullptr;
+        if (const HRESULT hr = BringStreamIn(); FAILED(hr))
+            return hr;
         if (flags & PDF_WRITE_AS_IS)
             return Base::WriteText(out, flags);
         ComPtr<IMemoryData> encoded;
@@ -217,6 +233,11 @@ public:
 
     INT64 GetIntegerValue(INT64 defaultValue, int32_t* consumed) override
     {
+        if (FAILED(BringStreamIn())) {
+            if (consumed)
+                *consumed = 0;
+            return defaultValue;
+        }
         return PdfParseStreamInteger(m_stream, m_streamLength, defaultValue, consumed);
     }
 
@@ -237,6 +258,7 @@ public:
         else if (m_keyword.empty())
             SetKeyword("stream");  // data needs its keyword to be written at all
         m_pendingStream = encoded;
+        m_inFile = {};  // the new data replaces what the file held
         m_stream = static_cast<const char*>(encoded->GetConstData());
         m_streamLength = encoded->GetSize();
         m_hasStream = true;
@@ -285,6 +307,10 @@ public:
 
     HRESULT ReadStreamBytes(void* buffer, UINT size, UINT* read) override
     {
+        if (read)
+            *read = 0;
+        if (const HRESULT hr = BringStreamIn(); FAILED(hr))
+            return hr;
         const UINT n = size < m_streamLength ? size : m_streamLength;
         if (read)
             *read = n;
@@ -327,8 +353,8 @@ public:
         }
     }
 
-    const char* GetStreamPointer() override { return m_stream; }
-    const char* GetConstStreamPointer() override { return m_stream; }
+    const char* GetStreamPointer() override { return SUCCEEDED(BringStreamIn()) ? m_stream : nullptr; }
+    const char* GetConstStreamPointer() override { return SUCCEEDED(BringStreamIn()) ? m_stream : nullptr; }
     UINT GetStreamSize() override { return m_streamLength; }
     IMemoryData* GetTrailingData() override { return m_trailing.Get(); }
 
@@ -366,6 +392,61 @@ public:
     }
 
     bool EncodesStreamOnWrite() override { return false; }
+
+    // The whole text: the stream data left in the file is read first (null when that fails).
+    const char* GetText() override { return SUCCEEDED(BringStreamIn()) ? Base::GetText() : nullptr; }
+    const char* GetConstText() override { return SUCCEEDED(BringStreamIn()) ? Base::GetConstText() : nullptr; }
+    UINT GetDataLength() override { return Base::GetDataLength() + (m_inFile.file ? m_inFile.length : 0); }
+
+    // --- stream data left in the source file ---
+
+    // Called on an object just given its text without the stream data, the data of length
+    // bytes at offset in file belonging where the text's stream data begins: that text must
+    // have cut as an object with an empty "stream" whose data starts there. E_FAIL (and
+    // nothing changed) otherwise.
+    HRESULT LeaveStreamInFile(std::shared_ptr<const PdfSourceFile> file, INT64 offset, UINT length,
+                              size_t dataAt) noexcept
+    {
+        const char* text = Base::GetConstText();
+        if (!file || !text || !m_hasStream || m_keyword != "stream" || m_streamLength != 0 ||
+            m_stream != text + dataAt || IsInObjectStream() || NeedsSerialising() ||
+            length > 0xFFFFFFFFu - Base::GetDataLength())
+            return E_FAIL;
+        m_inFile = {std::move(file), offset, length};
+        m_inFileAt = dataAt;
+        m_stream = nullptr;
+        m_streamLength = length;
+        return S_OK;
+    }
+
+    // Where the stream data lies while it is still in the file; null file once it was read.
+    const PdfStreamInFile& StreamInFile() const noexcept { return m_inFile; }
+
+    // The stream data left in the file read in: the text becomes the source's whole text (the
+    // value part keeps the buffer it was cut from). S_OK also when nothing was left; the
+    // source file's failure otherwise (it was shortened or cannot be read), the object unchanged.
+    HRESULT BringStreamIn() noexcept
+    {
+        if (!m_inFile.file)
+            return S_OK;
+        const char* text = Base::GetConstText();
+        const UINT textLength = Base::GetDataLength();
+        ComPtr<IMemoryData> whole;
+        NewMemoryData(whole, nullptr, 0, textLength + m_inFile.length);
+        if (!whole)
+            return E_OUTOFMEMORY;
+        char* out = static_cast<char*>(whole->GetData());
+        std::memcpy(out, text, m_inFileAt);
+        auto* data = reinterpret_cast<BYTE*>(out + m_inFileAt);
+        if (const HRESULT hr = m_inFile.file->ReadAt(m_inFile.offset, std::span<BYTE>(data, m_inFile.length));
+            FAILED(hr))
+            return hr;
+        std::memcpy(out + m_inFileAt + m_inFile.length, text + m_inFileAt, textLength - m_inFileAt);
+        this->AdoptBuffer(whole);
+        m_stream = out + m_inFileAt;
+        m_inFile = {};
+        return S_OK;
+    }
 
     ~CPdfObjectT() override = default;
 
@@ -503,6 +584,8 @@ private:
     {
         if (decodedSize)
             *decodedSize = 0;
+        if (const HRESULT hr = BringStreamIn(); FAILED(hr))
+            return hr;
         const HRESULT hr = PdfDecodeObjectStream(m_stream, m_streamLength, GetStreamDictionary(), m_document, decoded);
         if (SUCCEEDED(hr) && decodedSize)
             *decodedSize = decoded->GetSize();
@@ -516,6 +599,8 @@ private:
         m_stream = nullptr;
         m_streamLength = 0;
         m_hasStream = false;
+        m_inFile = {};
+        m_inFileAt = 0;
         m_header.clear();
         m_headerKeyword.clear();
         m_keyword.clear();
@@ -584,6 +669,8 @@ private:
     UINT m_streamLength = 0;
     bool m_hasStream = false;
     ComPtr<IMemoryData> m_pendingStream;  // new stream bytes until they are written
+    PdfStreamInFile m_inFile;  // the stream data while it is left in the file
+    size_t m_inFileAt = 0;  // where it belongs in the text
     std::string m_header;
     std::string m_keyword;
     std::string m_tail;

@@ -152,7 +152,7 @@ void CutStreamData(const char* text, const char* end, const char* dataStart, con
     if (const auto length = DeclaredLength(text, cut, valueEnd, resolver); length && *length <= left) {
         const char* dataEnd = dataStart + *length;
         const char* closing = dataEnd + PdfLineEndLengthAt(dataEnd, end);
-        if (EndStreamAt(closing, end)) {
+        if (PdfClosesStreamAt(dataEnd, end)) {
             cut.lengthSource = PdfStreamLengthSource::Length;
             cut.stream = {offset(dataStart), offset(dataEnd)};
             cut.tail = {offset(closing), offset(StreamTailEnd(closing, end))};
@@ -245,6 +245,21 @@ const char* CutHeader(const char* text, const char* p, const char* end, PdfObjec
 }
 
 }  // namespace
+
+std::optional<uint64_t> PdfDeclaredStreamLength(const char* text, const PdfObjectCut& cut,
+                                                PdfLengthResolver* resolver) noexcept
+{
+    if (!text || !cut.hasValue || cut.valueKind != kPdfValueDictionary)
+        return std::nullopt;
+    return DeclaredLength(text, cut, text + cut.value.end, resolver);
+}
+
+bool PdfClosesStreamAt(const char* p, const char* end) noexcept
+{
+    if (!p || p > end)
+        return false;
+    return EndStreamAt(p + PdfLineEndLengthAt(p, end), end);
+}
 
 std::optional<PdfByteRange> PdfFindTopLevelValue(const char* dict, const char* end, std::string_view key) noexcept
 {

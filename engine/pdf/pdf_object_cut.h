@@ -69,6 +69,15 @@ PdfByteRange PdfCutValue(const char* text, const char* end, int* kind) noexcept;
 
 PdfObjectCut PdfCutObject(const char* text, const char* end, PdfLengthResolver* resolver = nullptr) noexcept;
 
+// The stream length /Length gives in the dictionary of a cut object text (a reference through
+// resolver); nullopt when it gives none.
+std::optional<uint64_t> PdfDeclaredStreamLength(const char* text, const PdfObjectCut& cut,
+                                                PdfLengthResolver* resolver) noexcept;
+
+// True when stream data ending at p is closed as /Length needs: one optional line end, then
+// "endstream" as a whole word, before end.
+bool PdfClosesStreamAt(const char* p, const char* end) noexcept;
+
 // The value of an object text as PdfCutObject finds it (after the header, white space and
 // comments), without looking at what follows the value. kind is 0 when there is none.
 PdfByteRange PdfCutObjectValue(const char* text, const char* end, int* kind) noexcept;

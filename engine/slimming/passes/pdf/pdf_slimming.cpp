@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/foundation/debug_trace.h"
+#include "engine/foundation/failure_reason.h"
 #include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_document.h"
 #include "engine/pdf/pdf_signature.h"
@@ -83,6 +84,19 @@ HRESULT ReplaceWithJpeg(IPdfDocument* document, IPdfObject* object, const PdfJpe
     return hr;
 }
 
+// Stream data read from the source file after the load found it shortened: what was read of
+// it is not the file that was loaded. The reason, noted where a read failed on a worker, is
+// noted here on the item's thread too.
+bool SourceChanged(CPdfDocument* document) noexcept
+{
+    const std::shared_ptr<const PdfSourceFile>& source = document->SourceFile();
+    if (!source || !source->Changed())
+        return false;
+    DebugPrintA("PDF refused: the file was shortened while it was read\n");
+    NoteFailureReason("the PDF file was changed while it was read (its stream data is gone); nothing was written");
+    return true;
+}
+
 class PdfImagePass {
 public:
     PdfImagePass(CPdfDocument* document, const TrimoraParam* record, const CancelFlag* cancel)
@@ -127,7 +141,9 @@ public:
         }
         pool.FinishAll();
         BlockTimerEnd(&timer);
-        return Cancelled(m_cancel) ? E_ABORT : S_OK;
+        if (Cancelled(m_cancel))
+            return E_ABORT;
+        return SourceChanged(m_document) ? TRIMORA_E_ORIGINAL_CHANGED : S_OK;
     }
 
     size_t Replaced() const noexcept { return m_replaced; }
@@ -219,7 +235,9 @@ HRESULT SlimOpenDocument(CPdfDocument* document, const char16_t* destination, co
     if (pass.Replaced() == 0)
         return TRIMORA_S_NOT_PROCESSED;
     const bool existed = plat::EntryExists(destination);
-    const HRESULT hr = document->SaveToFile(destination, 1);
+    HRESULT hr = document->SaveToFile(destination, 1);
+    if (FAILED(hr) && SourceChanged(document))
+        hr = TRIMORA_E_ORIGINAL_CHANGED;
     if (FAILED(hr) && !existed)
         plat::DeleteFile(destination);  // a partial file is no result
     // The save's trace line names its step; what it could not lay out or serialise is the file's

@@ -36,7 +36,8 @@ std::string PngWithAWrongChecksum()
 {
     std::string png = PhotoPng(64, 48);
     const size_t type = png.find("IDAT");
-    const size_t length = static_cast<unsigned char>(png[type - 2]) << 8 | static_cast<unsigned char>(png[type - 1]);
+    const size_t length =
+        size_t{static_cast<unsigned char>(png[type - 2])} << 8 | static_cast<unsigned char>(png[type - 1]);
     png[type + 4 + length] ^= 0x55;
     return png;
 }

@@ -6,9 +6,11 @@
 #include <mutex>
 
 #include "engine/slimming/data_type_table.h"
+#include "engine/slimming/items/result_check.h"
 #include "engine/slimming/passes/pdf/slimming_threads.h"
 #include "engine/slimming/slim_step_hook.h"
 #include "engine/slimming/util.h"
+#include "platform/file.h"
 #include "platform/folder_of.h"
 #include "trimora/util.h"
 
@@ -66,6 +68,8 @@ struct ChildLookAhead::Entry {
     // Written by the work, read after its finish.
     HRESULT slimmed = E_FAIL;
     TrimoraDataType newType = 0;
+    TrimoraDataType sourceType = 0;
+    TrimoraDataType checkedAs = 0;
     bool finished = false;
 };
 
@@ -112,6 +116,7 @@ std::unique_ptr<ChildLookAhead::Entry> ChildLookAhead::MakeEntry(ITrimoraItem& c
     auto entry = std::make_unique<Entry>();
     entry->child = &child;
     entry->source = child.GetOriginalFileName();
+    entry->sourceType = child.GetDataType();
     // The pass the slimming runs: a concrete target type decides it, else the extension.
     TrimoraDataType type = record->TargetDataType;
     if (type == DataTypeUnsupported || type == DataTypeAny)
@@ -161,6 +166,13 @@ void ChildLookAhead::Prepare(Entry& entry, const CancelFlag* cancel)
     plat::FileIdentity after;
     const bool unchanged = plat::IdentityOf(entry.source, after) == plat::FsError::Ok && after == entry.read;
     entry.slimmed = unchanged ? slimmed : E_FAIL;
+    // The check the child makes of a result it keeps, made here too; a failed one is made again
+    // by the child, which then notes its reason.
+    const TrimoraDataType resultType = entry.newType != 0 ? entry.newType : entry.sourceType;
+    int64_t size = 0;
+    if (SUCCEEDED(entry.slimmed) && plat::FileSizeOf(temp, size) && size > 0 &&
+        CheckSlimmingResult(temp, resultType, cancel) == S_OK)
+        entry.checkedAs = resultType;
     RunPreparedHook(entry.source);
 }
 
@@ -182,6 +194,7 @@ std::optional<PreparedChild> ChildLookAhead::Take(ITrimoraItem* child, const std
         taken->result = std::move(entry.temp);
         taken->slimmed = entry.slimmed;
         taken->newType = entry.newType;
+        taken->checkedAs = entry.checkedAs;
     }
     // Finished entries before it are not waited for again; the one taken (or not) is gone.
     if (entry.finished)

@@ -25,6 +25,8 @@ struct PreparedChild {
     plat::TempFile result;  // closed; the pass wrote it by name
     HRESULT slimmed = S_OK;
     TrimoraDataType newType = 0;
+    // The result passed CheckSlimmingResult as this type (0: not checked).
+    TrimoraDataType checkedAs = 0;
 };
 
 class ChildLookAhead {

@@ -87,10 +87,12 @@ private:
         const CancelFlag* cancel = m_queue->GetCancelFlagAddress();
         TrimoraDataType newType = 0;
         HRESULT slimmed = E_FAIL;
+        TrimoraDataType checkedAs = 0;  // the type the result already passed the check as
         if (std::optional<PreparedChild> prepared = TakePrepared(folder)) {
             temp = std::move(prepared->result);
             slimmed = prepared->slimmed;
             newType = prepared->newType;
+            checkedAs = prepared->checkedAs;
         } else {
             const plat::FsError made = temp.Create(folder);
             NoteWriteFailure(folder, made);
@@ -125,8 +127,10 @@ private:
             return NotReduced(slimmed);
 
         const TrimoraDataType resultType = newType != 0 ? newType : m_state.GetDataType();
-        if (const HRESULT checked = CheckSlimmingResult(tempFile, resultType, cancel); FAILED(checked))
-            return End(StatusFailed, checked, checked);
+        if (resultType != checkedAs) {
+            if (const HRESULT checked = CheckSlimmingResult(tempFile, resultType, cancel); FAILED(checked))
+                return End(StatusFailed, checked, checked);
+        }
         if (WouldReplaceOrRemoveLink())  // the result's type gave it another name
             return End(StatusExcluded, TRIMORA_S_EXCLUDED, TRIMORA_S_EXCLUDED);
         // A result read partly from a newer file would mix the two: none is placed.

@@ -11,6 +11,7 @@
 #include "engine/slimming/slim_step_hook.h"
 #include "engine/slimming/util.h"
 #include "platform/file.h"
+#include "platform/imaging/decoded_image.h"
 #include "platform/folder_of.h"
 #include "trimora/util.h"
 
@@ -46,9 +47,32 @@ void RunPreparedHook(const std::u16string& source) noexcept
     hook(source);
 }
 
-// Samples a picture of this many bytes is taken to hold: a photo's JPEG carries about one byte
-// for eight samples.
+// The header is looked for within the file's first bytes (a JPEG's metadata comes before it).
+constexpr size_t kHeaderBytes = size_t{1} << 18;
+// A picture whose header does not tell its size counts as many samples as a photo's JPEG of its
+// bytes holds (about eight a byte).
 constexpr uint64_t kSamplesPerByte = 8;
+
+// The samples a picture decodes into (three a pixel, as it is encoded from), by its header.
+uint64_t SamplesOf(const std::u16string& path, int64_t fileSize)
+{
+    const uint64_t guess = static_cast<uint64_t>(fileSize) * kSamplesPerByte;
+    plat::File file;
+    if (!file.Open(path, false))
+        return guess;
+    std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(fileSize, kHeaderBytes)));
+    head.resize(file.Read(head.data(), head.size()));
+    img::Size size;
+    img::JpegInfo jpeg;
+    std::unique_ptr<img::DecodedRows> rows;
+    if (img::ReadJpegInfo(head, jpeg) == img::Status::Ok)
+        size = jpeg.size;
+    else if (img::OpenRows(head, {}, rows) == img::Status::Ok && rows)  // PNG and BMP: their headers only
+        size = rows->GetSize();
+    else
+        return guess;
+    return std::max<uint64_t>(uint64_t{size.width} * size.height * 3, 1);
+}
 
 bool SameRecord(const std::vector<std::byte>& kept, const TrimoraParam& record)
 {
@@ -131,7 +155,7 @@ std::unique_ptr<ChildLookAhead::Entry> ChildLookAhead::MakeEntry(ITrimoraItem& c
     entry->record.assign(bytes, bytes + record->cbSize);
     if (entry->temp.Create(entry->folder) != plat::FsError::Ok || entry->temp.CloseDescriptor() != plat::FsError::Ok)
         return nullptr;
-    entry->cost = static_cast<uint64_t>(entry->read.size) * kSamplesPerByte;
+    entry->cost = SamplesOf(entry->source, entry->read.size);
     return entry;
 }
 

@@ -31,8 +31,9 @@ struct PreparedChild {
 
 class ChildLookAhead {
 public:
-    // Children within this many samples (estimated) are prepared and not yet taken at a time.
-    static constexpr uint64_t kSampleBudget = uint64_t{1} << 27;
+    // Children of this many samples in all are handed to the threads and not yet finished at a
+    // time (a larger one alone): the PDF pass's budget of 2^26 pixels, three samples each.
+    static constexpr uint64_t kSampleBudget = uint64_t{3} << 26;
 
     // Null when looking ahead cannot help or must not happen (one thread, a test's slim step).
     static std::unique_ptr<ChildLookAhead> ForRun(std::vector<ComPtr<ITrimoraItem>> children, const CancelFlag* cancel);

@@ -11,8 +11,8 @@
 #include "engine/slimming/slim_step_hook.h"
 #include "engine/slimming/util.h"
 #include "platform/file.h"
-#include "platform/imaging/decoded_image.h"
 #include "platform/folder_of.h"
+#include "platform/imaging/decoded_image.h"
 #include "trimora/util.h"
 
 namespace {

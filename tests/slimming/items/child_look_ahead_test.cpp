@@ -34,25 +34,18 @@ std::string BaseName(const std::u16string& path)
     return bytes.substr(bytes.rfind('/') + 1);
 }
 
-class LookAheadTest : public FolderTest {
+class FolderLookAheadTest : public FolderTest {
 protected:
     void SetUp() override
     {
         FolderTest::SetUp();
-        queue_->SetCallback(&LookAheadTest::Record);
+        queue_->SetCallback(&FolderLookAheadTest::Record);
         GiveFoldersFolderOutput();
         queue_->SetFolderNameChanges(MakePair({}, RuleFields().Path(W("out")).Overwrite()).Get());
         queue_->SetFolderFileNameChanges(MakePair({}, RuleFields().Ext(1)).Get());
         queue_->SetFileNameChanges(MakePair({}, RuleFields().Path(W("out")).Overwrite()).Get());
         // A document's PNG pictures become JPEG, as a folder's do.
-        ComPtr<ITrimoraParams> list;
-        ASSERT_EQ(CreateTrimoraParams(list.Put(), nullptr), S_OK);
-        TrimoraParamForImage record;
-        InitImageParamRecord(&record);
-        record.TargetDataType = DataTypePng;
-        record.NewDataType = DataTypeJpeg;
-        ASSERT_EQ(list->AddNew(&record, nullptr), S_OK);
-        queue_->SetDocumentTrimoraParams(list.Get());
+        DocumentPngBecomesJpeg();
     }
     void TearDown() override
     {
@@ -107,7 +100,7 @@ private:
     static HRESULT Record(DWORD code, HRESULT hr, ITrimoraQueue* queue, ITrimoraItem* item, QueueProgress*,
                           const char16_t*)
     {
-        auto* self = static_cast<LookAheadTest*>(reinterpret_cast<FolderTest*>(queue->GetUserValue()));
+        auto* self = static_cast<FolderLookAheadTest*>(reinterpret_cast<FolderTest*>(queue->GetUserValue()));
         std::lock_guard lock(self->m_mutex);
         self->m_events.push_back({code, hr, item ? BaseName(item->GetOriginalFileName()) : std::string()});
         return S_OK;
@@ -144,10 +137,11 @@ std::vector<officetest::Part> DeckOf(const std::vector<std::pair<std::string, st
     std::vector<officetest::Part> parts = {
         {"[Content_Types].xml",
          officetest::ContentTypes(
-             {{"ppt/presentation.xml", "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"},
+             {{"ppt/presentation.xml",
+               "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"},
               {"ppt/slides/slide1.xml", "application/vnd.openxmlformats-officedocument.presentationml.slide+xml"}})},
-        {"_rels/.rels",
-         officetest::Relationships({{"rId1", std::string(officetest::kDocRelNs) + "/officeDocument", "ppt/presentation.xml"}})},
+        {"_rels/.rels", officetest::Relationships({{"rId1", std::string(officetest::kDocRelNs) + "/officeDocument",
+                                                    "ppt/presentation.xml"}})},
         {"ppt/presentation.xml", "<p:presentation xmlns:p=\"" + pml + "\"/>"},
         {"ppt/_rels/presentation.xml.rels",
          officetest::Relationships({{"rId2", officetest::kSlideType, "slides/slide1.xml"}})},
@@ -172,7 +166,7 @@ struct KindCase {
 
 void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
 
-class LookAheadKindTest : public LookAheadTest, public ::testing::WithParamInterface<KindCase> {};
+class FolderLookAheadKindTest : public FolderLookAheadTest, public ::testing::WithParamInterface<KindCase> {};
 
 void WriteFolder(const std::string& path)
 {
@@ -189,12 +183,9 @@ void WriteZip(const std::string& path)
     WriteBytes(path, officetest::Zip(parts));
 }
 
-void WriteDeck(const std::string& path)
-{
-    WriteBytes(path, officetest::Zip(DeckOf(Pictures())));
-}
+void WriteDeck(const std::string& path) { WriteBytes(path, officetest::Zip(DeckOf(Pictures()))); }
 
-TEST_P(LookAheadKindTest, EventsResultsAndOutputsAreThoseOfTheRunOneAfterAnother)
+TEST_P(FolderLookAheadKindTest, EventsResultsAndOutputsAreThoseOfTheRunOneAfterAnother)
 {
     const KindCase& kind = GetParam();
     struct Run {
@@ -216,9 +207,11 @@ TEST_P(LookAheadKindTest, EventsResultsAndOutputsAreThoseOfTheRunOneAfterAnother
         ComPtr<ITrimoraItem> item;
         ASSERT_EQ(queue_->CreateItemForPath(item.Put(), W(kind.input).c_str(), nullptr, -1), S_OK);
         ASSERT_GE(queue_->Insert(item.Get(), -1, 0, nullptr), 0);
-        ASSERT_TRUE(SUCCEEDED(item->Process(nullptr))) << std::hex << item->GetResultCode() << BaseName(u"/" + item->GetFailureReason());
+        ASSERT_TRUE(SUCCEEDED(item->Process(nullptr)))
+            << std::hex << item->GetResultCode() << BaseName(u"/" + item->GetFailureReason());
         EXPECT_EQ(prepared_.load() > 0, threads > 1) << threads;
-        runs.push_back({Events(), Contents("out"), item->GetStatus(), item->GetResultCode(), item->GetOutputFileSize()});
+        runs.push_back(
+            {Events(), Contents("out"), item->GetStatus(), item->GetResultCode(), item->GetOutputFileSize()});
         queue_->Clear();
         std::filesystem::remove_all(P("out"));
         EXPECT_TRUE(TemporaryFolderEntries().empty());
@@ -231,13 +224,13 @@ TEST_P(LookAheadKindTest, EventsResultsAndOutputsAreThoseOfTheRunOneAfterAnother
     EXPECT_EQ(runs[1].outputSize, runs[0].outputSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, LookAheadKindTest,
+INSTANTIATE_TEST_SUITE_P(Kinds, FolderLookAheadKindTest,
                          ::testing::Values(KindCase{"folder", "in", &WriteFolder},
                                            KindCase{"zip", "album.zip", &WriteZip},
                                            KindCase{"pptx", "deck.pptx", &WriteDeck}),
                          testsupport::NamedByField{});
 
-TEST_F(LookAheadTest, ASourceSavedOverAfterItsPreparationIsSlimmedFromItsNewContent)
+TEST_F(FolderLookAheadTest, ASourceSavedOverAfterItsPreparationIsSlimmedFromItsNewContent)
 {
     ASSERT_EQ(::mkdir(P("in").c_str(), 0755), 0);
     for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
@@ -264,7 +257,7 @@ TEST_F(LookAheadTest, ASourceSavedOverAfterItsPreparationIsSlimmedFromItsNewCont
     EXPECT_TRUE(TemporaryFolderEntries().empty());
 }
 
-TEST_F(LookAheadTest, ACancelDuringTheLookAheadLeavesNoTemporaryAndNoOutputOfAChildNotStarted)
+TEST_F(FolderLookAheadTest, ACancelDuringTheLookAheadLeavesNoTemporaryAndNoOutputOfAChildNotStarted)
 {
     ASSERT_EQ(::mkdir(P("in").c_str(), 0755), 0);
     for (int i = 0; i < 12; ++i)

@@ -107,7 +107,7 @@ std::unique_ptr<ChildLookAhead> ChildLookAhead::ForRun(std::vector<ComPtr<ITrimo
 }
 
 ChildLookAhead::ChildLookAhead(std::vector<ComPtr<ITrimoraItem>> children, const CancelFlag* cancel, unsigned threads)
-    : m_children(std::move(children)), m_cancel(cancel), m_ahead(threads), m_pool(threads, kSampleBudget)
+    : m_children(std::move(children)), m_cancel(cancel), m_ahead(2 * threads), m_pool(threads, kSampleBudget)
 {}
 
 ChildLookAhead::~ChildLookAhead() { m_pool.Abandon(); }

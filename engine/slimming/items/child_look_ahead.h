@@ -61,7 +61,7 @@ private:
     std::vector<ComPtr<ITrimoraItem>> m_children;  // the ready ones, in list order
     const CancelFlag* m_cancel;
     size_t m_offered = 0;  // children before this one were offered
-    unsigned m_ahead;  // how many children are offered beyond the current one
+    unsigned m_ahead;  // how many children are offered beyond the current one: twice the threads
     std::deque<std::unique_ptr<Entry>> m_entries;  // handed to the pool, in list order
     OrderedWorkPool m_pool;  // after m_entries: destroyed (abandoned) first
 };

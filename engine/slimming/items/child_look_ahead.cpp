@@ -18,6 +18,7 @@
 namespace {
 
 thread_local ChildLookAhead* t_innermost = nullptr;
+std::atomic<bool> g_lookAheadOn{false};
 
 struct InstalledHook {
     std::mutex lock;
@@ -101,7 +102,7 @@ std::unique_ptr<ChildLookAhead> ChildLookAhead::ForRun(std::vector<ComPtr<ITrimo
                                                        const CancelFlag* cancel)
 {
     const unsigned threads = SlimmingThreadCount();
-    if (threads <= 1 || children.size() < 2 || CurrentSlimStep())
+    if (!g_lookAheadOn.load() || threads <= 1 || children.size() < 2 || CurrentSlimStep())
         return nullptr;
     return std::unique_ptr<ChildLookAhead>(new ChildLookAhead(std::move(children), cancel, threads));
 }
@@ -239,3 +240,5 @@ PreparedHook SetPreparedHookForTests(PreparedHook hook)
     std::swap(installed.hook, hook);
     return hook;
 }
+
+bool SetChildLookAheadForTests(bool on) noexcept { return g_lookAheadOn.exchange(on); }

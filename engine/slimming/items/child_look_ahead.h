@@ -35,7 +35,8 @@ public:
     // time (a larger one alone): the PDF pass's budget of 2^26 pixels, three samples each.
     static constexpr uint64_t kSampleBudget = uint64_t{3} << 26;
 
-    // Null when looking ahead cannot help or must not happen (one thread, a test's slim step).
+    // Null when looking ahead is off, cannot help or must not happen (one thread, a test's slim
+    // step).
     static std::unique_ptr<ChildLookAhead> ForRun(std::vector<ComPtr<ITrimoraItem>> children, const CancelFlag* cancel);
     ~ChildLookAhead();
 
@@ -80,6 +81,10 @@ private:
 };
 
 ChildLookAhead* CurrentLookAhead() noexcept;
+
+// Off by default: the desktop's tests of drops during a folder's run expect its children to take
+// their time one after another. Not for production code.
+bool SetChildLookAheadForTests(bool on) noexcept;
 
 // Runs on the preparing thread after each child's preparation, given its source, so that a test
 // changes the source or cancels there. Returns the hook it replaces. Not for production code.

@@ -39,6 +39,7 @@ protected:
     void SetUp() override
     {
         FolderTest::SetUp();
+        SetChildLookAheadForTests(true);
         queue_->SetCallback(&FolderLookAheadTest::Record);
         GiveFoldersFolderOutput();
         queue_->SetFolderNameChanges(MakePair({}, RuleFields().Path(W("out")).Overwrite()).Get());
@@ -50,6 +51,7 @@ protected:
     void TearDown() override
     {
         SetPreparedHookForTests({});
+        SetChildLookAheadForTests(false);
         SetSlimmingThreadCount(0);
         FolderTest::TearDown();
     }

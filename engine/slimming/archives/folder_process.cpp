@@ -172,7 +172,7 @@ private:
             std::optional<ArchiveNestingScope> nesting;
             if (!m_sourceIsFolder)
                 nesting.emplace();
-            ran = m_inner->ProcessReady(m_progress);
+            ran = m_inner->ProcessReady(m_progress, true);
         }
         if (FAILED(ran) || Cancelled())
             return Fail(E_ABORT);

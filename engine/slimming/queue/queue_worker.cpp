@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "engine/foundation/guarded_call.h"
+#include "engine/slimming/items/child_look_ahead.h"
 #include "engine/slimming/queue/queue.h"
 #include "engine/slimming/queue/queue_hooks_internal.h"
 #include "engine/slimming/queue/queue_wait.h"
@@ -258,7 +259,7 @@ HRESULT CTrimoraQueue::ProcessAllFor(ITrimoraQueue* /*queue*/, QueueProgress* pr
     return ProcessReady(progress);
 }
 
-HRESULT CTrimoraQueue::ProcessReady(QueueProgress* progress)
+HRESULT CTrimoraQueue::ProcessReady(QueueProgress* progress, bool prepareAhead)
 {
     QueueProgress local;
     if (!progress) {
@@ -269,6 +270,10 @@ HRESULT CTrimoraQueue::ProcessReady(QueueProgress* progress)
     // The search goes on from the last item taken, so a run of n items reads the list O(n)
     // times, not O(n²). An item that a status setter (not the list) makes ready again behind that
     // place is found by the one search from the start that ends the run.
+    std::unique_ptr<ChildLookAhead> ahead;
+    if (prepareAhead && !m_cancel)
+        ahead = ChildLookAhead::ForRun(ReadyItems(), &m_cancel);
+    const LookAheadScope scope(ahead.get());
     ReadySearch search;
     while (!m_cancel) {
         ComPtr<ITrimoraItem> item;
@@ -277,6 +282,8 @@ HRESULT CTrimoraQueue::ProcessReady(QueueProgress* progress)
             if (!TakeNextReadyAfter(search, item))
                 break;
         }
+        if (ahead)
+            ahead->Advance(item.Get());
         if (item->ProcessFor(this, progress) != E_ABORT)
             ++progress->current;
     }

@@ -1,7 +1,6 @@
 #include "engine/slimming/items/child_look_ahead.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -18,7 +17,6 @@
 namespace {
 
 thread_local ChildLookAhead* t_innermost = nullptr;
-std::atomic<bool> g_lookAheadOn{false};
 
 struct InstalledHook {
     std::mutex lock;
@@ -102,7 +100,7 @@ std::unique_ptr<ChildLookAhead> ChildLookAhead::ForRun(std::vector<ComPtr<ITrimo
                                                        const CancelFlag* cancel)
 {
     const unsigned threads = SlimmingThreadCount();
-    if (!g_lookAheadOn.load() || threads <= 1 || children.size() < 2 || CurrentSlimStep())
+    if (threads <= 1 || children.size() < 2 || CurrentSlimStep())
         return nullptr;
     return std::unique_ptr<ChildLookAhead>(new ChildLookAhead(std::move(children), cancel, threads));
 }
@@ -240,5 +238,3 @@ PreparedHook SetPreparedHookForTests(PreparedHook hook)
     std::swap(installed.hook, hook);
     return hook;
 }
-
-bool SetChildLookAheadForTests(bool on) noexcept { return g_lookAheadOn.exchange(on); }

@@ -82,10 +82,6 @@ private:
 
 ChildLookAhead* CurrentLookAhead() noexcept;
 
-// Off by default: the desktop's tests of drops during a folder's run expect its children to take
-// their time one after another. Not for production code.
-bool SetChildLookAheadForTests(bool on) noexcept;
-
 // Runs on the preparing thread after each child's preparation, given its source, so that a test
 // changes the source or cancels there. Returns the hook it replaces. Not for production code.
 using PreparedHook = std::function<void(const std::u16string& source)>;

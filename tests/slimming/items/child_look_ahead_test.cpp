@@ -39,7 +39,6 @@ protected:
     void SetUp() override
     {
         FolderTest::SetUp();
-        SetChildLookAheadForTests(true);
         queue_->SetCallback(&FolderLookAheadTest::Record);
         GiveFoldersFolderOutput();
         queue_->SetFolderNameChanges(MakePair({}, RuleFields().Path(W("out")).Overwrite()).Get());
@@ -51,7 +50,6 @@ protected:
     void TearDown() override
     {
         SetPreparedHookForTests({});
-        SetChildLookAheadForTests(false);
         SetSlimmingThreadCount(0);
         FolderTest::TearDown();
     }

@@ -219,6 +219,9 @@ private:
 
     bool IsArchiveOutput() const { return IsContainerDataType(m_kind) && m_kind != DataTypeFolder; }
 
+    // A folder output holds each child's result from the child's end on.
+    bool ChildResultsLieInTheOutput() const override { return IsArchiveOutput(); }
+
     int32_t AddChildren(const std::vector<std::u16string>& paths)
     {
         int32_t added = 0;

@@ -275,16 +275,19 @@ TEST_F(FolderLookAheadTest, ACancelDuringTheLookAheadLeavesNoTemporaryAndNoOutpu
     EXPECT_GE(prepared_.load(), 1);
     for (const std::string& name : TreeOf(root_))
         EXPECT_EQ(name.find(".trimora-"), std::string::npos) << name;
-    // The child running when the cancel came may still finish; none after it starts.
+    // The child running when the cancel came may still finish, and then has its output; none
+    // after it starts.
     ITrimoraQueue* inner = folder->GetInnerQueue();
     int32_t unstarted = 0;
     for (int32_t i = 0; i < inner->GetCount(); ++i) {
         ITrimoraItem* child = inner->GetItem(i);
-        if (!(child->GetStatus() & StatusReady))
-            continue;
-        ++unstarted;
         const std::string output = "out/in/" + BaseName(child->GetOriginalFileName()).replace(3, 4, ".jpg");
-        EXPECT_FALSE(Exists(P(output))) << output;
+        const DWORD status = child->GetStatus();
+        unstarted += (status & StatusReady) ? 1 : 0;
+        EXPECT_EQ(Exists(P(output)), status == StatusDone) << output << " " << status;
+        if (status == StatusFailed) {
+            EXPECT_EQ(child->GetResultCode(), E_ABORT) << output;
+        }
     }
     EXPECT_GT(unstarted, 0);
 }

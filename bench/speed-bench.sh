@@ -201,10 +201,13 @@ printf '%-58s %8s %8s\n' "tiny files on the command line: per file, 40,000 / 2,0
   "$(ratio "$(per_file "$bw" 40000)" "$(per_file "$aw" 2000)")" "$(ratio "$(per_file "$bc" 40000)" "$(per_file "$ac" 2000)")"
 
 # 9. The same sixteen photographs as the files of a folder against them in one PDF (both spread
-# their pictures over the processors); and a presentation of 40 photographs on eight processors,
-# whose cores used are its CPU time over its wall time.
+# their pictures over the processors), and given one by one on the command line against them as
+# the folder; and a presentation of 40 photographs on eight processors, whose cores used are its
+# CPU time over its wall time.
 echo
 pair "16 photos as files vs the same photos in one PDF" files "$(slim "$in/photos-16")" pdf "$(slim "$in/photos-16.pdf")"
+pair "16 photos given on the command line vs the same in one folder" given \
+  "cd '$in/photos-16' && $(slim '$(ls)')" folder "$(slim "$in/photos-16")"
 rm -f "$work/pptx-40.times"
 for ((run = 1; run <= runs; run++)); do
   measure pptx-40 "exec taskset -c $eight_cpus '$trimora' --output-dir \"\$OUT\" '$in/office/bench.pptx'"

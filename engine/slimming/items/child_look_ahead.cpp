@@ -1,6 +1,7 @@
 #include "engine/slimming/items/child_look_ahead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -82,6 +83,7 @@ bool SameRecord(const std::vector<std::byte>& kept, const TrimoraParam& record)
 
 struct ChildLookAhead::Entry {
     ITrimoraItem* child = nullptr;  // held by m_children
+    size_t index = 0;  // in m_children
     std::u16string source;
     std::u16string folder;
     plat::FileIdentity read;
@@ -94,6 +96,8 @@ struct ChildLookAhead::Entry {
     TrimoraDataType sourceType = 0;
     TrimoraDataType checkedAs = 0;
     bool finished = false;
+    // Set once the run passed the child without taking its result: unstarted work is skipped.
+    std::atomic<bool> dropped{false};
 };
 
 std::unique_ptr<ChildLookAhead> ChildLookAhead::ForRun(std::vector<ComPtr<ITrimoraItem>> children,
@@ -113,11 +117,16 @@ ChildLookAhead::~ChildLookAhead() { m_pool.Abandon(); }
 
 void ChildLookAhead::Advance(ITrimoraItem* child)
 {
-    const auto at = std::find_if(m_children.begin(), m_children.end(),
-                                 [child](const ComPtr<ITrimoraItem>& listed) { return listed.Get() == child; });
+    // The run takes its children in list order: the search goes on from the last one.
+    const auto isChild = [child](const ComPtr<ITrimoraItem>& listed) { return listed.Get() == child; };
+    auto at = std::find_if(m_children.begin() + static_cast<std::ptrdiff_t>(m_current), m_children.end(), isChild);
+    if (at == m_children.end())
+        at = std::find_if(m_children.begin(), m_children.end(), isChild);
     if (at == m_children.end())
         return;
     const size_t index = static_cast<size_t>(at - m_children.begin());
+    m_current = index;
+    DropPassed(index);
     const size_t end = std::min(m_children.size(), index + 1 + m_ahead);
     for (m_offered = std::max(m_offered, index + 1); m_offered < end; ++m_offered) {
         if (m_cancel && m_cancel->load() != 0)
@@ -126,8 +135,24 @@ void ChildLookAhead::Advance(ITrimoraItem* child)
     }
 }
 
-std::unique_ptr<ChildLookAhead::Entry> ChildLookAhead::MakeEntry(ITrimoraItem& child) const
+void ChildLookAhead::DropPassed(size_t index)
 {
+    for (const std::unique_ptr<Entry>& entry : m_entries) {
+        if (entry->index >= index)
+            break;
+        entry->dropped = true;
+    }
+    // The oldest entry's task is the pool's oldest, so the pool finishes it first.
+    while (!m_entries.empty() && m_entries.front()->index < index) {
+        while (!m_entries.front()->finished && m_pool.FinishNext()) {
+        }
+        m_entries.pop_front();
+    }
+}
+
+std::unique_ptr<ChildLookAhead::Entry> ChildLookAhead::MakeEntry(size_t index) const
+{
+    ITrimoraItem& child = *m_children[index].Get();
     if (!(child.GetStatus() & StatusReady) || !IsImageDataType(child.GetDataType()))
         return nullptr;
     ComPtr<ITrimoraParam> param;
@@ -138,6 +163,7 @@ std::unique_ptr<ChildLookAhead::Entry> ChildLookAhead::MakeEntry(ITrimoraItem& c
         return nullptr;
     auto entry = std::make_unique<Entry>();
     entry->child = &child;
+    entry->index = index;
     entry->source = child.GetOriginalFileName();
     entry->sourceType = child.GetDataType();
     // The pass the slimming runs: a concrete target type decides it, else the extension.
@@ -160,7 +186,7 @@ std::unique_ptr<ChildLookAhead::Entry> ChildLookAhead::MakeEntry(ITrimoraItem& c
 
 void ChildLookAhead::Offer(size_t index)
 {
-    std::unique_ptr<Entry> made = MakeEntry(*m_children[index].Get());
+    std::unique_ptr<Entry> made = MakeEntry(index);
     if (!made)
         return;
     Entry* entry = made.get();
@@ -180,6 +206,8 @@ void ChildLookAhead::Offer(size_t index)
 
 void ChildLookAhead::Prepare(Entry& entry, const CancelFlag* cancel)
 {
+    if (entry.dropped.load())
+        return;
     // The record is read from the copy; the item's own may change meanwhile.
     const auto* record = reinterpret_cast<const TrimoraParam*>(entry.record.data());
     const std::u16string temp = entry.temp.Path();

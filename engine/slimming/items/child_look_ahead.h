@@ -1,5 +1,6 @@
-// The pictures of a children's run slimmed ahead on the slimming threads, while the run itself
-// still takes its children one after another in list order. Only stand-alone image children are
+// The pictures of a run over a queue's items (a folder's, an archive's or an Office document's
+// children, or the files of the command line) slimmed ahead on the slimming threads, while the
+// run itself still takes its items one after another in list order. Only stand-alone image children are
 // prepared (a PDF uses the threads itself, a container runs children of its own). Each prepared
 // result is a temporary beside the child's output, keyed by what it was made from: the source,
 // its identity before the read, the record's bytes and the temporary's folder. The child takes it
@@ -56,11 +57,14 @@ private:
 
     ChildLookAhead(std::vector<ComPtr<ITrimoraItem>> children, const CancelFlag* cancel, unsigned threads);
     void Offer(size_t index);
-    std::unique_ptr<Entry> MakeEntry(ITrimoraItem& child) const;
+    std::unique_ptr<Entry> MakeEntry(size_t index) const;
+    // The children before index had their turn: their unused work and results go.
+    void DropPassed(size_t index);
     static void Prepare(Entry& entry, const CancelFlag* cancel);
 
     std::vector<ComPtr<ITrimoraItem>> m_children;  // the ready ones, in list order
     const CancelFlag* m_cancel;
+    size_t m_current = 0;  // the child the run is on
     size_t m_offered = 0;  // children before this one were offered
     unsigned m_ahead;  // how many children are offered beyond the current one: twice the threads
     std::deque<std::unique_ptr<Entry>> m_entries;  // handed to the pool, in list order

@@ -126,6 +126,8 @@ public:
     // stops it before the first item (a folder item runs its children this way). With
     // prepareAhead the pictures after the current item are slimmed ahead on the slimming threads.
     HRESULT ProcessReady(QueueProgress* progress, bool prepareAhead = false);
+    // The worker's runs slim the pictures among their items ahead too (trimora::SetPrepareAhead).
+    void SetPrepareAhead(bool on) noexcept;
 
     // The nine settings as they are, unset slots NULL (the getters may make defaults instead).
     QueueSettingValues GetSettingValues();
@@ -186,6 +188,7 @@ private:
     std::atomic<bool> m_running{false};
     CancelFlag m_cancel{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_prepareAhead{false};
 
     // The notify target is read and written as one snapshot.
     std::mutex m_targetMutex;

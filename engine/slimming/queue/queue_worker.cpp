@@ -1,5 +1,6 @@
 // Start, Stop and the worker loop.
 #include <algorithm>
+#include <memory>
 #include <system_error>
 
 #include "engine/foundation/guarded_call.h"
@@ -8,6 +9,7 @@
 #include "engine/slimming/queue/queue_hooks_internal.h"
 #include "engine/slimming/queue/queue_wait.h"
 #include "platform/allocator_bounds.h"
+#include "trimora/program_support.h"
 
 namespace {
 
@@ -140,6 +142,10 @@ void CTrimoraQueue::RunWorker(const std::shared_ptr<WorkerState>& ws)
 {
     QueueProgress progress;
     plat::FreeMemoryReturner freeMemory;
+    // With m_prepareAhead, the pictures among the items ready when a run begins are slimmed
+    // ahead; the run ends (and its unused results go) when no item is taken or the worker leaves.
+    std::unique_ptr<ChildLookAhead> ahead;
+    bool inRun = false;
     Notify(EventWorkerRunning, S_OK, nullptr, nullptr, nullptr);
     for (;;) {
         if (m_stop && LeaveIfStopped(ws))
@@ -158,7 +164,15 @@ void CTrimoraQueue::RunWorker(const std::shared_ptr<WorkerState>& ws)
             continue;
         }
         if (item) {
-            item->ProcessFor(this, &progress);
+            if (!inRun && m_prepareAhead)
+                ahead = ChildLookAhead::ForRun(ReadyItems(), &m_cancel);
+            inRun = true;
+            if (ahead)
+                ahead->Advance(item.Get());
+            {
+                const LookAheadScope scope(ahead.get());
+                item->ProcessFor(this, &progress);
+            }
             ++progress.current;  // also after E_ABORT
             ComPtr<ITrimoraItem> finished;
             {
@@ -167,11 +181,16 @@ void CTrimoraQueue::RunWorker(const std::shared_ptr<WorkerState>& ws)
             }
             // What the item's work freed goes back to the system, so that a long run stays flat.
             freeMemory.AfterWork();
-        } else if (searched) {
+            continue;
+        }
+        ahead.reset();
+        inRun = false;
+        if (searched) {
             progress = QueueProgress{};
             Notify(EventQueueIdle, S_OK, nullptr, nullptr, nullptr);
         }
     }
+    ahead.reset();
     Notify(EventWorkerEnded, S_OK, nullptr, nullptr, nullptr);
 }
 
@@ -215,6 +234,17 @@ ComPtr<ITrimoraItem> CTrimoraQueue::TakeNextReady(bool* searched, QueueProgress&
     }
     ws.changed.notify_all();
     return item;
+}
+
+void CTrimoraQueue::SetPrepareAhead(bool on) noexcept { m_prepareAhead = on; }
+
+bool trimora::SetPrepareAhead(ITrimoraQueue* queue, bool on) noexcept
+{
+    auto* engineQueue = dynamic_cast<CTrimoraQueue*>(queue);
+    if (!engineQueue)
+        return false;
+    engineQueue->SetPrepareAhead(on);
+    return true;
 }
 
 HRESULT CTrimoraQueue::SetRunning(bool running)

@@ -10,6 +10,7 @@
 #include "slimming/folder_fixture.h"
 #include "slimming/support/office_package.h"
 #include "support/case_name.h"
+#include "trimora/program_support.h"
 #include "trimora/queue.h"
 
 namespace foldertest {
@@ -229,6 +230,92 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FolderLookAheadKindTest,
                                            KindCase{"zip", "album.zip", &WriteZip},
                                            KindCase{"pptx", "deck.pptx", &WriteDeck}),
                          testsupport::NamedByField{});
+
+// The files of a queue whose worker prepares ahead (as the command line's do): the item events,
+// results and outputs of the run one after another.
+TEST_F(FolderLookAheadTest, AQueuesWorkerPreparingAheadGivesTheRunOneAfterAnother)
+{
+    WriteFolder(P("in"));
+    struct Run {
+        std::vector<Seen> events;
+        std::vector<std::pair<std::string, std::string>> outputs;
+        std::vector<std::pair<DWORD, HRESULT>> ends;
+    };
+    std::vector<Run> runs;
+    ASSERT_TRUE(trimora::SetPrepareAhead(queue_.Get(), true));
+    for (const unsigned threads : {1u, 4u}) {
+        ASSERT_EQ(::mkdir(P("out").c_str(), 0755), 0);
+        SetSlimmingThreadCount(threads);
+        prepared_ = 0;
+        OnPrepared();
+        for (const std::string& name : TreeOf(P("in"))) {
+            ComPtr<ITrimoraItem> item;
+            ASSERT_EQ(queue_->CreateItemForPath(item.Put(), W("in/" + name).c_str(), nullptr, -1), S_OK);
+            ASSERT_GE(queue_->Insert(item.Get(), -1, 0, nullptr), 0);
+        }
+        ForgetEvents();
+        ASSERT_EQ(queue_->Start(), S_OK);
+        ASSERT_EQ(queue_->WaitIdle(kWaitForever, false), S_OK);
+        ASSERT_EQ(queue_->Stop(kWaitForever, false), S_OK);
+        EXPECT_EQ(prepared_.load() > 0, threads > 1) << threads;
+        Run run{{}, Contents("out"), {}};
+        for (const Seen& seen : Events())
+            if ((seen.code & ~EventFlagQueueRun) == EventItemStatus ||
+                (seen.code & ~EventFlagQueueRun) == EventItemDone)
+                run.events.push_back(seen);
+        for (int32_t i = 0; i < queue_->GetCount(); ++i)
+            run.ends.emplace_back(queue_->GetItem(i)->GetStatus(), queue_->GetItem(i)->GetResultCode());
+        runs.push_back(std::move(run));
+        queue_->Clear();
+        std::filesystem::remove_all(P("out"));
+        EXPECT_TRUE(TemporaryFolderEntries().empty());
+    }
+    EXPECT_EQ(runs[1].events, runs[0].events);
+    EXPECT_EQ(runs[1].outputs, runs[0].outputs);
+    EXPECT_FALSE(runs[0].outputs.empty());
+    EXPECT_EQ(runs[1].ends, runs[0].ends);
+}
+
+// A cancel of the queue's run while pictures are prepared ahead: nothing is left beside the
+// outputs, and only the files that ended done have one.
+TEST_F(FolderLookAheadTest, ACancelOfAQueuesRunLeavesOnlyTheOutputsOfTheFilesDone)
+{
+    ASSERT_EQ(::mkdir(P("in").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(P("out").c_str(), 0755), 0);
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "p" + std::to_string(10 + i) + ".png";
+        WriteBytes(P("in/" + name), PhotoPng(400, 300));
+        ComPtr<ITrimoraItem> item;
+        ASSERT_EQ(queue_->CreateItemForPath(item.Put(), W("in/" + name).c_str(), nullptr, -1), S_OK);
+        ASSERT_GE(queue_->Insert(item.Get(), -1, 0, nullptr), 0);
+    }
+    SetSlimmingThreadCount(4);
+    ASSERT_TRUE(trimora::SetPrepareAhead(queue_.Get(), true));
+    std::atomic<bool> cancelled{false};
+    OnPrepared([&](const std::u16string&) {
+        if (!cancelled.exchange(true))
+            queue_->SetCancel(true);
+    });
+
+    ASSERT_EQ(queue_->Start(), S_OK);
+    ASSERT_EQ(queue_->WaitIdle(kWaitForever, false), S_OK);
+    ASSERT_EQ(queue_->Stop(kWaitForever, false), S_OK);
+
+    EXPECT_TRUE(cancelled.load());
+    for (const std::string& name : TreeOf(root_))
+        EXPECT_EQ(name.find(".trimora-"), std::string::npos) << name;
+    int32_t unstarted = 0;
+    for (int32_t i = 0; i < queue_->GetCount(); ++i) {
+        ITrimoraItem* item = queue_->GetItem(i);
+        std::string output;
+        plat::ToFsBytes(item->GetOutputFileName(), output);
+        ASSERT_TRUE(output.starts_with(P("out/"))) << output;
+        const DWORD status = item->GetStatus();
+        unstarted += (status & StatusReady) ? 1 : 0;
+        EXPECT_EQ(Exists(output), status == StatusDone) << output << " " << status;
+    }
+    EXPECT_GT(unstarted, 0);
+}
 
 TEST_F(FolderLookAheadTest, ASourceSavedOverAfterItsPreparationIsSlimmedFromItsNewContent)
 {

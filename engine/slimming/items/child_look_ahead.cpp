@@ -7,6 +7,7 @@
 
 #include "engine/slimming/data_type_table.h"
 #include "engine/slimming/items/result_check.h"
+#include "engine/slimming/params/param.h"
 #include "engine/slimming/passes/pdf/slimming_threads.h"
 #include "engine/slimming/slim_step_hook.h"
 #include "engine/slimming/util.h"
@@ -217,11 +218,12 @@ void ChildLookAhead::Prepare(Entry& entry, const CancelFlag* cancel)
     plat::FileIdentity after;
     const bool unchanged = plat::IdentityOf(entry.source, after) == plat::FsError::Ok && after == entry.read;
     entry.slimmed = unchanged ? slimmed : E_FAIL;
-    // The check the child makes of a result it keeps, made here too; a failed one is made again
-    // by the child, which then notes its reason.
+    // The check the child makes of a result it keeps (one small enough), made here too; a failed
+    // one is made again by the child, which then notes its reason.
     const TrimoraDataType resultType = entry.newType != 0 ? entry.newType : entry.sourceType;
     int64_t size = 0;
     if (SUCCEEDED(entry.slimmed) && plat::FileSizeOf(temp, size) && size > 0 &&
+        IsEnoughReductionFor(*record, static_cast<UINT64>(entry.read.size), static_cast<UINT64>(size), nullptr) &&
         CheckSlimmingResult(temp, resultType, cancel) == S_OK)
         entry.checkedAs = resultType;
     RunPreparedHook(entry.source);

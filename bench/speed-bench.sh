@@ -43,11 +43,19 @@ trap 'rm -rf "$work" ${memory:+"$memory"}' EXIT
 
 # The last processor this process may use: the first ones take the machine's other work.
 last_cpu=$(awk '/^Cpus_allowed_list:/ { n = split($2, parts, /[,-]/); print parts[n] }' /proc/self/status)
+# The last eight of them (all, when there are fewer), as a list for taskset, and their count.
+eight_cpus=$(awk '/^Cpus_allowed_list:/ {
+  n = split($2, ranges, ",")
+  for (i = 1; i <= n; i++) { m = split(ranges[i], ends, "-"); for (c = ends[1]; c <= ends[m]; c++) cpus[++k] = c }
+  for (i = (k > 8 ? k - 7 : 1); i <= k; i++) printf "%s%s", cpus[i], (i < k ? "," : "")
+}' /proc/self/status)
+eight_count=$(echo "$eight_cpus" | awk -F, '{ print NF }')
 
 # --- Inputs ---------------------------------------------------------------------------------
 echo "making the inputs in $work ..." >&2
 "$generator" --speed-bench "$work/in"
 "$many" 1000000 "$work/in/many.pdf"
+"$generator" --office-bench 40 1 "$work/in/office" >/dev/null
 in=$work/in
 mkdir "$in/tiny"
 python3 "$root/bench/tiny_pngs.py" "$in/tiny" 40000
@@ -191,3 +199,20 @@ printf '%-58s %8s %8s\n' "tiny files on the command line: ms per file, 2,000" "$
 printf '%-58s %8s %8s\n' "tiny files on the command line: ms per file, 40,000" "$(per_file "$bw" 40000)" "$(per_file "$bc" 40000)"
 printf '%-58s %8s %8s\n' "tiny files on the command line: per file, 40,000 / 2,000" \
   "$(ratio "$(per_file "$bw" 40000)" "$(per_file "$aw" 2000)")" "$(ratio "$(per_file "$bc" 40000)" "$(per_file "$ac" 2000)")"
+
+# 9. The same sixteen photographs as the files of a folder against them in one PDF (both spread
+# their pictures over the processors), and given one by one on the command line against them as
+# the folder; and a presentation of 40 photographs on eight processors, whose cores used are its
+# CPU time over its wall time.
+echo
+pair "16 photos as files vs the same photos in one PDF" files "$(slim "$in/photos-16")" pdf "$(slim "$in/photos-16.pdf")"
+pair "16 photos given on the command line vs the same in one folder" given \
+  "cd '$in/photos-16' && $(slim '$(ls)')" folder "$(slim "$in/photos-16")"
+rm -f "$work/pptx-40.times"
+for ((run = 1; run <= runs; run++)); do
+  measure pptx-40 "exec taskset -c $eight_cpus '$trimora' --output-dir \"\$OUT\" '$in/office/bench.pptx'"
+done
+pw=$(median "$work/pptx-40.times" 1)
+pc=$(median "$work/pptx-40.times" 2)
+printf '%-58s %8s %8s\n' "pptx with 40 pictures on $eight_count CPUs" "$pw" "$pc"
+printf '%-58s %8s\n' "pptx with 40 pictures on $eight_count CPUs: cores used" "$(ratio "$pc" "$pw")"

@@ -51,6 +51,12 @@ public:
     virtual void Close() noexcept = 0;
 };
 
+// Lets the worker of queue (an engine queue) slim the stand-alone pictures among the items ready
+// when a run begins ahead on the slimming threads, while it still takes, reports and places every
+// item one after another in list order: for a program that runs a list it made once, as the
+// command line does. Off by default. false when queue is not the engine's.
+TRIMORA_CXX_API bool SetPrepareAhead(ITrimoraQueue* queue, bool on) noexcept;
+
 // The queue that holds the children of a folder, archive or Office document item's last run; NULL
 // for any other item. No reference added.
 TRIMORA_CXX_API ITrimoraQueue* InnerQueueOf(ITrimoraItem* item) noexcept;

@@ -109,7 +109,11 @@ TEST_F(FromOtherPrograms, FilesDroppedWhileAutomaticProcessingWorksNeverCountPas
     WriteSettingsWithAutomaticProcessing();
     const fs::path album = FilesFolder() / "アルバム 自動";
     fs::create_directories(album);
-    for (const fs::path& photo : Photos(40, "アルバム 自動/写真"))
+    // Large photos first: the folder's events and results go in list order, so its run is still
+    // on while they are slimmed, however many cores slim the photos after them meanwhile.
+    for (int i = 0; i < 6; ++i)
+        MakeLargeJpeg(album / ("0 大きい写真 " + std::to_string(i) + ".jpg"));
+    for (const fs::path& photo : Photos(34, "アルバム 自動/写真"))
         ASSERT_EQ(photo.parent_path(), album);
     const std::vector<fs::path> photos = Photos(3, "後から 写真");
     RunningProgram program;

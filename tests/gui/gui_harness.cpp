@@ -75,19 +75,46 @@ std::filesystem::path FilesFolder()
     return folder;
 }
 
+namespace {
+
+// A picture in the tree's fixture folder, made once by ImageMagick from the arguments that come
+// before its output path.
+std::filesystem::path CachedPicture(const std::string& name, std::vector<std::string> making)
+{
+    const std::filesystem::path cached = std::filesystem::path(TRIMORA_GUI_CACHE) / name;
+    if (std::filesystem::exists(cached))
+        return cached;
+    std::filesystem::create_directories(cached.parent_path());
+    const std::string made = cached.string() + "." + std::to_string(::getpid()) + ".jpg";
+    making.insert(making.begin(), TRIMORA_CONVERT_PATH);
+    making.push_back(made);
+    const corpus::ToolRun run = corpus::RunTool(making, 300s);
+    if (!run.ExitedWith(0)) {
+        ADD_FAILURE() << run.Describe();
+        return cached;
+    }
+    std::filesystem::rename(made, cached);
+    return cached;
+}
+
+std::filesystem::path CachedPhoto()
+{
+    return CachedPicture("photo-2400x1600.jpg",
+                         {"-seed", "7", "-size", "2400x1600", "plasma:fractal", "-quality", "97"});
+}
+
+}  // namespace
+
 void MakeJpeg(const std::filesystem::path& path)
 {
-    const std::filesystem::path cached = std::filesystem::path(TRIMORA_GUI_CACHE) / "photo-2400x1600.jpg";
-    if (!std::filesystem::exists(cached)) {
-        std::filesystem::create_directories(cached.parent_path());
-        const std::string making = cached.string() + "." + std::to_string(::getpid()) + ".jpg";
-        const corpus::ToolRun run = corpus::RunTool(
-            {TRIMORA_CONVERT_PATH, "-seed", "7", "-size", "2400x1600", "plasma:fractal", "-quality", "97", making},
-            120s);
-        ASSERT_TRUE(run.ExitedWith(0)) << run.Describe();
-        std::filesystem::rename(making, cached);
-    }
-    std::filesystem::copy_file(cached, path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(CachedPhoto(), path, std::filesystem::copy_options::overwrite_existing);
+}
+
+void MakeLargeJpeg(const std::filesystem::path& path)
+{
+    const std::filesystem::path large =
+        CachedPicture("photo-9600x6400.jpg", {CachedPhoto().string(), "-resize", "400%", "-quality", "97"});
+    std::filesystem::copy_file(large, path, std::filesystem::copy_options::overwrite_existing);
 }
 
 std::vector<std::filesystem::path> Photos(int count, const std::string& stem)

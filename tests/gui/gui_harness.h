@@ -61,6 +61,10 @@ std::string SettingsPath();
 std::filesystem::path FilesFolder();
 // A large photo-like JPEG, made once per build tree and copied to path.
 void MakeJpeg(const std::filesystem::path& path);
+// The same photo at four times its width and height (61 million pixels, about 20 MB): it takes a
+// while to slim whatever the cores, and a folder's run prepares only one such picture at a time
+// ahead of the child it is on.
+void MakeLargeJpeg(const std::filesystem::path& path);
 // count copies of the photo in the files folder, "<stem> <n>.jpg", each of about 1 MB.
 std::vector<std::filesystem::path> Photos(int count, const std::string& stem = "写真");
 // Whether the output the program writes beside a photo ("name.trimmed.jpg") is there.

@@ -86,7 +86,10 @@ TEST_F(UnderAWindowManager, TheRibbonShowsTheEndOfARunAtOnce)
 {
     const fs::path album = FilesFolder() / "終わり";
     fs::create_directories(album);
-    Photos(6, "終わり/写真");
+    // A large photo first holds the folder's run (its children end in list order) while the stop
+    // button is looked at.
+    MakeLargeJpeg(album / "0 大きい写真.jpg");
+    Photos(5, "終わり/写真");
     // Where the two buttons lie in the frame, measured on the same frame in this process.
     wxRect start, stop;
     {

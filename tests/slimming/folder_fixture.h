@@ -105,6 +105,25 @@ protected:
         queue_->SetTrimoraParams(list.Get());
     }
 
+    // The document list: PNG pictures become JPEG; with othersKeepTheirType every other picture
+    // keeps its type (as the default list's "any image" record says).
+    void DocumentPngBecomesJpeg(bool othersKeepTheirType = false)
+    {
+        ComPtr<ITrimoraParams> list;
+        ASSERT_EQ(CreateTrimoraParams(list.Put(), nullptr), S_OK);
+        TrimoraParamForImage record;
+        InitImageParamRecord(&record);
+        record.TargetDataType = DataTypePng;
+        record.NewDataType = DataTypeJpeg;
+        ASSERT_EQ(list->AddNew(&record, nullptr), S_OK);
+        if (othersKeepTheirType) {
+            record.TargetDataType = DataTypeImageCategory;
+            record.NewDataType = 0;
+            ASSERT_EQ(list->AddNew(&record, nullptr), S_OK);
+        }
+        queue_->SetDocumentTrimoraParams(list.Get());
+    }
+
     ComPtr<ITrimoraFolder> Folder(const std::string& path)
     {
         ComPtr<ITrimoraItem> item;

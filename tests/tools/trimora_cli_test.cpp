@@ -399,11 +399,14 @@ TEST_F(TrimoraCliTest, WriteWithoutRoomFailsAndLeavesNothing)
 
 TEST_F(TrimoraCliTest, StopSignalsStopTheQueueCleanly)
 {
-    // Big enough that the job still runs when the signal arrives after the first progress line.
+    // The first photo is big enough that the job still runs when the signal arrives after the
+    // first progress line: the files after it may be slimmed ahead, but are reported and placed
+    // only after it.
+    const std::string large = PhotoJpeg(4800, 3600, 95);
     const std::string photo = PhotoJpeg(2400, 1800, 95);
     const std::vector<std::string> names = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
     for (const std::string& name : names)
-        Put(name, photo);
+        Put(name, name == "a.jpg" ? large : photo);
     struct Case {
         int signal;
         const char* name;
@@ -421,12 +424,12 @@ TEST_F(TrimoraCliTest, StopSignalsStopTheQueueCleanly)
         EXPECT_NE(run.err.find(std::string("interrupted by ") + c.name), std::string::npos) << run.err;
         EXPECT_NE(run.out.find("PATH"), std::string::npos) << run.out;
         for (const std::string& name : names)
-            EXPECT_EQ(ReadBytes(Work(name)), photo) << name;
+            EXPECT_EQ(ReadBytes(Work(name)), name == "a.jpg" ? large : photo) << name;
         // At most the results finished before the signal; never a partial one, never a temporary file.
         for (const std::string& name : WorkListing()) {
             if (std::find(names.begin(), names.end(), name) != names.end())
                 continue;
-            EXPECT_EQ(SizeOf(Work(name)).width, 2400u) << name;
+            EXPECT_EQ(SizeOf(Work(name)).width, name.starts_with("a.") ? 4800u : 2400u) << name;
             std::filesystem::remove(Work(name));
         }
         EXPECT_TRUE(TempListing().empty());

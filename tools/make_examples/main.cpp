@@ -36,7 +36,8 @@ constexpr std::string_view kUsage =
     "OUTDIR/document/pictureNN.jpg (counts 1 to 999).\n"
     "With --speed-bench: a 9000x9000 photograph as photo-9000.jpg, .png and .bmp, in photo-own.pdf (drawn\n"
     "at its size), photo-half.pdf (at half of it), flate-own.pdf and flate-half.pdf (Flate data) and\n"
-    "photo-half.docx (shown at half of it), photos-16.pdf (sixteen 3000x2000 photographs), text-352.pdf\n"
+    "photo-half.docx (shown at half of it), photos-16.pdf (sixteen 3000x2000 photographs, also as\n"
+    "photos-16/photoNN.jpg), text-352.pdf\n"
     "(352 pages of text) and slim/slimNNNN.jpg (2000 small JPEG files).\n";
 
 // mkdir -p: every missing folder of path, parents first.

@@ -201,13 +201,23 @@ bool MakeSpeedBench(const std::string& folder, std::string& error)
         !WriteHalfDocument(folder + "/photo-half.docx", jpeg, error))
         return false;
 
+    // The same sixteen photographs as files too, photos-16/photoNN.jpg.
+    const std::string photoFolder = folder + "/photos-16";
+    if (mkdir(photoFolder.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = "cannot make " + photoFolder + ": " + std::strerror(errno);
+        return false;
+    }
     std::vector<Picture> photos(16);
     std::vector<PdfImage> images;
     for (size_t i = 0; i < photos.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/photo%02zu.jpg", i + 1);
         if (!MakePhotoJpeg(kCameraWidth, kCameraHeight, 300 + i, kCameraQuality, photos[i])) {
             error = "cannot make a photograph";
             return false;
         }
+        if (!Write(photoFolder + name, photos[i].jpeg, error))
+            return false;
         images.push_back({photos[i].width, photos[i].height, "DCTDecode", photos[i].jpeg});
     }
     return WriteImagePdf(folder + "/photos-16.pdf", images, 0.4, 4, error) &&

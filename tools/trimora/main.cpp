@@ -25,6 +25,7 @@
 #include "tools/trimora/settings.h"
 #include "tools/trimora/text.h"
 #include "tools/trimora/usage.h"
+#include "trimora/program_support.h"
 #include "trimora/queue.h"
 
 namespace {
@@ -101,6 +102,8 @@ int Run(const CommandOptions& options)
     ComPtr<ITrimoraQueue> queue;
     if (FAILED(CreateTrimoraQueue(queue.Put())) || !queue)
         return Complain("cannot create the job queue"), kExitFailure;
+    // The pictures among the paths are slimmed ahead on every core; the report keeps their order.
+    trimora::SetPrepareAhead(queue.Get(), true);
     if (const std::string error = PrepareSettings(queue.Get(), options, outputFolder); !error.empty())
         return Complain(error + "; nothing was processed"), kExitFailure;
 

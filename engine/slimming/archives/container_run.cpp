@@ -79,7 +79,8 @@ HRESULT ContainerRun::Execute()
         reason = m_reason.empty() ? m_why.Take() : m_reason;
         if (reason.empty())
             reason = ReasonOfResult(result);
-        DropChildResults(m_inner, result, reason);
+        if (ChildResultsLieInTheOutput())
+            DropChildResults(m_inner, result, reason);
     }
     m_state.Finish(m_status, result, std::move(reason));
     if (m_status == StatusDone || (m_status == StatusAlreadySlimmed && m_originalRule->IsAlwaysChange()))

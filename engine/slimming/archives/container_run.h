@@ -55,6 +55,9 @@ protected:
     virtual HRESULT Work() = 0;
     // Whether the original's rule may run, asked while the work folder is still there.
     virtual bool MayApplyOriginalRule() { return true; }
+    // Whether the children's results exist only inside the output (a packed archive or
+    // package), so that a failed run leaves none of them; a folder's are placed as they end.
+    virtual bool ChildResultsLieInTheOutput() const { return true; }
 
     bool Cancelled() const;
     HRESULT Fail(HRESULT hr);

@@ -172,7 +172,7 @@ private:
             std::optional<ArchiveNestingScope> nesting;
             if (!m_sourceIsFolder)
                 nesting.emplace();
-            ran = m_inner->ProcessReady(m_progress);
+            ran = m_inner->ProcessReady(m_progress, true);
         }
         if (FAILED(ran) || Cancelled())
             return Fail(E_ABORT);
@@ -218,6 +218,9 @@ private:
     }
 
     bool IsArchiveOutput() const { return IsContainerDataType(m_kind) && m_kind != DataTypeFolder; }
+
+    // A folder output holds each child's result from the child's end on.
+    bool ChildResultsLieInTheOutput() const override { return IsArchiveOutput(); }
 
     int32_t AddChildren(const std::vector<std::u16string>& paths)
     {

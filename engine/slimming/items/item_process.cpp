@@ -5,11 +5,13 @@
 // real output name and identity checks, reporting what it did. A source that is no longer the
 // file that was read (an editor saved over it meanwhile) gets no result anywhere, and is neither
 // replaced nor touched by the rule.
+#include <optional>
 #include <string>
 
 #include "engine/foundation/failure_reason.h"
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/path_helpers.h"
+#include "engine/slimming/items/child_look_ahead.h"
 #include "engine/slimming/items/guarded_run.h"
 #include "engine/slimming/items/item_template.h"
 #include "engine/slimming/items/result_check.h"
@@ -82,19 +84,29 @@ private:
         // place; the pass writes it by name.
         plat::TempFile temp;
         const std::u16string folder = plat::FolderOf(output.empty() ? m_source : output);
-        const plat::FsError made = temp.Create(folder);
-        NoteWriteFailure(folder, made);
-        HRESULT created = ResultOfFsError(made);
-        if (SUCCEEDED(created))
-            created = ResultOfFsError(temp.CloseDescriptor());
-        if (FAILED(created))
-            return End(StatusFailed, created, created);
-        const std::u16string tempFile = temp.Path();
         const CancelFlag* cancel = m_queue->GetCancelFlagAddress();
         TrimoraDataType newType = 0;
-        // Written unflushed: a result that is not kept costs no flush; Place flushes a kept one.
-        const HRESULT slimmed = TheTrimoraUtil().SlimIntoScratch(m_source.c_str(), tempFile.c_str(),
-                                                                 m_param->GetRecord(0), &newType, cancel);
+        HRESULT slimmed = E_FAIL;
+        TrimoraDataType checkedAs = 0;  // the type the result already passed the check as
+        if (std::optional<PreparedChild> prepared = TakePrepared(folder)) {
+            temp = std::move(prepared->result);
+            slimmed = prepared->slimmed;
+            newType = prepared->newType;
+            checkedAs = prepared->checkedAs;
+        } else {
+            const plat::FsError made = temp.Create(folder);
+            NoteWriteFailure(folder, made);
+            HRESULT created = ResultOfFsError(made);
+            if (SUCCEEDED(created))
+                created = ResultOfFsError(temp.CloseDescriptor());
+            if (FAILED(created))
+                return End(StatusFailed, created, created);
+            // Written unflushed: a result that is not kept costs no flush; Place flushes a kept one.
+            const std::u16string scratch = temp.Path();
+            slimmed = TheTrimoraUtil().SlimIntoScratch(m_source.c_str(), scratch.c_str(), m_param->GetRecord(0),
+                                                       &newType, cancel);
+        }
+        const std::u16string tempFile = temp.Path();
         if (FAILED(slimmed) && slimmed != E_ABORT && !SourceIsAsRead())
             return End(StatusFailed, TRIMORA_E_ORIGINAL_CHANGED, TRIMORA_E_ORIGINAL_CHANGED);
         if (FAILED(slimmed))
@@ -115,8 +127,10 @@ private:
             return NotReduced(slimmed);
 
         const TrimoraDataType resultType = newType != 0 ? newType : m_state.GetDataType();
-        if (const HRESULT checked = CheckSlimmingResult(tempFile, resultType, cancel); FAILED(checked))
-            return End(StatusFailed, checked, checked);
+        if (resultType != checkedAs) {
+            if (const HRESULT checked = CheckSlimmingResult(tempFile, resultType, cancel); FAILED(checked))
+                return End(StatusFailed, checked, checked);
+        }
         if (WouldReplaceOrRemoveLink())  // the result's type gave it another name
             return End(StatusExcluded, TRIMORA_S_EXCLUDED, TRIMORA_S_EXCLUDED);
         // A result read partly from a newer file would mix the two: none is placed.
@@ -126,6 +140,16 @@ private:
             return End(StatusFailed, placed, placed);
         temp.Release();
         return Conclude(StatusDone, slimmed);
+    }
+
+    // The result the children's run slimmed ahead from exactly this source, record and folder.
+    std::optional<PreparedChild> TakePrepared(const std::u16string& folder)
+    {
+        ChildLookAhead* ahead = CurrentLookAhead();
+        const TrimoraParam* record = m_param->GetRecord(0);
+        if (!ahead || !record)
+            return std::nullopt;
+        return ahead->Take(m_self, m_source, m_read, *record, folder);
     }
 
     // The result is not used; with always-change the unchanged source becomes the output, and

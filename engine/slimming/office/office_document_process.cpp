@@ -160,7 +160,7 @@ private:
             for (const std::string& part : m_files.Names())
                 sources.insert(m_files.PathOf(part));
             const RunSourcesScope scope(std::move(sources));
-            ran = m_inner->ProcessReady(m_progress);
+            ran = m_inner->ProcessReady(m_progress, true);
         }
         if (FAILED(ran) || Cancelled())
             return Fail(E_ABORT);

@@ -106,6 +106,11 @@ TrimoraDataType CTrimoraParam::GetNewDataType(TrimoraDataType def)
 
 bool CTrimoraParam::IsEnoughReduction(UINT64 originalSize, UINT64 newSize, int32_t* rateOut)
 {
+    return IsEnoughReductionFor(m_record.base, originalSize, newSize, rateOut);
+}
+
+bool IsEnoughReductionFor(const TrimoraParam& record, UINT64 originalSize, UINT64 newSize, int32_t* rateOut) noexcept
+{
     constexpr UINT64 kUnknown = ~UINT64{0};
     int32_t rate = 0;
     const bool known = originalSize != 0 && originalSize != kUnknown && newSize != kUnknown;
@@ -118,7 +123,7 @@ bool CTrimoraParam::IsEnoughReduction(UINT64 originalSize, UINT64 newSize, int32
     }
     if (rateOut)
         *rateOut = rate;
-    return known && m_record.base.TrimoraMinRate <= rate;
+    return known && record.TrimoraMinRate <= rate;
 }
 
 const TrimoraParam* CTrimoraParam::GetRecord(TrimoraDataType typeCode)

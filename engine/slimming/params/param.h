@@ -14,6 +14,9 @@ union TrimoraParamRecordStorage {
     TrimoraParamForDocument document;
 };
 
+// ITrimoraParam::IsEnoughReduction of a parameter holding record.
+bool IsEnoughReductionFor(const TrimoraParam& record, UINT64 originalSize, UINT64 newSize, int32_t* rateOut) noexcept;
+
 class CTrimoraParam final : public CUnknownT<ITrimoraParam>,
                             public CPersistence<CTrimoraParam, ElementName_TrimoraParam> {
 public:

@@ -123,8 +123,11 @@ public:
     bool TryAddRef() noexcept;
 
     // ProcessAllFor without clearing the cancel flag first: a cancel that came before the run
-    // stops it before the first item (a folder item runs its children this way).
-    HRESULT ProcessReady(QueueProgress* progress);
+    // stops it before the first item (a folder item runs its children this way). With
+    // prepareAhead the pictures after the current item are slimmed ahead on the slimming threads.
+    HRESULT ProcessReady(QueueProgress* progress, bool prepareAhead = false);
+    // The worker's runs slim the pictures among their items ahead too (trimora::SetPrepareAhead).
+    void SetPrepareAhead(bool on) noexcept;
 
     // The nine settings as they are, unset slots NULL (the getters may make defaults instead).
     QueueSettingValues GetSettingValues();
@@ -163,6 +166,7 @@ private:
     // Items of another queue, each with a reference, read under that queue's lock.
     static std::vector<ComPtr<ITrimoraItem>> SnapshotOf(ITrimoraQueue* queue);
     int32_t CountWithStatus(DWORD statusMask);  // under the lock
+    std::vector<ComPtr<ITrimoraItem>> ReadyItems();  // in list order
 
     void Replace(QueueSetting setting, IUnknown* value);
     // The items to write, each with a reference, and the settings, taken under one lock.
@@ -184,6 +188,7 @@ private:
     std::atomic<bool> m_running{false};
     CancelFlag m_cancel{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_prepareAhead{false};
 
     // The notify target is read and written as one snapshot.
     std::mutex m_targetMutex;

@@ -217,6 +217,16 @@ HRESULT CTrimoraQueue::FindByStatus(ITrimoraItem** out, DWORD statusMask)
     return S_FALSE;
 }
 
+std::vector<ComPtr<ITrimoraItem>> CTrimoraQueue::ReadyItems()
+{
+    std::vector<ComPtr<ITrimoraItem>> ready;
+    std::lock_guard lock(m_lock);
+    for (ITrimoraItem* item : m_items)
+        if (item && (item->GetStatus() & StatusReady))
+            ready.emplace_back(item);
+    return ready;
+}
+
 bool CTrimoraQueue::TakeNextReadyAfter(ReadySearch& search, ComPtr<ITrimoraItem>& out)
 {
     std::lock_guard lock(m_lock);

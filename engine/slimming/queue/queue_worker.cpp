@@ -1,12 +1,15 @@
 // Start, Stop and the worker loop.
 #include <algorithm>
+#include <memory>
 #include <system_error>
 
 #include "engine/foundation/guarded_call.h"
+#include "engine/slimming/items/child_look_ahead.h"
 #include "engine/slimming/queue/queue.h"
 #include "engine/slimming/queue/queue_hooks_internal.h"
 #include "engine/slimming/queue/queue_wait.h"
 #include "platform/allocator_bounds.h"
+#include "trimora/program_support.h"
 
 namespace {
 
@@ -139,6 +142,10 @@ void CTrimoraQueue::RunWorker(const std::shared_ptr<WorkerState>& ws)
 {
     QueueProgress progress;
     plat::FreeMemoryReturner freeMemory;
+    // With m_prepareAhead, the pictures among the items ready when a run begins are slimmed
+    // ahead; the run ends (and its unused results go) when no item is taken or the worker leaves.
+    std::unique_ptr<ChildLookAhead> ahead;
+    bool inRun = false;
     Notify(EventWorkerRunning, S_OK, nullptr, nullptr, nullptr);
     for (;;) {
         if (m_stop && LeaveIfStopped(ws))
@@ -157,7 +164,15 @@ void CTrimoraQueue::RunWorker(const std::shared_ptr<WorkerState>& ws)
             continue;
         }
         if (item) {
-            item->ProcessFor(this, &progress);
+            if (!inRun && m_prepareAhead)
+                ahead = ChildLookAhead::ForRun(ReadyItems(), &m_cancel);
+            inRun = true;
+            if (ahead)
+                ahead->Advance(item.Get());
+            {
+                const LookAheadScope scope(ahead.get());
+                item->ProcessFor(this, &progress);
+            }
             ++progress.current;  // also after E_ABORT
             ComPtr<ITrimoraItem> finished;
             {
@@ -166,11 +181,16 @@ void CTrimoraQueue::RunWorker(const std::shared_ptr<WorkerState>& ws)
             }
             // What the item's work freed goes back to the system, so that a long run stays flat.
             freeMemory.AfterWork();
-        } else if (searched) {
+            continue;
+        }
+        ahead.reset();
+        inRun = false;
+        if (searched) {
             progress = QueueProgress{};
             Notify(EventQueueIdle, S_OK, nullptr, nullptr, nullptr);
         }
     }
+    ahead.reset();
     Notify(EventWorkerEnded, S_OK, nullptr, nullptr, nullptr);
 }
 
@@ -216,6 +236,17 @@ ComPtr<ITrimoraItem> CTrimoraQueue::TakeNextReady(bool* searched, QueueProgress&
     return item;
 }
 
+void CTrimoraQueue::SetPrepareAhead(bool on) noexcept { m_prepareAhead = on; }
+
+bool trimora::SetPrepareAhead(ITrimoraQueue* queue, bool on) noexcept
+{
+    auto* engineQueue = dynamic_cast<CTrimoraQueue*>(queue);
+    if (!engineQueue)
+        return false;
+    engineQueue->SetPrepareAhead(on);
+    return true;
+}
+
 HRESULT CTrimoraQueue::SetRunning(bool running)
 {
     if (running)
@@ -258,7 +289,7 @@ HRESULT CTrimoraQueue::ProcessAllFor(ITrimoraQueue* /*queue*/, QueueProgress* pr
     return ProcessReady(progress);
 }
 
-HRESULT CTrimoraQueue::ProcessReady(QueueProgress* progress)
+HRESULT CTrimoraQueue::ProcessReady(QueueProgress* progress, bool prepareAhead)
 {
     QueueProgress local;
     if (!progress) {
@@ -269,6 +300,10 @@ HRESULT CTrimoraQueue::ProcessReady(QueueProgress* progress)
     // The search goes on from the last item taken, so a run of n items reads the list O(n)
     // times, not O(n²). An item that a status setter (not the list) makes ready again behind that
     // place is found by the one search from the start that ends the run.
+    std::unique_ptr<ChildLookAhead> ahead;
+    if (prepareAhead && !m_cancel)
+        ahead = ChildLookAhead::ForRun(ReadyItems(), &m_cancel);
+    const LookAheadScope scope(ahead.get());
     ReadySearch search;
     while (!m_cancel) {
         ComPtr<ITrimoraItem> item;
@@ -277,6 +312,8 @@ HRESULT CTrimoraQueue::ProcessReady(QueueProgress* progress)
             if (!TakeNextReadyAfter(search, item))
                 break;
         }
+        if (ahead)
+            ahead->Advance(item.Get());
         if (item->ProcessFor(this, progress) != E_ABORT)
             ++progress->current;
     }

@@ -63,24 +63,7 @@ protected:
         queue_->SetFileNameChanges(MakePair({}, output).Get());
     }
 
-    // The document list: PNG pictures become JPEG; with othersKeepTheirType every other picture
-    // keeps its type (as the default list's "any image" record says).
-    void PngBecomesJpeg(bool othersKeepTheirType = false)
-    {
-        ComPtr<ITrimoraParams> list;
-        ASSERT_EQ(CreateTrimoraParams(list.Put(), nullptr), S_OK);
-        TrimoraParamForImage record;
-        InitImageParamRecord(&record);
-        record.TargetDataType = DataTypePng;
-        record.NewDataType = DataTypeJpeg;
-        ASSERT_EQ(list->AddNew(&record, nullptr), S_OK);
-        if (othersKeepTheirType) {
-            record.TargetDataType = DataTypeImageCategory;
-            record.NewDataType = 0;
-            ASSERT_EQ(list->AddNew(&record, nullptr), S_OK);
-        }
-        queue_->SetDocumentTrimoraParams(list.Get());
-    }
+    void PngBecomesJpeg(bool othersKeepTheirType = false) { DocumentPngBecomesJpeg(othersKeepTheirType); }
 
     // The package is accepted by an independent check of its Targets and content types.
     void ExpectValidPackage(const std::string& name)

@@ -46,6 +46,14 @@ void OrderedWorkPool::FinishAll()
         FinishOldest();
 }
 
+bool OrderedWorkPool::FinishNext()
+{
+    if (m_tasks.empty())
+        return false;
+    FinishOldest();
+    return true;
+}
+
 void OrderedWorkPool::Abandon() noexcept
 {
     std::unique_lock lock(m_shared->mutex);

@@ -35,6 +35,8 @@ public:
     void Submit(uint64_t cost, std::function<void()> work, std::function<void()> finish);
     // Waits for every task and finishes them all in order.
     void FinishAll();
+    // Waits for the oldest task and finishes it; false when there is none.
+    bool FinishNext();
     // Drops the tasks not yet started, waits for the running ones, and finishes none.
     void Abandon() noexcept;
 

@@ -164,7 +164,7 @@ fs::path SharedGuiTools()
 {
     const fs::path folder(TRIMORA_GUI_TOOLS_DIR);
     std::error_code error;
-    if (!fs::exists(folder / "xdnd_drop.py", error) || !fs::exists(folder / "wmclose.py", error))
+    if (!fs::exists(folder / "xdnd_drop.py", error))
         return {};
     return folder;
 }
@@ -207,9 +207,7 @@ bool Minimize(unsigned long window) { return AskX({"minimize", std::to_string(wi
 
 bool CloseAsTheWindowManager(unsigned long window)
 {
-    const corpus::ToolRun run =
-        corpus::RunTool({kPython, (SharedGuiTools() / "wmclose.py").string(), std::to_string(window)}, 30s);
-    return run.ExitedWith(0);
+    return AskX({"close", std::to_string(window)}).has_value();
 }
 
 std::vector<std::string> ManagedWindows()

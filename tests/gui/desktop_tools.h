@@ -1,7 +1,7 @@
 // The desktop around the program in the GUI tests: programs started beside the test (the real
 // PdfTrimora, a window manager, a clipboard owner, a drag source), and what a window manager and
 // a file manager do to a window, through small X clients (tests/gui/x_windows.py and the
-// shared tools' wmclose.py and xdnd_drop.py).
+// shared tools' xdnd_drop.py).
 #pragma once
 
 #include <sys/types.h>
@@ -73,7 +73,7 @@ private:
     bool m_running = false;
 };
 
-// The folder of the shared drag source and window close; empty when it is not beside the project.
+// The folder of the shared drag source; empty when it is not beside the project.
 std::filesystem::path SharedGuiTools();
 
 // Cases with a window manager on the display; skipped without the shared tools.

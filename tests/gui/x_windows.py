@@ -8,6 +8,8 @@
 #   x_windows.py state WINDOW                "state=normal|iconic|withdrawn top=0|1"
 #   x_windows.py geometry WINDOW             "X Y WIDTH HEIGHT" of its inside, in screen pixels
 #   x_windows.py minimize WINDOW             asks the window manager to iconify it (ICCCM)
+#   x_windows.py close WINDOW                sends it WM_DELETE_WINDOW, as a window manager's close
+#                                            does, and ends once the server has handled it
 #   x_windows.py clients                     every managed window, "ID KIND TITLE" a line
 #   x_windows.py menus                       the shown popup menus, "ID X Y WIDTH HEIGHT" a line
 #   x_windows.py cover                       maps a screen-sized window, prints its id once it is
@@ -138,6 +140,15 @@ def main(args):
         root.send_event(message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         d.flush()
         return 0 if wait(lambda: wm_state(win) == 'iconic', 10) else 1
+    if command == 'close' and len(args) == 2:
+        win = window(args[1])
+        message = event.ClientMessage(window=win, client_type=atom('WM_PROTOCOLS'),
+                                      data=(32, [atom('WM_DELETE_WINDOW'), X.CurrentTime, 0, 0, 0]))
+        win.send_event(message, event_mask=0)
+        # A flush alone may leave the request unsent when the process ends at once (seen on a
+        # loaded machine: the program never got the close); a round trip makes sure it went.
+        d.sync()
+        return 0
     if command == 'cover' and len(args) == 1:
         screen = d.screen()
         cover = root.create_window(0, 0, screen.width_in_pixels, screen.height_in_pixels, 0, screen.root_depth,

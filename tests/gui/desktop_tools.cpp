@@ -205,10 +205,7 @@ std::optional<wxRect> GeometryOf(unsigned long window)
 
 bool Minimize(unsigned long window) { return AskX({"minimize", std::to_string(window)}).has_value(); }
 
-bool CloseAsTheWindowManager(unsigned long window)
-{
-    return AskX({"close", std::to_string(window)}).has_value();
-}
+bool CloseAsTheWindowManager(unsigned long window) { return AskX({"close", std::to_string(window)}).has_value(); }
 
 std::vector<std::string> ManagedWindows()
 {

@@ -182,6 +182,7 @@ private:
     std::recursive_mutex m_lock;  // the list, the current item, the settings and m_worker
     ComPtr<ITrimoraItem> m_current;
     uint64_t m_listChanges = 0;  // counts every change of the list
+    uint64_t m_readyCountedAt = UINT64_MAX;  // m_listChanges when the worker last counted the ready items
     ReadySearch m_workerSearch;  // the worker's place in the list; Start sends it back to the first entry
     std::shared_ptr<WorkerState> m_worker;  // set from Start's creation until the worker leaves
 

@@ -221,8 +221,13 @@ ComPtr<ITrimoraItem> CTrimoraQueue::TakeNextReady(bool* searched, QueueProgress&
         m_current = item;
     }
     if (item) {
-        // Items listed during the run join its total; the item taken is still among the ready.
-        progress.total = std::max(progress.total, progress.current + CountWithStatus(StatusReady));
+        // Items listed during the run join its total; the item taken is still among the ready. The
+        // list is counted again only after it changed or when this take would pass the total (an
+        // item made ready again by its status), so that a run does not read it once per item.
+        if (m_listChanges != m_readyCountedAt || progress.current >= progress.total) {
+            progress.total = std::max(progress.total, progress.current + CountWithStatus(StatusReady));
+            m_readyCountedAt = m_listChanges;
+        }
         ws.Reset(&WorkerState::idle);
         return item;
     }

@@ -284,11 +284,6 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveOrTrashQues
         std::this_thread::sleep_for(300ms);
         ScreenshotOfDisplay(std::string("question-") + c.what);
         ASSERT_TRUE(c.answer ? PressKey(c.answer) : CloseAsTheWindowManager(*question));
-        // On a loaded machine a box closed while it is still being mapped may miss that close, as a
-        // person's first click on its close box can: the person closes it once more.
-        if (!c.answer && !BoxGone()) {
-            ASSERT_TRUE(CloseAsTheWindowManager(*question));
-        }
         ASSERT_TRUE(BoxGone());
         if (c.dropAgain) {
             const std::unique_ptr<ChildProcess> drop = StartDrop(row, {photos.front().string()}, false);

@@ -320,7 +320,11 @@ TEST_F(FolderLookAheadTest, ACancelOfAQueuesRunLeavesOnlyTheOutputsOfTheFilesDon
 TEST_F(FolderLookAheadTest, ASourceSavedOverAfterItsPreparationIsSlimmedFromItsNewContent)
 {
     ASSERT_EQ(::mkdir(P("in").c_str(), 0755), 0);
-    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+    // The first two take long, so that c's turn comes after its preparation and the rewrite (a
+    // turn that began before them sees the file changed under it and keeps nothing, as it must).
+    for (const char* name : {"a.png", "b.png"})
+        WriteBytes(P(std::string("in/") + name), PhotoPng(1600, 1200));
+    for (const char* name : {"c.png", "d.png"})
         WriteBytes(P(std::string("in/") + name), PhotoPng(160, 120));
     SetSlimmingThreadCount(4);
     std::atomic<bool> rewritten{false};

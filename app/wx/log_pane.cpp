@@ -7,6 +7,13 @@
 
 namespace trimora_app {
 
+namespace {
+
+constexpr int kLayoutChecks = 50;
+constexpr int kLayoutCheckMs = 100;
+
+}  // namespace
+
 LogPane::LogPane(wxWindow* parent)
     : wxPanel(parent, 149),
       m_text(new wxTextCtrl(this, wxID_ANY, WxText(m_buffer.Text()), wxDefaultPosition, wxDefaultSize,
@@ -16,6 +23,21 @@ LogPane::LogPane(wxWindow* parent)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_text, 1, wxEXPAND);
     SetSizer(sizer);
+    // The pane is shown by the frame's docking; the text gets its size from the toolkit a moment
+    // later, with a size event of its own.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown())
+            return;
+        m_layoutChecks = 0;
+        CallAfter(&LogPane::ShowEndOnceLaidOut);
+    });
+    m_text->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (!m_filled)
+            CallAfter(&LogPane::ShowEndOnceLaidOut);
+    });
+    m_layoutWait.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowEndOnceLaidOut(); });
 }
 
 void LogPane::AppendLine(std::string_view line)
@@ -23,11 +45,41 @@ void LogPane::AppendLine(std::string_view line)
     const bool full = m_buffer.LineCount() >= LogBuffer::kDefaultLineCap;
     const wxString dropped = full ? WxText(m_buffer.Lines().front()) : wxString();
     m_buffer.AppendLine(line);
+    if (!m_filled)
+        return;
     if (full)
         m_text->Remove(0, static_cast<long>(dropped.length()) + 1);
     m_text->AppendText(WxText(line) + "\n");
     // The toolkit follows the end only while the view is at its very bottom, which a scroll by
-    // the person or a layout not yet measured undoes; the newest line is always brought in.
+    // the person undoes; the newest line is always brought in (once shown, when hidden).
+    if (m_text->IsShownOnScreen())
+        m_text->ShowPosition(m_text->GetLastPosition());
+}
+
+// GTK's text view scrolls smoothly, and a scroll still running when the view gets its size
+// leaves its page at the size it had before: the view then never shows, nor scrolls to, the
+// lines below. Lines reach the text only once it has been laid out as shown, and it is scrolled
+// only while it is on the screen.
+bool LogPane::LaidOutAsShown() const
+{
+    const int height = m_text->GetSize().y;
+    const int page = m_text->GetScrollThumb(wxVERTICAL);
+    return page > height / 2 && page <= height;
+}
+
+void LogPane::ShowEndOnceLaidOut()
+{
+    if (!m_text->IsShownOnScreen())
+        return;
+    // A toolkit that never reports the size it lays the text out at still gets the lines.
+    if (!LaidOutAsShown() && m_layoutChecks++ < kLayoutChecks) {
+        m_layoutWait.StartOnce(kLayoutCheckMs);
+        return;
+    }
+    if (!m_filled) {
+        m_filled = true;
+        m_text->ChangeValue(WxText(m_buffer.Text()));
+    }
     m_text->ShowPosition(m_text->GetLastPosition());
 }
 

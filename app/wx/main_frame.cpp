@@ -5,6 +5,7 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
+#include <wx/textentry.h>
 #include <wx/utils.h>
 
 #include "app/core/about/help_file.h"
@@ -148,13 +149,32 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
             });
     });
 
-    wxAcceleratorEntry keys[] = {
-        {wxACCEL_CTRL, 'V', ToolkitIdOf(ID_EDIT_PASTE)},
-        {wxACCEL_CTRL, 'C', ToolkitIdOf(ID_EDIT_COPY)},
-        {wxACCEL_CTRL, 'A', ToolkitIdOf(ID_EDIT_SELECT_ALL)},
-        {wxACCEL_NORMAL, WXK_F1, ToolkitIdOf(ID_HELP)},
-    };
+    wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_F1, ToolkitIdOf(ID_HELP)}};
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
+    // The item commands' editing keys come before the focused window sees them, but for a text
+    // (the log, a property's editor), whose own editing keys act on it.
+    Bind(wxEVT_CHAR_HOOK, &MainFrame::OnEditKey, this);
+}
+
+void MainFrame::OnEditKey(wxKeyEvent& event)
+{
+    event.Skip();
+    if (event.GetModifiers() != wxMOD_CONTROL || dynamic_cast<wxTextEntry*>(FindFocus()))
+        return;
+    const std::optional<CommandId> command = [&]() -> std::optional<CommandId> {
+        switch (event.GetKeyCode()) {
+        case 'V': return ID_EDIT_PASTE;
+        case 'C': return ID_EDIT_COPY;
+        case 'A': return ID_EDIT_SELECT_ALL;
+        default: return std::nullopt;
+        }
+    }();
+    if (!command)
+        return;
+    event.Skip(false);
+    wxCommandEvent menu(wxEVT_MENU, ToolkitIdOf(*command));
+    menu.SetEventObject(this);
+    ProcessWindowEvent(menu);
 }
 
 MainFrame::~MainFrame()

@@ -60,6 +60,7 @@ public:
 
 private:
     void OnCommand(wxCommandEvent& event);
+    void OnEditKey(wxKeyEvent& event);
     void OnUpdateUi(wxUpdateUIEvent& event);
     void OnClose(wxCloseEvent& event);
     // The settings file written; a failure is said in a message box before the window goes.

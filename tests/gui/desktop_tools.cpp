@@ -282,6 +282,14 @@ ClipboardOwner::ClipboardOwner(const std::string& text)
         ChildProcess::Options{.outputName = "xclip.log", .input = input});
 }
 
+std::string ClipboardText()
+{
+    ChildProcess reader({TRIMORA_XCLIP_PATH, "-o", "-selection", "clipboard", "-target", "UTF8_STRING"},
+                        {.outputName = "xclip-out.log", .separateOutput = true});
+    EXPECT_TRUE(PumpUntil([&] { return !reader.Running(); }, 60s)) << "xclip did not end";
+    return reader.Output();
+}
+
 fs::path SettingsFolder() { return fs::path(SettingsPath()).parent_path(); }
 
 namespace {

@@ -140,6 +140,10 @@ private:
     std::unique_ptr<ChildProcess> m_process;
 };
 
+// The clipboard's text as another program reads it (xclip); the event loop runs meanwhile, since
+// this process may be the clipboard's owner. Empty when nothing gives text.
+std::string ClipboardText();
+
 // The program listens for later starts once its window is up: on a socket made after it started.
 bool WaitForListening(ChildProcess& program);
 

@@ -328,3 +328,42 @@ TEST_F(UnderAWindowManager, TheRealProgramsNoticeOfAMailSettingsFileItKeptIsOnTh
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LogPane, ItsOwnKeysSelectAndCopyItsTextWhileTheListsKeysActOnTheRows)
+{
+    fs::remove(SettingsPath());
+    const std::vector<fs::path> photos = Photos(2, "キー");
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    ItemList& targets = frame.View().Targets();
+    frame.AddRequestedPaths(std::vector<std::u16string>{EngineText(photos[0]), EngineText(photos[1])});
+    ASSERT_TRUE(PumpUntil([&] { return targets.GetItemCount() == 2; }, 60s));
+    LogPane& pane = frame.Log();
+    pane.AppendLine(kRunEnd);
+    program.Command(ID_VIEW_LOG);
+    ASSERT_TRUE(PumpUntil([&] { return Utf8(pane.Text().GetValue()).find(kRunEnd) != std::string::npos; }, 60s));
+
+    // Into the log: Ctrl+A selects its text, Ctrl+C copies it; the rows stay as they were.
+    ASSERT_TRUE(ClickAt(pane.Text().GetScreenRect().GetPosition() + wxPoint(60, 10), 1));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &pane.Text(); }, 60s));
+    ASSERT_TRUE(PressKey("ctrl+a"));
+    ASSERT_TRUE(PressKey("ctrl+c"));
+    PumpFor(300ms);
+    EXPECT_EQ(ClipboardText(), Utf8(pane.Text().GetValue()));
+    EXPECT_TRUE(targets.SelectedRows().empty());
+    Screenshot(frame, "log-selected");
+
+    // On the list: Ctrl+A selects every row, Ctrl+C copies their paths.
+    ASSERT_TRUE(ClickAt(PointOnRow(targets, 0), 1));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() != &pane.Text(); }, 60s));
+    ASSERT_TRUE(PressKey("ctrl+a"));
+    ASSERT_TRUE(PumpUntil([&] { return targets.SelectedRows().size() == 2; }, 60s));
+    ASSERT_TRUE(PressKey("ctrl+c"));
+    PumpFor(300ms);
+    EXPECT_EQ(ClipboardText(), photos[0].string() + "\n" + photos[1].string());
+    Screenshot(frame, "rows-selected");
+}
+
+}  // namespace

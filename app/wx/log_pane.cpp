@@ -1,8 +1,10 @@
 #include "app/wx/log_pane.h"
 
+#include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include "app/core/strings.h"
 #include "app/wx/wx_text.h"
 
 namespace trimora_app {
@@ -38,6 +40,25 @@ LogPane::LogPane(wxWindow* parent)
             CallAfter(&LogPane::ShowEndOnceLaidOut);
     });
     m_layoutWait.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowEndOnceLaidOut(); });
+    m_text->Bind(wxEVT_CONTEXT_MENU, &LogPane::OnTextMenu, this);
+}
+
+// In place of the toolkit's own menu, whose words are English without its catalogue: what a
+// read-only text offers, in the program's words.
+void LogPane::OnTextMenu(wxContextMenuEvent& event)
+{
+    wxMenu menu;
+    menu.Append(wxID_COPY, WxText(TextOf("copy")) + "\tCtrl+C")->Enable(m_text->CanCopy());
+    menu.Append(wxID_SELECTALL, WxText(TextOf("select_all")) + "\tCtrl+A");
+    menu.Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { m_text->Copy(); }, wxID_COPY);
+    menu.Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { m_text->SelectAll(); }, wxID_SELECTALL);
+    // From the keyboard the menu opens at the text cursor.
+    const wxPoint clicked = event.GetPosition();
+    const wxPoint at = clicked == wxDefaultPosition ? m_text->PositionToCoords(m_text->GetInsertionPoint())
+                                                    : m_text->ScreenToClient(clicked);
+    m_text->PopupMenu(&menu, at == wxDefaultPosition ? wxPoint(0, 0) : at);
 }
 
 void LogPane::AppendLine(std::string_view line)

@@ -20,6 +20,7 @@ public:
     wxTextCtrl& Text() noexcept { return *m_text; }
 
 private:
+    void OnTextMenu(wxContextMenuEvent& event);
     // Once the text is laid out at the size the screen shows it: the buffer's lines put in the
     // first time, and the last line brought in.
     void ShowEndOnceLaidOut();

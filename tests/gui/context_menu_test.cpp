@@ -14,6 +14,7 @@
 #include "app/core/main_frame/command_table.h"
 #include "app/core/strings.h"
 #include "app/wx/caption_bar.h"
+#include "app/wx/log_pane.h"
 #include "app/wx/main_view.h"
 #include "app/wx/wx_text.h"
 #include "gui/desktop_tools.h"
@@ -109,7 +110,9 @@ struct OpenedMenu {
     std::map<std::string, bool> items;
 };
 
-OpenedMenu OpenAndEscape(MainFrame& frame, const std::function<void()>& open, const std::string& name)
+// keys are pressed once the menu is shown (Escape closes it).
+OpenedMenu OpenAndPress(MainFrame& frame, const std::function<void()>& open, const std::string& name,
+                        const std::vector<std::string>& keys = {"Escape"})
 {
     OpenedMenu menu;
     const wxMenu* opened = nullptr;
@@ -122,7 +125,8 @@ OpenedMenu OpenAndEscape(MainFrame& frame, const std::function<void()>& open, co
         if (menu.seenOnScreen)
             menu.area = shown.front();
         ScreenshotOfDisplay(name + "-menu");
-        wxUIActionSimulator().Char(WXK_ESCAPE);
+        for (const std::string& key : keys)
+            PressKey(key);
     });
     auto onOpen = [&](wxMenuEvent& event) {
         event.Skip();
@@ -149,7 +153,7 @@ OpenedMenu OpenAndEscape(MainFrame& frame, const std::function<void()>& open, co
 
 OpenedMenu RightClickAndEscape(MainFrame& frame, wxPoint screenPoint, const std::string& name)
 {
-    return OpenAndEscape(
+    return OpenAndPress(
         frame,
         [&] {
             wxUIActionSimulator pointer;
@@ -231,7 +235,7 @@ TEST(ContextMenu, ShiftF10AndTheMenuKeyOpenTheFocusedRowsMenuAtTheRow)
     ASSERT_TRUE(PumpUntil([&] { return targets.SelectedRows() == std::vector<int32_t>{1}; }, 60s));
     ASSERT_TRUE(PressKey("ctrl+Up"));
     ASSERT_TRUE(PumpUntil([&] { return targets.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) == 0; }, 60s));
-    const OpenedMenu targetMenu = OpenAndEscape(
+    const OpenedMenu targetMenu = OpenAndPress(
         frame, [] { PressKey("shift+F10"); }, "targets-shift-f10");
     ASSERT_TRUE(targetMenu.opened);
     EXPECT_TRUE(targetMenu.seenOnScreen);
@@ -245,13 +249,43 @@ TEST(ContextMenu, ShiftF10AndTheMenuKeyOpenTheFocusedRowsMenuAtTheRow)
     PumpFor(200ms);
     ASSERT_TRUE(ClickAt(PointOnRow(view.Report(), 1), 1));
     ASSERT_TRUE(PumpUntil([&] { return view.Report().SelectedRows() == std::vector<int32_t>{1}; }, 60s));
-    const OpenedMenu reportMenu = OpenAndEscape(
+    const OpenedMenu reportMenu = OpenAndPress(
         frame, [] { PressKey("Menu"); }, "report-menu-key");
     ASSERT_TRUE(reportMenu.opened);
     EXPECT_TRUE(reportMenu.seenOnScreen);
     ExpectAtRow(reportMenu.area, view.Report(), 1);
     ExpectTheRulesStates(frame, reportMenu);
     EXPECT_TRUE(ShownMenus().empty()) << "Escape closed it";
+}
+
+// The log's own text menu, by a right click into its text: the program's words, what a
+// read-only text offers, and its copy.
+TEST(ContextMenu, TheLogsTextMenuOffersCopyAndSelectAllInJapanese)
+{
+    fs::remove(SettingsPath());
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    LogPane& log = frame.Log();
+    log.AppendLine("すべてのファイルの処理が完了しました");
+    program.Command(ID_VIEW_LOG);
+    wxTextCtrl& text = log.Text();
+    ASSERT_TRUE(PumpUntil([&] { return Utf8(text.GetValue()).find("すべて") != std::string::npos; }, 60s));
+    const wxPoint inText = text.GetScreenRect().GetPosition() + wxPoint(60, 10);
+    const std::map<std::string, bool> nothingSelected{{"コピー", false}, {"すべて選択", true}};
+
+    // すべて選択 (the second item), then コピー (the first) copies the whole text.
+    const OpenedMenu first =
+        OpenAndPress(frame, [&] { ClickAt(inText, 3); }, "log-select-all", {"Down", "Down", "Return"});
+    ASSERT_TRUE(first.opened);
+    EXPECT_TRUE(first.seenOnScreen);
+    EXPECT_EQ(first.items, nothingSelected);
+    EXPECT_TRUE(PumpUntil([&] { return text.CanCopy(); }, 60s)) << "the text is selected";
+    const OpenedMenu second = OpenAndPress(frame, [&] { ClickAt(inText, 3); }, "log-copy", {"Down", "Return"});
+    const std::map<std::string, bool> allSelected{{"コピー", true}, {"すべて選択", true}};
+    EXPECT_EQ(second.items, allSelected);
+    PumpFor(300ms);
+    EXPECT_EQ(ClipboardText(), Utf8(text.GetValue()));
+    EXPECT_TRUE(ShownMenus().empty());
 }
 
 // A second top-level window here would be a toolkit's assert box.

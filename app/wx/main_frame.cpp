@@ -113,6 +113,10 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
     Bind(wxEVT_LIST_ITEM_SELECTED, forget);
     Bind(wxEVT_LIST_ITEM_DESELECTED, forget);
     Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::OnRowSelected, this);
+    // A click on a row that is already selected, or a key that moves the focus, leaves a row
+    // selected without a selection event of its own: the properties pane looks again.
+    Bind(wxEVT_LIST_ITEM_DESELECTED, &MainFrame::OnSelectionMoved, this);
+    Bind(wxEVT_LIST_ITEM_FOCUSED, &MainFrame::OnSelectionMoved, this);
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, forget);
     // A queue event may end the run: the idle time that follows it reads the queue afresh,
     // since the next one may be a second away.
@@ -395,6 +399,33 @@ void MainFrame::OnRowSelected(wxListEvent& event)
     const auto row = static_cast<int32_t>(event.GetIndex());
     const ComPtr<ITrimoraItem> item = list->ItemAt(row);
     m_properties->OnRowSelected(item.Get(), row, m_context.IsAutoProperty());
+}
+
+void MainFrame::OnSelectionMoved(wxListEvent& event)
+{
+    event.Skip();
+    auto* list = dynamic_cast<ItemList*>(event.GetEventObject());
+    if (!list || m_closing || m_selectionFollowPending)
+        return;
+    // Once the list has settled: the events of one click come one after another.
+    m_selectionFollowPending = true;
+    CallAfter([this, list] {
+        m_selectionFollowPending = false;
+        ShowMarkedRowUnlessShownIsSelected(*list);
+    });
+}
+
+void MainFrame::ShowMarkedRowUnlessShownIsSelected(ItemList& list)
+{
+    const long marked = list.MarkedRow();
+    if (m_closing || marked < 0)
+        return;  // nothing selected: the pane keeps what it shows
+    const ITrimoraItem* shown = m_properties->Model().CurrentItem();
+    for (const int32_t row : list.SelectedRows())
+        if (list.ItemAt(row).Get() == shown)
+            return;
+    const ComPtr<ITrimoraItem> item = list.ItemAt(marked);
+    m_properties->OnRowSelected(item.Get(), static_cast<int32_t>(marked), m_context.IsAutoProperty());
 }
 
 void MainFrame::ChangeLook(int32_t look)

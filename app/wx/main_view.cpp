@@ -205,6 +205,9 @@ int32_t MainView::AddPaths(std::span<const std::u16string> paths)
     SelectTab(ActiveTab::Targets);
     const int32_t added = m_commands.AddPaths(paths);
     SyncLists();
+    // New rows go at the end of the list, where the person is brought to see them.
+    if (added > 0)
+        m_targets->EnsureVisible(m_targets->GetItemCount() - 1);
     if (added > 0 && m_watcher.pathsChanged)
         m_watcher.pathsChanged(paths, true);
     return added;

@@ -123,10 +123,6 @@ int Run(const CommandOptions& options)
         else
             ++queued;
     }
-    // Every path refused: an output folder made for them would stay behind empty.
-    if (queued == 0)
-        RemoveMadeFolders(madeFolders);
-
     RunEnd end = RunEnd::Finished;
     EndNotes notes;
     if (queued > 0 && !InterruptRequested()) {
@@ -136,6 +132,8 @@ int Run(const CommandOptions& options)
         if (end == RunEnd::Interrupted)
             progress.Close();
     }
+    // Every path refused, an interrupt or failures can leave the output folder made for them empty.
+    RemoveMadeFolders(madeFolders);
     if (end == RunEnd::StartFailed)
         Complain("cannot start the worker");
     const bool interrupted = end == RunEnd::Interrupted || InterruptRequested();

@@ -38,8 +38,6 @@ std::vector<std::u16string> EngineTexts(const std::vector<fs::path>& paths)
     return texts;
 }
 
-wxPoint MiddleOf(wxWindow& window) { return window.GetScreenRect().GetPosition() + window.GetSize() / 2; }
-
 class FromOtherPrograms : public testing::Test {
 protected:
     void SetUp() override

@@ -233,6 +233,8 @@ wxPoint PointOnRow(trimora_app::ItemList& list, long row)
     return list.ClientToScreen(wxPoint(rect.x + 80, rect.y + rect.height / 2));
 }
 
+wxPoint MiddleOf(wxWindow& window) { return window.GetScreenRect().GetPosition() + window.GetSize() / 2; }
+
 std::vector<std::string> Strings(const std::vector<std::filesystem::path>& paths)
 {
     std::vector<std::string> texts;

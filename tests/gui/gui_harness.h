@@ -93,6 +93,8 @@ std::vector<std::string> OpenedByTheDesktop();
 
 // A point on a row's name, in screen pixels.
 wxPoint PointOnRow(trimora_app::ItemList& list, long row);
+// The middle of a window, in screen pixels.
+wxPoint MiddleOf(wxWindow& window);
 // Paths as a command line gives them.
 std::vector<std::string> Strings(const std::vector<std::filesystem::path>& paths);
 

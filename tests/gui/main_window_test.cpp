@@ -457,8 +457,7 @@ TEST_F(MainWindow, AFolderStoppedBeforeItsFirstResultLeavesNoEmptyOutputFolder)
         PumpUntil([&] { return CountOf(program, StatusProcessing) > 0 && frame.StateOf(ID_QUEUE_STOP).enabled; }, 60s));
     ASSERT_TRUE(ClickAt(PointOnRibbonButton(frame.RibbonBar(), ID_QUEUE_STOP), 1));
     ASSERT_TRUE(PumpUntil(
-        [&] { return !program.Queue().IsRunning() && CountOf(program, StatusProcessing | StatusStopping) == 0; },
-        60s));
+        [&] { return !program.Queue().IsRunning() && CountOf(program, StatusProcessing | StatusStopping) == 0; }, 60s));
     PumpFor(300ms);
     Screenshot(frame, "folder-stopped");
 

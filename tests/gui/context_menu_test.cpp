@@ -283,8 +283,7 @@ TEST(ContextMenu, TheLogsTextMenuOffersCopyAndSelectAllInJapanese)
     const OpenedMenu second = OpenAndPress(frame, [&] { ClickAt(inText, 3); }, "log-copy", {"Down", "Return"});
     const std::map<std::string, bool> allSelected{{"コピー", true}, {"すべて選択", true}};
     EXPECT_EQ(second.items, allSelected);
-    PumpFor(300ms);
-    EXPECT_EQ(ClipboardText(), Utf8(text.GetValue()));
+    EXPECT_TRUE(ClipboardComesToHold(Utf8(text.GetValue()))) << ClipboardText();
     EXPECT_TRUE(ShownMenus().empty());
 }
 

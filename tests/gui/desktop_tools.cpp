@@ -290,6 +290,17 @@ std::string ClipboardText()
     return reader.Output();
 }
 
+bool ClipboardComesToHold(const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (ClipboardText() != text) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        PumpFor(100ms);
+    }
+    return true;
+}
+
 fs::path SettingsFolder() { return fs::path(SettingsPath()).parent_path(); }
 
 namespace {

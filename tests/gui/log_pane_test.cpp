@@ -83,10 +83,6 @@ TEST(LogPane, TheDockedPaneShowsItsLastLineWheneverALineIsAdded)
     Screenshot(frame, "log-shown-again");
 }
 
-}  // namespace
-
-namespace {
-
 // A line of text as the screen shows it: the rows and columns of its ink.
 struct InkLine {
     int top = 0;
@@ -327,10 +323,6 @@ TEST_F(UnderAWindowManager, TheRealProgramsNoticeOfAMailSettingsFileItKeptIsOnTh
     EXPECT_TRUE(program.ExitedWith(0, 60s)) << program.Errors();
 }
 
-}  // namespace
-
-namespace {
-
 TEST(LogPane, ItsOwnKeysSelectAndCopyItsTextWhileTheListsKeysActOnTheRows)
 {
     fs::remove(SettingsPath());
@@ -350,8 +342,7 @@ TEST(LogPane, ItsOwnKeysSelectAndCopyItsTextWhileTheListsKeysActOnTheRows)
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &pane.Text(); }, 60s));
     ASSERT_TRUE(PressKey("ctrl+a"));
     ASSERT_TRUE(PressKey("ctrl+c"));
-    PumpFor(300ms);
-    EXPECT_EQ(ClipboardText(), Utf8(pane.Text().GetValue()));
+    EXPECT_TRUE(ClipboardComesToHold(Utf8(pane.Text().GetValue()))) << ClipboardText();
     EXPECT_TRUE(targets.SelectedRows().empty());
     Screenshot(frame, "log-selected");
 
@@ -361,8 +352,7 @@ TEST(LogPane, ItsOwnKeysSelectAndCopyItsTextWhileTheListsKeysActOnTheRows)
     ASSERT_TRUE(PressKey("ctrl+a"));
     ASSERT_TRUE(PumpUntil([&] { return targets.SelectedRows().size() == 2; }, 60s));
     ASSERT_TRUE(PressKey("ctrl+c"));
-    PumpFor(300ms);
-    EXPECT_EQ(ClipboardText(), photos[0].string() + "\n" + photos[1].string());
+    EXPECT_TRUE(ClipboardComesToHold(photos[0].string() + "\n" + photos[1].string())) << ClipboardText();
     Screenshot(frame, "rows-selected");
 }
 

@@ -69,6 +69,13 @@ std::pair<HRESULT, std::string> PathRefusalOf(ZipPathRefusal why, const std::str
     return {E_FAIL, named + " names no file"};
 }
 
+// A reader that takes another of the entry's Unicode path fields (other's name) would place it elsewhere.
+std::pair<HRESULT, std::string> DisagreementOf(const ZipDirectoryEntry& entry, const std::string& other)
+{
+    return {TRIMORA_E_UNSAFE_ENTRY, ZipEntryText(entry) + " has Unicode path fields that disagree (one names it " +
+                                        ShownZipEntryName(other, true) + ")"};
+}
+
 // An empty entry whose MS-DOS attributes (kept in the low byte by FAT, HPFS, NTFS and VFAT hosts)
 // say directory is a folder, with or without a trailing separator.
 bool IsFolderByAttributes(const ZipDirectoryEntry& entry) noexcept
@@ -107,6 +114,8 @@ PlannedEntry PlanEntry(const ZipDirectoryEntry& entry, const ZipPathRoom& room, 
         std::tie(code, reason) = PathRefusalOf(why, StoredEntryText(entry));
     else if (named && !ConfineZipEntryPath(unicode, room, planned.path, &why))
         std::tie(code, reason) = PathRefusalOf(why, ZipEntryText(entry));
+    else if (std::string other; !ZipUnicodePathsAgree(NameSourceOf(entry), named ? unicode : stored, other))
+        std::tie(code, reason) = DisagreementOf(entry, other);
     else
         planned.refused = false;
     planned.path.folder = planned.path.folder || IsFolderByAttributes(entry);

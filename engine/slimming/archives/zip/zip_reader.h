@@ -76,7 +76,9 @@ struct ZipExtractSummary {
 // into the directory), and a file that begins as an archive but has no end record (its central
 // directory is missing: cut short); TRIMORA_E_UNKNOWN_FORMAT for any other file without an end
 // record; with requireEveryEntry, TRIMORA_E_UNSAFE_ENTRY for a name that would leave the
-// destination (absolute, a drive, a ".." part) or holds a control character; E_FAIL for a method
+// destination (absolute, a drive, a ".." part) or holds a control character, and for an entry a
+// Unicode path field of either header names otherwise than the name it is placed by (a reader that
+// takes that field would place it elsewhere); E_FAIL for a method
 // other than stored or deflate, a CRC or size mismatch (whatever requireEveryEntry says), and
 // with requireEveryEntry any other entry refused or not written; TRIMORA_E_FILE_WRITE (or another code of
 // ResultOfFsError) when a write fails. The directory's checks (limits, room, encryption,

@@ -191,9 +191,14 @@ std::string ReplacementName(std::string_view storedName, std::string_view place,
     return std::string(newPlace);
 }
 
-HRESULT AddEntriesAsOriginal(ZipWriter& writer, const ZipLayout& layout, std::u16string_view root,
-                             const std::vector<ReplacedFile>& replaced, std::string* missing)
+HRESULT AddEntriesAsOriginal(ZipWriter& writer, std::u16string_view archive, const ZipLayout& layout,
+                             std::u16string_view root, const std::vector<ReplacedFile>& replaced, std::string* missing)
 {
+    if (layout.leadingBytes > 0) {
+        if (const HRESULT result = writer.AddLeadingBytes(archive, layout.leadingBytes, layout.leadingCrc);
+            FAILED(result))
+            return result;
+    }
     OriginalPacking packing(writer, root, replaced);
     for (const ZipKeptEntry& entry : layout.entries) {
         if (const HRESULT result = packing.AddEntry(entry); FAILED(result)) {

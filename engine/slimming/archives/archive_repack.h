@@ -1,5 +1,5 @@
-// A user's archive packed again from its work folder as it was: the original's entries in their
-// order, each under its stored name bytes and flags with its method, host, attributes, time,
+// A user's archive packed again from its work folder as it was: the bytes before its first entry
+// (a self-extractor's program) in front, the original's entries in their order, each under its stored name bytes and flags with its method, host, attributes, time,
 // extra fields (but Zip64's) and comment, folder entries only where it had them, and the
 // archive's comment. A picture a child replaced keeps the name, host, attributes and comment of
 // the entry it replaces (its name's changed end, such as a new extension, put in place of the
@@ -22,12 +22,14 @@ struct ReplacedFile {
     std::u16string output;
 };
 
-// Adds the entries of layout, unpacked below root, to writer; then, in listing order, every file
+// Adds the bytes before the first entry of layout (copied from archive, which layout was read from)
+// and its entries, unpacked below root, to writer; then, in listing order, every file
 // below root that no entry and no replacement accounts for, under its UTF-8 name as the writer
 // names files of its own. A link or special file below root is E_FAIL; a file entry that has
 // neither its file nor a replacement below root is TRIMORA_E_NOT_FOUND, with its place in missing.
-HRESULT AddEntriesAsOriginal(ZipWriter& writer, const ZipLayout& layout, std::u16string_view root,
-                             const std::vector<ReplacedFile>& replaced, std::string* missing = nullptr);
+HRESULT AddEntriesAsOriginal(ZipWriter& writer, std::u16string_view archive, const ZipLayout& layout,
+                             std::u16string_view root, const std::vector<ReplacedFile>& replaced,
+                             std::string* missing = nullptr);
 
 // The stored name of what replaces an entry placed at place (decoded, "/"-joined) under
 // storedName: newPlace's end after the longest prefix it shares with place, put in place of

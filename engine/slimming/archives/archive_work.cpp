@@ -107,9 +107,9 @@ HRESULT MissingIfGone(HRESULT result, std::u16string_view path)
     return result == E_FAIL && !there ? TRIMORA_E_NOT_FOUND : result;
 }
 
-HRESULT PackUserArchive(std::u16string_view folder, const ZipLayout& layout, const std::vector<ReplacedFile>& replaced,
-                        std::u16string_view outputPath, const CancelFlag* cancel, plat::TempFile& packed,
-                        std::string* missing) noexcept
+HRESULT PackUserArchive(std::u16string_view archive, std::u16string_view folder, const ZipLayout& layout,
+                        const std::vector<ReplacedFile>& replaced, std::u16string_view outputPath,
+                        const CancelFlag* cancel, plat::TempFile& packed, std::string* missing) noexcept
 {
     ZipWriteOptions options;
     options.folderEntries = false;
@@ -117,5 +117,6 @@ HRESULT PackUserArchive(std::u16string_view folder, const ZipLayout& layout, con
     options.cancel = cancel;
     return PackIntoTemporary(
         outputPath, options,
-        [&](ZipWriter& writer) { return AddEntriesAsOriginal(writer, layout, folder, replaced, missing); }, packed);
+        [&](ZipWriter& writer) { return AddEntriesAsOriginal(writer, archive, layout, folder, replaced, missing); },
+        packed);
 }

@@ -315,7 +315,7 @@ private:
     {
         plat::TempFile packed;
         std::string missing;
-        const HRESULT packing = PackUserArchive(m_root, m_layout, Replacements(), m_output,
+        const HRESULT packing = PackUserArchive(m_source, m_root, m_layout, Replacements(), m_output,
                                                 m_queue->GetCancelFlagAddress(), packed, &missing);
         if (packing == TRIMORA_E_NOT_FOUND && !missing.empty())
             return RefuseAt("pack", packing, MissingEntryReason(missing));

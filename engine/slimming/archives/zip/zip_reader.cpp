@@ -3,10 +3,13 @@
 #include <limits.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/guarded_call.h"
@@ -162,6 +165,8 @@ private:
     HRESULT Open(std::u16string_view zipPath);
     HRESULT Plan(std::u16string_view destination);
     HRESULT CheckRoom(std::u16string_view destination, uint64_t total);
+    // What a repack keeps, the CRC-32 of the bytes before the first entry included.
+    HRESULT FillLayout(ZipLayout& layout);
     HRESULT WriteAll();
     HRESULT WriteEntry(uint32_t index);
     HRESULT WriteFile(const ZipDirectoryEntry& entry, const ZipEntryPath& path);
@@ -297,17 +302,38 @@ HRESULT ZipExtraction::Plan(std::u16string_view destination)
         return result;
     if (refused && m_options.requireEveryEntry)
         return Refuse(refusedCode, std::move(refusedReason));  // before anything is written
-    if (m_options.layout) {
-        m_options.layout->entries.clear();
-        m_options.layout->comment = m_end.comment;
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            if (!m_plan[i].refused)
-                m_options.layout->entries.push_back(KeptEntryOf(m_entries[i], m_plan[i].path));
-        }
-    }
     m_buffer.resize(kCopyBlock);
+    if (m_options.layout) {
+        if (const HRESULT result = FillLayout(*m_options.layout); FAILED(result))
+            return result;
+    }
     if (!m_inflater.Init())
         return E_OUTOFMEMORY;
+    return S_OK;
+}
+
+HRESULT ZipExtraction::FillLayout(ZipLayout& layout)
+{
+    layout.entries.clear();
+    layout.comment = m_end.comment;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (!m_plan[i].refused)
+            layout.entries.push_back(KeptEntryOf(m_entries[i], m_plan[i].path));
+    }
+    layout.leadingBytes = m_entries.front().rangeStart;
+    for (const ZipDirectoryEntry& entry : m_entries)
+        layout.leadingBytes = std::min(layout.leadingBytes, entry.rangeStart);
+    uLong crc = crc32(0, nullptr, 0);
+    for (uint64_t at = 0; at < layout.leadingBytes;) {
+        if (IsCancelled(m_options.cancel))
+            return E_ABORT;
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(layout.leadingBytes - at, m_buffer.size()));
+        if (!m_archive.ReadAt(at, m_buffer.data(), count))
+            return Refuse(E_FAIL, "the archive cannot be read before its first entry");
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(m_buffer.data()), static_cast<uInt>(count));
+        at += count;
+    }
+    layout.leadingCrc = static_cast<uint32_t>(crc);
     return S_OK;
 }
 

@@ -108,6 +108,7 @@ struct ZipWriter::Impl {
     HRESULT AddFile(std::u16string_view source, const ZipEntryLook& look);
     HRESULT AddFolder(const ZipEntryLook& look, std::u16string_view folder);
     HRESULT AddTree(std::u16string_view folder, const std::string& prefix, int depth);
+    HRESULT AddLeadingBytes(std::u16string_view source, uint64_t size, uint32_t crc);
     HRESULT Finish();
 
     // Room for one more entry whose local header starts at the current offset.
@@ -387,6 +388,31 @@ HRESULT ZipWriter::Impl::AddTree(std::u16string_view folder, const std::string& 
     return S_OK;
 }
 
+HRESULT ZipWriter::Impl::AddLeadingBytes(std::u16string_view source, uint64_t size, uint32_t crc)
+{
+    if (output.Written() != 0)
+        return E_FAIL;
+    plat::SequentialFile file;
+    if (file.Open(source) != plat::FsError::Ok)
+        return E_FAIL;
+    uLong copied = crc32(0, nullptr, 0);
+    for (uint64_t left = size; left > 0;) {
+        if (IsCancelled(options.cancel))
+            return E_ABORT;
+        const std::span<char> part(block.data(), static_cast<size_t>(std::min<uint64_t>(left, block.size())));
+        size_t got = 0;
+        if (file.Read(part, got) != plat::FsError::Ok)
+            return E_FAIL;
+        if (got != part.size())
+            return TRIMORA_E_ORIGINAL_CHANGED;
+        copied = crc32(copied, reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(got));
+        if (!Write(std::string_view(part.data(), got)))
+            return TRIMORA_E_FILE_WRITE;
+        left -= got;
+    }
+    return copied == crc ? S_OK : TRIMORA_E_ORIGINAL_CHANGED;
+}
+
 HRESULT ZipWriter::Impl::Finish()
 {
     const uint64_t centralOffset = output.Written();
@@ -445,6 +471,11 @@ HRESULT ZipWriter::AddFileAs(std::u16string_view source, const ZipEntryLook& loo
 HRESULT ZipWriter::AddFolderAs(const ZipEntryLook& look) noexcept
 {
     return m_impl ? m_impl->Step([&] { return m_impl->AddFolder(look, {}); }) : E_FAIL;
+}
+
+HRESULT ZipWriter::AddLeadingBytes(std::u16string_view source, uint64_t size, uint32_t crc) noexcept
+{
+    return m_impl ? m_impl->Step([&] { return m_impl->AddLeadingBytes(source, size, crc); }) : E_FAIL;
 }
 
 HRESULT ZipWriter::SetComment(std::string_view comment) noexcept

@@ -7,6 +7,7 @@
 // are, and its method and data descriptor: a stored file is read twice, for its CRC first, and
 // written without one; a deflated file without one has its local header written again once its
 // CRC and sizes are known. The bytes actually read from a source are the ones counted and checked.
+// Bytes may go before the first entry (a self-extractor's program), counted by every offset.
 //
 // Only the central directory's records are held in memory; sources are streamed. A failure
 // found before an entry's first byte is written (a name, a source that cannot be opened or is
@@ -61,6 +62,11 @@ public:
     // it); the name bytes are the caller's, who took them from an archive's own directory.
     HRESULT AddFileAs(std::u16string_view source, const ZipEntryLook& look) noexcept;
     HRESULT AddFolderAs(const ZipEntryLook& look) noexcept;
+    // The first size bytes of source (the archive a repack reads: a self-extractor's program) at
+    // the start of the archive, before any entry, so that every offset written counts them (as
+    // zip -A leaves them). TRIMORA_E_ORIGINAL_CHANGED when those bytes are fewer or their CRC-32
+    // is not crc (source changed since it was read); E_FAIL once anything else was written.
+    HRESULT AddLeadingBytes(std::u16string_view source, uint64_t size, uint32_t crc) noexcept;
     // The archive comment the end record carries; at most 65,535 bytes.
     HRESULT SetComment(std::string_view comment) noexcept;
     // The central directory and the end record, then the file flushed and closed (not synced).

@@ -499,6 +499,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  "the file is no zip archive"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The output folder a run made (with its parents) goes again when no result came into it: here an
+// archive refused; one that holds a result stays.
+TEST_F(TrimoraContainerTest, AnOutputFolderMadeForResultsThatNeverCameIsRemoved)
+{
+    Put("broken.zip", "no archive at all");
+    const clitest::RunResult run = Trimora({"--output-dir", "out/slim", "broken.zip"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("trimora: broken.zip: the file is no zip archive; the original is untouched\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(WorkListing(), std::vector<std::string>{"broken.zip"});
+
+    MakeAlbum();
+    const clitest::RunResult second = Trimora({"--output-dir", "out/slim", "broken.zip", "album.zip"});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(Listing(Work("out/slim")), std::vector<std::string>{"album.zip"});
+    EXPECT_TRUE(TempListing().empty());
+}
+
 // An end record that counts one entry of three (Python and the directory say three): slimmed
 // in place, the archive keeps all three.
 TEST_F(TrimoraContainerTest, UnderCountedArchiveKeepsEveryEntryInPlace)

@@ -9,6 +9,7 @@
 #include "engine/slimming/archives/zip/zip_entry_look.h"
 #include "engine/slimming/archives/zip/zip_extra_field.h"
 #include "engine/slimming/archives/zip/zip_writer.h"
+#include "engine/slimming/data_type_table.h"
 #include "platform/fs.h"
 #include "platform/utf.h"
 
@@ -165,6 +166,33 @@ private:
 };
 
 }  // namespace
+
+uint64_t LeastRepackedBytes(const ZipLayout& layout)
+{
+    uint64_t bytes = layout.leadingBytes;
+    for (const ZipKeptEntry& entry : layout.entries) {
+        if (!entry.folder && DataTypeOfPath(plat::FromFsBytes(entry.place), false) != DataTypeUnsupported)
+            continue;  // a child may replace it by less
+        const ZipEntryLook& look = entry.look;
+        bytes += zipformat::kLocalHeaderSize + zipformat::kCentralHeaderSize + 2 * look.storedName.size() +
+                 look.localExtra.size() + look.centralExtra.size() + look.comment.size();
+        if (entry.folder)
+            continue;
+        if (look.method == zipformat::kMethodStored)
+            bytes += entry.size;
+        else if (look.dataDescriptor)
+            bytes += zipformat::kDataDescriptorSize;
+    }
+    return bytes;
+}
+
+HRESULT CheckRepackFits(const ZipLayout& layout, std::string& reason)
+{
+    if (LeastRepackedBytes(layout) <= ZipWriterMostBytes())
+        return S_OK;
+    reason = kZipTooLargeReason;
+    return TRIMORA_E_ARCHIVE_LIMIT;
+}
 
 bool ReplaceNameEnd(std::string_view name, std::string_view place, std::string_view newPlace, bool utf8,
                     std::string& renamed)

@@ -31,6 +31,15 @@ HRESULT AddEntriesAsOriginal(ZipWriter& writer, std::u16string_view archive, con
                              std::u16string_view root, const std::vector<ReplacedFile>& replaced,
                              std::string* missing = nullptr);
 
+// The fewest bytes a repack of layout writes before its end record, whatever its children do: the
+// bytes before the first entry and the headers, descriptors and stored data of every entry that no
+// child can replace (one whose name is of no data type the engine slims; a deflated file is
+// counted without its data, whose new size is known only once it is written).
+uint64_t LeastRepackedBytes(const ZipLayout& layout);
+// TRIMORA_E_ARCHIVE_LIMIT, with its reason, when even that passes what the writer writes
+// (ZipWriterMostBytes); else S_OK.
+HRESULT CheckRepackFits(const ZipLayout& layout, std::string& reason);
+
 // The stored name of what replaces an entry placed at place (decoded, "/"-joined) under
 // storedName: newPlace's end after the longest prefix it shares with place, put in place of
 // place's end in the stored bytes when that end is ASCII (and so the same bytes in any code page

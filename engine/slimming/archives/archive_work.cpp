@@ -47,7 +47,7 @@ ZipExtractOptions NestedExtractOptions(const CancelFlag* cancel, bool requireEve
 }
 
 HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel, plat::TempFolder& folder,
-                             ZipExtractSummary* summary, ZipLayout* layout) noexcept
+                             ZipExtractSummary* summary, ZipLayout* layout, const ZipLayoutCheck& checkLayout) noexcept
 {
     return GuardedCall([&] {
         plat::TempFolder work;
@@ -58,6 +58,7 @@ HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* 
         }
         ZipExtractOptions options = NestedExtractOptions(cancel, true);
         options.layout = layout;
+        options.checkLayout = checkLayout;
         options.entryTimes = false;  // the run's files are new: age-based clean-ups leave them alone
         const HRESULT extracted = ExtractZip(archivePath, work.Path(), options, summary);
         if (FAILED(extracted))

@@ -23,9 +23,11 @@ ZipExtractOptions NestedExtractOptions(const CancelFlag* cancel, bool requireEve
 // without entries, folder holds it (and layout, when given, what a repack keeps of the archive);
 // on failure it is removed and folder stays empty, and summary (when given) says what the
 // extraction found (the room it lacked). Its files keep the time they were written (the
-// entries' own times are in layout).
+// entries' own times are in layout). checkLayout, with layout, refuses an archive before anything
+// is written.
 HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel, plat::TempFolder& folder,
-                             ZipExtractSummary* summary = nullptr, ZipLayout* layout = nullptr) noexcept;
+                             ZipExtractSummary* summary = nullptr, ZipLayout* layout = nullptr,
+                             const ZipLayoutCheck& checkLayout = {}) noexcept;
 
 // The reason an end event gives for an unpacking refused with TRIMORA_E_UNPACK_NO_ROOM: the
 // temporary folder, how many bytes it needed and how many it had.

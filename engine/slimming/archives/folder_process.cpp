@@ -124,8 +124,8 @@ private:
             if (Cancelled())
                 return Fail(E_ABORT);
             ZipExtractSummary unpacking;
-            const HRESULT unpacked =
-                UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work, &unpacking, &m_layout);
+            const HRESULT unpacked = UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work, &unpacking,
+                                                          &m_layout, CheckRepackFits);
             if (unpacked == TRIMORA_E_UNPACK_NO_ROOM) {
                 std::string reason;
                 plat::ToFsBytes(UnpackRoomReason(unpacking), reason);

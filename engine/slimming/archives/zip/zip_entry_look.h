@@ -35,6 +35,7 @@ struct ZipKeptEntry {
     ZipEntryLook look;
     std::string place;  // relative, "/"-joined components of the file system's bytes; empty: the root
     bool folder = false;
+    uint64_t size = 0;  // a file's declared size
 };
 
 struct ZipLayout {

@@ -143,6 +143,7 @@ ZipKeptEntry KeptEntryOf(const ZipDirectoryEntry& entry, const ZipEntryPath& pat
     kept.look.comment = entry.comment;
     kept.place = JoinedZipPath(path);
     kept.folder = path.folder;
+    kept.size = entry.uncompressedSize;
     return kept;
 }
 
@@ -298,15 +299,20 @@ HRESULT ZipExtraction::Plan(std::u16string_view destination)
         refused = refused || planned.refused;
         m_plan.push_back(std::move(planned));
     }
+    m_buffer.resize(kCopyBlock);
+    // Whether the repack could be written is a limit too, and comes before the room.
+    if (m_options.layout && !(refused && m_options.requireEveryEntry)) {
+        if (const HRESULT result = FillLayout(*m_options.layout); FAILED(result))
+            return result;
+        if (std::string reason; m_options.checkLayout) {
+            if (const HRESULT result = m_options.checkLayout(*m_options.layout, reason); FAILED(result))
+                return Refuse(result, std::move(reason));
+        }
+    }
     if (const HRESULT result = CheckRoom(destination, total); FAILED(result))
         return result;
     if (refused && m_options.requireEveryEntry)
         return Refuse(refusedCode, std::move(refusedReason));  // before anything is written
-    m_buffer.resize(kCopyBlock);
-    if (m_options.layout) {
-        if (const HRESULT result = FillLayout(*m_options.layout); FAILED(result))
-            return result;
-    }
     if (!m_inflater.Init())
         return E_OUTOFMEMORY;
     return S_OK;

@@ -1,12 +1,14 @@
 #include "engine/slimming/archives/zip/zip_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <zlib.h>
 
+#include "engine/foundation/failure_reason.h"
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/guarded_call.h"
 #include "engine/slimming/archives/zip/dos_date_time.h"
@@ -22,6 +24,17 @@
 #include "platform/utf.h"
 
 namespace {
+
+constinit std::atomic<uint64_t> g_mostBytes{zipformat::kMostField32};
+
+// An archive that cannot be written without Zip64, and why.
+HRESULT PastTheClassicFields(std::string_view reason) noexcept
+{
+    NoteFailureReason(reason);
+    return TRIMORA_E_ARCHIVE_LIMIT;
+}
+
+HRESULT TooLarge() noexcept { return PastTheClassicFields(kZipTooLargeReason); }
 
 // Large blocks keep the per-call overhead of reading, CRC and deflate out of the profile.
 constexpr size_t kReadBlock = size_t{1} << 20;
@@ -167,9 +180,11 @@ HRESULT ZipWriter::Impl::Begin(std::u16string_view path)
 
 HRESULT ZipWriter::Impl::CheckRoomForEntry() const
 {
-    if (entries >= zipformat::kMostEntries || output.Written() > zipformat::kMostField32)
-        return E_FAIL;
-    return S_OK;
+    if (entries >= zipformat::kMostEntries)
+        return PastTheClassicFields(
+            "the repacked archive would hold more than 65,534 entries, which it is not "
+            "written beyond");
+    return output.Written() > ZipWriterMostBytes() ? TooLarge() : S_OK;
 }
 
 DosDateTime ZipWriter::Impl::StampOf(int64_t modifiedNs) const
@@ -263,8 +278,10 @@ HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, const ZipEntryLook&
     if (file.Open(source) != plat::FsError::Ok)
         return E_FAIL;
     const plat::FileIdentity& opened = file.Opened();
-    if (opened.size < 0 || static_cast<uint64_t>(opened.size) > zipformat::kMostField32)
+    if (opened.size < 0)
         return E_FAIL;
+    if (static_cast<uint64_t>(opened.size) > std::min(zipformat::kMostField32, ZipWriterMostBytes()))
+        return TooLarge();
     if (opened.device == outputIdentity.device && opened.inode == outputIdentity.inode)
         return E_FAIL;  // the archive itself
 
@@ -297,7 +314,7 @@ HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, const ZipEntryLook&
     if (read != static_cast<uint64_t>(opened.size) || !file.Unchanged())
         return E_FAIL;
     if (compressed > zipformat::kMostField32)
-        return E_FAIL;
+        return TooLarge();
 
     fields.crc = crc;
     fields.compressedSize = static_cast<uint32_t>(compressed);
@@ -392,6 +409,8 @@ HRESULT ZipWriter::Impl::AddLeadingBytes(std::u16string_view source, uint64_t si
 {
     if (output.Written() != 0)
         return E_FAIL;
+    if (size > ZipWriterMostBytes())
+        return TooLarge();
     plat::SequentialFile file;
     if (file.Open(source) != plat::FsError::Ok)
         return E_FAIL;
@@ -416,9 +435,8 @@ HRESULT ZipWriter::Impl::AddLeadingBytes(std::u16string_view source, uint64_t si
 HRESULT ZipWriter::Impl::Finish()
 {
     const uint64_t centralOffset = output.Written();
-    if (centralOffset > zipformat::kMostField32 || central.size() > zipformat::kMostField32 ||
-        centralOffset + central.size() > zipformat::kMostField32)
-        return E_FAIL;
+    if (centralOffset > ZipWriterMostBytes() || central.size() > ZipWriterMostBytes() - centralOffset)
+        return TooLarge();
     header.clear();
     AppendEndRecord(header, static_cast<uint16_t>(entries), static_cast<uint32_t>(central.size()),
                     static_cast<uint32_t>(centralOffset), comment);
@@ -427,6 +445,14 @@ HRESULT ZipWriter::Impl::Finish()
     central = std::string();
     state = State::Finished;
     return S_OK;
+}
+
+uint64_t ZipWriterMostBytes() noexcept { return g_mostBytes.load(std::memory_order_relaxed); }
+
+void InstallZipWriterMostBytes(uint64_t most) noexcept
+{
+    g_mostBytes.store(most == 0 ? zipformat::kMostField32 : std::min(most, zipformat::kMostField32),
+                      std::memory_order_relaxed);
 }
 
 ZipWriter::ZipWriter(ZipWriteOptions options) noexcept

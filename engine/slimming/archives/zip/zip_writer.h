@@ -36,6 +36,14 @@ struct ZipWriteOptions {
     const CancelFlag* cancel = nullptr;  // tested before each entry and between blocks
 };
 
+// How many bytes an archive may hold before its end record: the classic fields' 0xFFFFFFFE, as
+// no Zip64 record is written (a test may lower it).
+uint64_t ZipWriterMostBytes() noexcept;
+
+// The reason noted for an archive that would pass ZipWriterMostBytes().
+inline constexpr std::string_view kZipTooLargeReason =
+    "the repacked archive would be larger than 4 GiB, which it is not written beyond";
+
 class ZipWriter {
 public:
     explicit ZipWriter(ZipWriteOptions options) noexcept;
@@ -72,8 +80,9 @@ public:
     // The central directory and the end record, then the file flushed and closed (not synced).
     HRESULT Finish() noexcept;
 
-    // The entries added so far. Refused beyond the classic fields: 65,535 entries or more, a
-    // size, offset or directory size of 0xFFFFFFFF or more give E_FAIL.
+    // The entries added so far. Refused beyond the classic fields, with TRIMORA_E_ARCHIVE_LIMIT
+    // and a reason noted (failure_reason.h): a 65,535th entry, and a file, entry or archive that
+    // reaches past ZipWriterMostBytes() before its end record.
     uint32_t EntryCount() const noexcept;
 
 private:

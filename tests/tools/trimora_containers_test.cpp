@@ -304,7 +304,7 @@ TEST_F(TrimoraContainerTest, OfficeDocumentSlimsItsPicturesAndReportsThem)
 // header, its filler, and one entry of Finder information.
 std::string AppleDouble()
 {
-    std::string bytes("\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        \x00\x01", 28);
+    std::string bytes("\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        \x00\x01", 26);
     bytes += std::string("\x00\x00\x00\x09\x00\x00\x00\x32\x00\x00\x0e\xb0", 12);
     bytes.resize(4096, '\0');
     return bytes;
@@ -349,10 +349,7 @@ class TrimoraAppleDoubleTest : public TrimoraContainerTest, public ::testing::Wi
 TEST_P(TrimoraAppleDoubleTest, AreLeftAsTheyAreAndTheRunSucceeds)
 {
     const AppleDoubleCase& c = GetParam();
-    for (const auto& [name, bytes] : c.files) {
-        std::filesystem::create_directories(std::filesystem::path(Work(name)).parent_path());
-        Put(name, bytes);
-    }
+    PutAll(c.files);
     const clitest::RunResult run = Trimora({"--json", "--recursive", c.argument});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");

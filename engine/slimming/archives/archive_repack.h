@@ -1,7 +1,7 @@
 // A user's archive packed again from its work folder as it was: the bytes before its first entry
-// (a self-extractor's program) in front, the original's entries in their order, each under its stored name bytes and flags with its method, host, attributes, time,
-// extra fields (but Zip64's) and comment, folder entries only where it had them, and the
-// archive's comment. A picture a child replaced keeps the name, host, attributes and comment of
+// (a self-extractor's program) in front, the original's entries in their order, each under its
+// stored name bytes and flags with its method, host, attributes, time, extra fields (but Zip64's)
+// and comment, folder entries only where it had them, and the archive's comment. A picture a child replaced keeps the name, host, attributes and comment of
 // the entry it replaces (its name's changed end, such as a new extension, put in place of the
 // old one, in its Unicode path field too), and of its extra fields those that still hold; it
 // takes its new file's time and is deflated.
@@ -22,10 +22,10 @@ struct ReplacedFile {
     std::u16string output;
 };
 
-// Adds the bytes before the first entry of layout (copied from archive, which layout was read from)
-// and its entries, unpacked below root, to writer; then, in listing order, every file
-// below root that no entry and no replacement accounts for, under its UTF-8 name as the writer
-// names files of its own. A link or special file below root is E_FAIL; a file entry that has
+// Adds the bytes before the first entry of layout (copied from archive, which layout was read
+// from) and its entries, unpacked below root, to writer; then, in listing order, every file below
+// root that no entry and no replacement accounts for, under its UTF-8 name as the writer names
+// files of its own. A link or special file below root is E_FAIL; a file entry that has
 // neither its file nor a replacement below root is TRIMORA_E_NOT_FOUND, with its place in missing.
 HRESULT AddEntriesAsOriginal(ZipWriter& writer, std::u16string_view archive, const ZipLayout& layout,
                              std::u16string_view root, const std::vector<ReplacedFile>& replaced,

@@ -48,9 +48,9 @@ HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions&
 HRESULT MissingIfGone(HRESULT result, std::u16string_view path);
 
 // Packs the work folder of a user's archive (unpacked from archive) as the archive was
-// (archive_repack.h), with the
-// children's replacements, into a new temporary file beside outputPath; on success the
-// temporary is the caller's to check and put in place, on failure it is gone. An entry missing
+// (archive_repack.h), with the children's replacements, into a new temporary file beside
+// outputPath; on success the temporary is the caller's to check and put in place, on failure it
+// is gone. An entry missing
 // from the work folder is TRIMORA_E_NOT_FOUND, with its place in missing.
 HRESULT PackUserArchive(std::u16string_view archive, std::u16string_view folder, const ZipLayout& layout,
                         const std::vector<ReplacedFile>& replaced, std::u16string_view outputPath,

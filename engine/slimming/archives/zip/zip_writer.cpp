@@ -180,10 +180,10 @@ HRESULT ZipWriter::Impl::Begin(std::u16string_view path)
 
 HRESULT ZipWriter::Impl::CheckRoomForEntry() const
 {
+    constexpr std::string_view kTooMany =
+        "the repacked archive would hold more than 65,534 entries, which it is not written beyond";
     if (entries >= zipformat::kMostEntries)
-        return PastTheClassicFields(
-            "the repacked archive would hold more than 65,534 entries, which it is not "
-            "written beyond");
+        return PastTheClassicFields(kTooMany);
     return output.Written() > ZipWriterMostBytes() ? TooLarge() : S_OK;
 }
 
@@ -280,7 +280,7 @@ HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, const ZipEntryLook&
     const plat::FileIdentity& opened = file.Opened();
     if (opened.size < 0)
         return E_FAIL;
-    if (static_cast<uint64_t>(opened.size) > std::min(zipformat::kMostField32, ZipWriterMostBytes()))
+    if (static_cast<uint64_t>(opened.size) > ZipWriterMostBytes())
         return TooLarge();
     if (opened.device == outputIdentity.device && opened.inode == outputIdentity.inode)
         return E_FAIL;  // the archive itself

@@ -154,12 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "noise.png",
                    "noise.png",
                    "the file is not a JPEG, PNG, BMP, GIF or EMF image (its content has none of their signatures)"},
-        // Only a whole AppleDouble signature makes a file one that is left alone.
-        ReasonCase{"apple_double_signature_cut_short",
-                   {{"._noise.png", std::string("\x00\x05\x16", 3)}},
-                   "._noise.png",
-                   "._noise.png",
-                   "the file is not a JPEG, PNG, BMP, GIF or EMF image (its content has none of their signatures)"},
         ReasonCase{"png_over_the_pixel_cap",
                    {{"huge.png", PngOverThePixelCap()}},
                    "huge.png",

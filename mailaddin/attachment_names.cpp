@@ -76,6 +76,16 @@ SplitName Split(std::u16string_view name)
     return {name.substr(0, name.size() - extension.size()), extension};
 }
 
+// "(number)" from number 2 on; nothing for 1.
+std::u16string NumberSuffix(int number)
+{
+    if (number <= 1)
+        return {};
+    std::array<char16_t, 16> digits{};
+    plat::Format(digits.data(), digits.size(), u"(%d)", number);
+    return digits.data();
+}
+
 // stem + suffix + extension, the stem cut so that the whole fits kNameByteLimit.
 std::u16string Compose(std::u16string_view stem, std::u16string_view suffix, std::u16string_view extension)
 {
@@ -130,6 +140,12 @@ std::u16string SafeAttachmentName(std::u16string_view fileName)
     return Compose(split.stem, {}, split.extension);
 }
 
+std::u16string NumberedName(std::u16string_view name, int number)
+{
+    const SplitName split = Split(name);
+    return Compose(split.stem, NumberSuffix(number), split.extension);
+}
+
 std::u16string AttachmentPaths::Claim(std::u16string_view name)
 {
     if (!IsSafeComponent(name))
@@ -137,13 +153,7 @@ std::u16string AttachmentPaths::Claim(std::u16string_view name)
     const SplitName split = Split(name);
     const bool byStem = MayChangeType(name);
     for (int number = 1; number <= kMostDuplicates; ++number) {
-        std::u16string suffix;
-        if (number > 1) {
-            std::array<char16_t, 16> digits{};
-            plat::Format(digits.data(), digits.size(), u"(%d)", number);
-            suffix = digits.data();
-        }
-        const std::u16string candidate = Compose(split.stem, suffix, split.extension);
+        const std::u16string candidate = NumberedName(name, number);
         if (!IsSafeComponent(candidate))
             return {};
         const std::u16string path = m_folder + u'/' + candidate;
@@ -194,11 +204,7 @@ std::u16string FoldedName(std::u16string_view name) { return Folded(name); }
 std::u16string KeptExtensionName(std::u16string_view displayName, std::u16string_view newExtension, int number)
 {
     std::u16string name(displayName);
-    if (number > 1) {
-        std::array<char16_t, 16> digits{};
-        plat::Format(digits.data(), digits.size(), u"(%d)", number);
-        name += digits.data();
-    }
+    name += NumberSuffix(number);
     name += newExtension;
     return name;
 }

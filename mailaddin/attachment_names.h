@@ -18,6 +18,10 @@ inline constexpr size_t kNameByteLimit = 255;
 // "attachment". Its byte form is shortened to kNameByteLimit (the stem, never the extension).
 std::u16string SafeAttachmentName(std::u16string_view fileName);
 
+// name as one file system takes it: with "(number)" before its extension from number 2 on
+// ("a(2).pdf", "README(2)"), its stem shortened so that the whole fits kNameByteLimit.
+std::u16string NumberedName(std::u16string_view name, int number);
+
 // The paths of one mail folder's saved attachments. The engine writes a slimmed file beside
 // its source under the same stem with the new type's extension (replacing what is there), so no
 // two saved files may end under one name: not two of one name, and not two images of one stem

@@ -76,8 +76,9 @@ void DeleteQuietly(const std::u16string& path)
 }
 
 // Saves one attachment into the folder and queues it; false leaves it in the mail as it is.
-bool QueueAttachment(const AttachmentPtr& attachment, const std::u16string& fileName, const std::u16string& displayName,
-                     AttachmentPaths& paths, ITrimoraQueue& queue, QueuedAttachments& queued)
+bool QueueAttachment(const AttachmentPtr& attachment, int32_t index, const std::u16string& fileName,
+                     const std::u16string& displayName, AttachmentPaths& paths, ITrimoraQueue& queue,
+                     QueuedAttachments& queued)
 {
     const std::u16string name = SafeAttachmentName(fileName);
     ITrimoraUtil* util = GetTrimoraUtil();
@@ -98,7 +99,12 @@ bool QueueAttachment(const AttachmentPtr& attachment, const std::u16string& file
         DeleteQuietly(path);
         return false;
     }
-    queued.Add({std::move(item), attachment, path, displayName.empty() ? fileName : displayName});
+    queued.Add({.item = std::move(item),
+                .attachment = attachment,
+                .index = index,
+                .savedPath = path,
+                .fileName = fileName,
+                .displayName = displayName.empty() ? fileName : displayName});
     return true;
 }
 
@@ -127,7 +133,7 @@ void HandleSend(IMailApplication* application, const RunnerFactory& runners, IUn
     DialogInput input;
     input.queue = queue.Get();
     input.stopDeadline = &deadline;
-    input.rowName = [&queued](ITrimoraItem& item) { return queued.SentName(&item); };
+    input.rowName = [&queued](ITrimoraItem& item) { return queued.SentNamesOf(&item).shown; };
     for (int32_t index = 1; index <= count; ++index) {
         ++input.attachmentCount;
         AttachmentPtr attachment;
@@ -147,9 +153,8 @@ void HandleSend(IMailApplication* application, const RunnerFactory& runners, IUn
         } catch (const HostError&) {
             // Shown under its file name.
         }
-        queued.AddMailName(fileName);
-        queued.AddMailName(displayName);
-        if (!attachment || !QueueAttachment(attachment, fileName, displayName, paths, *queue.Get(), queued)) {
+        queued.AddMailNames(index, fileName, displayName);
+        if (!attachment || !QueueAttachment(attachment, index, fileName, displayName, paths, *queue.Get(), queued)) {
             ++input.notTargetCount;
             input.notTargetSize += size > 0 ? static_cast<uint64_t>(size) : 0;
         }

@@ -55,26 +55,11 @@ plat::FsError CopyBytes(int from, int to)
 
 }  // namespace
 
-AttachmentStore::~AttachmentStore()
-{
-    if (!m_folder.empty())
-        plat::DeleteTree(plat::FromFsBytes(m_folder));
-}
-
 HRESULT AttachmentStore::EnsureFolder()
 {
-    if (!m_folder.empty())
+    if (!m_folder.Empty())
         return S_OK;
-    std::u16string folder;
-    if (plat::CreateTempFolder(plat::GetTempDir(), folder) != plat::FsError::Ok)
-        return E_FAIL;
-    std::string bytes;
-    if (plat::PathToFs(folder, bytes) != plat::FsError::Ok) {
-        plat::DeleteTree(folder);
-        return E_FAIL;
-    }
-    m_folder = std::move(bytes);
-    return S_OK;
+    return m_folder.Create(plat::GetTempDir()) == plat::FsError::Ok ? S_OK : E_FAIL;
 }
 
 HRESULT AttachmentStore::CopyIn(std::u16string_view source, std::string& storedPath)
@@ -88,7 +73,7 @@ HRESULT AttachmentStore::CopyIn(std::u16string_view source, std::string& storedP
         return result;
     if (const HRESULT result = EnsureFolder(); FAILED(result))
         return result;
-    const std::string path = plat::JoinPath(m_folder, std::to_string(++m_counter));
+    const std::string path = plat::JoinPath(m_folder.FsPath(), std::to_string(++m_counter));
     plat::UniqueFd to(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!to)
         return plat::ResultOfErrno(errno);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <new>
 
+#include "mailclient/partial_messages.h"
 #include "platform/app_data.h"
 #include "platform/fs.h"
 #include "platform/fs_bytes.h"
@@ -599,8 +600,10 @@ try {
         return Failure("no random bytes");
     const std::string boundary = "=_Trimora_" + boundaryRandom;
 
+    // What a killed send left half written goes first; this message is held locked while it is written.
+    RemoveDeadPartialMessages(folderBytes);
     plat::TempFile temporary;
-    if (temporary.Create(folderBytes) != plat::FsError::Ok)
+    if (temporary.Create(folderBytes) != plat::FsError::Ok || !LockPartialMessage(temporary.Descriptor()))
         return Failure("no file can be made in the outbox");
 
     Output out(temporary.Descriptor());

@@ -1,5 +1,10 @@
 #include "mailclient/mime_message.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -398,6 +403,36 @@ TEST_F(MimeMessageTest, AMissingAttachmentFailsTheMessageAndLeavesNoFile)
     mail.attachments.push_back({.fileName = u"a.pdf", .displayName = u"a.pdf", .storedPath = P("gone")});
     EXPECT_FALSE(mailclient::WriteMimeMessage(mail, W("outbox")).ok);
     EXPECT_TRUE(std::filesystem::is_empty(P("outbox")));
+}
+
+// A message half written by a send that was killed goes at the next write, however new it is; one
+// whose writer still holds its lock (a process this one cannot see, in another pid namespace)
+// stays, and so does a link under such a name.
+TEST_F(MimeMessageTest, APartialMessageOfAKilledSendGoesAtTheNextWrite)
+{
+    ASSERT_EQ(::mkdir(P("outbox").c_str(), 0700), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string prefix = P("outbox/.trimora-" + std::to_string(child) + "-");
+    const std::string dead = prefix + "0123456789abcdef";
+    const std::string held = prefix + "fedcba9876543210";
+    const std::string linked = prefix + "00000000000000ff";
+    testsupport::WriteBytes(dead, std::string(100000, 'x'));
+    testsupport::WriteBytes(held, std::string(100000, 'y'));
+    ASSERT_EQ(::symlink(held.c_str(), linked.c_str()), 0);
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    const MimeMail mail{.from = u"", .to = u"a@example.com", .subject = u"s", .body = u"b", .attachments = {}};
+    ASSERT_TRUE(mailclient::WriteMimeMessage(mail, W("outbox")).ok);
+    EXPECT_FALSE(testsupport::Exists(dead));
+    EXPECT_TRUE(testsupport::Exists(held));
+    EXPECT_TRUE(std::filesystem::is_symlink(linked));
+    ::close(holder);
 }
 
 TEST(ContentType, FollowsTheExtensionInAnyCase)

@@ -13,10 +13,12 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -25,6 +27,37 @@ import mutt_reader  # noqa: E402
 
 ARGS = None
 MAIL_FOLDER = re.compile(r"^[0-9a-f]{32}$")
+PARTIAL = re.compile(r"^\.trimora-\d+-[0-9a-f]{16}$")
+# Long enough for anything but a hang.
+DEADLINE = 120
+
+
+def entries(folder):
+    """The names in folder; none when it is gone (a send may remove it meanwhile)."""
+    try:
+        return os.listdir(folder)
+    except FileNotFoundError:
+        return []
+
+
+def tree_figures(folder):
+    """(files, bytes) of everything below folder."""
+    files = size = 0
+    for path in pathlib.Path(folder).rglob("*"):
+        try:
+            if path.is_file() and not path.is_symlink():
+                files += 1
+                size += path.stat().st_size
+        except FileNotFoundError:
+            pass
+    return files, size
+
+
+def age(folder, seconds):
+    """Everything below folder (links themselves, not what they name) made seconds older."""
+    when = time.time() - seconds
+    for path in pathlib.Path(folder).rglob("*"):
+        os.utime(path, (when, when), follow_symlinks=False)
 
 
 def write_bmp(path, width, height):
@@ -77,8 +110,8 @@ class MailRoundTrip(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     @classmethod
-    def run_tool(cls, command, expect=0):
-        done = subprocess.run(command, env=cls.env, capture_output=True, text=True, timeout=600)
+    def run_tool(cls, command, expect=0, env=None):
+        done = subprocess.run(command, env=env or cls.env, capture_output=True, text=True, timeout=600)
         if done.returncode != expect:
             raise AssertionError(f"{command} exited {done.returncode}:\n{done.stdout}\n{done.stderr}")
         return done
@@ -230,6 +263,78 @@ class MailRoundTrip(unittest.TestCase):
         done, [message] = self.send("unchanged", ["notes.txt"])
         with open(message, "rb") as stream:
             self.assertTrue(all(byte < 0x80 for byte in stream.read().split(b"\r\n\r\n", 1)[0]))
+
+    def wait_until(self, condition, sends, what):
+        deadline = time.monotonic() + DEADLINE
+        while not condition():
+            self.assertTrue(all(send.poll() is None for send in sends), f"a send ended before {what}")
+            self.assertLess(time.monotonic(), deadline, f"never {what}")
+            time.sleep(0.005)
+
+    def test_eight_sends_killed_mid_work_leave_no_copy_once_one_more_send_swept(self):
+        tmp = self.work / "tmp-killed"
+        tmp.mkdir()
+        env = dict(self.env, TMPDIR=str(tmp))
+        env.pop("TRIMORA_DEBUG")
+        outbox = self.work / "outbox-killed"
+        command = [ARGS.mailhost, "send", "--answer", "send", "--outbox", str(outbox), "--to", "someone@example.com",
+                   "--subject", "s"]
+        photos = [str(self.files / "photo.jpg")] * 6
+        sends = [subprocess.Popen(command + photos, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                 for _ in range(8)]
+        try:
+            # Mid-work: each send's mail folder holds its six saved copies and a result.
+            def working():
+                folders = [name for name in entries(tmp) if MAIL_FOLDER.match(name)]
+                return len(folders) == 8 and all(len(entries(tmp / name)) > 6 for name in folders)
+            self.wait_until(working, sends, "all eight sends were at work")
+        finally:
+            for send in sends:
+                send.kill()
+            for send in sends:
+                send.wait()
+        self.assertEqual([send.returncode for send in sends], [-signal.SIGKILL] * 8)
+        killed = tree_figures(tmp)
+        print(f"\neight sends killed: {killed[0]} files, {killed[1]} bytes left in TMPDIR", file=sys.stderr)
+        self.assertGreater(killed[0], 8 * 6 * 2, "the copies of both the client and the add-in were left")
+
+        # Older than the sweep's age: then the next send's sweeps take everything a dead send left.
+        age(tmp, 2 * 60 * 60)
+        self.run_tool(command + [str(self.files / "notes.txt"), str(self.files / "photo.jpg")], env=env)
+        swept = tree_figures(tmp)
+        print(f"after one more send: {swept[0]} files, {swept[1]} bytes, entries {entries(tmp)}", file=sys.stderr)
+        self.assertEqual(entries(tmp), [])
+        pending = (self.work / "home" / ".config" / "PdfTrimora" / "PendingMailFolders.txt").read_text()
+        self.assertNotIn(str(tmp), pending)
+        shutil.rmtree(tmp)
+
+    def test_a_send_killed_while_it_writes_its_message_leaves_no_partial_one_after_the_next(self):
+        tmp = self.work / "tmp-killed-writing"
+        tmp.mkdir()
+        env = dict(self.env, TMPDIR=str(tmp))
+        big = self.work / "big.bin"
+        big.write_bytes(os.urandom(48 << 20))
+        outbox = self.work / "outbox-killed-writing"
+        command = [ARGS.mailhost, "send", "--answer", "send", "--outbox", str(outbox), "--to", "someone@example.com",
+                   "--subject", "s"]
+        send = subprocess.Popen(command + [str(big)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.wait_until(lambda: any(PARTIAL.match(name) for name in entries(outbox)), [send],
+                            "the message was begun")
+            send.send_signal(signal.SIGSTOP)
+        finally:
+            send.kill()
+            send.wait()
+        big.unlink()
+        partial = [name for name in entries(outbox) if PARTIAL.match(name)]
+        self.assertEqual(len(partial), 1, "killed before its message was complete")
+        self.assertEqual([name for name in entries(outbox) if name.endswith(".eml")], [])
+
+        # However new it is, the next send's write takes it: its writer is gone.
+        self.run_tool(command + [str(self.files / "notes.txt")], env=env)
+        self.assertEqual([name for name in entries(outbox) if PARTIAL.match(name)], [])
+        self.assertEqual(len([name for name in entries(outbox) if name.endswith(".eml")]), 1)
+        shutil.rmtree(tmp)
 
     def test_japanese_names_reach_mutt_whole_and_as_the_sender_saw_them(self):
         # (attached as, made from): two files of one name, and two of one stem.

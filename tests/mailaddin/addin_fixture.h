@@ -19,6 +19,7 @@
 #include "mailclient/mail.h"
 #include "mailclient/mail_application.h"
 #include "platform/debug_output.h"
+#include "platform/temp_names.h"
 #include "platform/utf.h"
 #include "support/saved_env.h"
 #include "support/temp_folder.h"
@@ -76,12 +77,12 @@ protected:
         return names;
     }
 
-    // What the temporary folder holds besides the mail's own store.
+    // What the temporary folder holds besides the mail's own store and its lock.
     std::vector<std::string> TempEntriesBesides(const mailclient::Mail& mail) const
     {
         std::vector<std::string> names = TempEntries();
-        const std::string store = std::filesystem::path(mail.StoreFolder()).filename().string();
-        std::erase(names, store);
+        std::erase(names, std::filesystem::path(mail.StoreFolder()).filename().string());
+        std::erase(names, std::filesystem::path(plat::TempFolderLockPath(mail.StoreFolder())).filename().string());
         return names;
     }
 

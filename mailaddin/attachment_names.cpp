@@ -1,5 +1,6 @@
 #include "mailaddin/attachment_names.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/case_fold.h"
@@ -105,14 +106,8 @@ std::u16string Folded(std::u16string_view text)
     return folded;
 }
 
-TrimoraDataType TypeOf(std::u16string_view name)
-{
-    ITrimoraUtil* util = GetTrimoraUtil();
-    return util ? util->GetFileType(std::u16string(name).c_str(), false) : DataTypeUnsupported;
-}
-
 // An image may be written as another type of image: under its stem with any image extension.
-bool MayChangeType(std::u16string_view name) { return (TypeOf(name) & DataTypeImageCategory) != 0; }
+bool MayChangeType(std::u16string_view name) { return (AttachmentTypeOf(name) & DataTypeImageCategory) != 0; }
 
 bool IsSafeComponent(std::u16string_view name)
 {
@@ -138,6 +133,19 @@ std::u16string SafeAttachmentName(std::u16string_view fileName)
         return std::u16string(kFallbackName);
     const SplitName split = Split(name);
     return Compose(split.stem, {}, split.extension);
+}
+
+TrimoraDataType AttachmentTypeOf(std::u16string_view name)
+{
+    ITrimoraUtil* util = GetTrimoraUtil();
+    return util ? util->GetFileType(std::u16string(name).c_str(), false) : DataTypeUnsupported;
+}
+
+std::u16string ShownAttachmentName(std::u16string_view displayName, std::u16string_view fileName)
+{
+    std::u16string shown(displayName.empty() ? fileName : displayName);
+    std::replace(shown.begin(), shown.end(), u'\0', u'_');
+    return shown;
 }
 
 std::u16string NumberedName(std::u16string_view name, int number)
@@ -213,7 +221,7 @@ std::u16string SentFileName(std::u16string_view shownName, std::u16string_view o
 {
     const std::u16string name = SafeAttachmentName(shownName);
     const std::u16string_view extension = ExtensionOf(outputPath);
-    if (extension.empty() || TypeOf(name) == TypeOf(outputPath))
+    if (extension.empty() || AttachmentTypeOf(name) == AttachmentTypeOf(outputPath))
         return name;
     return SafeAttachmentName(name + std::u16string(extension));
 }

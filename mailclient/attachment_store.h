@@ -22,7 +22,8 @@ public:
     AttachmentStore& operator=(const AttachmentStore&) = delete;
 
     // Copies the regular file at source into a new file of the store; storedPath receives its
-    // path. S_OK, or a failure of the source or the store.
+    // path. S_OK, or a failure of the source or the store (STG_E_MEDIUMFULL when the temporary
+    // folder has no room for it).
     HRESULT CopyIn(std::u16string_view source, std::string& storedPath);
     const std::string& Folder() const noexcept { return m_folder.FsPath(); }
 
@@ -35,7 +36,7 @@ private:
 
 // Writes the stored file's bytes to path as the platform replaces a file atomically (a synced
 // temporary beside it renamed over it), so a link standing at path is replaced, never followed,
-// and no partial file appears there.
+// and no partial file appears there. STG_E_MEDIUMFULL when path's file system has no room for it.
 HRESULT SaveStoredFile(const std::string& storedPath, std::u16string_view path);
 
 // The size of a stored file; -1 when it cannot be read.

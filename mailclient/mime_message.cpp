@@ -470,8 +470,11 @@ std::string AttachmentContentType(const MimeAttachment& attachment)
 
 std::string AttachmentHeaders(const MimeAttachment& attachment)
 {
-    const std::string display = plat::Utf16ToUtf8Replacing(attachment.displayName);
-    const std::string file = plat::Utf16ToUtf8Replacing(attachment.fileName);
+    // A NUL ends a name for most readers: it goes as '_', as the add-in shows it.
+    std::string display = plat::Utf16ToUtf8Replacing(attachment.displayName);
+    std::string file = plat::Utf16ToUtf8Replacing(attachment.fileName);
+    std::replace(display.begin(), display.end(), '\0', '_');
+    std::replace(file.begin(), file.end(), '\0', '_');
     const std::string type = AttachmentContentType(attachment);
     constexpr std::string_view kContentType = "Content-Type:";
     // An Office type is longer than a line leaves beside the field's name: it goes on the next.

@@ -343,7 +343,8 @@ TEST_F(SendHandlerTest, AFailingClientCallNeverSendsAMailWithoutOneOfItsAttachme
         EXPECT_EQ(held(before[0]), 1) << call;
         EXPECT_EQ(held(before[1]), c.secondReplaced ? 0 : 1) << call;
         if (c.call == MailCall::SaveAsFile) {
-            EXPECT_EQ(outcome.log.input.notTargetCount, 1) << call;
+            EXPECT_EQ(outcome.log.input.notTargetCount, 0) << call;
+            EXPECT_EQ(outcome.log.input.unsaved.size(), 1u) << call;
         }
         EXPECT_TRUE(TempEntriesBesides(mail).empty()) << call;
     }

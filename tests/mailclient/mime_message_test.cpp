@@ -102,6 +102,12 @@ TEST_F(MimeMessageTest, AnyMailReaderReadsTheNamesTheTextAndTheBytesBack)
         {.type = "application/vnd.openxmlformats-officedocument.presentationml.presentation",
          .display = u"Quarterly review for the regional sales meeting of the whole company, final version.pptx",
          .file = u"Quarterly review for the regional sales meeting of the whole company, final version.pptx"},
+        {.type = "image/jpeg", .display = std::u16string(u"Photo\0 tail.jpg", 15), .file = u"photo.jpg"},
+    };
+    // A NUL would end the name for most readers: it reads as '_'.
+    const auto read = [](std::u16string name) {
+        std::replace(name.begin(), name.end(), u'\0', u'_');
+        return name;
     };
     for (const Expected& e : expected)
         mail.attachments.push_back(Attachment(binary + Hex16(e.file), e.file, e.display));
@@ -137,8 +143,8 @@ TEST_F(MimeMessageTest, AnyMailReaderReadsTheNamesTheTextAndTheBytesBack)
         // The reader gives content types in lower case.
         std::string type = e.type;
         std::transform(type.begin(), type.end(), type.begin(), [](char c) { return std::tolower(c); });
-        want << "part:" << type << "|" << Hex16(e.display) << "|" << Hex16(e.file) << "|" << Hex(binary + Hex16(e.file))
-             << "\n";
+        want << "part:" << type << "|" << Hex16(read(e.display)) << "|" << Hex16(read(e.file)) << "|"
+             << Hex(binary + Hex16(e.file)) << "\n";
     }
     EXPECT_EQ(run.out, want.str());
 }

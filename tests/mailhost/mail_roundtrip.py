@@ -224,6 +224,23 @@ class MailRoundTrip(unittest.TestCase):
         self.assertEqual(len([line for line in (done.stdout + done.stderr).splitlines()
                               if "not loaded" in line]), 1, done.stdout + done.stderr)
 
+    def test_a_module_moved_away_is_named_with_how_to_register_it_again(self):
+        home = self.work / "home-moved"
+        env = dict(self.env, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"))
+        module = self.work / "moved" / "libPdfTrimoraOutlookAddin.so"
+        for folder in (home, module.parent, self.work / "outbox-moved"):
+            self.addCleanup(shutil.rmtree, folder, True)
+        module.parent.mkdir()
+        shutil.copy(ARGS.module, module)
+        self.run_tool([ARGS.mailhost, "register", str(module)], env=env)
+        self.run_tool([ARGS.mailhost, "enable"], env=env)
+        module.rename(module.with_name("elsewhere.so"))
+        done = self.run_tool([ARGS.mailhost, "send", "--answer", "send", "--outbox", str(self.work / "outbox-moved"),
+                              "--to", "someone@example.com", "--subject", "s", str(self.files / "notes.txt")], env=env)
+        self.assertIn(f"mailhost: add-in not loaded: module {module} cannot be loaded: ", done.stderr)
+        self.assertIn('; the mail is sent unchanged; "mailhost register [MODULE]" registers the add-in where it lies '
+                      'now\n', done.stderr)
+
     def test_a_registry_file_that_cannot_be_read_is_named(self):
         saved = self.registry.read_bytes()
         self.registry.write_bytes(b"\x00\x01 not a registry file")
@@ -335,6 +352,36 @@ class MailRoundTrip(unittest.TestCase):
         self.assertEqual([name for name in entries(outbox) if PARTIAL.match(name)], [])
         self.assertEqual(len([name for name in entries(outbox) if name.endswith(".eml")]), 1)
         shutil.rmtree(tmp)
+
+    def send_with_a_small_tmpdir(self, kib, names, expect):
+        """A send whose TMPDIR is a tmpfs of kib KiB of its own (mounted in a namespace of its own)."""
+        if subprocess.run(["unshare", "-rm", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no private mount namespace for a small TMPDIR (unshare -rm)")
+        tmp = self.work / "tmp-small"
+        tmp.mkdir(exist_ok=True)
+        outbox = self.work / "outbox-small"
+        for folder in (tmp, outbox):
+            self.addCleanup(shutil.rmtree, folder, True)
+        mount = 'mount -t tmpfs -o size="$1"k tmpfs "$2" && shift 2 && exec "$@"'
+        command = ["unshare", "-rm", "sh", "-c", mount, "sh", str(kib), str(tmp), ARGS.mailhost, "send", "--answer",
+                   "send", "--outbox", str(outbox), "--to", "someone@example.com", "--subject", "資料の送付"]
+        done = self.run_tool(command + [str(name) for name in names], expect, env=dict(self.env, TMPDIR=str(tmp)))
+        return done, tmp, sorted(outbox.glob("*.eml")) if outbox.exists() else []
+
+    def test_a_full_temporary_folder_is_said_and_the_photo_goes_as_it_is(self):
+        # The client's own copy of the 4.6 MB photograph fits 8 MB; the add-in's copy does not.
+        photo = self.work / "examples" / "photo.jpg"
+        done, tmp, messages = self.send_with_a_small_tmpdir(8 << 10, [photo], 0)
+        self.assertIn("添付ファイル「photo.jpg」は一時フォルダーがいっぱいのため、そのまま送信します", done.stderr)
+        self.assertEqual(len(messages), 1)
+        self.assertEqual([(name, payload) for name, _, payload in self.attachments(messages[-1])],
+                         [("photo.jpg", photo.read_bytes())])
+
+        # The client's own copy of the slides does not fit beside the photograph's.
+        slides = self.work / "examples" / "slides.pptx"
+        done, _, _ = self.send_with_a_small_tmpdir(8 << 10, [photo, slides], 1)
+        self.assertIn(f"mailhost: {slides} cannot be attached: the temporary folder {tmp} is full (0x80030070)",
+                      done.stderr)
 
     def test_japanese_names_reach_mutt_whole_and_as_the_sender_saw_them(self):
         # (attached as, made from): two files of one name, and two of one stem.

@@ -140,17 +140,7 @@ TEST_P(SentNamesAtTheLimitTest, NoTwoAttachmentsShareANameAndEachNameFitsItsPict
 
     if (std::string(TRIMORA_PYTHON3_PATH).empty())
         GTEST_SKIP() << "python3 is not installed";
-    const mailclient::MimeOutcome written = mailclient::WriteMimeMessage(mailclient::MimeMailOf(mail), W("outbox"));
-    ASSERT_TRUE(written.ok) << written.error;
-    constexpr const char* kReader = R"(
-import email, email.policy, sys
-with open(sys.argv[1], 'rb') as stream:
-    message = email.message_from_binary_file(stream, policy=email.policy.default)
-for part in message.iter_attachments():
-    print(part.get_filename())
-)";
-    const corpus::ToolRun python =
-        corpus::RunTool({TRIMORA_PYTHON3_PATH, "-c", kReader, written.path}, std::chrono::seconds(60));
+    const auto [path, python] = WrittenAndReadByPython(mail, "part.get_filename()");
     ASSERT_TRUE(python.ExitedWith(0)) << python.Describe();
     std::string expected;
     for (const AttachmentSnapshot& attachment : sent)
@@ -162,7 +152,7 @@ for part in message.iter_attachments():
         }))
         return;
     const corpus::ToolRun mutt =
-        corpus::RunTool({TRIMORA_PYTHON3_PATH, TRIMORA_MUTT_READER, written.path}, std::chrono::seconds(120));
+        corpus::RunTool({TRIMORA_PYTHON3_PATH, TRIMORA_MUTT_READER, path}, std::chrono::seconds(120));
     if (mutt.ExitedWith(77))
         GTEST_SKIP() << "mutt is not installed";
     ASSERT_TRUE(mutt.ExitedWith(0)) << mutt.Describe();

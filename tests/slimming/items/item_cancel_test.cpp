@@ -118,7 +118,9 @@ TEST_F(ItemCancelTest, AnItemStuckInItsWorkStaysStoppingHoweverOftenTheQueueIsSt
         EXPECT_EQ(item_->GetFailureReason(), u"") << stop;
     }
     gate_.Release();
-    EXPECT_EQ(queue_->Stop(kWaitForever, false), S_OK);
+    // The released worker may leave before this call (S_FALSE) or while it waits (S_OK).
+    const HRESULT stopped = queue_->Stop(kWaitForever, false);
+    EXPECT_TRUE(stopped == S_OK || stopped == S_FALSE) << stopped;
     EXPECT_EQ(item_->GetStatus(), StatusFailed);
     EXPECT_EQ(item_->GetResultCode(), E_ABORT);
     EXPECT_EQ(ReadBytes(P("a.pdf")), kOriginal);

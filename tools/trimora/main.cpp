@@ -132,10 +132,11 @@ int Run(const CommandOptions& options)
         if (end == RunEnd::Interrupted)
             progress.Close();
     }
-    // Every path refused, an interrupt or failures can leave the output folder made for them empty.
-    RemoveMadeFolders(madeFolders);
     if (end == RunEnd::StartFailed)
         Complain("cannot start the worker");
+    // No result was written (every path refused or failed): the output folder made for them would
+    // stay behind empty.
+    RemoveMadeFolders(madeFolders);
     const bool interrupted = end == RunEnd::Interrupted || InterruptRequested();
     if (interrupted)
         Complain(std::string("interrupted by ") + SignalName(InterruptSignal()) +

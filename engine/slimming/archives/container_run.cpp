@@ -1,6 +1,7 @@
 #include "engine/slimming/archives/container_run.h"
 
 #include "engine/foundation/file_helpers.h"
+#include "engine/slimming/apple_double.h"
 #include "engine/slimming/archives/container_refusal.h"
 #include "engine/slimming/items/item_template.h"
 #include "engine/slimming/queue/queue.h"
@@ -61,6 +62,8 @@ HRESULT ContainerRun::Execute()
     // Nothing below runs without both naming rules.
     if (!m_originalRule || !m_outputRule || !TakeSettings())
         return RefuseUnsettled();
+    if (!m_sourceIsFolder && HoldsAppleDoubleData(m_source))  // a Mac's attributes under the file's extension
+        return Refuse(StatusExcluded, TRIMORA_S_EXCLUDED);
     m_output = m_state.GetOutputFileName();
     m_placing.emplace(m_source, m_output, m_param.Get(), m_originalRule, m_outputRule, m_read);
     if (m_outputRule->HasChange() && !m_outputRule->IsOverwrite() && plat::EntryExists(m_output) &&

@@ -135,6 +135,60 @@ TEST_F(TrimoraContainerTest, RecursiveOutputDirMirrorsTheTreeAndNeverReplacesWit
     EXPECT_NE(ReadBytes(Work("out/photos/a.jpg")), first);
 }
 
+// An output folder the run made and left empty goes again, whether a stop or failures left it so;
+// one that held something before stays with what it held.
+TEST_F(TrimoraContainerTest, AnOutputFolderTheRunLeftEmptyIsRemoved)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // below photos/
+        bool interrupt;
+        int exitCode;
+        const char* reason;  // on standard error
+    };
+    const std::string large = PhotoJpeg(4800, 3600, 95);
+    const Case cases[] = {
+        {"stopped before a result",
+         {{"a.jpg", large}, {"b.jpg", PhotoJpeg(2400, 1800, 95)}},
+         true,
+         128 + SIGINT,
+         "interrupted by SIGINT"},
+        {"every file failed",
+         {{"a.png", "no image"}, {"sub/b.png", "no image either"}},
+         false,
+         1,
+         "photos: none of its 2 files could be slimmed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::mkdir(Work("photos").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(Work("photos/sub").c_str(), 0755), 0);
+        for (const auto& [name, bytes] : c.files)
+            Put("photos/" + name, bytes);
+        clitest::RunOptions options;
+        options.signalAfterFirstErrorLine = c.interrupt ? SIGINT : 0;
+        const clitest::RunResult run =
+            Trimora({"--progress", "--recursive", "--output-dir", "made/out", "photos"}, options);
+        EXPECT_EQ(run.signalSent, c.interrupt);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(WorkListing(), std::vector<std::string>{"photos"}) << run.err;
+        for (const auto& [name, bytes] : c.files)
+            EXPECT_EQ(ReadBytes(Work("photos/" + name)), bytes) << name;
+
+        // Into a folder of the user's, which stays as it was.
+        ASSERT_EQ(::mkdir(Work("mine").c_str(), 0755), 0);
+        Put("mine/kept.txt", "kept");
+        const clitest::RunResult into =
+            Trimora({"--progress", "--recursive", "--output-dir", "mine", "photos"}, options);
+        EXPECT_EQ(into.exitCode, c.exitCode) << into.err;
+        EXPECT_EQ(Listing(Work("mine")), std::vector<std::string>{"kept.txt"}) << into.err;
+        EXPECT_TRUE(TempListing().empty());
+        std::filesystem::remove_all(Work("photos"));
+        std::filesystem::remove_all(Work("mine"));
+    }
+}
+
 TEST_F(TrimoraContainerTest, OutputDirInsideTheFolderIsRefused)
 {
     MakePhotos();

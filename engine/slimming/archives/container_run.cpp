@@ -77,6 +77,7 @@ HRESULT ContainerRun::Execute()
     if (m_status != StatusFailed)
         m_ruleAllowed = MayApplyOriginalRule();
     m_work.Remove();
+    RemoveEmptyMadeFolders();
     std::u16string reason;
     if (m_status == StatusFailed) {
         reason = m_reason.empty() ? m_why.Take() : m_reason;
@@ -94,8 +95,18 @@ HRESULT ContainerRun::Execute()
 HRESULT ContainerRun::Abandon(HRESULT hr) noexcept
 {
     m_work.Remove();
+    RemoveEmptyMadeFolders();
     m_state.Finish(StatusFailed, hr, m_why.Take());
     return Announce(hr);
+}
+
+// A cancel, a failure or children that placed nothing leave a made folder empty: it goes, the
+// deepest first. rmdir takes only an empty folder, so one that anything filled stays.
+void ContainerRun::RemoveEmptyMadeFolders() noexcept
+{
+    for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder)
+        plat::RemoveEmptyFolder(*folder);
+    m_madeFolders.clear();
 }
 
 bool ContainerRun::Cancelled() const { return m_state.GetStatus() == StatusStopping || m_queue->IsCancelled(); }

@@ -235,7 +235,7 @@ private:
             if (m_kind == DataTypeFolder) {
                 const std::u16string folder = MirroredFolder(path);
                 plat::FsError trouble = plat::FsError::Ok;
-                CreateFolderLevels(folder.c_str(), &trouble);
+                CreateFolderLevels(folder.c_str(), &trouble, &m_madeFolders);
                 if (!IsDirectory(folder.c_str())) {  // no result of the run could be placed there
                     m_unmadeFolder = {folder, trouble == plat::FsError::Ok ? plat::FsError::Other : trouble};
                     return added;

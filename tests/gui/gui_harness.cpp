@@ -184,6 +184,21 @@ wxImage CaptureArea(const wxRect& area, const std::string& name)
     return image;
 }
 
+double DifferingShare(const wxImage& a, const wxImage& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return 1.0;
+    const size_t pixels = static_cast<size_t>(a.GetWidth()) * static_cast<size_t>(a.GetHeight());
+    size_t differing = 0;
+    for (size_t i = 0; i < 3 * pixels; i += 3) {
+        int most = 0;
+        for (size_t c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(int{a.GetData()[i + c]} - int{b.GetData()[i + c]}));
+        differing += most > 48 ? 1 : 0;
+    }
+    return static_cast<double>(differing) / static_cast<double>(pixels);
+}
+
 std::string Utf8(const wxString& text) { return guiscreen::Utf8(text); }
 
 std::string UriListOf(std::span<const std::filesystem::path> paths)

@@ -82,6 +82,9 @@ void ScreenshotOfDisplay(const std::string& name);
 // colours are the caller's to judge.
 wxImage CaptureArea(const wxRect& area, const std::string& name);
 
+// The share of pixels that differ clearly between two captures of one size (1 when the sizes differ).
+double DifferingShare(const wxImage& a, const wxImage& b);
+
 std::string Utf8(const wxString& text);
 // A text/uri-list as file managers write it: every byte outside the unreserved set as %XX, each
 // URI ended by CR LF.

@@ -433,6 +433,43 @@ TEST_F(MainWindow, StopWhileAnItemIsProcessingLeavesTheRestReadyAndNoPartialFile
     EXPECT_EQ(outputs, done);
 }
 
+// Turns the toolkit's updates of the buttons at idle time off while it lives, as on a machine whose
+// idle time comes late.
+class IdleUpdatesOff {
+public:
+    IdleUpdatesOff() { wxUpdateUIEvent::SetUpdateInterval(-1); }
+    IdleUpdatesOff(const IdleUpdatesOff&) = delete;
+    IdleUpdatesOff& operator=(const IdleUpdatesOff&) = delete;
+    ~IdleUpdatesOff() { wxUpdateUIEvent::SetUpdateInterval(0); }
+};
+
+// The idle time in which the toolkit updates the buttons may come long after a run's last event:
+// the stop button follows the end of the run from the event that ends it.
+TEST_F(MainWindow, TheRibbonShowsTheEndOfARunFromTheEventThatEndsIt)
+{
+    // A large photo holds the run while the stop button is looked at.
+    const fs::path large = FilesFolder() / "大きい写真.jpg";
+    MakeLargeJpeg(large);
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    wxRibbonButtonBar* bar = BarOf(frame.RibbonBar(), ID_QUEUE_STOP);
+    ASSERT_TRUE(bar);
+    wxRect stop = bar->GetItemRect(ToolkitIdOf(ID_QUEUE_STOP));
+    stop.SetPosition(bar->ClientToScreen(stop.GetPosition()));
+    const wxImage disabled = CaptureArea(stop, "stop-before");
+    ASSERT_EQ(Drop(program, UriList({large})), wxDragCopy);
+
+    program.Command(ID_QUEUE_START);
+    EXPECT_TRUE(PumpUntil([&] { return DifferingShare(disabled, CaptureArea(stop, "stop-during")) > 0.02; }))
+        << "the stop button is enabled while the run works";
+    Screenshot(frame, "running");
+    const IdleUpdatesOff lateIdle;
+    ASSERT_TRUE(PumpUntil([&] { return QueueFinished(program); }, 120s));
+    EXPECT_TRUE(PumpUntil([&] { return DifferingShare(disabled, CaptureArea(stop, "stop-after")) < 0.02; }))
+        << "the stop button is disabled again";
+    Screenshot(frame, "run-ended");
+}
+
 TEST_F(MainWindow, CloseWhileProcessingKeepsTheWorkListForTheNextStart)
 {
     const std::vector<fs::path> photos = Photos(16);

@@ -6,14 +6,8 @@
 
 #include <wx/image.h>
 
-#include <wx/ribbon/buttonbar.h>
-#include <wx/uiaction.h>
-
 #include <thread>
 
-#include "app/core/main_frame/command_ids.h"
-#include "app/core/main_frame/command_table.h"
-#include "app/wx/main_frame.h"
 #include "app/wx/main_view.h"
 #include "gui/desktop_tools.h"
 #include "gui/gui_harness.h"
@@ -22,22 +16,6 @@ namespace {
 
 using namespace guitest;
 namespace fs = std::filesystem;
-
-// The share of pixels that differ clearly between two captures of one size.
-double DifferingShare(const wxImage& a, const wxImage& b)
-{
-    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
-        return 1.0;
-    const size_t pixels = static_cast<size_t>(a.GetWidth()) * static_cast<size_t>(a.GetHeight());
-    size_t differing = 0;
-    for (size_t i = 0; i < 3 * pixels; i += 3) {
-        int most = 0;
-        for (size_t c = 0; c < 3; ++c)
-            most = std::max(most, std::abs(int{a.GetData()[i + c]} - int{b.GetData()[i + c]}));
-        differing += most > 48 ? 1 : 0;
-    }
-    return static_cast<double>(differing) / static_cast<double>(pixels);
-}
 
 TEST_F(UnderAWindowManager, TheWindowManagersCloseEndsTheProgramWithItsWorkListSaved)
 {
@@ -73,83 +51,6 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseEndsTheProgramWithItsWorkListS
             EXPECT_TRUE(HasOutput(photo) || Occurrences(settings, Listed(photo)) == 1)
                 << photo << ": slimmed or still in the work list";
     }
-}
-
-// The text the program's trace holds after the first occurrence of after.
-std::string TraceAfter(const std::string& trace, const std::string& after)
-{
-    const size_t at = trace.find(after);
-    return at == std::string::npos ? std::string() : trace.substr(at);
-}
-
-TEST_F(UnderAWindowManager, TheRibbonShowsTheEndOfARunAtOnce)
-{
-    const fs::path album = FilesFolder() / "終わり";
-    fs::create_directories(album);
-    // A large photo first holds the folder's run (its children end in list order) while the stop
-    // button is looked at.
-    MakeLargeJpeg(album / "0 大きい写真.jpg");
-    Photos(5, "終わり/写真");
-    // Where the two buttons lie in the frame, measured on the same frame in this process.
-    wxRect start, stop;
-    {
-        fs::remove(SettingsPath());
-        RunningProgram measured;
-        trimora_app::MainFrame& frame = measured.Frame();
-        const wxPoint origin = frame.ClientToScreen(wxPoint(0, 0));
-        for (auto [id, rect] : {std::pair{trimora_app::ID_QUEUE_START, &start}, {trimora_app::ID_QUEUE_STOP, &stop}}) {
-            wxRibbonButtonBar* bar = BarOf(frame.RibbonBar(), id);
-            ASSERT_TRUE(bar);
-            *rect = bar->GetItemRect(trimora_app::ToolkitIdOf(id));
-            rect->SetPosition(bar->ClientToScreen(rect->GetPosition()) - origin);
-        }
-    }
-    fs::remove(SettingsPath());
-    ProgramProcess program({album.string()}, "end-of-run.err");
-    ASSERT_TRUE(WaitForListening(program)) << program.Errors();
-    const std::optional<unsigned long> window = FindProgramWindow();
-    ASSERT_TRUE(window);
-    const std::optional<wxRect> inside = GeometryOf(*window);
-    ASSERT_TRUE(inside);
-    start.Offset(inside->GetPosition());
-    stop.Offset(inside->GetPosition());
-    std::this_thread::sleep_for(500ms);
-    const wxImage before = CaptureArea(stop, "stop-before");
-
-    wxUIActionSimulator person;
-    person.MouseMove(start.GetPosition() + start.GetSize() / 2);
-    std::this_thread::sleep_for(200ms);
-    person.MouseClick();
-    std::this_thread::sleep_for(100ms);
-    person.MouseMove(inside->GetPosition() + inside->GetSize() / 2);  // on to the list, away from the ribbon
-    auto waitFor = [&](const std::string& after, const std::string& what) {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (TraceAfter(TraceAfter(program.Errors(), after), what).empty() &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        return !TraceAfter(TraceAfter(program.Errors(), after), what).empty();
-    };
-    ASSERT_TRUE(waitFor("Event:10a0", "Event:10a0")) << program.Errors();
-    std::this_thread::sleep_for(100ms);
-    const wxImage during = CaptureArea(stop, "stop-during");
-    EXPECT_GT(DifferingShare(before, during), 0.02) << "the stop button is enabled while the run works";
-    ScreenshotOfDisplay("running");
-
-    // Nothing moves after the run's end: the stop button follows it within a moment, not at
-    // the next timer of the program.
-    ASSERT_TRUE(waitFor("Event:10a0", "Event:1100")) << program.Errors();
-    const auto ended = std::chrono::steady_clock::now();
-    std::chrono::milliseconds waited = 2s;
-    while (std::chrono::steady_clock::now() - ended < 2s) {
-        if (DifferingShare(before, CaptureArea(stop, "stop-after")) < 0.02) {
-            waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended);
-            break;
-        }
-    }
-    ScreenshotOfDisplay("run-ended");
-    EXPECT_LT(waited, 200ms) << "the stop button is disabled again";
-    program.Signal(SIGTERM);
-    EXPECT_TRUE(program.ExitedWith(0, 30s)) << program.Errors();
 }
 
 TEST_F(UnderAWindowManager, ASecondStartWithoutFilesBringsTheMinimizedOrCoveredWindowToTheFront)

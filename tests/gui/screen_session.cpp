@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/settings.h>
 
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "corpus/support/tool_run.h"
+#include "support/hang_deadline.h"
 
 namespace guiscreen {
 
@@ -47,6 +49,32 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 void PumpFor(std::chrono::milliseconds duration)
 {
     PumpUntil([] { return false; }, duration);
+}
+
+void AwaitClickApart()
+{
+    static std::chrono::steady_clock::time_point last;
+    const int doubleClickMs = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    const auto apart = std::chrono::milliseconds(doubleClickMs > 0 ? doubleClickMs : 500) + 100ms;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < apart)
+        PumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(last + apart - now));
+    last = std::chrono::steady_clock::now();
+}
+
+void PumpUntilPainted(wxWindow& window)
+{
+    bool painted = false;
+    auto paint = [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    };
+    window.Bind(wxEVT_PAINT, paint);
+    window.Refresh();
+    // The toolkit draws the children in the same pass, after the window itself, and sends it all to
+    // the display once the pass is over: the loop has run on by the time the condition is asked.
+    EXPECT_TRUE(PumpUntil([&painted] { return painted; }, testsupport::kHangDeadline)) << "the window was not painted";
+    window.Unbind(wxEVT_PAINT, paint);
 }
 
 void Capture(const std::filesystem::path& folder, const std::string& name, const std::string& crop, bool measurement)

@@ -33,14 +33,14 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseEndsTheProgramWithItsWorkListS
         ASSERT_TRUE(window);
         if (c.photos > 0) {
             // Closed once the first file is done, while the worker is on the next ones.
-            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
             while (!HasOutput(photos.front()) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(20ms);
             ASSERT_FALSE(HasOutput(photos.back())) << "the worker is still busy when the window is closed";
         }
         ScreenshotOfDisplay(c.photos > 0 ? "processing" : "idle");
         ASSERT_TRUE(CloseAsTheWindowManager(*window));
-        const bool ended = program.ExitedWith(0, 10s);
+        const bool ended = program.ExitedWith(0);
         if (!ended)
             ScreenshotOfDisplay(c.photos > 0 ? "processing-still-open" : "idle-still-open");
         ASSERT_TRUE(ended) << "the program ends once the worker is stopped and the settings are saved\n"
@@ -80,8 +80,8 @@ TEST_F(UnderAWindowManager, ASecondStartWithoutFilesBringsTheMinimizedOrCoveredW
             ScreenshotOfDisplay("covered");  // a minimized window leaves nothing to see
 
         ProgramProcess second({}, "second.err");
-        EXPECT_TRUE(second.ExitedWith(0, 30s)) << second.Errors();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        EXPECT_TRUE(second.ExitedWith(0)) << second.Errors();
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
         WindowState state = StateOf(*window);
         while (!(state.normal && state.onTop) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(100ms);
@@ -89,17 +89,19 @@ TEST_F(UnderAWindowManager, ASecondStartWithoutFilesBringsTheMinimizedOrCoveredW
         }
         EXPECT_TRUE(state.normal) << "shown again";
         EXPECT_TRUE(state.onTop) << "in front of the other windows";
-        std::this_thread::sleep_for(500ms);
-        ScreenshotOfDisplay(minimize ? "restored" : "uncovered");
         const std::optional<wxRect> now = GeometryOf(*window);
         ASSERT_TRUE(now);
-        const wxImage after =
-            CaptureArea(wxRect(now->x, now->y, now->width, 140), minimize ? "ribbon-restored" : "ribbon-uncovered");
-        EXPECT_LT(DifferingShare(before, after), 0.02) << "the ribbon is painted as it was";
+        const wxRect ribbonNow(now->x, now->y, now->width, 140);
+        const std::string name = minimize ? "ribbon-restored" : "ribbon-uncovered";
+        while (DifferingShare(before, CaptureArea(ribbonNow, name)) >= 0.02 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+        ScreenshotOfDisplay(minimize ? "restored" : "uncovered");
+        EXPECT_LT(DifferingShare(before, CaptureArea(ribbonNow, name)), 0.02) << "the ribbon is painted as it was";
         EXPECT_EQ(Occurrences(first.Errors(), "raise request (0 paths)"), 1u) << first.Errors();
 
         first.Signal(SIGTERM);
-        EXPECT_TRUE(first.ExitedWith(0, 60s)) << first.Errors();
+        EXPECT_TRUE(first.ExitedWith(0)) << first.Errors();
     }
 }
 
@@ -114,20 +116,20 @@ TEST_F(UnderAWindowManager, ASaveThatFailsAtCloseIsSaidInAMessageBoxBeforeTheWin
     fs::create_directories(SettingsPath() + "/in-the-way");
 
     ASSERT_TRUE(CloseAsTheWindowManager(*window));
-    const std::optional<unsigned long> message = FindDialog("PDFトリモラ", 15s);
+    const std::optional<unsigned long> message = FindDialog("PDFトリモラ");
     ASSERT_TRUE(message) << "a message box says that the work list could not be saved\n" << program.Errors();
     EXPECT_TRUE(program.Running()) << "the window waits for the message to be read";
     std::this_thread::sleep_for(300ms);
     ScreenshotOfDisplay("message");
     ASSERT_TRUE(CloseAsTheWindowManager(*message));
-    EXPECT_TRUE(program.ExitedWith(0, 10s)) << program.Errors();
+    EXPECT_TRUE(program.ExitedWith(0)) << program.Errors();
     EXPECT_TRUE(fs::is_directory(SettingsPath() + "/in-the-way")) << "nothing was written in the folder's place";
 }
 
 // Until only the program's own window is listed (a box it showed has gone).
 bool BoxGone()
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
     while (ManagedWindows().size() > 1 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
     return ManagedWindows().size() == 1;
@@ -175,12 +177,12 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveOrTrashQues
         const wxPoint row = area->GetPosition() + firstRow;
         const bool byMenu = &c.ask != &byDelete;
         ASSERT_TRUE(ClickAt(row, byMenu ? 3 : 1));
-        const auto shownBy = std::chrono::steady_clock::now() + 10s;
+        const auto shownBy = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
         while (byMenu && ShownMenus().empty() && std::chrono::steady_clock::now() < shownBy)
             std::this_thread::sleep_for(50ms);
         for (const std::string& key : c.ask)
             ASSERT_TRUE(PressKey(key));
-        const std::optional<unsigned long> question = FindDialog("PDFトリモラ", 10s);
+        const std::optional<unsigned long> question = FindDialog("PDFトリモラ");
         ASSERT_TRUE(question) << "the question\n" << program.Errors();
         std::this_thread::sleep_for(300ms);
         ScreenshotOfDisplay(std::string("question-") + c.what);
@@ -188,12 +190,12 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveOrTrashQues
         ASSERT_TRUE(BoxGone());
         if (c.dropAgain) {
             const std::unique_ptr<ChildProcess> drop = StartDrop(row, {photos.front().string()}, false);
-            EXPECT_TRUE(drop->ExitedWith(0, 30s)) << drop->Errors();
+            EXPECT_TRUE(drop->ExitedWith(0)) << drop->Errors();
         }
         std::this_thread::sleep_for(300ms);
         ScreenshotOfDisplay(std::string("answered-") + c.what);
         ASSERT_TRUE(CloseAsTheWindowManager(*window));
-        const bool ended = program.ExitedWith(0, 10s);
+        const bool ended = program.ExitedWith(0);
         if (!ended)
             ScreenshotOfDisplay(std::string("still-open-") + c.what);
         ASSERT_TRUE(ended) << program.Errors();

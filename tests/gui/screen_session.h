@@ -27,9 +27,9 @@ void AwaitClickApart();
 void PumpUntilPainted(wxWindow& window);
 
 // The X server's own pixels of area ("WxH+X+Y"; the whole display when empty), taken by another
-// program while this one keeps painting, as folder/<test>-<name>.png; fails the test on a blank
-// or one-colour capture unless the capture is a measurement (of a small area, whose colours
-// the caller judges).
+// program while this one keeps painting, as folder/<test>-<name>.png. Unless the capture is a
+// measurement (of a small area, whose colours the caller judges), it is taken again while it is
+// blank or of one colour, and fails the test when it stays so until the hang deadline.
 void Capture(const std::filesystem::path& folder, const std::string& name, const std::string& crop,
              bool measurement = false);
 

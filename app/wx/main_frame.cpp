@@ -42,6 +42,12 @@ constexpr std::chrono::milliseconds kSnapshotLifetime{250};
 
 bool IsLook(int id) { return id >= ID_VIEW_APPLOOK_OFF_2007_BLUE && id <= ID_VIEW_APPLOOK_WINDOWS_7; }
 
+bool EndsRun(QueueEventKind kind)
+{
+    return kind == QueueEventKind::QueueIdle || kind == QueueEventKind::WorkerEnded ||
+           kind == QueueEventKind::WorkerStartFailed;
+}
+
 }  // namespace
 
 MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string settingsPath)
@@ -104,8 +110,7 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
     Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateUi, this);
     Bind(EVT_RIBBON_PROMPT, [this](wxCommandEvent& event) { m_status->ShowPrompt(event.GetString()); });
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
-    // What the rules see changes with the selection and the tab at once; the queue's own
-    // changes reach the buttons with the next snapshot.
+    // What the rules see changes with the selection and the tab at once.
     auto forget = [this](wxEvent& event) {
         m_snapshot.reset();
         event.Skip();
@@ -118,9 +123,13 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
     Bind(wxEVT_LIST_ITEM_DESELECTED, &MainFrame::OnSelectionMoved, this);
     Bind(wxEVT_LIST_ITEM_FOCUSED, &MainFrame::OnSelectionMoved, this);
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, forget);
-    // A queue event may end the run: the idle time that follows it reads the queue afresh,
-    // since the next one may be a second away.
-    m_view->Bind(wxsupport::EVT_QUEUE_RECORD, forget);
+    // What a queue event changed is read afresh once the view has shown it. The end of a run
+    // reaches the buttons from its own event: the toolkit's idle time may come much later.
+    m_view->AfterQueueEvents([this](QueueEventKind kind) {
+        m_snapshot.reset();
+        if (EndsRun(kind))
+            m_ribbon.bar->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    });
     // The quality selector is a control, not a command: its choice is the quality command.
     m_ribbon.quality->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         wxCommandEvent command(wxEVT_MENU, ToolkitIdOf(ID_COMMON_QUALITY));

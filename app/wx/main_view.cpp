@@ -246,8 +246,12 @@ void MainView::StopQueue(ITrimoraQueue* queue)
 void MainView::OnQueueRecord(wxsupport::QueueRecordEvent& event)
 {
     QueueEventPtr record = event.TakeRecord();
-    if (record)
-        m_router.Handle(record);
+    if (!record)
+        return;
+    const QueueEventKind kind = ClassifyQueueEvent(record->code);
+    m_router.Handle(record);
+    if (m_afterQueueEvent)
+        m_afterQueueEvent(kind);
 }
 
 void MainView::OnContextMenu(wxListEvent& event)

@@ -73,6 +73,8 @@ public:
     ViewLists& Lists() noexcept { return m_lists; }
     ItemCommands& Commands() noexcept { return m_commands; }
     void WatchLists(ListWatcher watcher) { m_watcher = std::move(watcher); }
+    // Called with the kind of every queue event once the view has shown it.
+    void AfterQueueEvents(std::function<void(QueueEventKind)> shown) { m_afterQueueEvent = std::move(shown); }
     // Row counts after the lists changed elsewhere (the folder pane); the drop hint goes with
     // the first row.
     void SyncLists();
@@ -115,6 +117,7 @@ private:
     ItemList* m_report;
     ViewDropTarget* m_dropTarget;  // owned by the view's window
     ListWatcher m_watcher;
+    std::function<void(QueueEventKind)> m_afterQueueEvent;
 };
 
 }  // namespace trimora_app

@@ -5,6 +5,7 @@
 #include "app/core/main_view/list_texts.h"
 #include "app/core/main_view/queue_event_router.h"
 #include "app_fixture.h"
+#include "support/hang_deadline.h"
 
 using namespace trimora_app;
 
@@ -44,7 +45,7 @@ protected:
     void Route(DWORD code, QueueProgress progress = {})
     {
         context.Queue()->Notify(code, S_OK, item.Get(), &progress, nullptr);
-        QueueEventPtr record = inbox->WaitNext(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+        QueueEventPtr record = inbox->WaitNext(std::chrono::steady_clock::now() + testsupport::kHangDeadline);
         ASSERT_TRUE(record);
         std::weak_ptr<const QueueEventRecord> watch = record;
         router.Handle(record);
@@ -87,7 +88,7 @@ TEST_F(RouterTest, ListChangesDuringARunKeepItsCountAndTheIdleEndsIt)
     Route(EventItemStatus | EventFlagQueueRun, {1, 3});
     ASSERT_TRUE(sink.statuses.back().showProgress);
     context.Queue()->Insert(item.Get(), -1, 0, nullptr);  // a drop while the run works
-    QueueEventPtr added = inbox->WaitNext(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    QueueEventPtr added = inbox->WaitNext(std::chrono::steady_clock::now() + testsupport::kHangDeadline);
     ASSERT_TRUE(added && added->code == EventItemAdded);
     router.Handle(added);
     Route(EventItemsCleared);  // as an inner queue's are
@@ -107,7 +108,7 @@ TEST_F(RouterTest, IdleStopsUnlessAutomaticAndCaptionsOnlyWithItems)
     EXPECT_EQ(sink.stops, 1);
     EXPECT_TRUE(sink.captions.empty());
     context.Queue()->Insert(item.Get(), -1, 0, nullptr);
-    QueueEventPtr added = inbox->WaitNext(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    QueueEventPtr added = inbox->WaitNext(std::chrono::steady_clock::now() + testsupport::kHangDeadline);
     ASSERT_TRUE(added && added->code == EventItemAdded);
     router.Handle(added);
     context.SetAutoQueue(true);
@@ -138,7 +139,7 @@ TEST_F(RouterTest, AFailedFileSaysWhyInTheLogAndInItsRows)
     ASSERT_EQ(context.Queue()->CreateItemForPath(broken.Put(), Text(File("cut.png", cut)).c_str(), nullptr, -1), S_OK);
     EXPECT_EQ(broken->Process(nullptr), E_FAIL);
     for (QueueEventPtr record;
-         (record = inbox->WaitNext(std::chrono::steady_clock::now() + std::chrono::seconds(5)));) {
+         (record = inbox->WaitNext(std::chrono::steady_clock::now() + testsupport::kHangDeadline));) {
         const bool done = (record->code & 0xFFF) == EventItemDone;
         router.Handle(record);
         if (done)

@@ -76,11 +76,8 @@ TEST(AboutAndLinks, HelpAndTheWebPagesGoToTheDesktopsOpener)
 // The page the desktop's opener is asked to show after a click into the window and F1.
 std::string HelpPageOpenedWithF1(MainFrame& frame)
 {
-    wxUIActionSimulator person;
-    person.MouseMove(frame.View().GetScreenRect().GetPosition() + wxPoint(200, 200));
-    person.MouseClick();
-    PumpFor(200ms);
-    person.Char(WXK_F1);
+    Click(frame.View().GetScreenRect().GetPosition() + wxPoint(200, 200));
+    wxUIActionSimulator().Char(WXK_F1);
     std::vector<std::string> opened;
     EXPECT_TRUE(PumpUntil([&] {
         opened = OpenedByTheDesktop();
@@ -125,7 +122,7 @@ TEST(AboutAndLinks, TheHelpPageSaysWhatASecondRunDoesWithAnEarlierOutput)
     const fs::path folderOutput = FilesFolder() / "旅行.trimmed" / "海.jpg";
     auto run = [&] {
         program.Command(ID_QUEUE_START);
-        ASSERT_TRUE(PumpUntil([&] { return !program.Queue().IsRunning(); }, 60s));
+        ASSERT_TRUE(PumpUntil([&] { return !program.Queue().IsRunning(); }));
         PumpFor(300ms);
     };
     run();

@@ -47,8 +47,8 @@ void RunOver(RunningProgram& program, const std::vector<fs::path>& files)
     program.Command(ID_QUEUE_START);
     MainView& view = program.Frame().View();
     ASSERT_TRUE(PumpUntil([&] { return !program.Queue().IsRunning() && view.Report().GetItemCount() == 2; }, 120s));
-    ASSERT_TRUE(PumpUntil([&] { return program.Frame().Caption().IsShown(); }, 10s));
-    PumpFor(300ms);
+    ASSERT_TRUE(PumpUntil([&] { return program.Frame().Caption().IsShown(); }));
+    PumpUntilPainted(program.Frame());
 }
 
 wxNotebook& TabsOf(MainView& view) { return *static_cast<wxNotebook*>(view.Report().GetParent()); }
@@ -66,11 +66,14 @@ wxPoint MiddleOfTab(wxNotebook& tabs, int page)
 }
 
 // Where a person clicks after such a run, from the frame's client origin: the first row of the
-// target list, the report's tab and the report's first row.
+// target list, the report's tab and the report's first row; and the caption bar's text that the
+// run's end shows above them, as the screen shows it.
 struct Places {
     wxPoint targetRow;
     wxPoint reportTab;
     wxPoint reportRow;
+    wxRect captionText;
+    wxImage captionLook;
 };
 
 Places PlacesAfterARun(RunningProgram& program)
@@ -79,13 +82,16 @@ Places PlacesAfterARun(RunningProgram& program)
     MainView& view = frame.View();
     const wxPoint origin = frame.ClientToScreen(wxPoint(0, 0));
     Places places;
+    const wxRect caption = frame.Caption().GetScreenRect();
+    places.captionText = wxRect(caption.GetPosition() - origin, wxSize(caption.width / 2, caption.height));
+    places.captionLook = CaptureArea(wxRect(caption.GetPosition(), places.captionText.GetSize()), "caption");
     places.targetRow = PointOnRow(view.Targets(), 0) - origin;
     places.reportTab = MiddleOfTab(TabsOf(view), 1) - origin;
     view.SelectTab(ActiveTab::Report);
-    PumpFor(200ms);
+    PumpUntilPainted(frame);
     places.reportRow = PointOnRow(view.Report(), 0) - origin;
     view.SelectTab(ActiveTab::Targets);
-    PumpFor(200ms);
+    PumpUntilPainted(frame);
     return places;
 }
 
@@ -117,10 +123,16 @@ OpenedMenu OpenAndPress(MainFrame& frame, const std::function<void()>& open, con
     OpenedMenu menu;
     const wxMenu* opened = nullptr;
     wxTimer escape;
-    // Read once shown: the toolkit asks the items' states after it reports the menu open.
+    const auto shownBy = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
+    // Inside the menu's own loop: once the menu is on the screen (the toolkit asks the items' states
+    // after it reports the menu open), the person reads it and presses the keys.
     escape.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        Describe(*opened, menu.items);
         const std::vector<wxRect> shown = ShownMenus();
+        if (shown.empty() && std::chrono::steady_clock::now() < shownBy) {
+            escape.StartOnce(100);
+            return;
+        }
+        Describe(*opened, menu.items);
         menu.seenOnScreen = shown.size() == 1;
         if (menu.seenOnScreen)
             menu.area = shown.front();
@@ -143,8 +155,8 @@ OpenedMenu OpenAndPress(MainFrame& frame, const std::function<void()>& open, con
     frame.Bind(wxEVT_MENU_OPEN, onOpen);
     frame.Bind(wxEVT_MENU_CLOSE, closed);
     open();
-    EXPECT_TRUE(PumpUntil([&] { return menu.closed; }, 60s)) << name << ": the menu opened and closed";
-    PumpFor(200ms);
+    EXPECT_TRUE(PumpUntil([&] { return menu.closed; })) << name << ": the menu opened and closed";
+    EXPECT_TRUE(PumpUntil([] { return ShownMenus().empty(); })) << name << ": the keys closed it";
     frame.Unbind(wxEVT_MENU_OPEN, onOpen);
     frame.Unbind(wxEVT_MENU_CLOSE, closed);
     Screenshot(frame, name + "-after-escape");
@@ -206,15 +218,13 @@ TEST(ContextMenu, ARightClickOnARowOfEitherListOpensTheMenuWithItsRulesStatesAnd
     const OpenedMenu targets = RightClickAndEscape(frame, origin + places.targetRow, "targets");
     ASSERT_TRUE(targets.opened);
     EXPECT_TRUE(targets.seenOnScreen);
-    EXPECT_TRUE(ShownMenus().empty()) << "Escape closed it";
     ExpectTheRulesStates(frame, targets);
 
     ClickAt(origin + places.reportTab, 1);
-    ASSERT_TRUE(PumpUntil([&] { return frame.View().ActiveTabNow() == ActiveTab::Report; }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return frame.View().ActiveTabNow() == ActiveTab::Report; }));
     const OpenedMenu report = RightClickAndEscape(frame, origin + places.reportRow, "report");
     ASSERT_TRUE(report.opened);
     EXPECT_TRUE(report.seenOnScreen);
-    EXPECT_TRUE(ShownMenus().empty()) << "Escape closed it";
     ExpectTheRulesStates(frame, report);
     EXPECT_TRUE(frame.IsEnabled());
 }
@@ -320,14 +330,19 @@ TEST_F(UnderAWindowManager, TheRealProgramShowsTheContextMenuOnEitherListAndTheC
     ASSERT_TRUE(WaitForListening(program)) << program.Errors();
     const std::optional<unsigned long> window = FindProgramWindow();
     ASSERT_TRUE(window);
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!HasOutput(files.front()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(HasOutput(files.front()));
-    std::this_thread::sleep_for(1500ms);  // the run's end: the caption bar, the report's rows
     const std::optional<wxRect> area = GeometryOf(*window);
     ASSERT_TRUE(area);
     const wxPoint origin = area->GetPosition();
+    // The run's end moves the rows below the caption bar it shows.
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
+    const wxRect caption(origin + places.captionText.GetPosition(), places.captionText.GetSize());
+    while (DifferingShare(places.captionLook, CaptureArea(caption, "real-caption")) >= 0.02 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_LT(DifferingShare(places.captionLook, CaptureArea(caption, "real-caption")), 0.02)
+        << "the caption bar of the run's end\n"
+        << program.Errors();
+    EXPECT_TRUE(HasOutput(files.front()));
     ScreenshotOfDisplay("real-after-run");
 
     struct Step {
@@ -340,12 +355,18 @@ TEST_F(UnderAWindowManager, TheRealProgramShowsTheContextMenuOnEitherListAndTheC
                              Step{"report", places.reportTab, places.reportRow, "Menu"}}) {
         SCOPED_TRACE(step.list);
         if (step.tabFirst) {
+            // Once the report's rows are on the screen in the place of the target list's.
+            const wxRect rows(origin.x, origin.y + step.row.y - 6, area->width, 12);
+            const wxImage before = CaptureArea(rows, std::string("real-") + step.list + "-rows-before");
             ASSERT_TRUE(ClickAt(origin + *step.tabFirst, 1));
-            std::this_thread::sleep_for(500ms);
+            const auto shownBy = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
+            while (DifferingShare(before, CaptureArea(rows, std::string("real-") + step.list + "-rows")) <= 0.02 &&
+                   std::chrono::steady_clock::now() < shownBy)
+                std::this_thread::sleep_for(100ms);
             ScreenshotOfDisplay(std::string("real-") + step.list + "-tab");
         }
         ASSERT_TRUE(ClickAt(origin + step.row, 3));
-        const auto shownBy = std::chrono::steady_clock::now() + 10s;
+        const auto shownBy = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
         while (ShownMenus().empty() && OnlyTheProgramsWindow() && std::chrono::steady_clock::now() < shownBy)
             std::this_thread::sleep_for(100ms);
         ScreenshotOfDisplay(std::string("real-") + step.list + "-menu");
@@ -353,7 +374,7 @@ TEST_F(UnderAWindowManager, TheRealProgramShowsTheContextMenuOnEitherListAndTheC
         EXPECT_TRUE(OnlyTheProgramsWindow()) << Lines(ManagedWindows());
         ASSERT_TRUE(program.Running()) << program.Errors();
         ASSERT_TRUE(PressKey("Escape"));
-        const auto goneBy = std::chrono::steady_clock::now() + 10s;
+        const auto goneBy = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
         while (!ShownMenus().empty() && std::chrono::steady_clock::now() < goneBy)
             std::this_thread::sleep_for(100ms);
         EXPECT_TRUE(ShownMenus().empty()) << "Escape closed it";
@@ -377,7 +398,7 @@ TEST_F(UnderAWindowManager, TheRealProgramShowsTheContextMenuOnEitherListAndTheC
     }
 
     ASSERT_TRUE(CloseAsTheWindowManager(*window));
-    EXPECT_TRUE(program.ExitedWith(0, 10s)) << program.Errors();
+    EXPECT_TRUE(program.ExitedWith(0)) << program.Errors();
     EXPECT_EQ(Occurrences(SettingsText(), Listed(files.back())), 1u) << "the failed file stays in the work list\n"
                                                                      << SettingsText();
 }

@@ -17,6 +17,7 @@
 
 #include "corpus/support/tool_run.h"
 #include "gui/gui_harness.h"
+#include "gui/screen_session.h"
 
 extern char** environ;
 
@@ -44,7 +45,10 @@ bool SameVariable(const char* entry, const std::string& setting)
 }
 
 // One of the X helpers, its output; nullopt when it failed.
-std::optional<std::string> AskX(const std::vector<std::string>& arguments, std::chrono::milliseconds limit = 30s)
+// The limit lies beyond the helper's own waits (for a window manager, a state), which take the
+// hang deadline.
+std::optional<std::string> AskX(const std::vector<std::string>& arguments,
+                                std::chrono::milliseconds limit = 2 * testsupport::kHangDeadline)
 {
     std::vector<std::string> argv{kPython, TRIMORA_X_HELPER};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -108,7 +112,7 @@ ChildProcess::~ChildProcess()
 {
     if (m_pid > 0 && !m_status) {
         ::kill(m_pid, SIGKILL);
-        Wait(10s);
+        Wait();
     }
 }
 
@@ -151,12 +155,13 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& arguments, const 
               argv.insert(argv.end(), arguments.begin(), arguments.end());
               return argv;
           }(),
-          {.outputName = errName, .environment = {"TRIMORA_DEBUG=1"}})
+          {.outputName = errName, .environment = {"TRIMORA_DEBUG=1"}}),
+      m_pathCount(arguments.size())
 {}
 
 WindowManager::WindowManager() : m_process({TRIMORA_OPENBOX_PATH, "--sm-disable"}, {.outputName = "openbox.log"})
 {
-    m_running = AskX({"wait-wm", "20"}, 30s).has_value();
+    m_running = AskX({"wait-wm", std::to_string(testsupport::kHangDeadline.count())}).has_value();
     EXPECT_TRUE(m_running) << "the window manager did not start: " << m_process.Errors();
 }
 
@@ -234,7 +239,7 @@ bool Xdotool(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv{TRIMORA_XDOTOOL_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const corpus::ToolRun run = corpus::RunTool(argv, 30s);
+    const corpus::ToolRun run = corpus::RunTool(argv, testsupport::kHangDeadline);
     EXPECT_TRUE(run.ExitedWith(0)) << "xdotool: " << run.err;
     return run.ExitedWith(0);
 }
@@ -243,6 +248,7 @@ bool Xdotool(const std::vector<std::string>& arguments)
 
 bool ClickAt(wxPoint screenPoint, int button)
 {
+    guiscreen::AwaitClickApart();
     // One call: the server takes XTest's motion and click in order. (--sync would wait for a
     // motion that never comes when the pointer is already there.)
     return Xdotool(
@@ -254,7 +260,7 @@ bool PressKey(const std::string& key) { return Xdotool({"key", key}); }
 CoveringWindow::CoveringWindow()
     : m_process({kPython, TRIMORA_X_HELPER, "cover"}, {.outputName = "cover.log", .separateOutput = true})
 {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
     while (!m_shown && std::chrono::steady_clock::now() < deadline && m_process.Running()) {
         m_shown = m_process.Output().find("0x") != std::string::npos;
         std::this_thread::sleep_for(50ms);
@@ -316,18 +322,31 @@ int64_t SocketMadeAt()
 
 }  // namespace
 
-bool WaitForListening(ChildProcess& program)
+bool WaitForTrace(ChildProcess& program, const std::string& what, size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
+    for (;;) {
+        if (Occurrences(program.Errors(), what) >= count)
+            return true;
+        // Read once more after its end: it may have written the last of it meanwhile.
+        if (std::chrono::steady_clock::now() > deadline || program.Wait(0ms))
+            return Occurrences(program.Errors(), what) >= count;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+bool WaitForListening(ProgramProcess& program)
 {
     // File times lag the clock by up to a tick, hence the margin; a socket left behind is older.
     const int64_t notBefore = program.StartedAtNs() - 100'000'000;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
     while (SocketMadeAt() < notBefore || SocketMadeAt() == 0) {
         if (std::chrono::steady_clock::now() > deadline || program.Wait(0ms))
             return false;
         std::this_thread::sleep_for(50ms);
     }
-    std::this_thread::sleep_for(300ms);
-    return true;
+    // The queue traces each item it lists.
+    return WaitForTrace(program, "Event:1 ", program.PathCount());
 }
 
 std::string SettingsText() { return ReadWholeFile(SettingsPath()); }

@@ -17,6 +17,8 @@
 
 #include <wx/gdicmn.h>
 
+#include "support/hang_deadline.h"
+
 namespace guitest {
 
 using namespace std::chrono_literals;
@@ -38,8 +40,8 @@ public:
     ~ChildProcess();
 
     // The wait status once it ended within limit (0: only asks).
-    std::optional<int> Wait(std::chrono::milliseconds limit);
-    bool ExitedWith(int code, std::chrono::milliseconds limit);
+    std::optional<int> Wait(std::chrono::milliseconds limit = testsupport::kHangDeadline);
+    bool ExitedWith(int code, std::chrono::milliseconds limit = testsupport::kHangDeadline);
     bool Running() { return !Wait(0ms).has_value(); }
     void Signal(int signal) const;
     pid_t Pid() const noexcept { return m_pid; }
@@ -59,6 +61,11 @@ private:
 class ProgramProcess : public ChildProcess {
 public:
     ProgramProcess(const std::vector<std::string>& arguments, const std::string& errName);
+    // The files and folders its command line names.
+    size_t PathCount() const noexcept { return m_pathCount; }
+
+private:
+    size_t m_pathCount;
 };
 
 // A window manager on the display while this lives: windows get frames and a stacking order,
@@ -91,9 +98,10 @@ private:
 };
 
 // The program's main window ("PDFトリモラ", not a dialog) once the window manager lists it.
-std::optional<unsigned long> FindProgramWindow(std::chrono::milliseconds limit = 30s);
+std::optional<unsigned long> FindProgramWindow(std::chrono::milliseconds limit = testsupport::kHangDeadline);
 // A message box or other dialog titled caption.
-std::optional<unsigned long> FindDialog(const std::string& caption, std::chrono::milliseconds limit);
+std::optional<unsigned long> FindDialog(const std::string& caption,
+                                        std::chrono::milliseconds limit = testsupport::kHangDeadline);
 
 struct WindowState {
     bool normal = false;  // mapped and not minimized
@@ -147,8 +155,12 @@ std::string ClipboardText();
 // is done once its event loop has taken them).
 bool ClipboardComesToHold(const std::string& text);
 
-// The program listens for later starts once its window is up: on a socket made after it started.
-bool WaitForListening(ChildProcess& program);
+// Until what the program wrote to standard error holds what count times; false once it ended
+// short of that, or after the hang deadline.
+bool WaitForTrace(ChildProcess& program, const std::string& what, size_t count = 1);
+// Until the program is up: it listens for later starts (on a socket made after it started, once its
+// window is up) and its trace tells that it listed the paths of its command line.
+bool WaitForListening(ProgramProcess& program);
 
 std::filesystem::path SettingsFolder();
 std::string SettingsText();

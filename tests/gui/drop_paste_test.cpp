@@ -75,18 +75,18 @@ TEST_F(FromOtherPrograms, ARealDropOfAFileListOrAPlainTextPathAddsItAtTheFirstPo
         MainView& view = frame.View();
         if (c.overReport) {
             view.SelectTab(ActiveTab::Report);
-            ASSERT_TRUE(PumpUntil([&] { return view.Report().IsShownOnScreen(); }, 5s));
+            ASSERT_TRUE(PumpUntil([&] { return view.Report().IsShownOnScreen(); }));
             Screenshot(frame, "report-in-front");
         }
         const std::unique_ptr<ChildProcess> drop =
             StartDrop(MiddleOf(c.overReport ? view.Report() : view.Targets()), items, c.asText);
-        ASSERT_TRUE(PumpUntil([&] { return !drop->Running(); }, 30s));
+        ASSERT_TRUE(PumpUntil([&] { return !drop->Running(); }));
         const std::string answers = drop->Errors();
         EXPECT_TRUE(drop->ExitedWith(0, 0ms)) << answers;
         // A source that sends one position before it drops takes the first answer.
         EXPECT_NE(answers.find("status0 accept=1"), std::string::npos) << answers;
         EXPECT_NE(answers.find("finished accepted=1"), std::string::npos) << answers;
-        PumpFor(200ms);
+        EXPECT_TRUE(PumpUntil([&] { return TargetPaths(program).size() >= c.paths.size(); }));
         EXPECT_EQ(TargetPaths(program), EngineTexts(c.paths));
         EXPECT_EQ(view.ActiveTabNow(), ActiveTab::Targets) << "the target list is in front";
         Screenshot(frame, c.shot);
@@ -139,10 +139,10 @@ TEST_F(FromOtherPrograms, FilesDroppedWhileAutomaticProcessingWorksNeverCountPas
         for (const fs::path& path : batch)
             items.push_back(path.string());
         const std::unique_ptr<ChildProcess> source = StartDrop(MiddleOf(frame.View().Targets()), items, false);
-        ASSERT_TRUE(PumpUntil(watching([&] { return !source->Running(); }), 30s));
+        ASSERT_TRUE(PumpUntil(watching([&] { return !source->Running(); })));
         EXPECT_TRUE(source->ExitedWith(0, 0ms)) << source->Errors();
         listed += static_cast<int32_t>(batch.size());
-        ASSERT_TRUE(PumpUntil(watching([&] { return program.Queue().GetCount() == listed; }), 30s));
+        ASSERT_TRUE(PumpUntil(watching([&] { return program.Queue().GetCount() == listed; })));
         if (!folder)
             folder = ComPtr<ITrimoraItem>(program.Queue().GetItem(0));
         Screenshot(frame, "processing-after-drop-" + std::to_string(listed));
@@ -176,15 +176,12 @@ TEST_F(FromOtherPrograms, APlainTextPathOnTheClipboardOfAnotherProgramIsPastedWi
     RunningProgram program;
     MainFrame& frame = program.Frame();
     ClipboardOwner clipboard(photo.string());
-    ASSERT_TRUE(PumpUntil([&] { return frame.StateOf(ID_EDIT_PASTE).enabled; }, 15s))
+    ASSERT_TRUE(PumpUntil([&] { return frame.StateOf(ID_EDIT_PASTE).enabled; }))
         << "the paste command follows the clipboard";
 
-    wxUIActionSimulator person;
-    person.MouseMove(MiddleOf(frame.View().Targets()));
-    person.MouseClick();
-    PumpFor(200ms);
-    person.Char('v', wxMOD_CONTROL);
-    EXPECT_TRUE(PumpUntil([&] { return !TargetPaths(program).empty(); }, 10s));
+    Click(MiddleOf(frame.View().Targets()));
+    wxUIActionSimulator().Char('v', wxMOD_CONTROL);
+    EXPECT_TRUE(PumpUntil([&] { return !TargetPaths(program).empty(); }));
     EXPECT_EQ(TargetPaths(program), EngineTexts({photo}));
     Screenshot(frame, "pasted");
 }

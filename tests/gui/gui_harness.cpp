@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/uiaction.h>
 
 #include <cctype>
 #include <fstream>
@@ -26,6 +27,17 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 void PumpFor(std::chrono::milliseconds duration) { guiscreen::PumpFor(duration); }
 
+void PumpUntilPainted(wxWindow& window) { guiscreen::PumpUntilPainted(window); }
+
+void Click(wxPoint screen, int button)
+{
+    guiscreen::AwaitClickApart();
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(screen);
+    PumpFor(50ms);
+    pointer.MouseClick(button);
+}
+
 RunningProgram::RunningProgram()
 {
     const std::string settings = SettingsPath();
@@ -39,8 +51,8 @@ RunningProgram::RunningProgram()
     EXPECT_EQ(m_frame->Start(), S_OK);
     m_frame->Show();
     wxTheApp->SetTopWindow(m_frame);
-    PumpUntil([this] { return m_frame->IsShownOnScreen(); }, 10s);
-    PumpFor(100ms);
+    PumpUntil([this] { return m_frame->IsShownOnScreen(); });
+    PumpUntilPainted(*m_frame);
 }
 
 RunningProgram::~RunningProgram()
@@ -54,7 +66,7 @@ void RunningProgram::Close()
 {
     ASSERT_TRUE(m_frame);
     m_frame->Close();
-    EXPECT_TRUE(PumpUntil([this] { return m_frame == nullptr; }, 60s));
+    EXPECT_TRUE(PumpUntil([this] { return m_frame == nullptr; }));
 }
 
 void RunningProgram::Command(int id)
@@ -160,7 +172,7 @@ void Capture(const std::string& name, const std::string& crop)
 
 void Screenshot(wxWindow& window, const std::string& name)
 {
-    PumpFor(200ms);
+    PumpUntilPainted(window);
     const wxRect area = window.GetScreenRect();
     ASSERT_GT(area.width, 0);
     ASSERT_GT(area.height, 0);
@@ -182,6 +194,21 @@ wxImage CaptureArea(const wxRect& area, const std::string& name)
         wxString::FromUTF8((std::filesystem::path(TRIMORA_GUI_ARTIFACTS) / (test + "-" + name + ".png")).string()),
         wxBITMAP_TYPE_PNG);
     return image;
+}
+
+double DifferingShare(const wxImage& a, const wxImage& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return 1.0;
+    const size_t pixels = static_cast<size_t>(a.GetWidth()) * static_cast<size_t>(a.GetHeight());
+    size_t differing = 0;
+    for (size_t i = 0; i < 3 * pixels; i += 3) {
+        int most = 0;
+        for (size_t c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(int{a.GetData()[i + c]} - int{b.GetData()[i + c]}));
+        differing += most > 48 ? 1 : 0;
+    }
+    return static_cast<double>(differing) / static_cast<double>(pixels);
 }
 
 std::string Utf8(const wxString& text) { return guiscreen::Utf8(text); }

@@ -23,15 +23,21 @@
 #include "app/core/app_startup.h"
 #include "app/wx/item_list.h"
 #include "app/wx/main_frame.h"
+#include "support/hang_deadline.h"
 
 namespace guitest {
 
 using namespace std::chrono_literals;
 
 // Runs the event loop (events, pending events, idle time) until done() or the time-out.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s);
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = testsupport::kHangDeadline);
 // Runs the event loop for a while.
 void PumpFor(std::chrono::milliseconds duration);
+// Until the window and its children have been painted anew, as the screen shows them now.
+void PumpUntilPainted(wxWindow& window);
+// A click of the pointer (a wxMOUSE_BTN_* button) at a point of the screen, as a person makes it
+// there, apart from the click before; it is handled when the event loop runs next.
+void Click(wxPoint screen, int button = wxMOUSE_BTN_LEFT);
 
 // The program as it starts: context and settings, frame, view attached, queue started when asked.
 class RunningProgram {
@@ -81,6 +87,9 @@ void ScreenshotOfDisplay(const std::string& name);
 // The screen's pixels of area (screen coordinates), saved as a screenshot and loaded; its
 // colours are the caller's to judge.
 wxImage CaptureArea(const wxRect& area, const std::string& name);
+
+// The share of pixels that differ clearly between two captures of one size (1 when the sizes differ).
+double DifferingShare(const wxImage& a, const wxImage& b);
 
 std::string Utf8(const wxString& text);
 // A text/uri-list as file managers write it: every byte outside the unreserved set as %XX, each

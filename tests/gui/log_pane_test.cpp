@@ -56,30 +56,27 @@ TEST(LogPane, TheDockedPaneShowsItsLastLineWheneverALineIsAdded)
     MainFrame& frame = program.Frame();
     LogPane& pane = frame.Log();
     program.Command(ID_VIEW_LOG);
-    ASSERT_TRUE(PumpUntil([&] { return frame.LogPaneShown() && pane.IsShownOnScreen(); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return frame.LogPaneShown() && pane.IsShownOnScreen(); }));
     AddLines(pane, 1, 300);
-    ASSERT_TRUE(PumpUntil([&] { return LastLineOnScreen(pane); }, 5s)) << "after 300 lines";
+    ASSERT_TRUE(PumpUntil([&] { return LastLineOnScreen(pane); })) << "after 300 lines";
     Screenshot(frame, "log-300-lines");
 
     // The person reads the first lines: a click into the pane and Ctrl+Home.
-    wxUIActionSimulator person;
-    person.MouseMove(pane.Text().GetScreenRect().GetPosition() + wxPoint(40, 10));
-    person.MouseClick();
-    PumpFor(200ms);
-    person.Char(WXK_HOME, wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return !LastLineOnScreen(pane); }, 5s)) << "scrolled back";
+    Click(pane.Text().GetScreenRect().GetPosition() + wxPoint(40, 10));
+    wxUIActionSimulator().Char(WXK_HOME, wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return !LastLineOnScreen(pane); })) << "scrolled back";
     Screenshot(frame, "log-scrolled-back");
     AddLines(pane, 301, 301);
-    EXPECT_TRUE(PumpUntil([&] { return LastLineOnScreen(pane); }, 5s)) << "a new line brings the last line back";
+    EXPECT_TRUE(PumpUntil([&] { return LastLineOnScreen(pane); })) << "a new line brings the last line back";
     Screenshot(frame, "log-line-added");
 
     // Lines that come while the pane is hidden are shown when it opens again.
     program.Command(ID_VIEW_LOG);
-    ASSERT_TRUE(PumpUntil([&] { return !frame.LogPaneShown(); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return !frame.LogPaneShown(); }));
     AddLines(pane, 302, 400);
     program.Command(ID_VIEW_LOG);
-    ASSERT_TRUE(PumpUntil([&] { return frame.LogPaneShown() && pane.IsShownOnScreen(); }, 10s));
-    EXPECT_TRUE(PumpUntil([&] { return LastLineOnScreen(pane); }, 5s)) << "shown again";
+    ASSERT_TRUE(PumpUntil([&] { return frame.LogPaneShown() && pane.IsShownOnScreen(); }));
+    EXPECT_TRUE(PumpUntil([&] { return LastLineOnScreen(pane); })) << "shown again";
     Screenshot(frame, "log-shown-again");
 }
 

@@ -147,17 +147,14 @@ TEST_F(MainWindow, TheStatusBarShowsTheHoveredButtonsPrompt)
     const wxRect button = bar->GetItemRect(ToolkitIdOf(ID_QUEUE_START));
     wxUIActionSimulator pointer;
     pointer.MouseMove(bar->ClientToScreen(button.GetPosition() + button.GetSize() / 2));
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            return Utf8(frame.Status().StateText()) == "指定されているファイル、フォルダを直ちにトリモラ処理します。";
-        },
-        10s))
-        << Utf8(frame.Status().StateText());
+    EXPECT_TRUE(PumpUntil([&] {
+        return Utf8(frame.Status().StateText()) == "指定されているファイル、フォルダを直ちにトリモラ処理します。";
+    })) << Utf8(frame.Status().StateText());
     Screenshot(frame, "prompt");
     pointer.MouseMove(frame.View().GetScreenRect().GetPosition() + wxPoint(200, 200));
-    EXPECT_TRUE(PumpUntil([&] { return Utf8(frame.Status().StateText()) == "ファイル/フォルダを追加できます"; }, 10s));
-    PumpFor(200ms);
-    EXPECT_EQ(LeftoverPixels(frame, "after-prompt"), 0) << "nothing of the longer prompt is left beside the text";
+    EXPECT_TRUE(PumpUntil([&] { return Utf8(frame.Status().StateText()) == "ファイル/フォルダを追加できます"; }));
+    EXPECT_TRUE(PumpUntil([&] { return LeftoverPixels(frame, "after-prompt") == 0; }))
+        << "nothing of the longer prompt is left beside the text";
 }
 
 TEST_F(MainWindow, APromptEndsWithTheSheetItsButtonOpened)
@@ -165,14 +162,13 @@ TEST_F(MainWindow, APromptEndsWithTheSheetItsButtonOpened)
     RunningProgram program;
     MainFrame& frame = program.Frame();
     frame.RibbonBar().SetActivePage(size_t{0});
-    PumpFor(200ms);
+    PumpUntilPainted(frame);
     wxRibbonButtonBar* bar = BarOf(frame.RibbonBar(), ID_COMMON_SETTINGS);
     ASSERT_TRUE(bar);
     const wxRect button = bar->GetItemRect(ToolkitIdOf(ID_COMMON_SETTINGS));
-    wxUIActionSimulator person;
-    person.MouseMove(bar->ClientToScreen(button.GetPosition() + button.GetSize() / 2));
-    ASSERT_TRUE(
-        PumpUntil([&] { return Utf8(frame.Status().StateText()) == "システム共通の環境設定を行います。"; }, 10s))
+    const wxPoint onButton = bar->ClientToScreen(button.GetPosition() + button.GetSize() / 2);
+    wxUIActionSimulator().MouseMove(onButton);
+    ASSERT_TRUE(PumpUntil([&] { return Utf8(frame.Status().StateText()) == "システム共通の環境設定を行います。"; }))
         << Utf8(frame.Status().StateText());
 
     // The person clicks the button, then the sheet's キャンセル.
@@ -187,16 +183,15 @@ TEST_F(MainWindow, APromptEndsWithTheSheetItsButtonOpened)
             Screenshot(*sheet, "sheet-open");
             sheetHand.Stop();
             const wxRect rect = cancel->GetScreenRect();
-            wxUIActionSimulator().MouseMove(rect.GetPosition() + rect.GetSize() / 2);
-            wxUIActionSimulator().MouseClick();
+            Click(rect.GetPosition() + rect.GetSize() / 2);
             cancelled = true;
             return;
         }
     });
     sheetHand.Start(200);
-    person.MouseClick();
-    ASSERT_TRUE(PumpUntil([&] { return cancelled; }, 20s));
-    EXPECT_TRUE(PumpUntil([&] { return Utf8(frame.Status().StateText()) == "ファイル/フォルダを追加できます"; }, 5s))
+    Click(onButton);
+    ASSERT_TRUE(PumpUntil([&] { return cancelled; }));
+    EXPECT_TRUE(PumpUntil([&] { return Utf8(frame.Status().StateText()) == "ファイル/フォルダを追加できます"; }))
         << Utf8(frame.Status().StateText());
     Screenshot(frame, "after-sheet");
 }
@@ -232,7 +227,7 @@ TEST_F(MainWindow, DroppedFilesWithJapaneseNamesAreSlimmedIntoTheReportAndTheLog
     EXPECT_TRUE(frame.LogPaneShown());
     program.Command(ID_QUEUE_START);
     ASSERT_TRUE(PumpUntil([&] { return QueueFinished(program) && view.Report().GetItemCount() == 2; }, 120s));
-    EXPECT_TRUE(PumpUntil([&] { return frame.Caption().IsShown(); }, 5s));
+    EXPECT_TRUE(PumpUntil([&] { return frame.Caption().IsShown(); }));
 
     EXPECT_EQ(CountOf(program, StatusDone), 2);
     for (long row = 0; row < 2; ++row) {
@@ -292,7 +287,7 @@ TEST_F(MainWindow, TheAddFilesDialogIsTitledInJapanese)
     wxTimer person;
     person.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         person.Stop();
-        chooser = FindDialog("追加するファイルを指定します", 10s);
+        chooser = FindDialog("追加するファイルを指定します");
         ScreenshotOfDisplay("file-dialog");
         wxUIActionSimulator().Char(WXK_ESCAPE);
     });
@@ -382,7 +377,7 @@ TEST_F(MainWindow, AFileAlreadySlimShowsNoOutputSizeOfTheCandidateItRefused)
     MainView& view = frame.View();
     ASSERT_EQ(Drop(program, UriList({coarse})), wxDragCopy);
     program.Command(ID_QUEUE_START);
-    ASSERT_TRUE(PumpUntil([&] { return QueueFinished(program) && view.Report().GetItemCount() == 1; }, 60s));
+    ASSERT_TRUE(PumpUntil([&] { return QueueFinished(program) && view.Report().GetItemCount() == 1; }));
     ComPtr<ITrimoraItem> item = view.Targets().ItemAt(0);
     ASSERT_EQ(item->GetStatus(), StatusAlreadySlimmed);
     EXPECT_FALSE(HasOutput(coarse));
@@ -413,8 +408,12 @@ TEST_F(MainWindow, StopWhileAnItemIsProcessingLeavesTheRestReadyAndNoPartialFile
     Screenshot(frame, "processing");
 
     program.Command(ID_QUEUE_STOP);
-    ASSERT_TRUE(PumpUntil([&] { return !program.Queue().IsRunning(); }, 60s));
-    PumpFor(200ms);
+    // The stop is asked at once; the item the worker is in ends, and then the worker.
+    EXPECT_TRUE(PumpUntil([&] {
+        return CountOf(program, StatusProcessing | StatusStopping) == 0 && !frame.Status().ProgressShown() &&
+               Utf8(frame.Status().StateText()) == "処理を開始できます";
+    }));
+    EXPECT_FALSE(program.Queue().IsRunning());
     EXPECT_EQ(CountOf(program, StatusProcessing | StatusStopping), 0);
     EXPECT_GT(CountOf(program, StatusReady), 0) << "the stop came before the end";
     EXPECT_FALSE(frame.Status().ProgressShown());
@@ -469,6 +468,43 @@ TEST_F(MainWindow, AFolderStoppedBeforeItsFirstResultLeavesNoEmptyOutputFolder)
         beside.push_back(entry.path().filename().string());
     EXPECT_EQ(beside, std::vector<std::string>{"大量写真"}) << "no " << output << " is left, empty or not";
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 12) << "the photos stay";
+}
+
+// Turns the toolkit's updates of the buttons at idle time off while it lives, as on a machine whose
+// idle time comes late.
+class IdleUpdatesOff {
+public:
+    IdleUpdatesOff() { wxUpdateUIEvent::SetUpdateInterval(-1); }
+    IdleUpdatesOff(const IdleUpdatesOff&) = delete;
+    IdleUpdatesOff& operator=(const IdleUpdatesOff&) = delete;
+    ~IdleUpdatesOff() { wxUpdateUIEvent::SetUpdateInterval(0); }
+};
+
+// The idle time in which the toolkit updates the buttons may come long after a run's last event:
+// the stop button follows the end of the run from the event that ends it.
+TEST_F(MainWindow, TheRibbonShowsTheEndOfARunFromTheEventThatEndsIt)
+{
+    // A large photo holds the run while the stop button is looked at.
+    const fs::path large = FilesFolder() / "大きい写真.jpg";
+    MakeLargeJpeg(large);
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    wxRibbonButtonBar* bar = BarOf(frame.RibbonBar(), ID_QUEUE_STOP);
+    ASSERT_TRUE(bar);
+    wxRect stop = bar->GetItemRect(ToolkitIdOf(ID_QUEUE_STOP));
+    stop.SetPosition(bar->ClientToScreen(stop.GetPosition()));
+    const wxImage disabled = CaptureArea(stop, "stop-before");
+    ASSERT_EQ(Drop(program, UriList({large})), wxDragCopy);
+
+    program.Command(ID_QUEUE_START);
+    EXPECT_TRUE(PumpUntil([&] { return DifferingShare(disabled, CaptureArea(stop, "stop-during")) > 0.02; }))
+        << "the stop button is enabled while the run works";
+    Screenshot(frame, "running");
+    const IdleUpdatesOff lateIdle;
+    ASSERT_TRUE(PumpUntil([&] { return QueueFinished(program); }, 120s));
+    EXPECT_TRUE(PumpUntil([&] { return DifferingShare(disabled, CaptureArea(stop, "stop-after")) < 0.02; }))
+        << "the stop button is disabled again";
+    Screenshot(frame, "run-ended");
 }
 
 TEST_F(MainWindow, CloseWhileProcessingKeepsTheWorkListForTheNextStart)
@@ -558,7 +594,7 @@ TEST_F(MainWindow, CopyPasteOpenAndRemoveActOnTheSelectedRows)
     ASSERT_EQ(view.Targets().GetItemCount(), 0);
     ASSERT_EQ(program.Queue().GetCount(), 0);
 
-    ASSERT_TRUE(PumpUntil([&] { return program.Frame().StateOf(ID_EDIT_PASTE).enabled; }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return program.Frame().StateOf(ID_EDIT_PASTE).enabled; }));
     program.Command(ID_EDIT_PASTE);
     ASSERT_EQ(view.Targets().GetItemCount(), 4);
     for (long row = 0; row < 4; ++row)

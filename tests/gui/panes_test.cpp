@@ -101,7 +101,7 @@ TEST_F(Panes, ThePropertiesCommandShowsTheItemAndGridEditsNeverReachIt)
     SelectRow(view.Targets(), 0);
     EXPECT_FALSE(pane.PaneShown()) << "a selection shows nothing while automatic display is off";
     program.Command(ID_ITEM_PROPERTIES);
-    ASSERT_TRUE(PumpUntil([&] { return pane.PaneShown() && pane.IsShownOnScreen(); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return pane.PaneShown() && pane.IsShownOnScreen(); }));
     wxPropertyGrid& grid = pane.Grid();
     wxPGProperty* name = FindProperty(grid, "ファイル情報", "ファイル名");
     ASSERT_NE(name, nullptr);
@@ -147,10 +147,8 @@ void ClickRow(ItemList& list, long row)
 {
     wxRect rect;
     ASSERT_TRUE(list.GetItemRect(row, rect));
-    wxUIActionSimulator person;
-    person.MouseMove(list.ClientToScreen(rect.GetPosition() + wxPoint(40, rect.height / 2)));
-    person.MouseClick();
-    PumpFor(200ms);
+    Click(list.ClientToScreen(rect.GetPosition() + wxPoint(40, rect.height / 2)));
+    EXPECT_TRUE(PumpUntil([&] { return list.GetItemState(row, wxLIST_STATE_SELECTED) != 0; }));
 }
 
 TEST_F(Panes, ThePropertiesPaneLetsGoOfAnItemWhoseRowIsRemoved)
@@ -169,7 +167,7 @@ TEST_F(Panes, ThePropertiesPaneLetsGoOfAnItemWhoseRowIsRemoved)
     auto showFirstRow = [&] {
         ClickRow(view.Targets(), 0);
         program.Command(ID_ITEM_PROPERTIES);
-        return PumpUntil([&] { return pane.PaneShown() && pane.IsShownOnScreen(); }, 10s);
+        return PumpUntil([&] { return pane.PaneShown() && pane.IsShownOnScreen(); });
     };
     auto shownNothing = [&] { return pane.Model().CurrentItem() == nullptr && shownName().empty(); };
 
@@ -180,7 +178,7 @@ TEST_F(Panes, ThePropertiesPaneLetsGoOfAnItemWhoseRowIsRemoved)
     wxTEST_DIALOG(
         {
             wxUIActionSimulator().Char(WXK_DELETE);
-            PumpFor(500ms);
+            EXPECT_TRUE(PumpUntil([&] { return view.Targets().GetItemCount() == 1; }));
         },
         wxExpectModal<wxMessageDialog>(wxID_YES));
     ASSERT_EQ(view.Targets().GetItemCount(), 1);
@@ -209,7 +207,7 @@ TEST_F(Panes, WithAutomaticDisplayOnASelectedRowShowsItsProperties)
     PropertiesPane& pane = frame.Properties();
 
     SelectRow(view.Targets(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return pane.PaneShown(); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return pane.PaneShown(); }));
     ASSERT_NE(pane.Model().CurrentItem(), nullptr);
     EXPECT_EQ(pane.Model().CurrentItem(), view.Targets().ItemAt(1).Get());
     wxPGProperty* name = FindProperty(pane.Grid(), "ファイル情報", "ファイル名");
@@ -298,7 +296,7 @@ TEST_F(Panes, FolderCheckBoxesListFoldersAndTheMarksFollowTheTargetList)
     FolderPane& pane = frame.Folders();
     EXPECT_FALSE(pane.PaneShown());
     program.Command(ID_VIEW_FOLDERTREE);
-    ASSERT_TRUE(PumpUntil([&] { return pane.PaneShown() && pane.IsShownOnScreen(); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return pane.PaneShown() && pane.IsShownOnScreen(); }));
     EXPECT_TRUE(frame.StateOf(ID_VIEW_FOLDERTREE).checked);
 
     // Dropped before its node is shown: ticked once the tree lists it.
@@ -350,7 +348,7 @@ TEST_F(Panes, FolderCheckBoxesListFoldersAndTheMarksFollowTheTargetList)
     EXPECT_FALSE(pane.IsTicked(droppedNode));
 
     program.Command(ID_VIEW_FOLDERTREE);
-    EXPECT_TRUE(PumpUntil([&] { return !pane.PaneShown(); }, 10s));
+    EXPECT_TRUE(PumpUntil([&] { return !pane.PaneShown(); }));
     chmod(locked.c_str(), 0700);
 }
 

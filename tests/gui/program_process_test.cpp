@@ -32,15 +32,15 @@ TEST(ProgramProcesses, ASecondStartHandsItsFileToTheFirstAndExits)
     fs::current_path(std::getenv("HOME"));
     ProgramProcess second({"files/二回目.jpg"}, "second.err");
     ProgramProcess third({photo.string()}, "third.err");
-    EXPECT_TRUE(second.ExitedWith(0, 30s)) << second.Errors();
-    EXPECT_TRUE(third.ExitedWith(0, 30s)) << third.Errors();
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(second.ExitedWith(0)) << second.Errors();
+    EXPECT_TRUE(third.ExitedWith(0)) << third.Errors();
+    EXPECT_TRUE(guitest::WaitForTrace(first, "raise request", 2)) << first.Errors();
     EXPECT_FALSE(first.Wait(0ms)) << "the first instance keeps running";
     EXPECT_EQ(Occurrences(first.Errors(), "raise request"), 2u) << first.Errors();
     guitest::ScreenshotOfDisplay("handed-over");
 
     first.Signal(SIGTERM);
-    EXPECT_TRUE(first.ExitedWith(0, 60s)) << first.Errors();
+    EXPECT_TRUE(first.ExitedWith(0)) << first.Errors();
     EXPECT_EQ(Occurrences(SettingsText(), Listed(photo)), 1u) << "added once, whichever start named it";
     EXPECT_FALSE(fs::exists(SettingsFolder() / "PdfTrimora.AppLock"));
 }
@@ -60,7 +60,7 @@ TEST(ProgramProcesses, HelpAndVersionPrintTheirTextAndEndWithoutAWindow)
         fs::remove_all(SettingsFolder());
         guitest::ChildProcess program({TRIMORA_PROGRAM_PATH, c.option, "files/写真.jpg"},
                                       {.outputName = "option.err", .separateOutput = true});
-        EXPECT_TRUE(program.ExitedWith(0, 10s)) << program.Errors();
+        EXPECT_TRUE(program.ExitedWith(0)) << program.Errors();
         EXPECT_TRUE(program.Output().starts_with(c.printed)) << program.Output();
         EXPECT_EQ(program.Errors(), "");
         EXPECT_FALSE(fs::exists(SettingsFolder() / "PdfTrimora.AppLock")) << "no instance was started";
@@ -75,18 +75,17 @@ TEST(ProgramProcesses, ALockLeftByAKilledInstanceDoesNotStopTheNextStart)
         ProgramProcess killed({}, "killed.err");
         ASSERT_TRUE(WaitForListening(killed)) << killed.Errors();
         killed.Signal(SIGKILL);
-        ASSERT_TRUE(killed.Wait(10s));
+        ASSERT_TRUE(killed.Wait());
     }
     ASSERT_TRUE(fs::exists(SettingsFolder() / "PdfTrimora.AppLock"));
     std::this_thread::sleep_for(300ms);
 
     ProgramProcess next({photo.string()}, "next.err");
     ASSERT_TRUE(WaitForListening(next)) << next.Errors();
-    std::this_thread::sleep_for(1s);
     EXPECT_FALSE(next.Wait(0ms)) << next.Errors();
     guitest::ScreenshotOfDisplay("after-stale-lock");
     next.Signal(SIGTERM);
-    EXPECT_TRUE(next.ExitedWith(0, 60s)) << next.Errors();
+    EXPECT_TRUE(next.ExitedWith(0)) << next.Errors();
     EXPECT_EQ(Occurrences(SettingsText(), Listed(photo)), 1u) << "the command line's file is in the work list";
 }
 
@@ -102,15 +101,15 @@ TEST(ProgramProcesses, NamesThatAreNotUtf8OnTheCommandLineAreProcessedUnderTheir
     ProgramProcess running({first.string()}, "running.err");
     ASSERT_TRUE(WaitForListening(running)) << running.Errors();
     ProgramProcess handing({second.string()}, "handing.err");
-    EXPECT_TRUE(handing.ExitedWith(0, 30s)) << handing.Errors();
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    EXPECT_TRUE(handing.ExitedWith(0)) << handing.Errors();
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
     while (!(guitest::HasOutput(first) && guitest::HasOutput(second)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(guitest::HasOutput(first)) << running.Errors();
     EXPECT_TRUE(guitest::HasOutput(second)) << running.Errors();
     guitest::ScreenshotOfDisplay("processed");
     running.Signal(SIGTERM);
-    EXPECT_TRUE(running.ExitedWith(0, 60s)) << running.Errors();
+    EXPECT_TRUE(running.ExitedWith(0)) << running.Errors();
     EXPECT_EQ(running.Errors().find("converted"), std::string::npos) << running.Errors();
     EXPECT_EQ(handing.Errors().find("converted"), std::string::npos) << handing.Errors();
 }

@@ -42,14 +42,12 @@ void WithSheet(const std::function<void()>& open, const std::function<void(Setti
     wxTheApp->CallAfter([&] {
         ran = true;
         SettingsSheetDialog* sheet = nullptr;
-        const bool shown = PumpUntil(
-            [&] {
-                for (wxWindow* window : wxTopLevelWindows)
-                    if (auto* found = dynamic_cast<SettingsSheetDialog*>(window); found && found->IsShownOnScreen())
-                        sheet = found;
-                return sheet != nullptr;
-            },
-            10s);
+        const bool shown = PumpUntil([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* found = dynamic_cast<SettingsSheetDialog*>(window); found && found->IsShownOnScreen())
+                    sheet = found;
+            return sheet != nullptr;
+        });
         ASSERT_TRUE(shown) << "the sheet did not open";
         drive(*sheet);
         if (sheet->IsModal())
@@ -245,7 +243,7 @@ TEST(SettingsSheet, CancelChangesNothingAndOkAppliesNoPageThatWasNeverShown)
                   wxTEST_DIALOG(
                       {
                           sheet.GetBookCtrl()->SetSelection(0);
-                          PumpFor(200ms);
+                          EXPECT_TRUE(PumpUntil([&] { return !message.empty(); }));
                       },
                       AnswerMessage(&message, wxID_OK));
                   EXPECT_EQ(message, TextOf("images_size_out_of_range"));
@@ -255,7 +253,7 @@ TEST(SettingsSheet, CancelChangesNothingAndOkAppliesNoPageThatWasNeverShown)
                   wxTEST_DIALOG(
                       {
                           Press(sheet, wxID_OK);
-                          PumpFor(200ms);
+                          EXPECT_TRUE(PumpUntil([&] { return !message.empty(); }));
                       },
                       AnswerMessage(&message, wxID_OK));
                   EXPECT_EQ(message, TextOf("images_size_out_of_range"));

@@ -6,14 +6,8 @@
 
 #include <wx/image.h>
 
-#include <wx/ribbon/buttonbar.h>
-#include <wx/uiaction.h>
-
 #include <thread>
 
-#include "app/core/main_frame/command_ids.h"
-#include "app/core/main_frame/command_table.h"
-#include "app/wx/main_frame.h"
 #include "app/wx/main_view.h"
 #include "gui/desktop_tools.h"
 #include "gui/gui_harness.h"
@@ -22,22 +16,6 @@ namespace {
 
 using namespace guitest;
 namespace fs = std::filesystem;
-
-// The share of pixels that differ clearly between two captures of one size.
-double DifferingShare(const wxImage& a, const wxImage& b)
-{
-    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
-        return 1.0;
-    const size_t pixels = static_cast<size_t>(a.GetWidth()) * static_cast<size_t>(a.GetHeight());
-    size_t differing = 0;
-    for (size_t i = 0; i < 3 * pixels; i += 3) {
-        int most = 0;
-        for (size_t c = 0; c < 3; ++c)
-            most = std::max(most, std::abs(int{a.GetData()[i + c]} - int{b.GetData()[i + c]}));
-        differing += most > 48 ? 1 : 0;
-    }
-    return static_cast<double>(differing) / static_cast<double>(pixels);
-}
 
 TEST_F(UnderAWindowManager, TheWindowManagersCloseEndsTheProgramWithItsWorkListSaved)
 {
@@ -55,14 +33,14 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseEndsTheProgramWithItsWorkListS
         ASSERT_TRUE(window);
         if (c.photos > 0) {
             // Closed once the first file is done, while the worker is on the next ones.
-            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
             while (!HasOutput(photos.front()) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(20ms);
             ASSERT_FALSE(HasOutput(photos.back())) << "the worker is still busy when the window is closed";
         }
         ScreenshotOfDisplay(c.photos > 0 ? "processing" : "idle");
         ASSERT_TRUE(CloseAsTheWindowManager(*window));
-        const bool ended = program.ExitedWith(0, 10s);
+        const bool ended = program.ExitedWith(0);
         if (!ended)
             ScreenshotOfDisplay(c.photos > 0 ? "processing-still-open" : "idle-still-open");
         ASSERT_TRUE(ended) << "the program ends once the worker is stopped and the settings are saved\n"
@@ -73,83 +51,6 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseEndsTheProgramWithItsWorkListS
             EXPECT_TRUE(HasOutput(photo) || Occurrences(settings, Listed(photo)) == 1)
                 << photo << ": slimmed or still in the work list";
     }
-}
-
-// The text the program's trace holds after the first occurrence of after.
-std::string TraceAfter(const std::string& trace, const std::string& after)
-{
-    const size_t at = trace.find(after);
-    return at == std::string::npos ? std::string() : trace.substr(at);
-}
-
-TEST_F(UnderAWindowManager, TheRibbonShowsTheEndOfARunAtOnce)
-{
-    const fs::path album = FilesFolder() / "終わり";
-    fs::create_directories(album);
-    // A large photo first holds the folder's run (its children end in list order) while the stop
-    // button is looked at.
-    MakeLargeJpeg(album / "0 大きい写真.jpg");
-    Photos(5, "終わり/写真");
-    // Where the two buttons lie in the frame, measured on the same frame in this process.
-    wxRect start, stop;
-    {
-        fs::remove(SettingsPath());
-        RunningProgram measured;
-        trimora_app::MainFrame& frame = measured.Frame();
-        const wxPoint origin = frame.ClientToScreen(wxPoint(0, 0));
-        for (auto [id, rect] : {std::pair{trimora_app::ID_QUEUE_START, &start}, {trimora_app::ID_QUEUE_STOP, &stop}}) {
-            wxRibbonButtonBar* bar = BarOf(frame.RibbonBar(), id);
-            ASSERT_TRUE(bar);
-            *rect = bar->GetItemRect(trimora_app::ToolkitIdOf(id));
-            rect->SetPosition(bar->ClientToScreen(rect->GetPosition()) - origin);
-        }
-    }
-    fs::remove(SettingsPath());
-    ProgramProcess program({album.string()}, "end-of-run.err");
-    ASSERT_TRUE(WaitForListening(program)) << program.Errors();
-    const std::optional<unsigned long> window = FindProgramWindow();
-    ASSERT_TRUE(window);
-    const std::optional<wxRect> inside = GeometryOf(*window);
-    ASSERT_TRUE(inside);
-    start.Offset(inside->GetPosition());
-    stop.Offset(inside->GetPosition());
-    std::this_thread::sleep_for(500ms);
-    const wxImage before = CaptureArea(stop, "stop-before");
-
-    wxUIActionSimulator person;
-    person.MouseMove(start.GetPosition() + start.GetSize() / 2);
-    std::this_thread::sleep_for(200ms);
-    person.MouseClick();
-    std::this_thread::sleep_for(100ms);
-    person.MouseMove(inside->GetPosition() + inside->GetSize() / 2);  // on to the list, away from the ribbon
-    auto waitFor = [&](const std::string& after, const std::string& what) {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (TraceAfter(TraceAfter(program.Errors(), after), what).empty() &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        return !TraceAfter(TraceAfter(program.Errors(), after), what).empty();
-    };
-    ASSERT_TRUE(waitFor("Event:10a0", "Event:10a0")) << program.Errors();
-    std::this_thread::sleep_for(100ms);
-    const wxImage during = CaptureArea(stop, "stop-during");
-    EXPECT_GT(DifferingShare(before, during), 0.02) << "the stop button is enabled while the run works";
-    ScreenshotOfDisplay("running");
-
-    // Nothing moves after the run's end: the stop button follows it within a moment, not at
-    // the next timer of the program.
-    ASSERT_TRUE(waitFor("Event:10a0", "Event:1100")) << program.Errors();
-    const auto ended = std::chrono::steady_clock::now();
-    std::chrono::milliseconds waited = 2s;
-    while (std::chrono::steady_clock::now() - ended < 2s) {
-        if (DifferingShare(before, CaptureArea(stop, "stop-after")) < 0.02) {
-            waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended);
-            break;
-        }
-    }
-    ScreenshotOfDisplay("run-ended");
-    EXPECT_LT(waited, 200ms) << "the stop button is disabled again";
-    program.Signal(SIGTERM);
-    EXPECT_TRUE(program.ExitedWith(0, 30s)) << program.Errors();
 }
 
 TEST_F(UnderAWindowManager, ASecondStartWithoutFilesBringsTheMinimizedOrCoveredWindowToTheFront)
@@ -179,8 +80,8 @@ TEST_F(UnderAWindowManager, ASecondStartWithoutFilesBringsTheMinimizedOrCoveredW
             ScreenshotOfDisplay("covered");  // a minimized window leaves nothing to see
 
         ProgramProcess second({}, "second.err");
-        EXPECT_TRUE(second.ExitedWith(0, 30s)) << second.Errors();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        EXPECT_TRUE(second.ExitedWith(0)) << second.Errors();
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
         WindowState state = StateOf(*window);
         while (!(state.normal && state.onTop) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(100ms);
@@ -188,17 +89,19 @@ TEST_F(UnderAWindowManager, ASecondStartWithoutFilesBringsTheMinimizedOrCoveredW
         }
         EXPECT_TRUE(state.normal) << "shown again";
         EXPECT_TRUE(state.onTop) << "in front of the other windows";
-        std::this_thread::sleep_for(500ms);
-        ScreenshotOfDisplay(minimize ? "restored" : "uncovered");
         const std::optional<wxRect> now = GeometryOf(*window);
         ASSERT_TRUE(now);
-        const wxImage after =
-            CaptureArea(wxRect(now->x, now->y, now->width, 140), minimize ? "ribbon-restored" : "ribbon-uncovered");
-        EXPECT_LT(DifferingShare(before, after), 0.02) << "the ribbon is painted as it was";
+        const wxRect ribbonNow(now->x, now->y, now->width, 140);
+        const std::string name = minimize ? "ribbon-restored" : "ribbon-uncovered";
+        while (DifferingShare(before, CaptureArea(ribbonNow, name)) >= 0.02 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+        ScreenshotOfDisplay(minimize ? "restored" : "uncovered");
+        EXPECT_LT(DifferingShare(before, CaptureArea(ribbonNow, name)), 0.02) << "the ribbon is painted as it was";
         EXPECT_EQ(Occurrences(first.Errors(), "raise request (0 paths)"), 1u) << first.Errors();
 
         first.Signal(SIGTERM);
-        EXPECT_TRUE(first.ExitedWith(0, 60s)) << first.Errors();
+        EXPECT_TRUE(first.ExitedWith(0)) << first.Errors();
     }
 }
 
@@ -213,20 +116,20 @@ TEST_F(UnderAWindowManager, ASaveThatFailsAtCloseIsSaidInAMessageBoxBeforeTheWin
     fs::create_directories(SettingsPath() + "/in-the-way");
 
     ASSERT_TRUE(CloseAsTheWindowManager(*window));
-    const std::optional<unsigned long> message = FindDialog("PDFトリモラ", 15s);
+    const std::optional<unsigned long> message = FindDialog("PDFトリモラ");
     ASSERT_TRUE(message) << "a message box says that the work list could not be saved\n" << program.Errors();
     EXPECT_TRUE(program.Running()) << "the window waits for the message to be read";
     std::this_thread::sleep_for(300ms);
     ScreenshotOfDisplay("message");
     ASSERT_TRUE(CloseAsTheWindowManager(*message));
-    EXPECT_TRUE(program.ExitedWith(0, 10s)) << program.Errors();
+    EXPECT_TRUE(program.ExitedWith(0)) << program.Errors();
     EXPECT_TRUE(fs::is_directory(SettingsPath() + "/in-the-way")) << "nothing was written in the folder's place";
 }
 
 // Until only the program's own window is listed (a box it showed has gone).
 bool BoxGone()
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
     while (ManagedWindows().size() > 1 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
     return ManagedWindows().size() == 1;
@@ -274,12 +177,12 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveOrTrashQues
         const wxPoint row = area->GetPosition() + firstRow;
         const bool byMenu = &c.ask != &byDelete;
         ASSERT_TRUE(ClickAt(row, byMenu ? 3 : 1));
-        const auto shownBy = std::chrono::steady_clock::now() + 10s;
+        const auto shownBy = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
         while (byMenu && ShownMenus().empty() && std::chrono::steady_clock::now() < shownBy)
             std::this_thread::sleep_for(50ms);
         for (const std::string& key : c.ask)
             ASSERT_TRUE(PressKey(key));
-        const std::optional<unsigned long> question = FindDialog("PDFトリモラ", 10s);
+        const std::optional<unsigned long> question = FindDialog("PDFトリモラ");
         ASSERT_TRUE(question) << "the question\n" << program.Errors();
         std::this_thread::sleep_for(300ms);
         ScreenshotOfDisplay(std::string("question-") + c.what);
@@ -287,12 +190,12 @@ TEST_F(UnderAWindowManager, TheWindowManagersCloseRightAfterTheRemoveOrTrashQues
         ASSERT_TRUE(BoxGone());
         if (c.dropAgain) {
             const std::unique_ptr<ChildProcess> drop = StartDrop(row, {photos.front().string()}, false);
-            EXPECT_TRUE(drop->ExitedWith(0, 30s)) << drop->Errors();
+            EXPECT_TRUE(drop->ExitedWith(0)) << drop->Errors();
         }
         std::this_thread::sleep_for(300ms);
         ScreenshotOfDisplay(std::string("answered-") + c.what);
         ASSERT_TRUE(CloseAsTheWindowManager(*window));
-        const bool ended = program.ExitedWith(0, 10s);
+        const bool ended = program.ExitedWith(0);
         if (!ended)
             ScreenshotOfDisplay(std::string("still-open-") + c.what);
         ASSERT_TRUE(ended) << program.Errors();

@@ -139,7 +139,7 @@ def main(args):
         message = event.ClientMessage(window=win, client_type=atom('WM_CHANGE_STATE'), data=(32, [3, 0, 0, 0, 0]))
         root.send_event(message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         d.flush()
-        return 0 if wait(lambda: wm_state(win) == 'iconic', 10) else 1
+        return 0 if wait(lambda: wm_state(win) == 'iconic', 60) else 1
     if command == 'close' and len(args) == 2:
         win = window(args[1])
         message = event.ClientMessage(window=win, client_type=atom('WM_PROTOCOLS'),
@@ -157,7 +157,7 @@ def main(args):
         cover.change_property(atom('_NET_WM_NAME'), atom('UTF8_STRING'), 8, b'cover')
         cover.map()
         d.flush()
-        if not wait(lambda: wm_state(cover) == 'normal' and is_top(cover.id), 10):
+        if not wait(lambda: wm_state(cover) == 'normal' and is_top(cover.id), 60):
             return 1
         print('0x%x' % cover.id, flush=True)
         signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))

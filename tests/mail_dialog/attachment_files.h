@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/hang_deadline.h"
 #include "trimora/environment.h"
 #include "trimora/program_support.h"
 #include "trimora/queue.h"
@@ -76,11 +77,11 @@ inline ULONG ReferencesOf(ITrimoraQueue& queue)
     return queue.Release();
 }
 
-// Whether the count comes back to expected within a while: a worker that read the notify target
-// just before it was cleared holds its record a moment longer, until the closed target drops it.
+// Until the count comes back to expected: a worker that read the notify target just before it was
+// cleared holds its record a moment longer, until the closed target drops it.
 inline bool ReferencesSettleAt(ITrimoraQueue& queue, ULONG expected)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
     while (ReferencesOf(queue) != expected) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

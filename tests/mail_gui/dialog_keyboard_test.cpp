@@ -110,8 +110,8 @@ TEST(DialogOnTheScreen, RowsReadTheSentNamesStatusesAreWholeAndSpaceWorksTheChec
         for (long row = 0; row < list->GetItemCount(); ++row) {
             const wxPoint cell = StatusCellOf(*list, row);
             Xdotool({"mousemove", std::to_string(cell.x), std::to_string(cell.y)});
-            PumpUntil([&] { return !statusesWhole[static_cast<size_t>(row)] ? !ListTooltip(*list).empty() : true; },
-                      5s);
+            // A cut status is read in the tooltip, a whole one needs none.
+            PumpUntil([&] { return ListTooltip(*list).empty() == statusesWhole[static_cast<size_t>(row)]; });
             tooltips.push_back(ListTooltip(*list));
         }
         for (int column = 0; column < list->GetColumnCount(); ++column)
@@ -123,19 +123,19 @@ TEST(DialogOnTheScreen, RowsReadTheSentNamesStatusesAreWholeAndSpaceWorksTheChec
         XClickAt(NameCellOf(*list, 0));
         checks.push_back(list->IsItemChecked(0));
         Xdotool({"key", "space"});
-        PumpUntil([&] { return !list->IsItemChecked(0); }, 5s);
+        PumpUntil([&] { return !list->IsItemChecked(0); });
         checks.push_back(list->IsItemChecked(0));
         namesUnchecked = RowNames(*list);
         Screenshot(*dialog, "3-space-unchecked");
         Xdotool({"key", "space"});
-        PumpUntil([&] { return list->IsItemChecked(0); }, 5s);
+        PumpUntil([&] { return list->IsItemChecked(0); });
         checks.push_back(list->IsItemChecked(0));
         Screenshot(*dialog, "4-space-checked");
 
         auto* send = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK));
         ASSERT_TRUE(send);
         XClickAt(send->GetScreenRect().GetPosition() + send->GetSize() / 2);
-        PumpUntil([&] { return !dialog->IsModal(); }, 30s);
+        PumpUntil([&] { return !dialog->IsModal(); });
     });
     const mailclient::SendResult sent = application->Send(*mail.Get());
     EXPECT_FALSE(sent.cancelled);

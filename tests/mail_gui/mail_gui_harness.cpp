@@ -20,6 +20,7 @@ void PumpFor(std::chrono::milliseconds duration) { guiscreen::PumpFor(duration);
 
 void Click(wxWindow& window, int clicks)
 {
+    guiscreen::AwaitClickApart();
     wxUIActionSimulator pointer;
     pointer.MouseMove(window.GetScreenRect().GetPosition() + window.GetSize() / 2);
     PumpFor(50ms);
@@ -29,6 +30,7 @@ void Click(wxWindow& window, int clicks)
 
 void ClickAt(wxPoint screen)
 {
+    guiscreen::AwaitClickApart();
     wxUIActionSimulator pointer;
     pointer.MouseMove(screen);
     PumpFor(50ms);
@@ -46,12 +48,13 @@ void Xdotool(const std::vector<std::string>& arguments)
 
 void XClickAt(wxPoint screen)
 {
+    guiscreen::AwaitClickApart();
     Xdotool({"mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y), "click", "1"});
 }
 
 void Screenshot(wxWindow& window, const std::string& name)
 {
-    PumpFor(300ms);
+    guiscreen::PumpUntilPainted(window);
     const wxRect area = window.GetScreenRect();
     ASSERT_GT(area.width, 0);
     ASSERT_GT(area.height, 0);

@@ -14,17 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "support/hang_deadline.h"
+
 namespace mailguitest {
 
 using namespace std::chrono_literals;
 
 // Runs the event loop (events, pending events, idle time) until done() or the time-out.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s);
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = testsupport::kHangDeadline);
 void PumpFor(std::chrono::milliseconds duration);
 
 // The top-level window of type Window shown on the screen, waiting for it a while; null if none.
 template <class Window>
-Window* WaitForShown(std::chrono::milliseconds timeout = 20s)
+Window* WaitForShown(std::chrono::milliseconds timeout = testsupport::kHangDeadline)
 {
     Window* found = nullptr;
     PumpUntil(
@@ -39,7 +41,7 @@ Window* WaitForShown(std::chrono::milliseconds timeout = 20s)
 }
 
 // Clicks of the pointer in the middle of the window, as the user makes them, one right after
-// the other; they are handled when the event loop runs next.
+// the other (apart from the click before); they are handled when the event loop runs next.
 void Click(wxWindow& window, int clicks = 1);
 // A click at a point of the screen.
 void ClickAt(wxPoint screen);

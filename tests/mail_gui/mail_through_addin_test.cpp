@@ -55,7 +55,7 @@ TEST(MailThroughAddin, SendOnTheDialogSendsTheSlimmedAttachmentInPlace)
         auto* send = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK));
         ASSERT_TRUE(send);
         Click(*send);
-        PumpUntil([&] { return !dialog->IsModal(); }, 30s);
+        PumpUntil([&] { return !dialog->IsModal(); });
     });
     const mailclient::SendResult sent = application->Send(*mail.Get());
     EXPECT_FALSE(sent.cancelled);

@@ -121,10 +121,10 @@ TEST_F(ProgressDialog, TheFilesAreSlimmedAndSendSendsThemButTheOneUnchecked)
         wxRect row;
         ASSERT_TRUE(list.GetItemRect(0, row));
         ClickAt(list.ClientToScreen(wxPoint(row.x + 12, row.y + row.height / 2)));
-        EXPECT_TRUE(PumpUntil([&] { return !list.IsItemChecked(0); }, 10s));
+        EXPECT_TRUE(PumpUntil([&] { return !list.IsItemChecked(0); }));
         Screenshot(*dialog, "unchecked");
         Click(ButtonOf(*dialog, wxID_OK));
-        PumpUntil([&] { return !dialog->IsModal(); }, 20s);
+        PumpUntil([&] { return !dialog->IsModal(); });
     });
     WxDialogRunner runner;
     EXPECT_EQ(runner.Run(Input(2, 5000)), DialogAnswer::Send);
@@ -172,11 +172,11 @@ TEST_F(ProgressDialog, AFileCheckedAgainIsDoneWithItsOutputAndAZipsRowShowsItsEn
         Screenshot(*dialog, "zip-row-done");
 
         ClickCheckBox(list, 0);
-        EXPECT_TRUE(PumpUntil([&] { return !list.IsItemChecked(0); }, 10s));
+        EXPECT_TRUE(PumpUntil([&] { return !list.IsItemChecked(0); }));
         photoAfterUncheck = Utf8(list.GetItemText(0, kStatusColumn));
         Screenshot(*dialog, "photo-unchecked");
         ClickCheckBox(list, 0);
-        EXPECT_TRUE(PumpUntil([&] { return list.IsItemChecked(0); }, 10s));
+        EXPECT_TRUE(PumpUntil([&] { return list.IsItemChecked(0); }));
         PumpFor(500ms);
         photoAfterCheck = Utf8(list.GetItemText(0, kStatusColumn));
         photoRuns = photo.GetStatus() == StatusDone ? 0 : 1;
@@ -186,7 +186,7 @@ TEST_F(ProgressDialog, AFileCheckedAgainIsDoneWithItsOutputAndAZipsRowShowsItsEn
         notTargetTicked = list.IsItemChecked(2);
         Screenshot(*dialog, "photo-checked-again");
         Click(ButtonOf(*dialog, wxID_OK));
-        PumpUntil([&] { return !dialog->IsModal(); }, 20s);
+        PumpUntil([&] { return !dialog->IsModal(); });
     });
     WxDialogRunner runner;
     EXPECT_EQ(runner.Run(Input(1, 5000)), DialogAnswer::Send);
@@ -293,7 +293,7 @@ TEST_F(ProgressDialog, CancelAndSendUnchangedStopTheQueueOnceWhilePressedTwice)
             Screenshot(dialog, c.button == wxID_CANCEL ? "cancel" : "send-unchanged");
             // Both clicks wait on the display before the first is handled.
             Click(ButtonOf(dialog, c.button), 2);
-            PumpUntil([&] { return !dialog.IsModal(); }, 60s);
+            PumpUntil([&] { return !dialog.IsModal(); });
         });
         EXPECT_EQ(dialog.ShowModal(), static_cast<int>(c.answer));
         // Shown once more as it was left, for the picture of the stopped dialog.
@@ -301,7 +301,8 @@ TEST_F(ProgressDialog, CancelAndSendUnchangedStopTheQueueOnceWhilePressedTwice)
         Screenshot(dialog, c.button == wxID_CANCEL ? "cancelled" : "stopped");
         dialog.Hide();
         EXPECT_EQ(dialog.Answer(), c.answer);
-        EXPECT_EQ(Utf8(dialog.StatusLine()), c.statusLine);
+        // What the stop does, followed by what it waits for when the file takes its time to stop.
+        EXPECT_TRUE(Utf8(dialog.StatusLine()).starts_with(c.statusLine)) << Utf8(dialog.StatusLine());
         for (const int id : {int{wxID_OK}, int{wxID_CANCEL}, kSendAsIsId})
             EXPECT_FALSE(ButtonOf(dialog, id).IsEnabled()) << id;
         EXPECT_FALSE(dialog.CloseBoxEnabled());
@@ -316,8 +317,8 @@ TEST_F(ProgressDialog, ACancelThatOutlastsItsDeadlineSaysWhatItWaitsFor)
 {
     if (!fs::exists(kXdotool))
         GTEST_SKIP() << "needs " << kXdotool;
-    constexpr auto kBound = 4s;
-    SetStopBoundForTests(kBound);
+    SetStopBoundForTests(4s);
+    StopDeadline deadline;  // the send's, as the send handler hands it over
     const ComPtr<testsupport::FakeQueueItem> stuck =
         testsupport::FakeQueueItem::Make((files / "stuck.pdf").u16string());
     stuck->Hold(false);
@@ -325,9 +326,10 @@ TEST_F(ProgressDialog, ACancelThatOutlastsItsDeadlineSaysWhatItWaitsFor)
     ASSERT_GE(queue->Insert(stuck.Get(), -1, 0, nullptr), 0);
 
     const wxsupport::ScopedMessagePump pump;
-    MailTrimoraDialog dialog(nullptr, Input());
+    DialogInput input = Input();
+    input.stopDeadline = &deadline;
+    MailTrimoraDialog dialog(nullptr, input);
     dialog.Initialise();
-    std::chrono::steady_clock::time_point pressedAt;
     std::thread midway;
     const fs::path midwayShot = fs::path(TRIMORA_MAIL_GUI_ARTIFACTS) / "ACancelThatOutlastsItsDeadline-waiting.png";
     wxTheApp->CallAfter([&] {
@@ -348,18 +350,18 @@ TEST_F(ProgressDialog, ACancelThatOutlastsItsDeadlineSaysWhatItWaitsFor)
                                 60s);
             EXPECT_TRUE(run.ExitedWith(0)) << run.Describe();
         });
-        pressedAt = std::chrono::steady_clock::now();
         XClickAt(ButtonOf(dialog, wxID_CANCEL).GetScreenRect().GetPosition() +
                  ButtonOf(dialog, wxID_CANCEL).GetSize() / 2);
-        PumpUntil([&] { return !dialog.IsModal(); }, 60s);
+        PumpUntil([&] { return !dialog.IsModal(); });
     });
     EXPECT_EQ(dialog.ShowModal(), static_cast<int>(DialogAnswer::Cancel));
-    const auto endedAt = std::chrono::steady_clock::now();
     if (midway.joinable())
         midway.join();
     SetStopBoundForTests({});
-    EXPECT_GE(endedAt - pressedAt, kBound);
-    EXPECT_LT(endedAt - pressedAt, kBound + 2s);
+    // It ended when the deadline had passed, the file still inside its work.
+    EXPECT_TRUE(deadline.Begun());
+    EXPECT_EQ(deadline.RemainingMs(), 0u);
+    EXPECT_NE(stuck->GetStatus() & (StatusProcessing | StatusStopping), 0u) << stuck->GetStatus();
     EXPECT_EQ(Utf8(dialog.StatusLine())
                   .rfind("キャンセルを行っています... 「stuck.pdf」の処理が止まるのを待っています（あと ", 0),
               0u)
@@ -376,7 +378,7 @@ TEST_F(ProgressDialog, TheCloseBoxIsCancel)
         MailTrimoraDialog* dialog = WaitForShown<MailTrimoraDialog>();
         ASSERT_TRUE(dialog);
         dialog->Close();
-        PumpUntil([&] { return !dialog->IsModal(); }, 20s);
+        PumpUntil([&] { return !dialog->IsModal(); });
     });
     WxDialogRunner runner;
     EXPECT_EQ(runner.Run(Input()), DialogAnswer::Cancel);

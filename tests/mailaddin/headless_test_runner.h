@@ -1,10 +1,9 @@
 // A dialog runner for the tests that runs the dialog's own logic without a display, as the
 // scripted runner does, with a test's hook after each record (its moment to press a button) and
-// Send pressed at once unless told otherwise; it keeps the rows and status lines it showed and
-// what it reported, with the time of each report.
+// Send pressed at once unless told otherwise; it keeps the rows and status lines it showed, what
+// it reported and where the send's stop deadline stood when the dialog ended.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,7 +20,10 @@ struct HeadlessLog {
     std::vector<trimora_mail::DialogRow> rows;  // as the dialog ended
     std::vector<std::u16string> statusLines;
     std::vector<std::u16string> reports;
-    std::vector<std::chrono::steady_clock::time_point> reportedAt;
+    size_t reportsBeforeTheEnd = 0;  // of the reports, those made while the dialog ran
+    // The send's stop deadline as the dialog ended: begun, and what was left of it.
+    bool stopBegun = false;
+    DWORD stopLeftMs = 0;
 };
 
 class HeadlessTestRunner final : public trimora_mail::IDialogRunner {
@@ -50,13 +52,14 @@ public:
             dialog.OnCancel();
         m_log.rows = view.Rows();
         m_log.statusLines = view.StatusLines();
+        m_log.reportsBeforeTheEnd = m_log.reports.size();
+        if (input.stopDeadline) {
+            m_log.stopBegun = input.stopDeadline->Begun();
+            m_log.stopLeftMs = input.stopDeadline->RemainingMs();
+        }
         return dialog.Answer().value_or(trimora_mail::DialogAnswer::SendUnchanged);
     }
-    void Report(const std::u16string& message) override
-    {
-        m_log.reports.push_back(message);
-        m_log.reportedAt.push_back(std::chrono::steady_clock::now());
-    }
+    void Report(const std::u16string& message) override { m_log.reports.push_back(message); }
 
 private:
     HeadlessLog& m_log;

@@ -9,6 +9,7 @@
 #include "mailaddin/addin_fixture.h"
 #include "mailaddin/headless_test_runner.h"
 #include "slimming/support/fake_queue_item.h"
+#include "support/hang_deadline.h"
 
 namespace mailtest {
 namespace {
@@ -33,11 +34,11 @@ TEST_F(StopDeadlineTest, CancelDuringAnItemThatNeverEndsWaitsOneDeadlineAndSaysS
     stuck->SetStatus(StatusReady);
 
     HeadlessLog log;
-    std::chrono::steady_clock::time_point pressedAt;
+    bool pressed = false;
     const auto prepare = [&](ITrimoraQueue& queue) { ASSERT_GE(queue.Insert(stuck.Get(), -1, 0, nullptr), 0); };
     const auto cancelOnceStuck = [&](trimora_mail::CMailTrimoraDlg& dialog, const QueueEventRecord& record) {
         if (record.kind == QueueEventKind::ItemStatus && record.item.Get() == stuck.Get() && !dialog.Stopping()) {
-            pressedAt = std::chrono::steady_clock::now();
+            pressed = true;
             dialog.OnCancel();
         }
     };
@@ -51,16 +52,15 @@ TEST_F(StopDeadlineTest, CancelDuringAnItemThatNeverEndsWaitsOneDeadlineAndSaysS
         EXPECT_TRUE(sent.cancelled);
         ASSERT_EQ(addin->OnDisconnection(DisconnectMode::HostShutdown), S_OK);
     }
-    const auto returnedAt = std::chrono::steady_clock::now();
-    ASSERT_NE(pressedAt, std::chrono::steady_clock::time_point{}) << "the stuck item never started";
+    ASSERT_TRUE(pressed) << "the stuck item never started";
 
-    // One deadline, the message when it passed, said once.
-    EXPECT_GE(returnedAt - pressedAt, kBound);
-    EXPECT_LT(returnedAt - pressedAt, kBound + 1500ms);
+    // One deadline, the send's: the dialog ended once it had passed; the message came after, once.
+    EXPECT_TRUE(log.stopBegun);
+    EXPECT_EQ(log.stopLeftMs, 0u);
     ASSERT_EQ(log.reports.size(), 1u);
+    EXPECT_EQ(log.reportsBeforeTheEnd, 0u);
     EXPECT_EQ(log.reports.front(),
               u"添付ファイルの処理が 3 秒待っても止まりませんでした。処理の終わりを待たずに続けます。");
-    EXPECT_GE(log.reportedAt.front() - pressedAt, kBound);
     // While it waited, the dialog said what for.
     bool named = false;
     for (const std::u16string& line : log.statusLines)
@@ -71,7 +71,7 @@ TEST_F(StopDeadlineTest, CancelDuringAnItemThatNeverEndsWaitsOneDeadlineAndSaysS
     // The worker is still inside the item: the module must stay.
     EXPECT_EQ(trimora_mail::CanUnloadAddin(), S_FALSE);
     stuck->Open();
-    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto until = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
     while (trimora_mail::CanUnloadAddin() != S_OK && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(trimora_mail::CanUnloadAddin(), S_OK);

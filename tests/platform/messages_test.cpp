@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hang_deadline.h"
+
 namespace {
 
 using plat::Message;
@@ -90,7 +92,7 @@ TEST(Messages, WaitNextTakesAPostFromAnotherThreadOrTimesOut)
     EXPECT_FALSE(inbox->WaitNext(MessageInbox::Clock::now()).has_value());
 
     std::thread poster([handle = inbox->Handle()] { plat::PostMessage(handle, 7, 0, Payload(70)); });
-    auto next = inbox->WaitNext(MessageInbox::Clock::now() + std::chrono::seconds(30));
+    auto next = inbox->WaitNext(MessageInbox::Clock::now() + testsupport::kHangDeadline);
     poster.join();
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->message, 7u);

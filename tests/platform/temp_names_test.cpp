@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -17,6 +18,7 @@
 #include "platform/fs.h"
 #include "platform/temp_entry.h"
 #include "support/deep_tree.h"
+#include "support/hang_deadline.h"
 #include "support/leftover_files.h"
 #include "support/temp_folder.h"
 
@@ -236,7 +238,8 @@ TEST_F(StaleTemporariesTest, AFolderWhoseLockIsHeldStays)
 
     ASSERT_EQ(::kill(holder, SIGKILL), 0);
     size_t removed = 0;
-    for (int i = 0; i < 500 && removed == 0; ++i) {  // until the holder is gone
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
+    while (removed == 0 && std::chrono::steady_clock::now() < deadline) {  // until the holder is gone
         ::usleep(10000);
         removed = plat::RemoveStaleTemporaries(root_);
     }

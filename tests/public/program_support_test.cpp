@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hang_deadline.h"
 #include "support/saved_env.h"
 #include "trimora/exports.h"
 #include "trimora/result_codes.h"
@@ -111,7 +112,7 @@ protected:
             queue->SetNotifyWindow(nullptr);
     }
 
-    static auto Soon() { return trimora::IQueueEventInbox::Clock::now() + 30s; }
+    static auto Soon() { return trimora::IQueueEventInbox::Clock::now() + testsupport::kHangDeadline; }
 
     ComPtr<ITrimoraQueue> queue;
     std::unique_ptr<trimora::IQueueEventInbox> inbox;

@@ -17,6 +17,7 @@
 #include "slimming/support/file_tree.h"
 #include "slimming/support/zip_fixture.h"
 #include "slimming/support/zip_validators.h"
+#include "support/hang_deadline.h"
 #include "support/trace_capture.h"
 
 namespace foldertest {
@@ -33,8 +34,8 @@ protected:
     }
 
     // Processes archive while another thread cancels it as soon as its first file is being
-    // slimmed; the slimming of that file waits for the cancel (5 s at most). sawCancel tells
-    // whether the cancel reached it.
+    // slimmed; the slimming of that file waits for the cancel (until the hang deadline). sawCancel
+    // tells whether the cancel reached it.
     HRESULT ProcessCancelledAtTheFirstFile(ITrimoraFolder* archive, bool& sawCancel)
     {
         std::atomic<bool> entered{false};
@@ -42,7 +43,8 @@ protected:
         const SlimStep previous = SetSlimStepForTests(
             [&](const char16_t*, const char16_t*, const TrimoraParam*, TrimoraDataType*, const CancelFlag* cancel) {
                 entered = true;
-                for (int i = 0; i < 5000 && !cancel->load(); ++i)
+                const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
+                while (!cancel->load() && std::chrono::steady_clock::now() < deadline)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 saw = cancel->load() != 0;
                 return saw ? E_ABORT : S_OK;

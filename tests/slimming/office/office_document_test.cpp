@@ -16,6 +16,7 @@
 #include "slimming/support/office_package.h"
 #include "slimming/support/xml_support.h"
 #include "slimming/support/zip_validators.h"
+#include "support/hang_deadline.h"
 #include "support/trace_capture.h"
 #include "trimora/office_document.h"
 
@@ -597,7 +598,8 @@ TEST_F(OfficeDocumentTest, CancelDuringThePicturesEndsTheRun)
     const SlimStep previous = SetSlimStepForTests(
         [&](const char16_t*, const char16_t*, const TrimoraParam*, TrimoraDataType*, const CancelFlag* cancel) {
             entered = true;
-            for (int i = 0; i < 5000 && !cancel->load(); ++i)
+            const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangDeadline;
+            while (!cancel->load() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return cancel->load() ? E_ABORT : S_OK;
         });

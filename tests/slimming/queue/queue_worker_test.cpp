@@ -9,6 +9,7 @@
 #include "engine/slimming/queue/queue_test_hooks.h"
 #include "slimming/support/event_recorder.h"
 #include "slimming/support/fake_queue_item.h"
+#include "support/hang_deadline.h"
 
 namespace {
 
@@ -452,7 +453,7 @@ TEST(QueueLifetime, TheLastReleaseOnTheWorkerThread)
     item->Open();  // from here on only the worker touches the queue
 
     std::unique_lock lock(g_end.mutex);
-    ASSERT_TRUE(g_end.changed.wait_for(lock, std::chrono::seconds(30), [] { return g_end.ended; }));
+    ASSERT_TRUE(g_end.changed.wait_for(lock, testsupport::kHangDeadline, [] { return g_end.ended; }));
     EXPECT_EQ(link->Acquire(), nullptr);
     EXPECT_FALSE(item->GetOwner());
     EXPECT_EQ(item->Processed(), 1);

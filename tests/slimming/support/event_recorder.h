@@ -9,6 +9,7 @@
 
 #include "engine/slimming/queue/notify_target.h"
 #include "platform/messages.h"
+#include "support/hang_deadline.h"
 #include "trimora/queue.h"
 
 namespace testsupport {
@@ -29,7 +30,7 @@ public:
 
     // Collects posted records until done(events) holds; false when the time-out passes first.
     bool WaitFor(const std::function<bool(const Events&)>& done,
-                 std::chrono::seconds timeout = std::chrono::seconds(30))
+                 std::chrono::seconds timeout = testsupport::kHangDeadline)
     {
         const auto deadline = plat::MessageInbox::Clock::now() + timeout;
         while (!done(m_events)) {

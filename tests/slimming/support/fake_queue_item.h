@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/foundation/unknown_impl.h"
+#include "support/hang_deadline.h"
 #include "trimora/queue.h"
 
 namespace testsupport {
@@ -40,7 +41,7 @@ public:
         m_changed.notify_all();
     }
     // Waits until processing has begun (the item is inside ProcessFor).
-    bool WaitStarted(std::chrono::seconds timeout = std::chrono::seconds(30))
+    bool WaitStarted(std::chrono::seconds timeout = kHangDeadline)
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, timeout, [this] { return m_started; });

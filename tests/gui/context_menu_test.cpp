@@ -256,7 +256,7 @@ TEST(ContextMenu, ShiftF10AndTheMenuKeyOpenTheFocusedRowsMenuAtTheRow)
 
     ClickAt(MiddleOfTab(TabsOf(view), 1), 1);
     ASSERT_TRUE(PumpUntil([&] { return view.ActiveTabNow() == ActiveTab::Report; }, 60s));
-    PumpFor(200ms);
+    PumpUntilPainted(frame);
     ASSERT_TRUE(ClickAt(PointOnRow(view.Report(), 1), 1));
     ASSERT_TRUE(PumpUntil([&] { return view.Report().SelectedRows() == std::vector<int32_t>{1}; }, 60s));
     const OpenedMenu reportMenu = OpenAndPress(

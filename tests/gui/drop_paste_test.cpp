@@ -207,7 +207,7 @@ TEST_F(FromOtherPrograms, ADroppedOrPastedFileIsBroughtIntoViewAtTheEndOfALongLi
     MainFrame& frame = program.Frame();
     ItemList& targets = frame.View().Targets();
     frame.AddRequestedPaths(listed);
-    PumpFor(300ms);
+    PumpUntilPainted(frame);
     ASSERT_GT(targets.GetItemCount(), targets.GetCountPerPage()) << "a list longer than its page";
     const auto toTheTop = [&] {
         ASSERT_TRUE(ClickAt(PointOnRow(targets, targets.GetTopItem()), 1));

@@ -212,11 +212,11 @@ TEST(LogPane, ThePaneOpenedFromTheRibbonForTheFirstTimeShowsTheLastLineOfWhatCam
     pane.AppendLine("準備ができているファイルの処理を開始します...");
     AddLines(pane, 1, 12);
     pane.AppendLine(kRunEnd);
-    PumpFor(300ms);
+    PumpUntilPainted(frame);
 
     ASSERT_TRUE(ClickAt(PointOnRibbonTab(frame.RibbonBar(), 2), 1));
     ASSERT_TRUE(PumpUntil([&] { return frame.RibbonBar().GetActivePage() == 2; }, 60s));
-    PumpFor(300ms);
+    PumpUntilPainted(frame);
     ASSERT_TRUE(ClickAt(PointOnRibbonButton(frame.RibbonBar(), ID_VIEW_LOG), 1));
     ASSERT_TRUE(PumpUntil([&] { return frame.LogPaneShown() && pane.IsShownOnScreen(); }, 60s));
     const wxRect area = TextArea(pane.Text().GetScreenRect());
@@ -247,11 +247,11 @@ NoticePlaces MeasureNoticePlaces()
     NoticePlaces places;
     places.fileTab = PointOnRibbonTab(frame.RibbonBar(), 0) - origin;
     frame.RibbonBar().SetActivePage(size_t{0});
-    PumpFor(300ms);
+    PumpUntilPainted(frame);
     places.mailSettings = PointOnRibbonButton(frame.RibbonBar(), ID_OUTLOOKADDIN_SETTINGS) - origin;
     measured.Command(ID_VIEW_LOG);
     EXPECT_TRUE(PumpUntil([&] { return frame.Log().IsShownOnScreen(); }, 60s));
-    PumpFor(300ms);
+    PumpUntilPainted(frame);
     places.text = frame.Log().Text().GetScreenRect();
     places.text.Offset(-origin);
     places.inList = frame.View().Targets().GetScreenRect().GetPosition() + wxPoint(300, 100) - origin;

@@ -457,7 +457,7 @@ TEST_F(MainWindow, AFolderStoppedBeforeItsFirstResultLeavesNoEmptyOutputFolder)
     ASSERT_TRUE(ClickAt(PointOnRibbonButton(frame.RibbonBar(), ID_QUEUE_STOP), 1));
     ASSERT_TRUE(PumpUntil(
         [&] { return !program.Queue().IsRunning() && CountOf(program, StatusProcessing | StatusStopping) == 0; }, 60s));
-    PumpFor(300ms);
+    PumpUntilPainted(frame);
     Screenshot(frame, "folder-stopped");
 
     const ComPtr<ITrimoraItem> item = targets.ItemAt(0);

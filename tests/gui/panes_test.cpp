@@ -238,7 +238,7 @@ TEST_F(Panes, ThePropertiesPaneNamesTheSelectedRowAfterAnyClickOrKey)
     ItemList& list = frame.View().Targets();
     const std::vector<fs::path> photos = DropPhotos(program, {"一.jpg", "二.jpg", "三.jpg"});
     ASSERT_EQ(list.GetItemCount(), 3);
-    PumpFor(300ms);  // the list laid out without the drop hint
+    PumpUntilPainted(frame);  // the list laid out without the drop hint
     PropertiesPane& pane = frame.Properties();
     ASSERT_TRUE(ClickAt(PointOnRow(list, 0), 1));
     ASSERT_TRUE(PumpUntil([&] { return list.SelectedRows() == std::vector<int32_t>{0}; }, 60s));

@@ -243,10 +243,10 @@ TEST_F(ProgressDialog, TheRowsOfAttachmentsThatGoAsTheyAreReadWhole)
         EXPECT_TRUE(list.GetSubItemRect(1, kStatusColumn, cell));
         const wxPoint at = list.ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
         Xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y)});
-        PumpUntil([&] { return statusWhole || !ListTooltip(list).empty(); }, 10s);
+        PumpUntil([&] { return statusWhole || !ListTooltip(list).empty(); });
         statusTooltip = ListTooltip(list);
         Click(ButtonOf(*dialog, wxID_OK));
-        PumpUntil([&] { return !dialog->IsModal(); }, 20s);
+        PumpUntil([&] { return !dialog->IsModal(); });
     });
     DialogInput input = Input(2, kUnknownSize);
     input.unsaved.push_back({.name = u"見積書.jpg",

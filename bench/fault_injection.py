@@ -532,9 +532,12 @@ class Campaign:
             inner = " ".join("'%s'" % a for a in self.command(mode, run))
             prefix = ["unshare", "--pid", "--fork", "--kill-child", "sh", "-c", spawn + inner, "sh"]
             env_tmp = os.path.join(run, "tmp")
+            # In a process group of its own, as every run: a signal sent to the campaign's group
+            # (a Ctrl-C meant for it) is none that the scenario sent.
             first = subprocess.Popen(prefix, env=dict(os.environ, TMPDIR=env_tmp),
                                      stdout=open(os.path.join(run, "stdout.json"), "wb"),
-                                     stderr=open(os.path.join(run, "stderr.txt"), "wb"), preexec_fn=default_signals)
+                                     stderr=open(os.path.join(run, "stderr.txt"), "wb"),
+                                     preexec_fn=lambda: (os.setpgrp(), default_signals()))
             begin = time.monotonic()
             while time.monotonic() - begin < 5 and first.poll() is None and not any(
                     n.startswith(".trimora-") for n in os.listdir(env_tmp)):

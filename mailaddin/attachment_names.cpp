@@ -1,5 +1,6 @@
 #include "mailaddin/attachment_names.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/case_fold.h"
@@ -76,6 +77,16 @@ SplitName Split(std::u16string_view name)
     return {name.substr(0, name.size() - extension.size()), extension};
 }
 
+// "(number)" from number 2 on; nothing for 1.
+std::u16string NumberSuffix(int number)
+{
+    if (number <= 1)
+        return {};
+    std::array<char16_t, 16> digits{};
+    plat::Format(digits.data(), digits.size(), u"(%d)", number);
+    return digits.data();
+}
+
 // stem + suffix + extension, the stem cut so that the whole fits kNameByteLimit.
 std::u16string Compose(std::u16string_view stem, std::u16string_view suffix, std::u16string_view extension)
 {
@@ -95,14 +106,8 @@ std::u16string Folded(std::u16string_view text)
     return folded;
 }
 
-TrimoraDataType TypeOf(std::u16string_view name)
-{
-    ITrimoraUtil* util = GetTrimoraUtil();
-    return util ? util->GetFileType(std::u16string(name).c_str(), false) : DataTypeUnsupported;
-}
-
 // An image may be written as another type of image: under its stem with any image extension.
-bool MayChangeType(std::u16string_view name) { return (TypeOf(name) & DataTypeImageCategory) != 0; }
+bool MayChangeType(std::u16string_view name) { return (AttachmentTypeOf(name) & DataTypeImageCategory) != 0; }
 
 bool IsSafeComponent(std::u16string_view name)
 {
@@ -130,6 +135,25 @@ std::u16string SafeAttachmentName(std::u16string_view fileName)
     return Compose(split.stem, {}, split.extension);
 }
 
+TrimoraDataType AttachmentTypeOf(std::u16string_view name)
+{
+    ITrimoraUtil* util = GetTrimoraUtil();
+    return util ? util->GetFileType(std::u16string(name).c_str(), false) : DataTypeUnsupported;
+}
+
+std::u16string ShownAttachmentName(std::u16string_view displayName, std::u16string_view fileName)
+{
+    std::u16string shown(displayName.empty() ? fileName : displayName);
+    std::replace(shown.begin(), shown.end(), u'\0', u'_');
+    return shown;
+}
+
+std::u16string NumberedName(std::u16string_view name, int number)
+{
+    const SplitName split = Split(name);
+    return Compose(split.stem, NumberSuffix(number), split.extension);
+}
+
 std::u16string AttachmentPaths::Claim(std::u16string_view name)
 {
     if (!IsSafeComponent(name))
@@ -137,13 +161,7 @@ std::u16string AttachmentPaths::Claim(std::u16string_view name)
     const SplitName split = Split(name);
     const bool byStem = MayChangeType(name);
     for (int number = 1; number <= kMostDuplicates; ++number) {
-        std::u16string suffix;
-        if (number > 1) {
-            std::array<char16_t, 16> digits{};
-            plat::Format(digits.data(), digits.size(), u"(%d)", number);
-            suffix = digits.data();
-        }
-        const std::u16string candidate = Compose(split.stem, suffix, split.extension);
+        const std::u16string candidate = NumberedName(name, number);
         if (!IsSafeComponent(candidate))
             return {};
         const std::u16string path = m_folder + u'/' + candidate;
@@ -194,11 +212,7 @@ std::u16string FoldedName(std::u16string_view name) { return Folded(name); }
 std::u16string KeptExtensionName(std::u16string_view displayName, std::u16string_view newExtension, int number)
 {
     std::u16string name(displayName);
-    if (number > 1) {
-        std::array<char16_t, 16> digits{};
-        plat::Format(digits.data(), digits.size(), u"(%d)", number);
-        name += digits.data();
-    }
+    name += NumberSuffix(number);
     name += newExtension;
     return name;
 }
@@ -207,7 +221,7 @@ std::u16string SentFileName(std::u16string_view shownName, std::u16string_view o
 {
     const std::u16string name = SafeAttachmentName(shownName);
     const std::u16string_view extension = ExtensionOf(outputPath);
-    if (extension.empty() || TypeOf(name) == TypeOf(outputPath))
+    if (extension.empty() || AttachmentTypeOf(name) == AttachmentTypeOf(outputPath))
         return name;
     return SafeAttachmentName(name + std::u16string(extension));
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "trimora/data_types.h"
+
 namespace trimora_mail {
 
 // The longest file name, in bytes, the folder's file system takes.
@@ -17,6 +19,17 @@ inline constexpr size_t kNameByteLimit = 255;
 // control characters and unpaired surrogates replaced by '_'; "", "." and ".." become
 // "attachment". Its byte form is shortened to kNameByteLimit (the stem, never the extension).
 std::u16string SafeAttachmentName(std::u16string_view fileName);
+
+// The engine's type for a file of the name (DataTypeUnsupported: not a target).
+TrimoraDataType AttachmentTypeOf(std::u16string_view name);
+
+// The name an attachment is shown under: displayName, else fileName, with each NUL replaced by
+// '_' (the client takes a name as a C string, and mail readers end a name there).
+std::u16string ShownAttachmentName(std::u16string_view displayName, std::u16string_view fileName);
+
+// name as one file system takes it: with "(number)" before its extension from number 2 on
+// ("a(2).pdf", "README(2)"), its stem shortened so that the whole fits kNameByteLimit.
+std::u16string NumberedName(std::u16string_view name, int number);
 
 // The paths of one mail folder's saved attachments. The engine writes a slimmed file beside
 // its source under the same stem with the new type's extension (replacing what is there), so no

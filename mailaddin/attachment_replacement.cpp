@@ -84,11 +84,11 @@ bool ReplaceOne(const mailclient::MailItemPtr& mail, const QueuedAttachments& qu
     const std::u16string output = entry.item->GetOutputFileName();
     if (!IsRegularFile(output))
         return false;
-    const std::u16string shown = queued.SentName(entry.item.Get());
-    const std::u16string source = SentCopy(output, SentFileName(shown, output));
+    const SentNames names = queued.SentNamesOf(entry.item.Get());
+    const std::u16string source = SentCopy(output, names.file);
     if (source.empty())
         return false;
-    const AttachmentPtr added = attachments.Add(source, AttachByValue, position, shown);
+    const AttachmentPtr added = attachments.Add(source, AttachByValue, position, names.shown);
     try {
         const AttachmentsPtr now = mail.Attachments();
         if (const int32_t index = FindAttachmentIndex(now, entry.attachment); index > 0)
@@ -111,34 +111,52 @@ const QueuedAttachment* QueuedAttachments::Find(const ITrimoraItem* item) const 
     return nullptr;
 }
 
-void QueuedAttachments::AddMailName(std::u16string_view name)
+void QueuedAttachments::AddMailNames(int32_t index, std::u16string_view fileName, std::u16string_view displayName)
 {
-    if (!name.empty())
-        m_mailNames.push_back(FoldedName(name));
+    for (const std::u16string_view name : {fileName, displayName}) {
+        if (name.empty())
+            continue;
+        m_mailNames.push_back({index, FoldedName(name)});
+        m_mailNames.push_back({index, FoldedName(SafeAttachmentName(name))});
+    }
 }
 
-std::u16string QueuedAttachments::SentName(const ITrimoraItem* item) const
+bool QueuedAttachments::OtherHas(const std::u16string& folded, int32_t index) const
 {
-    std::vector<std::u16string> renamed;  // folded: the new names of the items before
-    const auto taken = [&](const std::u16string& name) {
+    return std::any_of(m_mailNames.begin(), m_mailNames.end(),
+                       [&](const MailName& name) { return name.index != index && name.folded == folded; });
+}
+
+SentNames QueuedAttachments::SentNamesOf(const ITrimoraItem* item) const
+{
+    // Case folded: the new names of the items before.
+    std::vector<std::u16string> shownBefore;
+    std::vector<std::u16string> filesBefore;
+    const auto taken = [this](const std::u16string& name, int32_t index, const std::vector<std::u16string>& before) {
         const std::u16string folded = FoldedName(name);
-        return std::find(m_mailNames.begin(), m_mailNames.end(), folded) != m_mailNames.end() ||
-               std::find(renamed.begin(), renamed.end(), folded) != renamed.end();
+        return OtherHas(folded, index) || std::find(before.begin(), before.end(), folded) != before.end();
     };
     for (const QueuedAttachment& entry : m_entries) {
-        std::u16string name = entry.displayName;
+        SentNames names{.shown = entry.displayName, .file = {}};
         const std::u16string output = entry.item->GetStatus() == StatusDone ? entry.item->GetOutputFileName() : u"";
         if (IsRegularFile(output)) {
-            const std::u16string renamedName = DisplayNameForOutput(entry.displayName, entry.savedPath, output);
-            if (FoldedName(renamedName) != FoldedName(entry.displayName)) {
-                name = renamedName;
-                for (int number = 1; taken(name) && number <= 1000; ++number)
-                    name = KeptExtensionName(entry.displayName, ExtensionOf(output), number);
-                renamed.push_back(FoldedName(name));
+            const std::u16string renamed = DisplayNameForOutput(entry.displayName, entry.savedPath, output);
+            if (FoldedName(renamed) != FoldedName(entry.displayName)) {
+                names.shown = renamed;
+                for (int number = 1; taken(names.shown, entry.index, shownBefore) && number <= 1000; ++number)
+                    names.shown = KeptExtensionName(entry.displayName, ExtensionOf(output), number);
+                shownBefore.push_back(FoldedName(names.shown));
+            }
+            const std::u16string file = SentFileName(names.shown, output);
+            names.file = file;
+            if (FoldedName(file) != FoldedName(entry.fileName)) {
+                for (int number = 2; taken(names.file, entry.index, filesBefore) && number <= 1000; ++number)
+                    names.file = NumberedName(file, number);
+                filesBefore.push_back(FoldedName(names.file));
             }
         }
         if (entry.item.Get() == item)
-            return name;
+            return names;
     }
     return {};
 }

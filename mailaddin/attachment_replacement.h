@@ -15,30 +15,47 @@ namespace trimora_mail {
 struct QueuedAttachment {
     ComPtr<ITrimoraItem> item;
     mailclient::AttachmentPtr attachment;
+    int32_t index = 0;  // its 1-based index in the mail when it was saved
     std::u16string savedPath;
+    std::u16string fileName;  // as the mail gave it
     std::u16string displayName;  // as the sender saw it
+};
+
+// The names a replaced attachment goes under: shown (its display name) and its file name.
+struct SentNames {
+    std::u16string shown;
+    std::u16string file;
 };
 
 class QueuedAttachments {
 public:
     void Add(QueuedAttachment entry) { m_entries.push_back(std::move(entry)); }
-    // A name of one of the mail's attachments (its file or display name, queued or not).
-    void AddMailName(std::u16string_view name);
+    // The names of the mail's attachment at the 1-based index, queued or not.
+    void AddMailNames(int32_t index, std::u16string_view fileName, std::u16string_view displayName);
     bool Empty() const noexcept { return m_entries.empty(); }
     // The entry of item; null for an item no attachment was saved for.
     const QueuedAttachment* Find(const ITrimoraItem* item) const noexcept;
 
-    // The name item's attachment is shown and sent under as things stand: its display name, or
-    // for a done item whose output is of another type, that name with the output's extension
-    // (DisplayNameForOutput). Such a new name never equals a name of another attachment of the
-    // mail nor the new name of an earlier item: then the old extension stays in the stem
-    // ("pic.bmp.png"), numbered when that is taken too ("pic.bmp(2).png"). Empty for an item
-    // that is not queued here.
-    std::u16string SentName(const ITrimoraItem* item) const;
+    // The names item's attachment is shown and sent under as things stand. Shown: its display
+    // name, or for a done item whose output is of another type, that name with the output's
+    // extension (DisplayNameForOutput); such a new name never equals a name of another
+    // attachment of the mail nor the new name of an earlier item: then the old extension stays
+    // in the stem ("pic.bmp.png"), numbered when that is taken too ("pic.bmp(2).png"). File:
+    // SentFileName of the shown name, cut to the byte limit; one that is not the attachment's own
+    // is numbered after the cut ("pic(2).png") while another attachment has it, as given or as
+    // cut, or an earlier item went under it. Both empty for an item that is not queued here.
+    SentNames SentNamesOf(const ITrimoraItem* item) const;
 
 private:
+    struct MailName {
+        int32_t index;
+        std::u16string folded;
+    };
+    // Whether an attachment other than the one at index has the name (case folded).
+    bool OtherHas(const std::u16string& folded, int32_t index) const;
+
     std::vector<QueuedAttachment> m_entries;
-    std::vector<std::u16string> m_mailNames;  // case folded
+    std::vector<MailName> m_mailNames;  // each name as given and as cut, case folded
 };
 
 // The 1-based index of attachment in attachments, searched from the last index down to 1 by
@@ -47,7 +64,7 @@ int32_t FindAttachmentIndex(const mailclient::AttachmentsPtr& attachments, const
 
 // Puts the output of every done item of the queue, in the queue's order, in place of its
 // attachment: the new one is added at the old one's position under its display name (and a file
-// name made from it, SentFileName) first, and only then the old one removed, so a failure never
+// file name, SentNamesOf) first, and only then the old one removed, so a failure never
 // leaves the mail without one of its files.
 // An attachment no longer in the mail is skipped. At the first failure the replacement stops.
 struct ReplacementOutcome {

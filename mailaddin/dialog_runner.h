@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "trimora/data_types.h"
 #include "trimora/queue.h"
 
 namespace trimora_mail {
@@ -59,17 +61,34 @@ private:
     std::optional<Clock::time_point> m_end;
 };
 
+// A size the client's measure cannot tell (it failed, or a 32-bit size stopped at its limit).
+inline constexpr uint64_t kUnknownSize = UINT64_MAX;
+
+// Why an attachment that is a target could not be queued.
+enum class UnsavedCause { TempFolderFull, TempFolderNotWritable, Other };
+
+// A target attachment the handler could not save into the mail's folder or queue: it is sent as
+// it is, and its row tells why.
+struct UnsavedAttachment {
+    std::u16string name;  // the name it is shown under
+    TrimoraDataType dataType = DataTypeUnsupported;
+    uint64_t size = kUnknownSize;
+    UnsavedCause cause = UnsavedCause::Other;
+    HRESULT result = E_FAIL;
+};
+
 struct DialogInput {
     ITrimoraQueue* queue = nullptr;  // the saved attachments; the runner starts and steers it
     int32_t attachmentCount = 0;  // every attachment the handler looked at
-    int32_t notTargetCount = 0;  // those that were not queued
-    uint64_t notTargetSize = 0;  // the sum of their Size values
+    int32_t notTargetCount = 0;  // those that are not targets
+    uint64_t notTargetSize = 0;  // the sum of their Size values; kUnknownSize when one is not known
     void* parentWindow = nullptr;  // the host's active window, or null
     // The send's stop deadline, shared with the handler's own stop; null: the dialog's own.
     StopDeadline* stopDeadline = nullptr;
     // The name a queued item's row shows: the name its attachment is sent under as things stand;
     // without it, the saved file's name.
     std::function<std::u16string(ITrimoraItem& item)> rowName;
+    std::vector<UnsavedAttachment> unsaved;  // targets that go as they are, in the mail's order
 };
 
 class IDialogRunner {

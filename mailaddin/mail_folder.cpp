@@ -8,6 +8,7 @@
 #include "mailaddin/pending_mail_folders.h"
 #include "platform/format.h"
 #include "platform/fs.h"
+#include "platform/fs_result.h"
 #include "platform/guid.h"
 #include "platform/unique_fd.h"
 #include "platform/utf.h"
@@ -31,16 +32,19 @@ std::u16string NewMailFolderName()
 }
 
 // mkdir never follows a link at the path; the mode is then set exactly, whatever the umask.
-bool MakePrivateFolder(const std::u16string& path)
+HRESULT MakePrivateFolder(const std::u16string& path)
 {
     std::string bytes;
-    if (plat::PathToFs(path, bytes) != plat::FsError::Ok || ::mkdir(bytes.c_str(), 0700) != 0)
-        return false;
+    if (plat::PathToFs(path, bytes) != plat::FsError::Ok)
+        return E_FAIL;
+    if (::mkdir(bytes.c_str(), 0700) != 0)
+        return plat::ResultOfWriteErrno(errno);
     const plat::UniqueFd folder(::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder && ::fchmod(folder.get(), 0700) == 0)
-        return true;
+        return S_OK;
+    const int error = errno;
     ::rmdir(bytes.c_str());
-    return false;
+    return plat::ResultOfWriteErrno(error);
 }
 
 }  // namespace
@@ -56,22 +60,22 @@ bool IsMailFolderName(std::u16string_view name)
     return true;
 }
 
-bool MailFolder::Create()
+HRESULT MailFolder::Create()
 {
     Delete();
     const std::u16string temp = plat::GetTempDir();
     const std::u16string name = NewMailFolderName();
     if (temp.empty() || name.empty())
-        return false;
+        return E_FAIL;
     std::u16string path = temp + name;
     // Listed first: a crash between the two leaves a name the next sweep drops.
     RecordPendingMailFolder(path);
-    if (!MakePrivateFolder(path)) {
+    if (const HRESULT made = MakePrivateFolder(path); FAILED(made)) {
         DropPendingMailFolder(path);
-        return false;
+        return made;
     }
     m_path = std::move(path);
-    return true;
+    return S_OK;
 }
 
 void MailFolder::Delete() noexcept

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "trimora/result_codes.h"
+
 namespace trimora_mail {
 
 // A mail folder's own name: 32 lowercase hexadecimal digits.
@@ -18,8 +20,9 @@ public:
     MailFolder& operator=(const MailFolder&) = delete;
     ~MailFolder() { Delete(); }
 
-    // Makes a new folder (never through a link); false when none could be made.
-    bool Create();
+    // Makes a new folder (never through a link): S_OK, else why none could be made
+    // (STG_E_MEDIUMFULL: no room in the temporary folder; E_ACCESSDENIED: it cannot be written).
+    HRESULT Create();
     // Deletes the folder with everything in it (links removed, never followed).
     void Delete() noexcept;
     // Without a trailing '/'; empty before Create.

@@ -10,6 +10,7 @@
 
 #include "mailaddin/mail_folder.h"
 #include "platform/app_data.h"
+#include "platform/change_lock.h"
 #include "platform/folder_of.h"
 #include "platform/fs.h"
 #include "platform/utf.h"
@@ -113,6 +114,9 @@ try {
     if (listPath.empty() || !plat::ToFsBytes(folder, path) || path.find('\n') != std::string::npos ||
         !plat::CreatePrivateFolders(plat::FolderOf(listPath)))
         return false;
+    plat::ChangeLock lock;
+    if (!lock.Take(listPath))
+        return false;
     std::vector<PendingEntry> entries = ReadEntries(listPath);
     entries.push_back({static_cast<long>(::getpid()), std::move(path)});
     return WriteEntries(listPath, entries);
@@ -126,6 +130,9 @@ try {
     const std::u16string listPath = PendingMailFoldersPath();
     if (listPath.empty() || !plat::ToFsBytes(folder, path))
         return false;
+    plat::ChangeLock lock;
+    if (!lock.Take(listPath))
+        return false;
     std::vector<PendingEntry> entries = ReadEntries(listPath);
     const size_t before = entries.size();
     std::erase_if(entries, [&](const PendingEntry& entry) { return entry.path == path; });
@@ -138,6 +145,9 @@ void SweepPendingMailFolders() noexcept
 try {
     const std::u16string listPath = PendingMailFoldersPath();
     if (listPath.empty())
+        return;
+    plat::ChangeLock lock;
+    if (!lock.Take(listPath))
         return;
     const std::vector<PendingEntry> entries = ReadEntries(listPath);
     if (entries.empty())

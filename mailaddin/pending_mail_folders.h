@@ -12,8 +12,9 @@ inline constexpr char16_t kPendingMailFoldersFileName[] = u"PendingMailFolders.t
 // The list's path in the user's settings folder; empty when there is none.
 std::u16string PendingMailFoldersPath();
 
-// Adds or drops one folder (the list is rewritten atomically); false when the list could not
-// be written.
+// Adds or drops one folder (the list is rewritten atomically, under the lock of its change that
+// every send and sweep takes, so that sends at once keep one another's entries); false when the
+// list could not be written.
 bool RecordPendingMailFolder(std::u16string_view folder) noexcept;
 bool DropPendingMailFolder(std::u16string_view folder) noexcept;
 

@@ -12,7 +12,6 @@
 #include "platform/debug_output.h"
 #include "platform/format.h"
 #include "platform/fs.h"
-#include "trimora/util.h"
 
 namespace trimora_mail {
 
@@ -75,31 +74,56 @@ void DeleteQuietly(const std::u16string& path)
         plat::DeleteFile(path);
 }
 
-// Saves one attachment into the folder and queues it; false leaves it in the mail as it is.
-bool QueueAttachment(const AttachmentPtr& attachment, const std::u16string& fileName, const std::u16string& displayName,
-                     AttachmentPaths& paths, ITrimoraQueue& queue, QueuedAttachments& queued)
+// Saves one attachment, a target under its safe name, into the mail's folder and queues it:
+// S_OK, else why it could not be saved or queued (it stays in the mail as it is).
+HRESULT QueueAttachment(const AttachmentPtr& attachment, int32_t index, const std::u16string& safeName,
+                        const std::u16string& fileName, const std::u16string& shownName, AttachmentPaths& paths,
+                        ITrimoraQueue& queue, QueuedAttachments& queued)
 {
-    const std::u16string name = SafeAttachmentName(fileName);
-    ITrimoraUtil* util = GetTrimoraUtil();
-    if (!util || util->GetFileType(name.c_str(), false) == DataTypeUnsupported)
-        return false;
-    const std::u16string path = paths.Claim(name);
+    const std::u16string path = paths.Claim(safeName);
     if (path.empty())
-        return false;
+        return E_FAIL;
     try {
         attachment.SaveAsFile(path);
-    } catch (const HostError&) {
+    } catch (const HostError& error) {
         DeleteQuietly(path);
-        return false;
+        return FAILED(error.Result()) ? error.Result() : E_FAIL;
     }
     ComPtr<ITrimoraItem> item;
-    if (FAILED(queue.CreateItemForPath(item.Put(), path.c_str(), nullptr, -1)) || !item ||
-        queue.Insert(item.Get(), -1, 0, nullptr) < 0) {
+    HRESULT created = queue.CreateItemForPath(item.Put(), path.c_str(), nullptr, -1);
+    if (SUCCEEDED(created) && (!item || queue.Insert(item.Get(), -1, 0, nullptr) < 0))
+        created = E_FAIL;
+    if (FAILED(created)) {
         DeleteQuietly(path);
-        return false;
+        return created;
     }
-    queued.Add({std::move(item), attachment, path, displayName.empty() ? fileName : displayName});
-    return true;
+    queued.Add({.item = std::move(item),
+                .attachment = attachment,
+                .index = index,
+                .savedPath = path,
+                .fileName = fileName,
+                .displayName = shownName});
+    return S_OK;
+}
+
+UnsavedCause CauseOf(HRESULT result)
+{
+    if (result == STG_E_MEDIUMFULL)
+        return UnsavedCause::TempFolderFull;
+    return result == E_ACCESSDENIED ? UnsavedCause::TempFolderNotWritable : UnsavedCause::Other;
+}
+
+// The client's 32-bit size, when it tells the attachment's size: it stops at its limit.
+uint64_t KnownSize(int32_t size, bool read)
+{
+    return read && size >= 0 && size < INT32_MAX ? static_cast<uint64_t>(size) : kUnknownSize;
+}
+
+void AddNotTarget(DialogInput& input, uint64_t size)
+{
+    ++input.notTargetCount;
+    if (input.notTargetSize != kUnknownSize)
+        input.notTargetSize = size == kUnknownSize ? kUnknownSize : input.notTargetSize + size;
 }
 
 void HandleSend(IMailApplication* application, const RunnerFactory& runners, IUnknown* sentItem, bool* cancel)
@@ -110,8 +134,7 @@ void HandleSend(IMailApplication* application, const RunnerFactory& runners, IUn
     if (count <= 0)
         return;
     MailFolder folder;
-    if (!folder.Create())
-        return;
+    const HRESULT folderMade = folder.Create();
     const MailQueue mailQueue = CreateMailQueue();
     const ComPtr<ITrimoraQueue>& queue = mailQueue.queue;
     if (!queue)
@@ -127,16 +150,18 @@ void HandleSend(IMailApplication* application, const RunnerFactory& runners, IUn
     DialogInput input;
     input.queue = queue.Get();
     input.stopDeadline = &deadline;
-    input.rowName = [&queued](ITrimoraItem& item) { return queued.SentName(&item); };
+    input.rowName = [&queued](ITrimoraItem& item) { return queued.SentNamesOf(&item).shown; };
     for (int32_t index = 1; index <= count; ++index) {
         ++input.attachmentCount;
         AttachmentPtr attachment;
         int32_t size = 0;
+        bool sizeRead = false;
         std::u16string fileName;
         std::u16string displayName;
         try {
             attachment = attachments.Item(index);
             size = attachment.Size();
+            sizeRead = true;
             fileName = attachment.FileName();
         } catch (const HostError&) {
             attachment = AttachmentPtr();
@@ -147,14 +172,25 @@ void HandleSend(IMailApplication* application, const RunnerFactory& runners, IUn
         } catch (const HostError&) {
             // Shown under its file name.
         }
-        queued.AddMailName(fileName);
-        queued.AddMailName(displayName);
-        if (!attachment || !QueueAttachment(attachment, fileName, displayName, paths, *queue.Get(), queued)) {
-            ++input.notTargetCount;
-            input.notTargetSize += size > 0 ? static_cast<uint64_t>(size) : 0;
+        queued.AddMailNames(index, fileName, displayName);
+        const std::u16string safeName = SafeAttachmentName(fileName);
+        const TrimoraDataType type = attachment ? AttachmentTypeOf(safeName) : DataTypeUnsupported;
+        if (type == DataTypeUnsupported) {
+            AddNotTarget(input, KnownSize(size, sizeRead));
+            continue;
         }
+        const std::u16string shownName = ShownAttachmentName(displayName, fileName);
+        const HRESULT saved = FAILED(folderMade) ? folderMade
+                                                 : QueueAttachment(attachment, index, safeName, fileName, shownName,
+                                                                   paths, *queue.Get(), queued);
+        if (FAILED(saved))
+            input.unsaved.push_back({.name = shownName,
+                                     .dataType = type,
+                                     .size = KnownSize(size, sizeRead),
+                                     .cause = CauseOf(saved),
+                                     .result = saved});
     }
-    if (queued.Empty())
+    if (queued.Empty() && input.unsaved.empty())
         return;
 
     if (!runner)

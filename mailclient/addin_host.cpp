@@ -36,6 +36,14 @@ HostOutcome Refused(std::string why, HRESULT result = E_FAIL)
     return Failed("add-in not loaded: " + std::move(why), result);
 }
 
+// A refusal of Load that a new registration mends.
+HostOutcome Unregistered(std::string why, HRESULT result = E_FAIL)
+{
+    HostOutcome outcome = Refused(std::move(why), result);
+    outcome.registrationMends = true;
+    return outcome;
+}
+
 HostOutcome Done() { return HostOutcome{.ok = true, .result = S_OK, .reason = {}}; }
 
 // Calls into the module: an exception it lets escape is caught and named.
@@ -173,18 +181,18 @@ try {
 
     CLSID clsid{};
     if (const HRESULT result = plat::com::ClassIdFromProgId(registry, progId, clsid); FAILED(result))
-        return Refused("ProgID " + Utf8(progId) + " is not registered", result);
+        return Unregistered("ProgID " + Utf8(progId) + " is not registered", result);
     const std::string classText = Utf8(plat::com::GuidText(clsid));
     std::u16string modulePath;
     if (const HRESULT result = plat::com::InprocServerPath(registry, clsid, modulePath); FAILED(result))
-        return Refused("class " + classText + " has no module", result);
+        return Unregistered("class " + classText + " has no module", result);
     std::string path;
     if (plat::PathToFs(modulePath, path) != plat::FsError::Ok || path.empty() || path.front() != '/')
-        return Refused("module path " + Utf8(modulePath) + " is not an absolute path");
+        return Unregistered("module path " + Utf8(modulePath) + " is not an absolute path");
 
     std::string error;
     if (!m_library.Open(path, error))
-        return Refused("module " + OneLine(path) + " cannot be loaded: " + OneLine(error));
+        return Unregistered("module " + OneLine(path) + " cannot be loaded: " + OneLine(error));
     m_modulePath = path;
     const auto getClassObject = m_library.Find<GetClassObjectFunction>("DllGetClassObject");
     m_canUnload = m_library.Find<CanUnloadFunction>("DllCanUnloadNow");
@@ -193,8 +201,9 @@ try {
     if (!getClassObject || !m_canUnload || !hasRegistration) {
         m_canUnload = nullptr;
         m_library.Reset();
-        return Refused("module " + OneLine(path) +
-                       " lacks the exports DllCanUnloadNow, DllGetClassObject, DllRegisterServer, DllUnregisterServer");
+        return Unregistered(
+            "module " + OneLine(path) +
+            " lacks the exports DllCanUnloadNow, DllGetClassObject, DllRegisterServer, DllUnregisterServer");
     }
 
     std::string escaped;

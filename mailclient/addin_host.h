@@ -23,6 +23,9 @@ struct HostOutcome {
     bool ok = false;
     HRESULT result = S_OK;  // the failing call's result, where there was one
     std::string reason;  // one line when !ok, "add-in not loaded: ..." for Load and registration
+    // Load found no usable module where the registration points (none registered, moved or
+    // removed): registering the module again mends it.
+    bool registrationMends = false;
 
     explicit operator bool() const noexcept { return ok; }
 };

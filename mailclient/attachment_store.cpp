@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "platform/atomic_replace.h"
+#include "platform/folder_of.h"
+#include "platform/free_space.h"
 #include "platform/fs.h"
 #include "platform/fs_bytes.h"
 #include "platform/fs_result.h"
@@ -36,7 +38,8 @@ HRESULT OpenRegularFile(const std::string& path, plat::UniqueFd& fd)
     return S_OK;
 }
 
-plat::FsError CopyBytes(int from, int to)
+// The errno of a copy that failed; 0 when every byte was copied.
+int CopyBytes(int from, int to)
 {
     char buffer[64 * 1024];
     for (;;) {
@@ -44,37 +47,36 @@ plat::FsError CopyBytes(int from, int to)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return plat::LastFsError();
+            return errno;
         }
         if (got == 0)
-            return plat::FsError::Ok;
+            return 0;
         if (!plat::WriteAll(to, std::string_view(buffer, static_cast<size_t>(got))))
-            return plat::FsError::Other;
+            return errno != 0 ? errno : EIO;
     }
+}
+
+// No room is left on the file system of folder (as after a write that did not fit).
+bool HasNoRoom(const std::string& folder)
+{
+    uint64_t room = 0;
+    return plat::FreeSpaceOf(plat::FromFsBytes(folder), room) == plat::FsError::Ok && room == 0;
 }
 
 }  // namespace
 
-AttachmentStore::~AttachmentStore()
-{
-    if (!m_folder.empty())
-        plat::DeleteTree(plat::FromFsBytes(m_folder));
-}
-
 HRESULT AttachmentStore::EnsureFolder()
 {
-    if (!m_folder.empty())
+    if (!m_folder.Empty())
         return S_OK;
-    std::u16string folder;
-    if (plat::CreateTempFolder(plat::GetTempDir(), folder) != plat::FsError::Ok)
+    std::string temp;
+    if (plat::PathToFs(plat::GetTempDir(), temp) != plat::FsError::Ok)
         return E_FAIL;
-    std::string bytes;
-    if (plat::PathToFs(folder, bytes) != plat::FsError::Ok) {
-        plat::DeleteTree(folder);
-        return E_FAIL;
+    switch (m_folder.Create(temp)) {
+    case plat::FsError::Ok: return S_OK;
+    case plat::FsError::AccessDenied: return E_ACCESSDENIED;
+    default: return HasNoRoom(temp) ? STG_E_MEDIUMFULL : E_FAIL;
     }
-    m_folder = std::move(bytes);
-    return S_OK;
 }
 
 HRESULT AttachmentStore::CopyIn(std::u16string_view source, std::string& storedPath)
@@ -88,13 +90,14 @@ HRESULT AttachmentStore::CopyIn(std::u16string_view source, std::string& storedP
         return result;
     if (const HRESULT result = EnsureFolder(); FAILED(result))
         return result;
-    const std::string path = plat::JoinPath(m_folder, std::to_string(++m_counter));
+    const std::string path = plat::JoinPath(m_folder.FsPath(), std::to_string(++m_counter));
     plat::UniqueFd to(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!to)
-        return plat::ResultOfErrno(errno);
-    HRESULT result = plat::ResultOfFsError(CopyBytes(from.get(), to.get()));
+        return plat::ResultOfWriteErrno(errno);
+    const int copyError = CopyBytes(from.get(), to.get());
+    HRESULT result = copyError == 0 ? S_OK : plat::ResultOfWriteErrno(copyError);
     if (SUCCEEDED(result) && !to.Close())
-        result = E_FAIL;
+        result = plat::ResultOfWriteErrno(errno);
     if (FAILED(result)) {
         ::unlink(path.c_str());
         return result;
@@ -112,9 +115,18 @@ HRESULT SaveStoredFile(const std::string& storedPath, std::u16string_view path)
     if (const HRESULT result = OpenRegularFile(storedPath, from); FAILED(result))
         return E_FAIL;
     // A link standing at target is replaced by the rename, never written through.
-    const plat::FsError saved =
-        plat::ReplaceAtomically(target, 0600, true, nullptr, [&](int to) { return CopyBytes(from.get(), to); });
-    return plat::ResultOfFsError(saved, E_INVALIDARG);
+    int copyError = 0;
+    const plat::FsError saved = plat::ReplaceAtomically(target, 0600, true, nullptr, [&](int to) {
+        copyError = CopyBytes(from.get(), to);
+        return copyError == 0 ? plat::FsError::Ok : plat::FsErrorFromErrno(copyError);
+    });
+    if (saved == plat::FsError::Ok)
+        return S_OK;
+    // The temporary file beside the target may have failed for want of room as well as the copy.
+    if (HasNoRoom(plat::FolderOf(target)))
+        return STG_E_MEDIUMFULL;
+    return copyError != 0 ? plat::ResultOfWriteErrno(copyError, E_INVALIDARG)
+                          : plat::ResultOfFsError(saved, E_INVALIDARG);
 }
 
 int64_t StoredFileSize(const std::string& storedPath)

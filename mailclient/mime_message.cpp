@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <new>
 
+#include "mailclient/partial_messages.h"
 #include "platform/app_data.h"
 #include "platform/fs.h"
 #include "platform/fs_bytes.h"
@@ -116,6 +117,20 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
+// Whether text is one quoted string from its first character to its last.
+bool IsOneQuotedString(std::string_view text)
+{
+    if (text.size() < 2 || text.front() != '"')
+        return false;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1 == text.size();
+    }
+    return false;
+}
+
 // A quoted string's text: its quotes and the backslashes of its quoted pairs dropped.
 std::string Unquoted(std::string_view quoted)
 {
@@ -128,9 +143,37 @@ std::string Unquoted(std::string_view quoted)
     return text;
 }
 
-// One mailbox as written: "name <address>" with a name that is not plain ASCII as encoded words.
-// The address stays as given (an address in UTF-8 is written as UTF-8), and so does a bare
-// address; a bare text without "@" is a name.
+bool IsAtomChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+}
+
+// Atoms between single spaces: a phrase every reader takes as it stands. A special ("@", ",",
+// ".", "(", '"' and the rest) would end or change it, and a run of spaces would be read as one.
+bool IsAtomPhrase(std::string_view phrase)
+{
+    if (phrase.empty() || phrase.front() == ' ' || phrase.back() == ' ' || phrase.find("  ") != phrase.npos)
+        return false;
+    return std::all_of(phrase.begin(), phrase.end(), [](char c) { return c == ' ' || IsAtomChar(c); });
+}
+
+// The name before a bracketed address as the reader gets it back: as it stands when it is atoms,
+// a quoted string when it is other printable ASCII, else encoded words. A name typed as one
+// quoted string is its text.
+std::string PhraseText(std::string_view phrase)
+{
+    const std::string text = IsOneQuotedString(phrase) ? Unquoted(phrase) : std::string(phrase);
+    if (IsAtomPhrase(text) && text.find("=?") == text.npos)
+        return text;
+    if (IsPrintableAscii(text) && text.size() <= 900 && text.find("=?") == text.npos)
+        return plat::BackslashQuoted(text);
+    return EncodedWords(text);
+}
+
+// One mailbox as written: "name <address>", the name as PhraseText writes it. The address stays
+// as given (an address in UTF-8 is written as UTF-8), and so does a bare address; a bare text
+// without "@" is a name.
 std::string MailboxText(std::string_view mailbox)
 {
     mailbox = Trimmed(mailbox);
@@ -141,33 +184,35 @@ std::string MailboxText(std::string_view mailbox)
     const std::string_view address = mailbox.substr(open);
     if (phrase.empty())
         return std::string(address);
-    if (IsPrintableAscii(phrase) && phrase.find("=?") == phrase.npos)
-        return std::string(phrase) + " " + std::string(address);
-    const bool quoted = phrase.size() >= 2 && phrase.front() == '"' && phrase.back() == '"';
-    return EncodedWords(quoted ? Unquoted(phrase) : std::string(phrase)) + " " + std::string(address);
+    return PhraseText(phrase) + " " + std::string(address);
 }
 
-// The mailboxes of an address list (From, To): split at commas outside quotes and angle
-// brackets, trimmed, empty ones dropped.
+// The mailboxes of an address list (From, To): split at commas outside quotes, parentheses and
+// angle brackets, trimmed, empty ones dropped.
 std::vector<std::string_view> Mailboxes(std::string_view utf8)
 {
     std::vector<std::string_view> mailboxes;
     bool quoted = false;
     bool angled = false;
+    int parenthesised = 0;
     size_t start = 0;
     for (size_t i = 0; i <= utf8.size(); ++i) {
         const char c = i < utf8.size() ? utf8[i] : ',';
-        if (c == '\\' && quoted && i + 1 < utf8.size()) {
+        if (c == '\\' && (quoted || parenthesised > 0) && i + 1 < utf8.size()) {
             ++i;  // a quoted pair
             continue;
         }
-        if (c == '"' && !angled)
+        if (c == '"' && !angled && parenthesised == 0)
             quoted = !quoted;
-        else if (c == '<' && !quoted)
+        else if (c == '<' && !quoted && parenthesised == 0)
             angled = true;
-        else if (c == '>' && !quoted)
+        else if (c == '>' && !quoted && parenthesised == 0)
             angled = false;
-        if (c != ',' || ((quoted || angled) && i < utf8.size()))
+        else if (c == '(' && !quoted && !angled)
+            ++parenthesised;
+        else if (c == ')' && !quoted && !angled && parenthesised > 0)
+            --parenthesised;
+        if (c != ',' || ((quoted || angled || parenthesised > 0) && i < utf8.size()))
             continue;
         const std::string_view mailbox = Trimmed(utf8.substr(start, i - start));
         start = i + 1;
@@ -186,12 +231,6 @@ std::string AddressListText(std::string_view utf8)
         out += MailboxText(mailbox);
     }
     return out;
-}
-
-bool IsAtomChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
 }
 
 // Atoms of atom characters joined by single dots.
@@ -221,10 +260,14 @@ bool IsAddrSpec(std::string_view address)
            });
 }
 
-// A name that may stand in a quoted parameter as it is.
-bool IsPlainName(std::string_view utf8)
+// Columns a header line may take (RFC 5322's "SHOULD").
+constexpr size_t kLineColumns = 78;
+
+// A name that may stand in a quoted parameter as it is, on one line after " parameter=".
+bool IsPlainName(std::string_view parameter, std::string_view utf8)
 {
-    return !utf8.empty() && utf8.size() <= 200 && IsPrintableAscii(utf8) && utf8.find("=?") == utf8.npos;
+    return !utf8.empty() && IsPrintableAscii(utf8) && utf8.find("=?") == utf8.npos &&
+           1 + parameter.size() + 1 + plat::BackslashQuoted(utf8).size() + 1 <= kLineColumns;
 }
 
 bool IsAttributeChar(unsigned char c)
@@ -427,16 +470,25 @@ std::string AttachmentContentType(const MimeAttachment& attachment)
 
 std::string AttachmentHeaders(const MimeAttachment& attachment)
 {
-    const std::string display = plat::Utf16ToUtf8Replacing(attachment.displayName);
-    const std::string file = plat::Utf16ToUtf8Replacing(attachment.fileName);
-    std::string headers = "Content-Type: " + AttachmentContentType(attachment) + ";\r\n name=";
+    // A NUL ends a name for most readers: it goes as '_', as the add-in shows it.
+    std::string display = plat::Utf16ToUtf8Replacing(attachment.displayName);
+    std::string file = plat::Utf16ToUtf8Replacing(attachment.fileName);
+    std::replace(display.begin(), display.end(), '\0', '_');
+    std::replace(file.begin(), file.end(), '\0', '_');
+    const std::string type = AttachmentContentType(attachment);
+    constexpr std::string_view kContentType = "Content-Type:";
+    // An Office type is longer than a line leaves beside the field's name: it goes on the next.
+    std::string headers(kContentType);
+    headers += kContentType.size() + 1 + type.size() + 1 > kLineColumns ? "\r\n " : " ";
+    headers += type + ";\r\n name=";
     // Encoded words in a quoted string: readers decode them there (mutt, Python's email), while
     // outside quotes "=?" makes the parameter invalid, and several words are cut at the first.
-    headers += IsPlainName(display) ? plat::BackslashQuoted(display) : "\"" + EncodedWords(display) + "\"";
+    headers += IsPlainName("name", display) ? plat::BackslashQuoted(display) : "\"" + EncodedWords(display) + "\"";
     headers += "\r\nContent-Disposition: attachment;\r\n ";
     // RFC 2231 alone: a second, plain filename beside it is the one some readers take, and no
     // plain stand-in keeps a name that is not ASCII.
-    headers += IsPlainName(file) ? "filename=" + plat::BackslashQuoted(file) : ExtendedParameter("filename", file);
+    headers +=
+        IsPlainName("filename", file) ? "filename=" + plat::BackslashQuoted(file) : ExtendedParameter("filename", file);
     headers += "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     return headers;
 }
@@ -551,8 +603,10 @@ try {
         return Failure("no random bytes");
     const std::string boundary = "=_Trimora_" + boundaryRandom;
 
+    // What a killed send left half written goes first; this message is held locked while it is written.
+    RemoveDeadPartialMessages(folderBytes);
     plat::TempFile temporary;
-    if (temporary.Create(folderBytes) != plat::FsError::Ok)
+    if (temporary.Create(folderBytes) != plat::FsError::Ok || !LockPartialMessage(temporary.Descriptor()))
         return Failure("no file can be made in the outbox");
 
     Output out(temporary.Descriptor());

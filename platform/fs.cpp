@@ -559,6 +559,18 @@ try {
     return FsError::Other;
 }
 
+FsError RemoveEmptyFolder(std::u16string_view path)
+try {
+    std::string bytes;
+    if (const FsError error = PathToFs(path, bytes); error != FsError::Ok)
+        return error;
+    if (::rmdir(bytes.c_str()) != 0)
+        return LastFsError();
+    return FsError::Ok;
+} catch (...) {
+    return FsError::Other;
+}
+
 FsError CreateTempFile(std::u16string_view folder, std::u16string& path)
 try {
     return CreateTempEntry(folder, false, path);

@@ -87,6 +87,9 @@ std::u16string GetTempDir();
 
 // mkdir with mode 0777 (less the umask); Exists when the path is already there.
 FsError CreateDirectory(std::u16string_view path);
+// rmdir: the folder goes only while it is empty (Exists when it holds anything); a link to a
+// folder is never followed.
+FsError RemoveEmptyFolder(std::u16string_view path);
 
 // A new, empty file (mode 0600) or folder (mode 0700) in folder, created exclusively under a
 // temporary name that carries this process's id (platform/temp_names.h); path receives its full

@@ -1,5 +1,7 @@
 #include "platform/fs_result.h"
 
+#include <cerrno>
+
 namespace plat {
 
 HRESULT ResultOfFsError(FsError error, HRESULT otherFailure) noexcept
@@ -20,6 +22,11 @@ HRESULT ResultOfFsError(FsError error, HRESULT otherFailure) noexcept
 HRESULT ResultOfErrno(int error, HRESULT otherFailure) noexcept
 {
     return ResultOfFsError(FsErrorFromErrno(error), otherFailure);
+}
+
+HRESULT ResultOfWriteErrno(int error, HRESULT otherFailure) noexcept
+{
+    return error == ENOSPC || error == EDQUOT ? STG_E_MEDIUMFULL : ResultOfErrno(error, otherFailure);
 }
 
 }  // namespace plat

@@ -15,5 +15,8 @@ namespace plat {
 HRESULT ResultOfFsError(FsError error, HRESULT otherFailure = E_FAIL) noexcept;
 // The same for an errno value.
 HRESULT ResultOfErrno(int error, HRESULT otherFailure = E_FAIL) noexcept;
+// The same for the errno of a write, where a file system without room (ENOSPC, EDQUOT) is said
+// as a storage says it, STG_E_MEDIUMFULL, so that the caller can tell the user why.
+HRESULT ResultOfWriteErrno(int error, HRESULT otherFailure = E_FAIL) noexcept;
 
 }  // namespace plat

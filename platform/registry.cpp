@@ -1,17 +1,12 @@
 #include "platform/registry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
 
 #include "platform/app_data.h"
-#include "platform/fs_bytes.h"
+#include "platform/change_lock.h"
 #include "platform/registry_document.h"
-#include "platform/unique_fd.h"
 #include "platform/utf.h"
 #include "platform/whole_file.h"
 
@@ -46,28 +41,6 @@ RegResult LoadHive(const std::u16string& file, RegHive hive, RegDocument& docume
     }
     return RegDocument::Parse(text, HiveName(hive), document);
 }
-
-// Holds an exclusive flock on "<file>.lock" while one change reads and rewrites the file.
-class HiveLock {
-public:
-    RegResult Take(const std::u16string& file)
-    {
-        std::string bytes;
-        if (PathToFs(file, bytes) != FsError::Ok)
-            return RegResult::IoError;
-        bytes += ".lock";
-        fd_.reset(::open(bytes.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!fd_)
-            return RegResult::IoError;
-        while (::flock(fd_.get(), LOCK_EX) != 0)
-            if (errno != EINTR)
-                return RegResult::IoError;
-        return RegResult::Ok;
-    }
-
-private:
-    UniqueFd fd_;  // closing it releases the lock
-};
 
 class FileRegistry final : public IRegistry {
 public:
@@ -147,9 +120,10 @@ private:
         if (file.empty() ||
             (slash != std::u16string::npos && slash > 0 && !CreatePrivateFolders(file.substr(0, slash))))
             return RegResult::IoError;
-        HiveLock lock;
-        if (const RegResult result = lock.Take(file); result != RegResult::Ok)
-            return result;
+        // One change at a time: "<file>.lock" held while the hive is read and written again.
+        ChangeLock lock;
+        if (!lock.Take(file))
+            return RegResult::IoError;
         RegDocument document;
         if (const RegResult result = LoadHive(file, hive, document); result != RegResult::Ok)
             return result;

@@ -5,6 +5,7 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
+#include <wx/textentry.h>
 #include <wx/utils.h>
 
 #include "app/core/about/help_file.h"
@@ -112,6 +113,10 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
     Bind(wxEVT_LIST_ITEM_SELECTED, forget);
     Bind(wxEVT_LIST_ITEM_DESELECTED, forget);
     Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::OnRowSelected, this);
+    // A click on a row that is already selected, or a key that moves the focus, leaves a row
+    // selected without a selection event of its own: the properties pane looks again.
+    Bind(wxEVT_LIST_ITEM_DESELECTED, &MainFrame::OnSelectionMoved, this);
+    Bind(wxEVT_LIST_ITEM_FOCUSED, &MainFrame::OnSelectionMoved, this);
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, forget);
     // A queue event may end the run: the idle time that follows it reads the queue afresh,
     // since the next one may be a second away.
@@ -148,13 +153,32 @@ MainFrame::MainFrame(AppContext& context, AppStartup& startup, std::string setti
             });
     });
 
-    wxAcceleratorEntry keys[] = {
-        {wxACCEL_CTRL, 'V', ToolkitIdOf(ID_EDIT_PASTE)},
-        {wxACCEL_CTRL, 'C', ToolkitIdOf(ID_EDIT_COPY)},
-        {wxACCEL_CTRL, 'A', ToolkitIdOf(ID_EDIT_SELECT_ALL)},
-        {wxACCEL_NORMAL, WXK_F1, ToolkitIdOf(ID_HELP)},
-    };
+    wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_F1, ToolkitIdOf(ID_HELP)}};
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
+    // The item commands' editing keys come before the focused window sees them, but for a text
+    // (the log, a property's editor), whose own editing keys act on it.
+    Bind(wxEVT_CHAR_HOOK, &MainFrame::OnEditKey, this);
+}
+
+void MainFrame::OnEditKey(wxKeyEvent& event)
+{
+    event.Skip();
+    if (event.GetModifiers() != wxMOD_CONTROL || dynamic_cast<wxTextEntry*>(FindFocus()))
+        return;
+    const std::optional<CommandId> command = [&]() -> std::optional<CommandId> {
+        switch (event.GetKeyCode()) {
+        case 'V': return ID_EDIT_PASTE;
+        case 'C': return ID_EDIT_COPY;
+        case 'A': return ID_EDIT_SELECT_ALL;
+        default: return std::nullopt;
+        }
+    }();
+    if (!command)
+        return;
+    event.Skip(false);
+    wxCommandEvent menu(wxEVT_MENU, ToolkitIdOf(*command));
+    menu.SetEventObject(this);
+    ProcessWindowEvent(menu);
 }
 
 MainFrame::~MainFrame()
@@ -375,6 +399,33 @@ void MainFrame::OnRowSelected(wxListEvent& event)
     const auto row = static_cast<int32_t>(event.GetIndex());
     const ComPtr<ITrimoraItem> item = list->ItemAt(row);
     m_properties->OnRowSelected(item.Get(), row, m_context.IsAutoProperty());
+}
+
+void MainFrame::OnSelectionMoved(wxListEvent& event)
+{
+    event.Skip();
+    auto* list = dynamic_cast<ItemList*>(event.GetEventObject());
+    if (!list || m_closing || m_selectionFollowPending)
+        return;
+    // Once the list has settled: the events of one click come one after another.
+    m_selectionFollowPending = true;
+    CallAfter([this, list] {
+        m_selectionFollowPending = false;
+        ShowMarkedRowUnlessShownIsSelected(*list);
+    });
+}
+
+void MainFrame::ShowMarkedRowUnlessShownIsSelected(ItemList& list)
+{
+    const long marked = list.MarkedRow();
+    if (m_closing || marked < 0)
+        return;  // nothing selected: the pane keeps what it shows
+    const ITrimoraItem* shown = m_properties->Model().CurrentItem();
+    for (const int32_t row : list.SelectedRows())
+        if (list.ItemAt(row).Get() == shown)
+            return;
+    const ComPtr<ITrimoraItem> item = list.ItemAt(marked);
+    m_properties->OnRowSelected(item.Get(), static_cast<int32_t>(marked), m_context.IsAutoProperty());
 }
 
 void MainFrame::ChangeLook(int32_t look)

@@ -24,6 +24,7 @@ namespace trimora_app {
 
 class CaptionBar;
 class FolderPane;
+class ItemList;
 class LogPane;
 class MainView;
 class PropertiesPane;
@@ -60,6 +61,7 @@ public:
 
 private:
     void OnCommand(wxCommandEvent& event);
+    void OnEditKey(wxKeyEvent& event);
     void OnUpdateUi(wxUpdateUIEvent& event);
     void OnClose(wxCloseEvent& event);
     // The settings file written; a failure is said in a message box before the window goes.
@@ -71,6 +73,9 @@ private:
     void ToggleLogPane();
     void ShowSelectedProperties();
     void OnRowSelected(wxListEvent& event);
+    void OnSelectionMoved(wxListEvent& event);
+    // The properties pane shows the list's marked row once the item it shows is no longer selected.
+    void ShowMarkedRowUnlessShownIsSelected(ItemList& list);
     void ChangeLook(int32_t look);
 
     AppContext& m_context;
@@ -89,6 +94,7 @@ private:
     wxTimer m_clipboardTimer;
     int32_t m_look;
     bool m_closing = false;
+    bool m_selectionFollowPending = false;
     std::optional<UiState> m_snapshot;
     std::chrono::steady_clock::time_point m_snapshotTakenAt;
 };

@@ -27,6 +27,9 @@ namespace {
 
 wxString Text(std::string_view key) { return WxText(TextOf(key)); }
 
+// Where a menu opened from the keyboard stands from the left of its row.
+constexpr int kMenuIndent = 16;
+
 }  // namespace
 
 MainView::MainView(wxWindow* parent, AppContext& context, ViewOutputs outputs)
@@ -88,6 +91,7 @@ MainView::MainView(wxWindow* parent, AppContext& context, ViewOutputs outputs)
     for (ItemList* list : {m_targets, m_report}) {
         list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &MainView::OnContextMenu, this);
         list->Bind(wxEVT_LIST_KEY_DOWN, &MainView::OnListKey, this);
+        list->Bind(wxEVT_CONTEXT_MENU, [this, list](wxContextMenuEvent& event) { OnMenuKey(*list, event); });
     }
 }
 
@@ -201,6 +205,9 @@ int32_t MainView::AddPaths(std::span<const std::u16string> paths)
     SelectTab(ActiveTab::Targets);
     const int32_t added = m_commands.AddPaths(paths);
     SyncLists();
+    // New rows go at the end of the list, where the person is brought to see them.
+    if (added > 0)
+        m_targets->EnsureVisible(m_targets->GetItemCount() - 1);
     if (added > 0 && m_watcher.pathsChanged)
         m_watcher.pathsChanged(paths, true);
     return added;
@@ -247,6 +254,36 @@ void MainView::OnContextMenu(wxListEvent& event)
 {
     if (event.GetIndex() < 0)
         return;
+    ShowRowMenu(*static_cast<ItemList*>(event.GetEventObject()), event.GetPoint());
+}
+
+// Shift+F10 and the menu key: the focused row's menu (else the first selected row's), at the
+// row. A row that is not selected becomes the selection, as a right click on it does.
+void MainView::OnMenuKey(ItemList& list, wxContextMenuEvent& event)
+{
+    if (event.GetPosition() != wxDefaultPosition) {  // a click: its own event opens the menu
+        event.Skip();
+        return;
+    }
+    long row = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    if (row < 0)
+        row = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row < 0 || row >= list.GetItemCount())
+        return;
+    if (list.GetItemState(row, wxLIST_STATE_SELECTED) == 0) {
+        list.SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+        list.SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                          wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    }
+    list.EnsureVisible(row);
+    wxRect rect;
+    if (!list.GetItemRect(row, rect))
+        return;
+    ShowRowMenu(list, wxPoint(std::max(rect.x, 0) + kMenuIndent, rect.GetBottom()));
+}
+
+void MainView::ShowRowMenu(ItemList& list, wxPoint at)
+{
     wxMenu menu;
     AppendCommand(menu, ID_ITEM_OPEN_ORIGINAL);
     AppendCommand(menu, ID_ITEM_OPEN_OUTPUT);
@@ -263,8 +300,7 @@ void MainView::OnContextMenu(wxListEvent& event)
     menu.AppendSeparator();
     AppendCommand(menu, ID_ITEM_PROPERTIES);
     // The menu's commands and updates travel up to the frame, which asks the view first.
-    auto* list = static_cast<wxWindow*>(event.GetEventObject());
-    list->PopupMenu(&menu, event.GetPoint());
+    list.PopupMenu(&menu, at);
 }
 
 void MainView::OnListKey(wxListEvent& event)

@@ -90,6 +90,9 @@ private:
 
     void OnQueueRecord(wxsupport::QueueRecordEvent& event);
     void OnContextMenu(wxListEvent& event);
+    void OnMenuKey(ItemList& list, wxContextMenuEvent& event);
+    // The rows' context menu over list, its corner at a point of the list.
+    void ShowRowMenu(ItemList& list, wxPoint at);
     void OnListKey(wxListEvent& event);
     void AddFromFileDialog();
     void AddFromFolderDialog();

@@ -43,7 +43,7 @@ bool JoinPath(std::u16string_view folder, std::u16string_view name, std::u16stri
     return true;
 }
 
-int CreateLevels(std::u16string_view folder, plat::FsError* trouble) noexcept
+int CreateLevels(std::u16string_view folder, plat::FsError* trouble, std::vector<std::u16string>* made) noexcept
 {
     const std::u16string_view f = folder.substr(0, ContentEnd(folder, kRules));
     const size_t root = RootEnd(f, kRules);
@@ -55,9 +55,15 @@ int CreateLevels(std::u16string_view folder, plat::FsError* trouble) noexcept
         while (i < f.size() && !IsSeparator(f[i], kRules))
             ++i;
         const plat::FsError error = plat::CreateDirectory(f.substr(0, i));
-        if (error == plat::FsError::Ok)
+        if (error == plat::FsError::Ok) {
             ++created;
-        else if (trouble && error != plat::FsError::Exists && *trouble == plat::FsError::Ok)
+            // Without room to note it, the folder is only not removed again.
+            if (made)
+                GuardedCall(false, [&] {
+                    made->emplace_back(f.substr(0, i));
+                    return true;
+                });
+        } else if (trouble && error != plat::FsError::Exists && *trouble == plat::FsError::Ok)
             *trouble = error;
     }
     return created;
@@ -228,14 +234,14 @@ int CreateFolderTree(const char16_t* path) noexcept
     // A bare file name lies in the current folder: there is nothing to create.
     if (last == kNone)
         return 0;
-    return CreateLevels(last + 1 == p.size() ? p : p.substr(0, last), nullptr);
+    return CreateLevels(last + 1 == p.size() ? p : p.substr(0, last), nullptr, nullptr);
 }
 
-int CreateFolderLevels(const char16_t* folder, plat::FsError* trouble) noexcept
+int CreateFolderLevels(const char16_t* folder, plat::FsError* trouble, std::vector<std::u16string>* made) noexcept
 {
     if (IsEmptyPath(folder))
         return -1;
-    return CreateLevels(PathView(folder), trouble);
+    return CreateLevels(PathView(folder), trouble, made);
 }
 
 HRESULT WalkFolderTree(const char16_t* folder, const char16_t* pattern, IMemoryDataCollection* files,

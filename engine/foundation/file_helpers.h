@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/foundation/unknown_impl.h"
 #include "platform/fs.h"
@@ -40,8 +42,10 @@ ComPtr<IMemoryPartData> MakeTempFileName() noexcept;
 int CreateFolderTree(const char16_t* path) noexcept;
 // Creates every missing folder along folder; returns how many were created (-1 for an empty
 // path). Folders that exist or cannot be made are passed over; trouble, when given, receives
-// why the first one that could not be made failed (left as it is when none failed).
-int CreateFolderLevels(const char16_t* folder, plat::FsError* trouble = nullptr) noexcept;
+// why the first one that could not be made failed (left as it is when none failed); made, when
+// given, receives the path of each folder created, outermost first.
+int CreateFolderLevels(const char16_t* folder, plat::FsError* trouble = nullptr,
+                       std::vector<std::u16string>* made = nullptr) noexcept;
 // Lists the files (matching pattern; NULL: all) and subfolders of folder in name order into
 // the collections (either may be NULL). depth 0 is the folder itself, n goes n levels down,
 // negative means the whole tree. Linked folders are never entered. S_FALSE when the folder is

@@ -46,7 +46,8 @@ struct ITrimoraItem : IUnknown {
     // Processes for the owner (events plain), or for queue under its worker (events flagged).
     virtual HRESULT Process(QueueProgress* progress) = 0;
     virtual HRESULT ProcessFor(ITrimoraQueue* queue, QueueProgress* progress) = 0;
-    // Processing becomes Stopping; Stopping becomes Failed with E_ABORT; S_FALSE otherwise.
+    // Processing becomes Stopping (S_OK); Stopping stays so until the work ends (S_OK); S_FALSE
+    // otherwise.
     virtual HRESULT Cancel() = 0;
     virtual HRESULT ClearSettings() = 0;
     virtual HRESULT SetParamFromList(ITrimoraParams* list) = 0;

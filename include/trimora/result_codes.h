@@ -15,6 +15,8 @@ inline constexpr HRESULT E_UNEXPECTED = MakeResult(0x8000FFFF);
 inline constexpr HRESULT E_ACCESSDENIED = MakeResult(0x80070005);
 inline constexpr HRESULT E_OUTOFMEMORY = MakeResult(0x8007000E);
 inline constexpr HRESULT E_INVALIDARG = MakeResult(0x80070057);
+// A storage's answer when its medium (the file system) has no room left.
+inline constexpr HRESULT STG_E_MEDIUMFULL = MakeResult(0x80030070);
 // HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE): a name too long for the file system.
 inline constexpr HRESULT E_FILENAME_EXCED_RANGE = MakeResult(0x800700CE);
 

@@ -1,5 +1,9 @@
 #include "mailaddin/dialog/dialog_texts.h"
 
+#include <array>
+
+#include "platform/format.h"
+
 namespace trimora_mail::dialog_texts {
 
 namespace {
@@ -16,6 +20,24 @@ std::u16string WithNumber(std::u16string_view format, int64_t number)
 }  // namespace
 
 std::u16string NotTargetRowName(int32_t count) { return WithNumber(kNotTargetRowFormat, count); }
+
+std::u16string UnsavedStatus(UnsavedCause cause, HRESULT result)
+{
+    switch (cause) {
+    case UnsavedCause::TempFolderFull: return std::u16string(kUnsavedTempFull);
+    case UnsavedCause::TempFolderNotWritable: return std::u16string(kUnsavedTempNotWritable);
+    case UnsavedCause::Other: break;
+    }
+    std::array<char16_t, 16> code{};
+    plat::Format(code.data(), code.size(), u" (0x%08X)", static_cast<unsigned>(result));
+    return std::u16string(kUnsavedOther) + code.data();
+}
+
+std::u16string UnsavedLine(const UnsavedAttachment& unsaved)
+{
+    return std::u16string(kUnsavedNameBefore) + unsaved.name + std::u16string(kUnsavedNameAfter) +
+           UnsavedStatus(unsaved.cause, unsaved.result);
+}
 
 std::u16string StopWaitText(std::u16string_view names, int seconds)
 {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "mailaddin/dialog_runner.h"
+
 namespace trimora_mail::dialog_texts {
 
 inline constexpr std::u16string_view kCaption = u"PDFトリモラ - 添付ファイル処理";
@@ -41,6 +43,14 @@ inline constexpr std::u16string_view kNoSize = u"---";
 inline constexpr std::u16string_view kNotTargetRowFormat = u"トリモラ対象外のファイル %d 件";
 inline constexpr std::u16string_view kNotTargetStatus = u"トリモラ対象外";
 
+// Invented for this add-in: why a target attachment goes as it is, unslimmed.
+inline constexpr std::u16string_view kUnsavedTempFull = u"一時フォルダーがいっぱいのため、そのまま送信します";
+inline constexpr std::u16string_view kUnsavedTempNotWritable = u"一時フォルダーに書き込めないため、そのまま送信します";
+inline constexpr std::u16string_view kUnsavedOther = u"トリモラの準備ができないため、そのまま送信します";
+// Before and after a name in the line that tells it without the dialog.
+inline constexpr std::u16string_view kUnsavedNameBefore = u"添付ファイル「";
+inline constexpr std::u16string_view kUnsavedNameAfter = u"」は";
+
 // Invented for this add-in: the scripted dialog gave up waiting for the end.
 inline constexpr std::u16string_view kGaveUp = u"添付ファイルの処理が終わらないまま止まったため、送信を中止しました。";
 
@@ -53,6 +63,10 @@ inline constexpr std::u16string_view kReportCaption = u"PDFトリモラ";
 
 // "トリモラ対象外のファイル %d 件" for count.
 std::u16string NotTargetRowName(int32_t count);
+// The unsaved row's status: its cause's text, with the result code when the cause is another.
+std::u16string UnsavedStatus(UnsavedCause cause, HRESULT result);
+// "添付ファイル「name」は" + UnsavedStatus, for a line of its own.
+std::u16string UnsavedLine(const UnsavedAttachment& unsaved);
 // names (empty: none known) + "の処理が止まるのを待っています（あと seconds 秒）".
 std::u16string StopWaitText(std::u16string_view names, int seconds);
 

@@ -21,7 +21,8 @@ struct DialogRow {
     std::u16string trimmedSize;
     std::u16string status;
     bool checked = false;
-    ITrimoraItem* item = nullptr;  // no reference: the queue keeps it alive; null for the not-a-target row
+    ITrimoraItem* item = nullptr;  // no reference: the queue keeps it alive; null for a row of files sent as they are
+    bool wholeName = false;  // the name is the dialog's own label (the not-a-target row's): never cut
 };
 
 class IDialogView {

@@ -34,7 +34,8 @@ CMailTrimoraDlg::CMailTrimoraDlg(IDialogView& view, const DialogInput& input)
       m_stopDeadline(input.stopDeadline ? *input.stopDeadline : m_ownDeadline),
       m_rowName(input.rowName),
       m_notTargetCount(input.notTargetCount),
-      m_notTargetSize(input.notTargetSize)
+      m_notTargetSize(input.notTargetSize),
+      m_unsaved(input.unsaved)
 {}
 
 CMailTrimoraDlg::~CMailTrimoraDlg()
@@ -54,7 +55,7 @@ bool CMailTrimoraDlg::QueueWorking() const { return m_queue && m_queue->WaitIdle
 
 void CMailTrimoraDlg::OnInitDialog()
 {
-    if (!m_queue || m_queue->GetCount() <= 0) {
+    if (!m_queue || (m_queue->GetCount() <= 0 && m_unsaved.empty())) {
         End(DialogAnswer::SendUnchanged);
         return;
     }
@@ -91,9 +92,21 @@ void CMailTrimoraDlg::AddItemRows()
              .checked = true,
              .item = item});
     }
+    for (const UnsavedAttachment& unsaved : m_unsaved) {
+        m_rowItems.push_back(nullptr);
+        m_rowNames.push_back(unsaved.name);
+        m_endedStatus.push_back(0);
+        m_view.AddRow({.name = unsaved.name,
+                       .image = DataTypeImage(unsaved.dataType),
+                       .originalSize = FormatSizeText(unsaved.size, texts::kNoSize),
+                       .trimmedSize = std::u16string(texts::kNoSize),
+                       .status = texts::UnsavedStatus(unsaved.cause, unsaved.result),
+                       .checked = false,
+                       .item = nullptr});
+    }
     if (m_notTargetCount <= 0)
         return;
-    const std::u16string size = FormatSizeText(m_notTargetSize);
+    const std::u16string size = FormatSizeText(m_notTargetSize, texts::kNoSize);
     m_rowItems.push_back(nullptr);
     m_rowNames.push_back(texts::NotTargetRowName(m_notTargetCount));
     m_endedStatus.push_back(0);
@@ -103,7 +116,8 @@ void CMailTrimoraDlg::AddItemRows()
                    .trimmedSize = size,
                    .status = std::u16string(texts::kNotTargetStatus),
                    .checked = false,
-                   .item = nullptr});
+                   .item = nullptr,
+                   .wholeName = true});
 }
 
 void CMailTrimoraDlg::OnQueueEvent(QueueEventPtr record)
@@ -328,7 +342,7 @@ void CMailTrimoraDlg::OnListItemChanged(int row, bool checked)
         return;
     ITrimoraItem* item = RowItem(row);
     if (!item) {
-        // The row of the files that are not targets: nothing to include, its box stays clear.
+        // A row of files that go as they are: nothing to include, its box stays clear.
         if (checked && row >= 0 && row < RowCount())
             m_view.SetRowChecked(row, false);
         return;

@@ -25,7 +25,8 @@ public:
     // Detaches from the queue when the dialog did not end.
     ~CMailTrimoraDlg();
 
-    // Fills the list and starts the queue; without queued items the dialog ends at once, sending unchanged.
+    // Fills the list and starts the queue; without queued items, or targets that could not be
+    // queued, the dialog ends at once, sending unchanged.
     void OnInitDialog();
     // Hands the record back in every case.
     void OnQueueEvent(QueueEventPtr record);
@@ -77,7 +78,8 @@ private:
     std::function<std::u16string(ITrimoraItem&)> m_rowName;
     int32_t m_notTargetCount;
     uint64_t m_notTargetSize;
-    std::vector<ITrimoraItem*> m_rowItems;  // by row; null for the not-a-target row
+    std::vector<UnsavedAttachment> m_unsaved;
+    std::vector<ITrimoraItem*> m_rowItems;  // by row; null for the rows of attachments that go as they are
     std::vector<std::u16string> m_rowNames;  // by row: the name shown
     std::vector<DWORD> m_endedStatus;  // by row: the status an excluded item had ended with, else 0
     int32_t m_progressRange = 0;

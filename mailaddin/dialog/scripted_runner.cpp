@@ -14,6 +14,9 @@ ScriptedDialogRunner::ScriptedDialogRunner(DialogAnswer answer, ScriptHook hook)
 
 DialogAnswer ScriptedDialogRunner::Run(const DialogInput& input)
 {
+    // Without a dialog to show the rows, what goes unslimmed and why is said line by line.
+    for (const UnsavedAttachment& unsaved : input.unsaved)
+        Report(dialog_texts::UnsavedLine(unsaved));
     HeadlessEventLoop loop;
     if (!loop.Valid()) {
         // Without events the slimming cannot be followed: nothing is replaced.

@@ -1,5 +1,6 @@
 // The dialog without a display: the logic runs over a view kept in memory and presses the
-// button of the answer it was given at once; the queue's events come through an inbox.
+// button of the answer it was given at once; the queue's events come through an inbox. What the
+// rows alone would tell (a target that goes unslimmed, and why) is reported line by line.
 #pragma once
 
 #include <functional>

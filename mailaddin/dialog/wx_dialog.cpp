@@ -1,5 +1,6 @@
 #include "mailaddin/dialog/wx_dialog.h"
 
+#include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 
@@ -223,7 +224,15 @@ void MailTrimoraDialog::AddRow(const DialogRow& row)
     m_list->SetItem(index, static_cast<int>(DialogColumn::TrimmedSize), WxText(row.trimmedSize));
     m_list->SetItem(index, static_cast<int>(DialogColumn::Status), WxText(row.status));
     FitStatusColumn(WxText(row.status));
-    // The row of the files that are not targets looks as disabled as it behaves.
+    if (row.wholeName) {
+        // Beside the check box (such a row has no image), within the cell's padding.
+        const int checkBox = wxRendererNative::Get().GetCheckBoxSize(m_list).x;
+        m_wholeNameWidth =
+            std::max(m_wholeNameWidth, m_list->GetTextExtent(WxText(row.name)).x + checkBox + kColumnTextMargin);
+        GrowColumn(DialogColumn::Name, m_wholeNameWidth,
+                   {DialogColumn::Status, DialogColumn::OriginalSize, DialogColumn::TrimmedSize});
+    }
+    // A row of files that go as they are looks as disabled as it behaves.
     if (!row.item)
         m_list->SetItemTextColour(index, wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
     m_list->CheckItem(index, row.checked);
@@ -240,27 +249,43 @@ void MailTrimoraDialog::SetRowText(int row, DialogColumn column, std::u16string_
 }
 
 // The engine's status texts are longer than the column's template width: the column grows to
-// the widest one shown, taking the room from the name column (down to its template width) and
-// then from the size columns (down to their titles), never past the list's edge: every column
-// stays whole, and a text longer than that (a failure's reason) is read in its row's tooltip.
+// the widest one shown, taking the room from the name column (down to its template width and the
+// labels that read whole) and then from the size columns (down to their titles), never past the
+// list's edge: every column stays whole, and a text longer than that (a failure's reason) is read
+// in its row's tooltip.
 void MailTrimoraDialog::FitStatusColumn(const wxString& text)
 {
-    const int status = static_cast<int>(DialogColumn::Status);
-    const int needed = m_list->GetTextExtent(text).x + kColumnTextMargin;
-    int grow = needed - m_list->GetColumnWidth(status);
+    GrowColumn(DialogColumn::Status, m_list->GetTextExtent(text).x + kColumnTextMargin,
+               {DialogColumn::Name, DialogColumn::OriginalSize, DialogColumn::TrimmedSize});
+}
+
+void MailTrimoraDialog::GrowColumn(DialogColumn column, int needed, std::initializer_list<DialogColumn> donors)
+{
+    const int grown = static_cast<int>(column);
+    int grow = needed - m_list->GetColumnWidth(grown);
     if (grow <= 0)
         return;
-    for (const DialogColumn donor : {DialogColumn::Name, DialogColumn::OriginalSize, DialogColumn::TrimmedSize}) {
-        const int column = static_cast<int>(donor);
-        const ListColumn& made = kColumns[static_cast<size_t>(column)];
-        const int title = m_list->GetTextExtent(WxText(made.name)).x + kColumnTextMargin;
-        const int floor = donor == DialogColumn::Name ? std::max(made.width, title) : title;
-        const int given = std::clamp(m_list->GetColumnWidth(column) - floor, 0, grow);
+    for (const DialogColumn donor : donors) {
+        const int index = static_cast<int>(donor);
+        const int given = std::clamp(m_list->GetColumnWidth(index) - ColumnFloor(donor), 0, grow);
         if (given > 0)
-            m_list->SetColumnWidth(column, m_list->GetColumnWidth(column) - given);
+            m_list->SetColumnWidth(index, m_list->GetColumnWidth(index) - given);
         grow -= given;
     }
-    m_list->SetColumnWidth(status, needed - grow);
+    m_list->SetColumnWidth(grown, needed - grow);
+}
+
+int MailTrimoraDialog::ColumnFloor(DialogColumn column) const
+{
+    const ListColumn& made = kColumns[static_cast<size_t>(column)];
+    const int title = m_list->GetTextExtent(WxText(made.name)).x + kColumnTextMargin;
+    switch (column) {
+    case DialogColumn::Name: return std::max({made.width, title, m_wholeNameWidth});
+    case DialogColumn::Status: return std::max(made.width, title);
+    case DialogColumn::OriginalSize:
+    case DialogColumn::TrimmedSize: break;
+    }
+    return title;
 }
 
 bool MailTrimoraDialog::IsRowChecked(int row)

@@ -10,6 +10,7 @@
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,12 @@ private:
     void BuildControls();
     void OnClose(wxCloseEvent& event);
     void FitStatusColumn(const wxString& text);
+    // Widens the column to needed pixels with room taken from the donors, in order, each down to
+    // its floor; as far as they have room.
+    void GrowColumn(DialogColumn column, int needed, std::initializer_list<DialogColumn> donors);
+    // The width a column keeps when another grows: its title's, the name column's also its
+    // template width and the labels that must read whole, the status column's its template width.
+    int ColumnFloor(DialogColumn column) const;
     void ShowCutStatusOf(wxWindow& part, wxPoint point);
 
     HWND EventTarget() override { return m_bridge.Handle(); }
@@ -69,6 +76,7 @@ private:
     wxButton* m_cancel = nullptr;
     wxButton* m_sendAsIs = nullptr;
     bool m_closeBoxEnabled = true;
+    int m_wholeNameWidth = 0;  // what the widest label that reads whole needs of the name column
     std::unique_ptr<CMailTrimoraDlg> m_model;
 };
 

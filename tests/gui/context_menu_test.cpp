@@ -7,12 +7,14 @@
 #include <wx/uiaction.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
 #include "app/core/main_frame/command_table.h"
 #include "app/core/strings.h"
 #include "app/wx/caption_bar.h"
+#include "app/wx/log_pane.h"
 #include "app/wx/main_view.h"
 #include "app/wx/wx_text.h"
 #include "gui/desktop_tools.h"
@@ -99,47 +101,79 @@ void Describe(const wxMenu& menu, std::map<std::string, bool>& items)
     }
 }
 
-// A right click on a row, and what the menu showed until Escape closed it.
+// What the menu that open() opened showed until Escape closed it.
 struct OpenedMenu {
     bool opened = false;
     bool closed = false;
     bool seenOnScreen = false;
+    wxRect area;  // on the screen
     std::map<std::string, bool> items;
 };
 
-OpenedMenu RightClickAndEscape(MainFrame& frame, wxPoint screenPoint, const std::string& name)
+// keys are pressed once the menu is shown (Escape closes it).
+OpenedMenu OpenAndPress(MainFrame& frame, const std::function<void()>& open, const std::string& name,
+                        const std::vector<std::string>& keys = {"Escape"})
 {
     OpenedMenu menu;
+    const wxMenu* opened = nullptr;
     wxTimer escape;
+    // Read once shown: the toolkit asks the items' states after it reports the menu open.
     escape.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        menu.seenOnScreen = !ShownMenus().empty();
+        Describe(*opened, menu.items);
+        const std::vector<wxRect> shown = ShownMenus();
+        menu.seenOnScreen = shown.size() == 1;
+        if (menu.seenOnScreen)
+            menu.area = shown.front();
         ScreenshotOfDisplay(name + "-menu");
-        wxUIActionSimulator().Char(WXK_ESCAPE);
+        for (const std::string& key : keys)
+            PressKey(key);
     });
-    auto opened = [&](wxMenuEvent& event) {
+    auto onOpen = [&](wxMenuEvent& event) {
         event.Skip();
         if (menu.opened || !event.GetMenu())
             return;
         menu.opened = true;
-        Describe(*event.GetMenu(), menu.items);
+        opened = event.GetMenu();
         escape.StartOnce(300);
     };
     auto closed = [&](wxMenuEvent& event) {
         event.Skip();
         menu.closed = menu.opened;
     };
-    frame.Bind(wxEVT_MENU_OPEN, opened);
+    frame.Bind(wxEVT_MENU_OPEN, onOpen);
     frame.Bind(wxEVT_MENU_CLOSE, closed);
-    wxUIActionSimulator pointer;
-    pointer.MouseMove(screenPoint);
-    PumpFor(100ms);
-    pointer.MouseClick(wxMOUSE_BTN_RIGHT);
-    EXPECT_TRUE(PumpUntil([&] { return menu.closed; }, 15s)) << name << ": the menu opened and closed";
+    open();
+    EXPECT_TRUE(PumpUntil([&] { return menu.closed; }, 60s)) << name << ": the menu opened and closed";
     PumpFor(200ms);
-    frame.Unbind(wxEVT_MENU_OPEN, opened);
+    frame.Unbind(wxEVT_MENU_OPEN, onOpen);
     frame.Unbind(wxEVT_MENU_CLOSE, closed);
     Screenshot(frame, name + "-after-escape");
     return menu;
+}
+
+OpenedMenu RightClickAndEscape(MainFrame& frame, wxPoint screenPoint, const std::string& name)
+{
+    return OpenAndPress(
+        frame,
+        [&] {
+            wxUIActionSimulator pointer;
+            pointer.MouseMove(screenPoint);
+            PumpFor(100ms);
+            pointer.MouseClick(wxMOUSE_BTN_RIGHT);
+        },
+        name);
+}
+
+// The menu's corner lies on the row, or right below it.
+void ExpectAtRow(const wxRect& menu, ItemList& list, long row)
+{
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(row, rect));
+    const wxRect onScreen(list.ClientToScreen(rect.GetPosition()), rect.GetSize());
+    EXPECT_GE(menu.y, onScreen.y) << "row " << row;
+    EXPECT_LE(menu.y, onScreen.GetBottom() + 8) << "row " << row;
+    EXPECT_GE(menu.x, onScreen.x) << "row " << row;
+    EXPECT_LE(menu.x, onScreen.x + 200) << "row " << row;
 }
 
 // Every command of the menu, shown with its text and enabled as its rule says for the clicked row.
@@ -183,6 +217,74 @@ TEST(ContextMenu, ARightClickOnARowOfEitherListOpensTheMenuWithItsRulesStatesAnd
     EXPECT_TRUE(ShownMenus().empty()) << "Escape closed it";
     ExpectTheRulesStates(frame, report);
     EXPECT_TRUE(frame.IsEnabled());
+}
+
+TEST(ContextMenu, ShiftF10AndTheMenuKeyOpenTheFocusedRowsMenuAtTheRow)
+{
+    fs::remove(SettingsPath());
+    const std::vector<fs::path> files = PhotoAndBrokenFile("キーで");
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    RunOver(program, files);
+    MainView& view = frame.View();
+    ItemList& targets = view.Targets();
+
+    // The second row clicked, then the first focused by the Up key without selecting it (Ctrl):
+    // the menu is the focused row's, which becomes the selection.
+    ASSERT_TRUE(ClickAt(PointOnRow(targets, 1), 1));
+    ASSERT_TRUE(PumpUntil([&] { return targets.SelectedRows() == std::vector<int32_t>{1}; }, 60s));
+    ASSERT_TRUE(PressKey("ctrl+Up"));
+    ASSERT_TRUE(PumpUntil([&] { return targets.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) == 0; }, 60s));
+    const OpenedMenu targetMenu = OpenAndPress(
+        frame, [] { PressKey("shift+F10"); }, "targets-shift-f10");
+    ASSERT_TRUE(targetMenu.opened);
+    EXPECT_TRUE(targetMenu.seenOnScreen);
+    ExpectAtRow(targetMenu.area, targets, 0);
+    EXPECT_EQ(targets.SelectedRows(), std::vector<int32_t>{0});
+    ExpectTheRulesStates(frame, targetMenu);
+    EXPECT_TRUE(ShownMenus().empty()) << "Escape closed it";
+
+    ClickAt(MiddleOfTab(TabsOf(view), 1), 1);
+    ASSERT_TRUE(PumpUntil([&] { return view.ActiveTabNow() == ActiveTab::Report; }, 60s));
+    PumpFor(200ms);
+    ASSERT_TRUE(ClickAt(PointOnRow(view.Report(), 1), 1));
+    ASSERT_TRUE(PumpUntil([&] { return view.Report().SelectedRows() == std::vector<int32_t>{1}; }, 60s));
+    const OpenedMenu reportMenu = OpenAndPress(
+        frame, [] { PressKey("Menu"); }, "report-menu-key");
+    ASSERT_TRUE(reportMenu.opened);
+    EXPECT_TRUE(reportMenu.seenOnScreen);
+    ExpectAtRow(reportMenu.area, view.Report(), 1);
+    ExpectTheRulesStates(frame, reportMenu);
+    EXPECT_TRUE(ShownMenus().empty()) << "Escape closed it";
+}
+
+// The log's own text menu, by a right click into its text: the program's words, what a
+// read-only text offers, and its copy.
+TEST(ContextMenu, TheLogsTextMenuOffersCopyAndSelectAllInJapanese)
+{
+    fs::remove(SettingsPath());
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    LogPane& log = frame.Log();
+    log.AppendLine("すべてのファイルの処理が完了しました");
+    program.Command(ID_VIEW_LOG);
+    wxTextCtrl& text = log.Text();
+    ASSERT_TRUE(PumpUntil([&] { return Utf8(text.GetValue()).find("すべて") != std::string::npos; }, 60s));
+    const wxPoint inText = text.GetScreenRect().GetPosition() + wxPoint(60, 10);
+    const std::map<std::string, bool> nothingSelected{{"コピー", false}, {"すべて選択", true}};
+
+    // すべて選択 (the second item), then コピー (the first) copies the whole text.
+    const OpenedMenu first =
+        OpenAndPress(frame, [&] { ClickAt(inText, 3); }, "log-select-all", {"Down", "Down", "Return"});
+    ASSERT_TRUE(first.opened);
+    EXPECT_TRUE(first.seenOnScreen);
+    EXPECT_EQ(first.items, nothingSelected);
+    EXPECT_TRUE(PumpUntil([&] { return text.CanCopy(); }, 60s)) << "the text is selected";
+    const OpenedMenu second = OpenAndPress(frame, [&] { ClickAt(inText, 3); }, "log-copy", {"Down", "Return"});
+    const std::map<std::string, bool> allSelected{{"コピー", true}, {"すべて選択", true}};
+    EXPECT_EQ(second.items, allSelected);
+    EXPECT_TRUE(ClipboardComesToHold(Utf8(text.GetValue()))) << ClipboardText();
+    EXPECT_TRUE(ShownMenus().empty());
 }
 
 // A second top-level window here would be a toolkit's assert box.
@@ -232,9 +334,10 @@ TEST_F(UnderAWindowManager, TheRealProgramShowsTheContextMenuOnEitherListAndTheC
         const char* list;
         std::optional<wxPoint> tabFirst;
         wxPoint row;
+        const char* menuKey;  // then opens the menu of the row the click selected
     };
-    for (const Step& step :
-         {Step{"targets", std::nullopt, places.targetRow}, Step{"report", places.reportTab, places.reportRow}}) {
+    for (const Step& step : {Step{"targets", std::nullopt, places.targetRow, "shift+F10"},
+                             Step{"report", places.reportTab, places.reportRow, "Menu"}}) {
         SCOPED_TRACE(step.list);
         if (step.tabFirst) {
             ASSERT_TRUE(ClickAt(origin + *step.tabFirst, 1));
@@ -256,6 +359,21 @@ TEST_F(UnderAWindowManager, TheRealProgramShowsTheContextMenuOnEitherListAndTheC
         EXPECT_TRUE(ShownMenus().empty()) << "Escape closed it";
         std::this_thread::sleep_for(300ms);
         ScreenshotOfDisplay(std::string("real-") + step.list + "-after-escape");
+
+        ASSERT_TRUE(PressKey(step.menuKey));
+        const auto keyedBy = std::chrono::steady_clock::now() + 60s;
+        while (ShownMenus().empty() && OnlyTheProgramsWindow() && std::chrono::steady_clock::now() < keyedBy)
+            std::this_thread::sleep_for(100ms);
+        ScreenshotOfDisplay(std::string("real-") + step.list + "-menu-by-key");
+        const std::vector<wxRect> keyed = ShownMenus();
+        ASSERT_EQ(keyed.size(), 1u) << step.menuKey << " opened the row's menu";
+        EXPECT_NEAR(keyed.front().y, (origin + step.row).y, 40) << "at the row";
+        EXPECT_TRUE(OnlyTheProgramsWindow()) << Lines(ManagedWindows());
+        ASSERT_TRUE(PressKey("Escape"));
+        const auto keyedGoneBy = std::chrono::steady_clock::now() + 60s;
+        while (!ShownMenus().empty() && std::chrono::steady_clock::now() < keyedGoneBy)
+            std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(ShownMenus().empty()) << "Escape closed it";
     }
 
     ASSERT_TRUE(CloseAsTheWindowManager(*window));

@@ -282,6 +282,25 @@ ClipboardOwner::ClipboardOwner(const std::string& text)
         ChildProcess::Options{.outputName = "xclip.log", .input = input});
 }
 
+std::string ClipboardText()
+{
+    ChildProcess reader({TRIMORA_XCLIP_PATH, "-o", "-selection", "clipboard", "-target", "UTF8_STRING"},
+                        {.outputName = "xclip-out.log", .separateOutput = true});
+    EXPECT_TRUE(PumpUntil([&] { return !reader.Running(); }, 60s)) << "xclip did not end";
+    return reader.Output();
+}
+
+bool ClipboardComesToHold(const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (ClipboardText() != text) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        PumpFor(100ms);
+    }
+    return true;
+}
+
 fs::path SettingsFolder() { return fs::path(SettingsPath()).parent_path(); }
 
 namespace {

@@ -140,6 +140,13 @@ private:
     std::unique_ptr<ChildProcess> m_process;
 };
 
+// The clipboard's text as another program reads it (xclip); the event loop runs meanwhile, since
+// this process may be the clipboard's owner. Empty when nothing gives text.
+std::string ClipboardText();
+// Whether the clipboard comes to hold text within a minute (a copy by keys sent to this process
+// is done once its event loop has taken them).
+bool ClipboardComesToHold(const std::string& text);
+
 // The program listens for later starts once its window is up: on a socket made after it started.
 bool WaitForListening(ChildProcess& program);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -36,8 +37,6 @@ std::vector<std::u16string> EngineTexts(const std::vector<fs::path>& paths)
         texts.push_back(EngineText(path));
     return texts;
 }
-
-wxPoint MiddleOf(wxWindow& window) { return window.GetScreenRect().GetPosition() + window.GetSize() / 2; }
 
 class FromOtherPrograms : public testing::Test {
 protected:
@@ -188,6 +187,57 @@ TEST_F(FromOtherPrograms, APlainTextPathOnTheClipboardOfAnotherProgramIsPastedWi
     EXPECT_TRUE(PumpUntil([&] { return !TargetPaths(program).empty(); }, 10s));
     EXPECT_EQ(TargetPaths(program), EngineTexts({photo}));
     Screenshot(frame, "pasted");
+}
+
+// Whether the list shows row on the screen: it lies among the rows its page holds.
+bool RowInView(ItemList& list, long row)
+{
+    const long top = list.GetTopItem();
+    return row >= top && row < top + list.GetCountPerPage();
+}
+
+// A list longer than its page scrolled to its first row; a file dropped, and one pasted, is
+// brought into view at the list's end.
+TEST_F(FromOtherPrograms, ADroppedOrPastedFileIsBroughtIntoViewAtTheEndOfALongList)
+{
+    std::vector<std::u16string> listed;
+    for (int i = 0; i < 60; ++i) {
+        const fs::path file = FilesFolder() / ("長い 一覧 " + std::to_string(i) + ".jpg");
+        std::ofstream(file, std::ios::binary) << "not slimmed here";
+        listed.push_back(EngineText(file));
+    }
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    ItemList& targets = frame.View().Targets();
+    frame.AddRequestedPaths(listed);
+    PumpFor(300ms);
+    ASSERT_GT(targets.GetItemCount(), targets.GetCountPerPage()) << "a list longer than its page";
+    const auto toTheTop = [&] {
+        ASSERT_TRUE(ClickAt(PointOnRow(targets, targets.GetTopItem()), 1));
+        ASSERT_TRUE(PressKey("Home"));
+        ASSERT_TRUE(PumpUntil([&] { return targets.GetTopItem() == 0; }, 60s));
+    };
+
+    toTheTop();
+    const fs::path dropped = FilesFolder() / "落とした 写真.jpg";
+    MakeJpeg(dropped);
+    const std::unique_ptr<ChildProcess> drop = StartDrop(MiddleOf(targets), {dropped.string()}, false);
+    ASSERT_TRUE(PumpUntil([&] { return !drop->Running(); }, 60s));
+    ASSERT_EQ(TargetPaths(program).back(), EngineText(dropped)) << drop->Errors();
+    EXPECT_TRUE(PumpUntil([&] { return RowInView(targets, targets.GetItemCount() - 1); }, 60s))
+        << "top row " << targets.GetTopItem();
+    Screenshot(frame, "dropped-into-view");
+
+    toTheTop();
+    const fs::path pasted = FilesFolder() / "貼った 写真.jpg";
+    MakeJpeg(pasted);
+    ClipboardOwner clipboard(pasted.string());
+    ASSERT_TRUE(PumpUntil([&] { return frame.StateOf(ID_EDIT_PASTE).enabled; }, 60s));
+    ASSERT_TRUE(PressKey("ctrl+v"));
+    ASSERT_TRUE(PumpUntil([&] { return TargetPaths(program).back() == EngineText(pasted); }, 60s));
+    EXPECT_TRUE(PumpUntil([&] { return RowInView(targets, targets.GetItemCount() - 1); }, 60s))
+        << "top row " << targets.GetTopItem();
+    Screenshot(frame, "pasted-into-view");
 }
 
 }  // namespace

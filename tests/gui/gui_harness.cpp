@@ -233,6 +233,8 @@ wxPoint PointOnRow(trimora_app::ItemList& list, long row)
     return list.ClientToScreen(wxPoint(rect.x + 80, rect.y + rect.height / 2));
 }
 
+wxPoint MiddleOf(wxWindow& window) { return window.GetScreenRect().GetPosition() + window.GetSize() / 2; }
+
 std::vector<std::string> Strings(const std::vector<std::filesystem::path>& paths)
 {
     std::vector<std::string> texts;
@@ -250,6 +252,33 @@ wxRibbonButtonBar* BarOf(wxWindow& window, int id)
         if (wxRibbonButtonBar* found = BarOf(*child, id))
             return found;
     return nullptr;
+}
+
+namespace {
+
+// The tab row the ribbon lays out, which it keeps to itself.
+struct RibbonTabs : wxRibbonBar {
+    static constexpr wxRibbonPageTabInfoArray wxRibbonBar::*kTabs = &RibbonTabs::m_pages;
+};
+
+}  // namespace
+
+wxPoint PointOnRibbonTab(wxRibbonBar& ribbon, size_t page)
+{
+    const wxRibbonPageTabInfoArray& tabs = ribbon.*RibbonTabs::kTabs;
+    EXPECT_LT(page, tabs.GetCount());
+    const wxRect tab = page < tabs.GetCount() ? tabs.Item(page).rect : wxRect();
+    return ribbon.ClientToScreen(tab.GetPosition() + tab.GetSize() / 2);
+}
+
+wxPoint PointOnRibbonButton(wxRibbonBar& ribbon, int id)
+{
+    wxRibbonButtonBar* bar = BarOf(ribbon, id);
+    EXPECT_TRUE(bar) << id;
+    if (!bar)
+        return {};
+    const wxRect button = bar->GetItemRect(trimora_app::ToolkitIdOf(static_cast<trimora_app::CommandId>(id)));
+    return bar->ClientToScreen(button.GetPosition() + button.GetSize() / 2);
 }
 
 int AnswerMessage::OnInvoked(wxMessageDialog* dialog) const

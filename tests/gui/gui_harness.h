@@ -93,12 +93,18 @@ std::vector<std::string> OpenedByTheDesktop();
 
 // A point on a row's name, in screen pixels.
 wxPoint PointOnRow(trimora_app::ItemList& list, long row);
+// The middle of a window, in screen pixels.
+wxPoint MiddleOf(wxWindow& window);
 // Paths as a command line gives them.
 std::vector<std::string> Strings(const std::vector<std::filesystem::path>& paths);
 
 // The ribbon's button bar below window that holds the button of a command (its design id); null
 // when none does.
 wxRibbonButtonBar* BarOf(wxWindow& window, int id);
+// The middle of the ribbon's tab of a page, and of the button of a command (on the page shown),
+// in screen pixels.
+wxPoint PointOnRibbonTab(wxRibbonBar& ribbon, size_t page);
+wxPoint PointOnRibbonButton(wxRibbonBar& ribbon, int id);
 
 // Answers a message box with answer, checking its caption and keeping its text.
 class AnswerMessage : public wxExpectModalBase<wxMessageDialog> {

@@ -433,6 +433,44 @@ TEST_F(MainWindow, StopWhileAnItemIsProcessingLeavesTheRestReadyAndNoPartialFile
     EXPECT_EQ(outputs, done);
 }
 
+// A folder dropped, started and stopped from the ribbon while its first, large photo is slimmed:
+// the folder made beside it for the results is not left there empty.
+TEST_F(MainWindow, AFolderStoppedBeforeItsFirstResultLeavesNoEmptyOutputFolder)
+{
+    if (SharedGuiTools().empty())
+        GTEST_SKIP() << "the shared GUI tools are not beside the project";
+    const fs::path folder = FilesFolder() / "大量写真";
+    fs::create_directory(folder);
+    MakeLargeJpeg(folder / "000 大きい.jpg");
+    for (int i = 1; i <= 11; ++i)
+        MakeJpeg(folder / ("写真 " + std::to_string(i) + ".jpg"));
+    const fs::path output = FilesFolder() / "大量写真.trimmed";
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    ItemList& targets = frame.View().Targets();
+    const std::unique_ptr<ChildProcess> drop = StartDrop(MiddleOf(targets), {folder.string()}, false);
+    ASSERT_TRUE(PumpUntil([&] { return !drop->Running(); }, 60s));
+    ASSERT_EQ(targets.GetItemCount(), 1) << drop->Errors();
+
+    ASSERT_TRUE(ClickAt(PointOnRibbonButton(frame.RibbonBar(), ID_QUEUE_START), 1));
+    ASSERT_TRUE(
+        PumpUntil([&] { return CountOf(program, StatusProcessing) > 0 && frame.StateOf(ID_QUEUE_STOP).enabled; }, 60s));
+    ASSERT_TRUE(ClickAt(PointOnRibbonButton(frame.RibbonBar(), ID_QUEUE_STOP), 1));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !program.Queue().IsRunning() && CountOf(program, StatusProcessing | StatusStopping) == 0; }, 60s));
+    PumpFor(300ms);
+    Screenshot(frame, "folder-stopped");
+
+    const ComPtr<ITrimoraItem> item = targets.ItemAt(0);
+    EXPECT_NE(item->GetStatus(), StatusDone) << "the stop came before the folder's end";
+    EXPECT_EQ(ListText(targets, 0, 2), StatusTextOf(*item.Get()));
+    std::vector<std::string> beside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(FilesFolder()))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"大量写真"}) << "no " << output << " is left, empty or not";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 12) << "the photos stay";
+}
+
 TEST_F(MainWindow, CloseWhileProcessingKeepsTheWorkListForTheNextStart)
 {
     const std::vector<fs::path> photos = Photos(16);

@@ -3,6 +3,8 @@
 // check boxes and the marks following the target list.
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/propgrid/propgrid.h>
@@ -19,6 +21,7 @@
 #include "app/wx/main_view.h"
 #include "app/wx/payload_formats.h"
 #include "app/wx/properties_pane.h"
+#include "gui/desktop_tools.h"
 #include "gui/gui_harness.h"
 #include "trimora/program_support.h"
 
@@ -219,6 +222,61 @@ TEST_F(Panes, WithAutomaticDisplayOnASelectedRowShowsItsProperties)
     name = FindProperty(pane.Grid(), "ファイル情報", "ファイル名");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(Utf8(name->GetValueAsString()), photos[0].string());
+}
+
+// What the pane's ファイル名 row says.
+std::string ShownFileName(PropertiesPane& pane)
+{
+    wxPGProperty* name = FindProperty(pane.Grid(), "ファイル情報", "ファイル名");
+    return name ? Utf8(name->GetValueAsString()) : std::string();
+}
+
+// The pane names the row the person left selected, by the mouse or the keys, also where the
+// list tells of no row that became selected.
+TEST_F(Panes, ThePropertiesPaneNamesTheSelectedRowAfterAnyClickOrKey)
+{
+    RunningProgram program;
+    MainFrame& frame = program.Frame();
+    ItemList& list = frame.View().Targets();
+    const std::vector<fs::path> photos = DropPhotos(program, {"一.jpg", "二.jpg", "三.jpg"});
+    ASSERT_EQ(list.GetItemCount(), 3);
+    PumpFor(300ms);  // the list laid out without the drop hint
+    PropertiesPane& pane = frame.Properties();
+    ASSERT_TRUE(ClickAt(PointOnRow(list, 0), 1));
+    ASSERT_TRUE(PumpUntil([&] { return list.SelectedRows() == std::vector<int32_t>{0}; }, 60s));
+    program.Command(ID_ITEM_PROPERTIES);
+    ASSERT_TRUE(PumpUntil([&] { return pane.PaneShown() && ShownFileName(pane) == photos[0].string(); }, 60s));
+
+    ASSERT_TRUE(ClickAt(PointOnRow(list, 0), 1));  // the focus back on the list
+    ASSERT_TRUE(PressKey("ctrl+a"));
+    ASSERT_TRUE(PumpUntil([&] { return list.SelectedRows().size() == 3; }, 60s));
+    PumpFor(300ms);
+    Screenshot(frame, "select-all");
+
+    struct Step {
+        const char* what;
+        std::function<bool()> act;
+        long row;
+    };
+    const Step steps[] = {
+        {"a click on a selected row", [&] { return ClickAt(PointOnRow(list, 1), 1); }, 1},
+        {"the Up key", [] { return PressKey("Up"); }, 0},
+        {"Shift+End, then a click on the first row",
+         [&] { return PressKey("shift+End") && ClickAt(PointOnRow(list, 0), 1); }, 0},
+        {"Shift+End, then a click on the last row",
+         [&] { return PressKey("shift+End") && ClickAt(PointOnRow(list, 2), 1); }, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.act());
+        ASSERT_TRUE(PumpUntil(
+            [&] { return list.SelectedRows() == std::vector<int32_t>{static_cast<int32_t>(step.row)}; }, 60s));
+        EXPECT_TRUE(
+            PumpUntil([&] { return ShownFileName(pane) == photos[static_cast<size_t>(step.row)].string(); }, 60s))
+            << ShownFileName(pane);
+        EXPECT_EQ(pane.Model().CurrentItem(), list.ItemAt(step.row).Get());
+    }
+    Screenshot(frame, "after-keys");
 }
 
 TEST_F(Panes, FolderCheckBoxesListFoldersAndTheMarksFollowTheTargetList)

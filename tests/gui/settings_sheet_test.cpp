@@ -369,8 +369,9 @@ TEST(SettingsSheet, AMailSettingsFileThatCannotBeReadIsKeptBesideBeforeTheSheetW
     ASSERT_EQ(CreateTrimoraQueue(saved.Put()), S_OK);
     EXPECT_EQ(GetTrimoraEnvironment()->LoadMailSettings(saved.Get(), false), S_OK) << "a new file that loads";
     EXPECT_TRUE(program.Frame().LogPaneShown());
-    const std::string log = Utf8(program.Frame().Log().Text().GetValue());
-    EXPECT_NE(log.find(kept.front().string()), std::string::npos) << log;
+    // The pane's text takes the lines once it is laid out on the screen.
+    auto log = [&] { return Utf8(program.Frame().Log().Text().GetValue()); };
+    EXPECT_TRUE(PumpUntil([&] { return log().find(kept.front().string()) != std::string::npos; }, 60s)) << log();
     Screenshot(program.Frame(), "mail-file-kept");
 }
 

@@ -66,8 +66,9 @@ TEST(StartupSettings, AFileThatCannotBeReadIsKeptBesideAndNamedInTheLogBeforeThe
         EXPECT_FALSE(fs::exists(SettingsPath()));
         EXPECT_EQ(frame.View().Targets().GetItemCount(), 0) << "the defaults";
         EXPECT_TRUE(frame.LogPaneShown());
-        const std::string log = Utf8(frame.Log().Text().GetValue());
-        EXPECT_NE(log.find(kept.front().string()), std::string::npos) << log;
+        // The pane's text takes the lines once it is laid out on the screen.
+        auto log = [&] { return Utf8(frame.Log().Text().GetValue()); };
+        EXPECT_TRUE(PumpUntil([&] { return log().find(kept.front().string()) != std::string::npos; }, 60s)) << log();
         Screenshot(frame, std::string("log-") + (c.what[0] == 'a' ? "dtd" : c.what[0] == 'o' ? "size" : "broken"));
 
         program.Close();

@@ -73,7 +73,8 @@ protected:
                 .notTargetSize = notTargetSize,
                 .parentWindow = nullptr,
                 .stopDeadline = nullptr,
-                .rowName = {}};
+                .rowName = {},
+                .unsaved = {}};
     }
 
     ComPtr<ITrimoraQueue> queue;

@@ -45,15 +45,6 @@ wxPoint StatusCellOf(wxListCtrl& list, long row)
     return list.ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
 }
 
-// The tooltip the list shows where the pointer is (its rows are drawn by a child window).
-std::string ListTooltip(wxListCtrl& list)
-{
-    for (wxWindow* part : list.GetChildren())
-        if (!part->GetToolTipText().empty())
-            return Utf8(part->GetToolTipText());
-    return {};
-}
-
 std::vector<std::string> RowNames(wxListCtrl& list)
 {
     std::vector<std::string> names;

@@ -75,6 +75,14 @@ wxDialog* ShownAddinDialog()
     return found;
 }
 
+std::string ListTooltip(wxWindow& list)
+{
+    for (wxWindow* part : list.GetChildren())
+        if (!part->GetToolTipText().empty())
+            return Utf8(part->GetToolTipText());
+    return {};
+}
+
 std::string AddinStatusLine(wxDialog& dialog)
 {
     constexpr int kStatusLineId = 204;

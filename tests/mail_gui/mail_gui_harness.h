@@ -57,6 +57,9 @@ void Screenshot(wxWindow& window, const std::string& name);
 
 std::string Utf8(const wxString& text);
 
+// The tooltip a list shows where the pointer is (its rows are drawn by a child window).
+std::string ListTooltip(wxWindow& list);
+
 // The add-in's dialog among the shown windows, found by its caption (the module's classes are its
 // own, so a test knows it only as a dialog), waiting for it a while; null if none.
 inline constexpr const char* kAddinDialogCaption = "PDFトリモラ - 添付ファイル処理";

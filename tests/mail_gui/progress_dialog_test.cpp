@@ -4,6 +4,8 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/renderer.h>
 #include <wx/timer.h>
 
 #include <array>
@@ -67,7 +69,8 @@ protected:
                 .notTargetSize = notTargetSize,
                 .parentWindow = nullptr,
                 .stopDeadline = nullptr,
-                .rowName = {}};
+                .rowName = {},
+                .unsaved = {}};
     }
 
     fs::path files;
@@ -196,6 +199,70 @@ TEST_F(ProgressDialog, AFileCheckedAgainIsDoneWithItsOutputAndAZipsRowShowsItsEn
     EXPECT_EQ(photoAfterCheck, photoDone);
     EXPECT_NE(photoAfterUncheck, photoDone);
     EXPECT_FALSE(notTargetTicked);
+}
+
+// The rows of attachments that go as they are: one that could not be saved shows why (whole, or
+// whole in the tooltip under the pointer when longer than its column), and the label of the files
+// that are not targets reads whole however wide the status column grew; a size the client cannot
+// tell shows as "---".
+TEST_F(ProgressDialog, TheRowsOfAttachmentsThatGoAsTheyAreReadWhole)
+{
+    if (!fs::exists(kXdotool))
+        GTEST_SKIP() << "needs " << kXdotool;
+    if (!QueuePhotos({"会議の写真.jpg"}, 800))
+        GTEST_SKIP() << "needs " << kConvert;
+    constexpr int kNameColumn = 0;
+    constexpr int kOriginalColumn = 1;
+    constexpr int kStatusColumn = 3;
+    const std::string reason = "一時フォルダーがいっぱいのため、そのまま送信します";
+    std::vector<std::string> names;
+    std::vector<std::string> sizes;
+    std::string unsavedStatus;
+    bool statusWhole = false;
+    std::string statusTooltip;
+    bool labelWhole = false;
+    wxTheApp->CallAfter([&] {
+        MailTrimoraDialog* dialog = WaitForShown<MailTrimoraDialog>();
+        ASSERT_TRUE(dialog);
+        wxListCtrl& list = dialog->FileList();
+        ASSERT_TRUE(PumpUntil([&] { return Utf8(dialog->StatusLine()) == kDonePressSend; }));
+        for (long row = 0; row < list.GetItemCount(); ++row) {
+            names.push_back(Utf8(list.GetItemText(row, kNameColumn)));
+            sizes.push_back(Utf8(list.GetItemText(row, kOriginalColumn)));
+        }
+        ASSERT_EQ(names.size(), 3u);
+        unsavedStatus = Utf8(list.GetItemText(1, kStatusColumn));
+        statusWhole = list.GetTextExtent(list.GetItemText(1, kStatusColumn)).x < list.GetColumnWidth(kStatusColumn);
+        // The label beside its check box (its row has no image) and the cell's padding.
+        const int checkBox = wxRendererNative::Get().GetCheckBoxSize(&list).x;
+        labelWhole =
+            list.GetTextExtent(list.GetItemText(2, kNameColumn)).x + checkBox + 16 <= list.GetColumnWidth(kNameColumn);
+        Screenshot(*dialog, "rows-that-go-as-they-are");
+
+        wxRect cell;
+        EXPECT_TRUE(list.GetSubItemRect(1, kStatusColumn, cell));
+        const wxPoint at = list.ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+        Xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y)});
+        PumpUntil([&] { return statusWhole || !ListTooltip(list).empty(); }, 10s);
+        statusTooltip = ListTooltip(list);
+        Click(ButtonOf(*dialog, wxID_OK));
+        PumpUntil([&] { return !dialog->IsModal(); }, 20s);
+    });
+    DialogInput input = Input(2, kUnknownSize);
+    input.unsaved.push_back({.name = u"見積書.jpg",
+                             .dataType = DataTypeJpeg,
+                             .size = 123456,
+                             .cause = UnsavedCause::TempFolderFull,
+                             .result = STG_E_MEDIUMFULL});
+    WxDialogRunner runner;
+    EXPECT_EQ(runner.Run(input), DialogAnswer::Send);
+    EXPECT_EQ(names, (std::vector<std::string>{"会議の写真.jpg", "見積書.jpg", "トリモラ対象外のファイル 2 件"}));
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[1], "120.56 KB");
+    EXPECT_EQ(sizes[2], "---");
+    EXPECT_EQ(unsavedStatus, reason);
+    EXPECT_EQ(statusTooltip, statusWhole ? "" : reason);
+    EXPECT_TRUE(labelWhole) << "the dialog's own label is cut";
 }
 
 struct StopCase {

@@ -12,13 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include "corpus/support/tool_run.h"
+
 #include "mailaddin/connect.h"
 #include "mailaddin/mail_folder.h"
 #include "mailaddin/module_entry.h"
 #include "mailaddin/scripted_test_runner.h"
 #include "mailclient/mail.h"
 #include "mailclient/mail_application.h"
+#include "mailclient/mime_message.h"
 #include "platform/debug_output.h"
+#include "platform/temp_names.h"
 #include "platform/utf.h"
 #include "support/saved_env.h"
 #include "support/temp_folder.h"
@@ -76,13 +80,36 @@ protected:
         return names;
     }
 
-    // What the temporary folder holds besides the mail's own store.
+    // What the temporary folder holds besides the mail's own store and its lock.
     std::vector<std::string> TempEntriesBesides(const mailclient::Mail& mail) const
     {
         std::vector<std::string> names = TempEntries();
-        const std::string store = std::filesystem::path(mail.StoreFolder()).filename().string();
-        std::erase(names, store);
+        std::erase(names, std::filesystem::path(mail.StoreFolder()).filename().string());
+        std::erase(names, std::filesystem::path(plat::TempFolderLockPath(mail.StoreFolder())).filename().string());
         return names;
+    }
+
+    // The mail written into the outbox as the client sends it (path) and read back by Python's
+    // email package (python): one line per attachment of the Python expression `part` of the
+    // attachment `part`. The caller skips without python3.
+    struct WrittenMail {
+        std::string path;
+        corpus::ToolRun python;
+    };
+    WrittenMail WrittenAndReadByPython(const mailclient::Mail& mail, const std::string& part) const
+    {
+        const mailclient::MimeOutcome written = mailclient::WriteMimeMessage(mailclient::MimeMailOf(mail), W("outbox"));
+        EXPECT_TRUE(written.ok) << written.error;
+        const std::string reader =
+            "import email, email.policy, sys\n"
+            "with open(sys.argv[1], 'rb') as stream:\n"
+            "    message = email.message_from_binary_file(stream, policy=email.policy.default)\n"
+            "for part in message.iter_attachments():\n"
+            "    print(" +
+            part + ")\n";
+        return {
+            .path = written.path,
+            .python = corpus::RunTool({TRIMORA_PYTHON3_PATH, "-c", reader, written.path}, std::chrono::seconds(60))};
     }
 
     // Attaches bytes under a file name, shown under displayName (or the file name when empty).

@@ -1,6 +1,8 @@
 // Sends through the mail client's own model: its application fires ItemSend to the connected
 // add-in, and the mail's attachments are read back from the client's store.
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include "mailaddin/addin_fixture.h"
 #include "mailaddin/attachment_fixtures.h"
 #include "mailaddin/dialog/scripted_runner.h"
+#include "mailaddin/dialog/size_text.h"
+#include "mailaddin/headless_test_runner.h"
 #include "mailclient/mail.h"
 #include "mailclient/mail_application.h"
 #include "mailclient/mail_test_hooks.h"
@@ -121,22 +125,96 @@ TEST_F(ClientSendTest, ARefusedReplacementStopsTheSendWithTheMailWhole)
     }
 }
 
-TEST_F(ClientSendTest, AnAttachmentThatCannotBeSavedStaysAsItIs)
+// A photo the client cannot save for slimming goes as it is with its reason in its row (never
+// counted among the files that are not targets); the other one is slimmed.
+TEST_F(ClientSendTest, AnAttachmentThatCannotBeSavedGoesAsItIsWithItsReasonInItsRow)
 {
+    struct Case {
+        const char* name;
+        HRESULT failure;
+        std::u16string_view status;
+    };
+    const Case cases[] = {
+        {.name = "full", .failure = STG_E_MEDIUMFULL, .status = u"一時フォルダーがいっぱいのため、そのまま送信します"},
+        {.name = "denied",
+         .failure = E_ACCESSDENIED,
+         .status = u"一時フォルダーに書き込めないため、そのまま送信します"},
+        {.name = "other",
+         .failure = E_FAIL,
+         .status = u"トリモラの準備ができないため、そのまま送信します (0x80004005)"},
+    };
+    HeadlessLog shown;
+    ASSERT_EQ(addin->OnDisconnection(DisconnectMode::UserClosed), S_OK);
+    addin = NewAddin(HeadlessRunners(shown));
+    ASSERT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, nullptr), S_OK);
     const std::string photo = SlimmableJpeg();
-    Attach("one.jpg", photo, u"One.jpg");
-    Attach("two.jpg", photo, u"Two.jpg");
-    InjectFailureForTests(*mail.Get(), MailCall::SaveAsFile, E_FAIL);
-    const mailclient::SendResult sent = application->Send(*mail.Get());
-    EXPECT_FALSE(sent.cancelled);
-    ASSERT_EQ(log.runs, 1);
-    EXPECT_EQ(log.input.attachmentCount, 2);
-    EXPECT_EQ(log.input.notTargetCount, 1);
-    EXPECT_EQ(log.input.notTargetSize, photo.size());
+    for (const Case& c : cases) {
+        mail = Mail::Create(u"someone@example.com", u"photos");
+        Attach("one.jpg", photo, u"One.jpg");
+        Attach("two.jpg", photo, u"Two.jpg");
+        InjectFailureForTests(*mail.Get(), MailCall::SaveAsFile, c.failure);
+        shown = {};
+        const mailclient::SendResult sent = application->Send(*mail.Get());
+        EXPECT_FALSE(sent.cancelled) << c.name;
+
+        ASSERT_EQ(shown.rows.size(), 2u) << c.name << ": the slimmed photo's row and the other's, no other row";
+        EXPECT_EQ(shown.rows[0].name, u"Two.jpg") << c.name;
+        EXPECT_TRUE(shown.rows[0].item) << c.name;
+        const trimora_mail::DialogRow& unsaved = shown.rows[1];
+        EXPECT_EQ(unsaved.name, u"One.jpg") << c.name;
+        EXPECT_EQ(unsaved.status, c.status) << c.name;
+        EXPECT_EQ(unsaved.originalSize, trimora_mail::FormatSizeText(photo.size())) << c.name;
+        EXPECT_EQ(unsaved.trimmedSize, u"---") << c.name;
+        EXPECT_FALSE(unsaved.checked) << c.name;
+        EXPECT_FALSE(unsaved.item) << c.name;
+        const std::vector<AttachmentSnapshot> after = mail->Snapshot();
+        ASSERT_EQ(after.size(), 2u) << c.name;
+        EXPECT_TRUE(after[0].bytes == photo) << c.name;
+        EXPECT_LT(after[1].bytes.size(), photo.size()) << c.name;
+        EXPECT_TRUE(MailFolders().empty()) << c.name;
+    }
+}
+
+// The client's size is 32 bits and stops at its limit (a 3 GiB file reads 2147483647): such a
+// size is not summed into the row of the other files, which shows no size then.
+TEST_F(ClientSendTest, ASizeAtTheClientsLimitIsShownAsNoSize)
+{
+    HeadlessLog shown;
+    ASSERT_EQ(addin->OnDisconnection(DisconnectMode::UserClosed), S_OK);
+    addin = NewAddin(HeadlessRunners(shown));
+    ASSERT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, nullptr), S_OK);
+    Attach("photo.jpg", SlimmableJpeg(), u"photo.jpg");
+    Attach("notes.txt", "keep me", u"notes.txt");
+    Attach("disk.iso", "a large image", u"disk.iso");
+    for (const auto& [size, text] :
+         {std::pair<int32_t, std::u16string_view>{13, u"20 Bytes"}, {std::numeric_limits<int32_t>::max(), u"---"}}) {
+        ASSERT_TRUE(SetReportedSizeForTests(*mail.Get(), 3, size));
+        shown = {};
+        EXPECT_FALSE(application->Send(*mail.Get()).cancelled);
+        ASSERT_EQ(shown.rows.size(), 2u) << size;
+        EXPECT_EQ(shown.rows[1].name, u"トリモラ対象外のファイル 2 件") << size;
+        EXPECT_EQ(shown.rows[1].originalSize, text) << size;
+        EXPECT_EQ(shown.rows[1].trimmedSize, text) << size;
+    }
+}
+
+// The client takes a new attachment's name as a C string: a NUL in the name the sender saw would
+// cut it there, so the slimmed copy is shown (and its row reads) with '_' in its place.
+TEST_F(ClientSendTest, AShownNameHoldingANulKeepsItsTail)
+{
+    HeadlessLog shown;
+    ASSERT_EQ(addin->OnDisconnection(DisconnectMode::UserClosed), S_OK);
+    addin = NewAddin(HeadlessRunners(shown));
+    ASSERT_EQ(addin->OnConnection(application->Unknown(), ConnectMode::Startup, nullptr), S_OK);
+    const std::string photo = SlimmableJpeg();
+    Attach("photo.jpg", photo, std::u16string(u"Photo\0 tail.jpg", 15));
+    EXPECT_FALSE(application->Send(*mail.Get()).cancelled);
+    ASSERT_EQ(shown.rows.size(), 1u);
+    EXPECT_EQ(shown.rows[0].name, u"Photo_ tail.jpg");
     const std::vector<AttachmentSnapshot> after = mail->Snapshot();
-    ASSERT_EQ(after.size(), 2u);
-    EXPECT_TRUE(after[0].bytes == photo);
-    EXPECT_LT(after[1].bytes.size(), photo.size());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_LT(after[0].bytes.size(), photo.size());
+    EXPECT_EQ(after[0].displayName, u"Photo_ tail.jpg");
 }
 
 TEST_F(ClientSendTest, AnItemThatIsNoMailPassesWithoutADialog)

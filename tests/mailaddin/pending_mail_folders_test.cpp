@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,53 @@ TEST_F(PendingMailFoldersTest, AFolderIsListedWhileItsSendRunsAndDroppedAfterwar
     EXPECT_EQ(seen.list.find(std::to_string(::getpid()) + " "), 0u);
     EXPECT_EQ(testsupport::ReadBytes(ListPath()), "");
     EXPECT_EQ(addin->OnDisconnection(DisconnectMode::HostShutdown), S_OK);
+}
+
+// Sends at once each list their folders and drop them again: every entry a send made and did not
+// drop stays listed, so that its folder is found again should the send be killed.
+TEST_F(PendingMailFoldersTest, SendsAtOnceNeverLoseOneAnothersEntries)
+{
+    constexpr int kSends = 12;
+    constexpr int kFoldersEach = 20;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int send = 0; send < kSends; ++send) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(start[1]);
+            char go = 0;
+            // Every child waits until the parent lets them all go at once.
+            const bool released = ::read(start[0], &go, 1) == 0;
+            bool ok = released;
+            for (int folder = 0; folder < kFoldersEach; ++folder) {
+                const std::u16string path = W("tmp/" + std::to_string(send) + "-" + std::to_string(folder));
+                ok = trimora_mail::RecordPendingMailFolder(path) && ok;
+                if (folder % 2 == 1)
+                    ok = trimora_mail::DropPendingMailFolder(path) && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    std::set<std::string> expected;
+    for (int send = 0; send < kSends; ++send) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(children[static_cast<size_t>(send)], &status, 0), children[static_cast<size_t>(send)]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "send " << send << " could not list";
+        for (int folder = 0; folder < kFoldersEach; folder += 2)
+            expected.insert(std::to_string(children[static_cast<size_t>(send)]) + " " + P("tmp/") +
+                            std::to_string(send) + "-" + std::to_string(folder));
+    }
+    std::set<std::string> listed;
+    std::istringstream lines(testsupport::ReadBytes(ListPath()));
+    for (std::string line; std::getline(lines, line);)
+        listed.insert(line);
+    EXPECT_EQ(listed.size(), expected.size());
+    EXPECT_EQ(listed, expected);
 }
 
 }  // namespace

@@ -251,22 +251,13 @@ TEST_F(SendHandlerTest, ANewExtensionNeverGivesAnAttachmentAnotherOnesNameAndThe
     // What the recipient reads: every part under a name of its own picture.
     if (std::string(TRIMORA_PYTHON3_PATH).empty())
         GTEST_SKIP() << "python3 is not installed";
-    const mailclient::MimeOutcome written = mailclient::WriteMimeMessage(mailclient::MimeMailOf(mail), W("outbox"));
-    ASSERT_TRUE(written.ok) << written.error;
-    constexpr const char* kReader = R"(
-import email, email.policy, sys
-with open(sys.argv[1], 'rb') as stream:
-    message = email.message_from_binary_file(stream, policy=email.policy.default)
-for part in message.iter_attachments():
-    print(part.get_filename() + '|' + part.get_content_type() + '|' + part.get_payload(decode=True)[:4].hex())
-)";
-    const corpus::ToolRun python =
-        corpus::RunTool({TRIMORA_PYTHON3_PATH, "-c", kReader, written.path}, std::chrono::seconds(60));
+    const auto [path, python] = WrittenAndReadByPython(
+        mail, "part.get_filename() + '|' + part.get_content_type() + '|' + part.get_payload(decode=True)[:4].hex()");
     ASSERT_TRUE(python.ExitedWith(0)) << python.Describe();
     EXPECT_EQ(python.out.substr(0, python.out.find("report.pdf")),
               "pic.bmp(2).png|image/png|89504e47\npic.jpg|image/jpeg|ffd8ffe0\n");
     const corpus::ToolRun mutt =
-        corpus::RunTool({TRIMORA_PYTHON3_PATH, TRIMORA_MUTT_READER, written.path}, std::chrono::seconds(120));
+        corpus::RunTool({TRIMORA_PYTHON3_PATH, TRIMORA_MUTT_READER, path}, std::chrono::seconds(120));
     if (mutt.ExitedWith(77))
         GTEST_SKIP() << "mutt is not installed";
     ASSERT_TRUE(mutt.ExitedWith(0)) << mutt.Describe();
@@ -343,7 +334,8 @@ TEST_F(SendHandlerTest, AFailingClientCallNeverSendsAMailWithoutOneOfItsAttachme
         EXPECT_EQ(held(before[0]), 1) << call;
         EXPECT_EQ(held(before[1]), c.secondReplaced ? 0 : 1) << call;
         if (c.call == MailCall::SaveAsFile) {
-            EXPECT_EQ(outcome.log.input.notTargetCount, 1) << call;
+            EXPECT_EQ(outcome.log.input.notTargetCount, 0) << call;
+            EXPECT_EQ(outcome.log.input.unsaved.size(), 1u) << call;
         }
         EXPECT_TRUE(TempEntriesBesides(mail).empty()) << call;
     }

@@ -10,6 +10,7 @@
 
 #include "mailclient/mail_test_hooks.h"
 #include "mailclient/sdk/mail_wrappers.h"
+#include "platform/temp_names.h"
 #include "platform/utf.h"
 #include "support/saved_env.h"
 #include "support/temp_folder.h"
@@ -173,14 +174,15 @@ TEST_F(MailTest, HostileNamesAreStoredUnderTheStoresOwnNames)
         EXPECT_EQ(snapshot[i].bytes, "hostile");
         EXPECT_EQ(std::filesystem::path(snapshot[i].storedPath).parent_path(), store);
     }
-    // Only the store and the test's own files exist: nothing landed beside or above it.
+    // Only the store, its lock and the stored files exist: nothing landed beside or above it.
     EXPECT_FALSE(testsupport::Exists(P("x.pdf")));
     size_t entries = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(P("tmp"))) {
         static_cast<void>(entry);
         ++entries;
     }
-    EXPECT_EQ(entries, std::size(names) + 1);
+    EXPECT_EQ(entries, std::size(names) + 2);
+    EXPECT_TRUE(testsupport::Exists(plat::TempFolderLockPath(store)));
 
     // The store goes with the mail.
     mail_.Reset();

@@ -1,5 +1,10 @@
 #include "mailclient/mime_message.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +16,7 @@
 
 #include "corpus/support/tool_run.h"
 #include "platform/utf.h"
+#include "support/case_name.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -93,6 +99,15 @@ TEST_F(MimeMessageTest, AnyMailReaderReadsTheNamesTheTextAndTheBytesBack)
         {.type = "application/pdf", .display = longName, .file = longName},
         {.type = "application/octet-stream", .display = u"=?UTF-8?B?bm8=?=", .file = u"archive.tar"},
         {.type = "application/vnd.ms-excel.sheet.macroEnabled.12", .display = u"a.xlsm", .file = u"a.xlsm"},
+        {.type = "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+         .display = u"Quarterly review for the regional sales meeting of the whole company, final version.pptx",
+         .file = u"Quarterly review for the regional sales meeting of the whole company, final version.pptx"},
+        {.type = "image/jpeg", .display = std::u16string(u"Photo\0 tail.jpg", 15), .file = u"photo.jpg"},
+    };
+    // A NUL would end the name for most readers: it reads as '_'.
+    const auto read = [](std::u16string name) {
+        std::replace(name.begin(), name.end(), u'\0', u'_');
+        return name;
     };
     for (const Expected& e : expected)
         mail.attachments.push_back(Attachment(binary + Hex16(e.file), e.file, e.display));
@@ -103,13 +118,14 @@ TEST_F(MimeMessageTest, AnyMailReaderReadsTheNamesTheTextAndTheBytesBack)
     EXPECT_EQ(std::filesystem::path(written.path).parent_path(), P("outbox"));
     EXPECT_EQ(std::filesystem::path(written.path).extension(), ".eml");
 
-    // Lines end in CRLF and stay within the limit of the format; no bare line feed anywhere.
+    // Lines end in CRLF and stay within the 78 columns a line should keep (Office types and long
+    // names folded); no bare line feed anywhere.
     const std::string text = testsupport::ReadBytes(written.path);
     size_t start = 0;
     for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
         ASSERT_GT(end, start);
         EXPECT_EQ(text[end - 1], '\r') << "at " << end;
-        EXPECT_LE(end - 1 - start, 998u);
+        EXPECT_LE(end - 1 - start, 78u) << text.substr(start, end - 1 - start);
     }
     EXPECT_EQ(start, text.size());
 
@@ -127,8 +143,8 @@ TEST_F(MimeMessageTest, AnyMailReaderReadsTheNamesTheTextAndTheBytesBack)
         // The reader gives content types in lower case.
         std::string type = e.type;
         std::transform(type.begin(), type.end(), type.begin(), [](char c) { return std::tolower(c); });
-        want << "part:" << type << "|" << Hex16(e.display) << "|" << Hex16(e.file) << "|" << Hex(binary + Hex16(e.file))
-             << "\n";
+        want << "part:" << type << "|" << Hex16(read(e.display)) << "|" << Hex16(read(e.file)) << "|"
+             << Hex(binary + Hex16(e.file)) << "\n";
     }
     EXPECT_EQ(run.out, want.str());
 }
@@ -250,6 +266,106 @@ for part in message.iter_attachments():
     EXPECT_NE(mutt.out.find("saved\t2\tメモ.txt\n"), std::string::npos) << mutt.out;
 }
 
+// What a recipient's reader makes of --to: exactly the bracketed address and the name as it was
+// typed, whatever specials the name holds ("@", ",", ".", parentheses, quotes, runs of spaces).
+// Python's email reads the header twice: the default policy's addresses, and getaddresses over
+// the raw header with each name decoded afterwards.
+struct RecipientCase {
+    const char* name;
+    std::u16string_view to;
+    std::string_view read;  // "name|address" per mailbox, each on a line
+    std::string_view mutt;  // the To line of mutt's pager (which shows a name without its quotes' backslashes)
+};
+
+void PrintTo(const RecipientCase& c, std::ostream* out) { *out << c.name; }
+
+class MimeRecipientTest : public MimeMessageTest, public ::testing::WithParamInterface<RecipientCase> {};
+
+TEST_P(MimeRecipientTest, EveryReaderGetsTheTypedAddressAndName)
+{
+    if (std::string(TRIMORA_PYTHON3_PATH).empty())
+        GTEST_SKIP() << "python3 is not installed";
+    const RecipientCase& c = GetParam();
+    ASSERT_EQ(mailclient::AddressListProblem(c.to), "");
+    const MimeMail mail{.from = u"", .to = std::u16string(c.to), .subject = u"s", .body = u"b", .attachments = {}};
+    const mailclient::MimeOutcome written = mailclient::WriteMimeMessage(mail, W("outbox"));
+    ASSERT_TRUE(written.ok) << written.error;
+    const std::string text = testsupport::ReadBytes(written.path);
+    EXPECT_TRUE(
+        std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }));
+
+    constexpr const char* kAddressReader = R"(
+import email, email.policy, email.utils, email.header, sys
+with open(sys.argv[1], 'rb') as stream:
+    raw = stream.read()
+for address in email.message_from_bytes(raw, policy=email.policy.default)['To'].addresses:
+    print('default:' + address.display_name + '|' + address.addr_spec)
+for name, address in email.utils.getaddresses(email.message_from_bytes(raw).get_all('To')):
+    print('getaddresses:' + str(email.header.make_header(email.header.decode_header(name))) + '|' + address)
+)";
+    const corpus::ToolRun python =
+        corpus::RunTool({TRIMORA_PYTHON3_PATH, "-c", kAddressReader, written.path}, std::chrono::seconds(60));
+    ASSERT_TRUE(python.ExitedWith(0)) << python.Describe();
+    std::string expected;
+    for (const char* reader : {"default:", "getaddresses:"}) {
+        std::istringstream lines{std::string(c.read)};
+        for (std::string line; std::getline(lines, line);)
+            expected += reader + line + "\n";
+    }
+    EXPECT_EQ(python.out, expected) << text.substr(0, text.find("\r\n\r\n"));
+
+    const corpus::ToolRun mutt = corpus::RunTool({TRIMORA_PYTHON3_PATH, TRIMORA_MUTT_READER, "--pager", written.path},
+                                                 std::chrono::seconds(120));
+    if (mutt.ExitedWith(77))
+        GTEST_SKIP() << "mutt is not installed";
+    ASSERT_TRUE(mutt.ExitedWith(0)) << mutt.Describe();
+    EXPECT_NE(mutt.out.find("pager\tTo: " + std::string(c.mutt) + "\n"), std::string::npos) << mutt.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MimeRecipientTest,
+    ::testing::Values(RecipientCase{.name = "an_address_as_the_name",
+                                    .to = u"sato@example.com <tanaka@example.com>",
+                                    .read = "sato@example.com|tanaka@example.com\n",
+                                    .mutt = "\"sato@example.com\" <tanaka@example.com>"},
+                      RecipientCase{.name = "a_dotted_name_with_parentheses",
+                                    .to = u"Dr. Sato (Sales) <sato@example.com>",
+                                    .read = "Dr. Sato (Sales)|sato@example.com\n",
+                                    .mutt = "\"Dr. Sato (Sales)\" <sato@example.com>"},
+                      RecipientCase{.name = "a_comma_in_parentheses",
+                                    .to = u"Sato (Sales, Tokyo) <sato@example.com>, ops@example.com",
+                                    .read = "Sato (Sales, Tokyo)|sato@example.com\n|ops@example.com\n",
+                                    .mutt = "\"Sato (Sales, Tokyo)\" <sato@example.com>, ops@example.com"},
+                      RecipientCase{.name = "a_quoted_name_with_a_comma",
+                                    .to = u"\"Sato, Hanako\" <hanako@example.com>",
+                                    .read = "Sato, Hanako|hanako@example.com\n",
+                                    .mutt = "\"Sato, Hanako\" <hanako@example.com>"},
+                      RecipientCase{.name = "other_specials",
+                                    .to = u"a;b:c[d] <x@example.com>, O\"Brien \\ Co <y@example.com>",
+                                    .read = "a;b:c[d]|x@example.com\nO\"Brien \\ Co|y@example.com\n",
+                                    .mutt = "\"a;b:c[d]\" <x@example.com>, OBrien  Co <y@example.com>"},
+                      RecipientCase{.name = "a_run_of_spaces",
+                                    .to = u"Mr  Two  Spaces <t@example.com>",
+                                    .read = "Mr  Two  Spaces|t@example.com\n",
+                                    .mutt = "Mr  Two  Spaces <t@example.com>"},
+                      RecipientCase{.name = "plain_atoms",
+                                    .to = u"Taro Yamada <taro@example.com>",
+                                    .read = "Taro Yamada|taro@example.com\n",
+                                    .mutt = "Taro Yamada <taro@example.com>"},
+                      RecipientCase{.name = "japanese_with_a_comma_and_parentheses",
+                                    .to = u"\"佐藤, 花子\" <hanako@example.com>, 佐藤 (営業) <eigyo@example.com>",
+                                    .read = "佐藤, 花子|hanako@example.com\n佐藤 (営業)|eigyo@example.com\n",
+                                    .mutt = "\"佐藤, 花子\" <hanako@example.com>, \"佐藤 (営業)\" <eigyo@example.com>"},
+                      RecipientCase{.name = "a_name_that_looks_encoded",
+                                    .to = u"=?UTF-8?B?bm8=?= <x@example.com>",
+                                    .read = "=?UTF-8?B?bm8=?=|x@example.com\n",
+                                    .mutt = "=?UTF-8?B?bm8=?= <x@example.com>"},
+                      RecipientCase{.name = "bare_addresses",
+                                    .to = u"a@example.com, b@example.com",
+                                    .read = "|a@example.com\n|b@example.com\n",
+                                    .mutt = "a@example.com, b@example.com"}),
+    testsupport::NamedByField());
+
 TEST_F(MimeMessageTest, RefusesLineBreaksInTheSendersHeadersAndWritesNothing)
 {
     struct Case {
@@ -293,6 +409,36 @@ TEST_F(MimeMessageTest, AMissingAttachmentFailsTheMessageAndLeavesNoFile)
     mail.attachments.push_back({.fileName = u"a.pdf", .displayName = u"a.pdf", .storedPath = P("gone")});
     EXPECT_FALSE(mailclient::WriteMimeMessage(mail, W("outbox")).ok);
     EXPECT_TRUE(std::filesystem::is_empty(P("outbox")));
+}
+
+// A message half written by a send that was killed goes at the next write, however new it is; one
+// whose writer still holds its lock (a process this one cannot see, in another pid namespace)
+// stays, and so does a link under such a name.
+TEST_F(MimeMessageTest, APartialMessageOfAKilledSendGoesAtTheNextWrite)
+{
+    ASSERT_EQ(::mkdir(P("outbox").c_str(), 0700), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string prefix = P("outbox/.trimora-" + std::to_string(child) + "-");
+    const std::string dead = prefix + "0123456789abcdef";
+    const std::string held = prefix + "fedcba9876543210";
+    const std::string linked = prefix + "00000000000000ff";
+    testsupport::WriteBytes(dead, std::string(100000, 'x'));
+    testsupport::WriteBytes(held, std::string(100000, 'y'));
+    ASSERT_EQ(::symlink(held.c_str(), linked.c_str()), 0);
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    const MimeMail mail{.from = u"", .to = u"a@example.com", .subject = u"s", .body = u"b", .attachments = {}};
+    ASSERT_TRUE(mailclient::WriteMimeMessage(mail, W("outbox")).ok);
+    EXPECT_FALSE(testsupport::Exists(dead));
+    EXPECT_TRUE(testsupport::Exists(held));
+    EXPECT_TRUE(std::filesystem::is_symlink(linked));
+    ::close(holder);
 }
 
 TEST(ContentType, FollowsTheExtensionInAnyCase)

@@ -13,10 +13,12 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -25,6 +27,37 @@ import mutt_reader  # noqa: E402
 
 ARGS = None
 MAIL_FOLDER = re.compile(r"^[0-9a-f]{32}$")
+PARTIAL = re.compile(r"^\.trimora-\d+-[0-9a-f]{16}$")
+# Long enough for anything but a hang.
+DEADLINE = 120
+
+
+def entries(folder):
+    """The names in folder; none when it is gone (a send may remove it meanwhile)."""
+    try:
+        return os.listdir(folder)
+    except FileNotFoundError:
+        return []
+
+
+def tree_figures(folder):
+    """(files, bytes) of everything below folder."""
+    files = size = 0
+    for path in pathlib.Path(folder).rglob("*"):
+        try:
+            if path.is_file() and not path.is_symlink():
+                files += 1
+                size += path.stat().st_size
+        except FileNotFoundError:
+            pass
+    return files, size
+
+
+def age(folder, seconds):
+    """Everything below folder (links themselves, not what they name) made seconds older."""
+    when = time.time() - seconds
+    for path in pathlib.Path(folder).rglob("*"):
+        os.utime(path, (when, when), follow_symlinks=False)
 
 
 def write_bmp(path, width, height):
@@ -77,8 +110,8 @@ class MailRoundTrip(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     @classmethod
-    def run_tool(cls, command, expect=0):
-        done = subprocess.run(command, env=cls.env, capture_output=True, text=True, timeout=600)
+    def run_tool(cls, command, expect=0, env=None):
+        done = subprocess.run(command, env=env or cls.env, capture_output=True, text=True, timeout=600)
         if done.returncode != expect:
             raise AssertionError(f"{command} exited {done.returncode}:\n{done.stdout}\n{done.stderr}")
         return done
@@ -191,6 +224,23 @@ class MailRoundTrip(unittest.TestCase):
         self.assertEqual(len([line for line in (done.stdout + done.stderr).splitlines()
                               if "not loaded" in line]), 1, done.stdout + done.stderr)
 
+    def test_a_module_moved_away_is_named_with_how_to_register_it_again(self):
+        home = self.work / "home-moved"
+        env = dict(self.env, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"))
+        module = self.work / "moved" / "libPdfTrimoraOutlookAddin.so"
+        for folder in (home, module.parent, self.work / "outbox-moved"):
+            self.addCleanup(shutil.rmtree, folder, True)
+        module.parent.mkdir()
+        shutil.copy(ARGS.module, module)
+        self.run_tool([ARGS.mailhost, "register", str(module)], env=env)
+        self.run_tool([ARGS.mailhost, "enable"], env=env)
+        module.rename(module.with_name("elsewhere.so"))
+        done = self.run_tool([ARGS.mailhost, "send", "--answer", "send", "--outbox", str(self.work / "outbox-moved"),
+                              "--to", "someone@example.com", "--subject", "s", str(self.files / "notes.txt")], env=env)
+        self.assertIn(f"mailhost: add-in not loaded: module {module} cannot be loaded: ", done.stderr)
+        self.assertIn('; the mail is sent unchanged; "mailhost register [MODULE]" registers the add-in where it lies '
+                      'now\n', done.stderr)
+
     def test_a_registry_file_that_cannot_be_read_is_named(self):
         saved = self.registry.read_bytes()
         self.registry.write_bytes(b"\x00\x01 not a registry file")
@@ -230,6 +280,108 @@ class MailRoundTrip(unittest.TestCase):
         done, [message] = self.send("unchanged", ["notes.txt"])
         with open(message, "rb") as stream:
             self.assertTrue(all(byte < 0x80 for byte in stream.read().split(b"\r\n\r\n", 1)[0]))
+
+    def wait_until(self, condition, sends, what):
+        deadline = time.monotonic() + DEADLINE
+        while not condition():
+            self.assertTrue(all(send.poll() is None for send in sends), f"a send ended before {what}")
+            self.assertLess(time.monotonic(), deadline, f"never {what}")
+            time.sleep(0.005)
+
+    def test_eight_sends_killed_mid_work_leave_no_copy_once_one_more_send_swept(self):
+        tmp = self.work / "tmp-killed"
+        tmp.mkdir()
+        env = dict(self.env, TMPDIR=str(tmp))
+        env.pop("TRIMORA_DEBUG")
+        outbox = self.work / "outbox-killed"
+        command = [ARGS.mailhost, "send", "--answer", "send", "--outbox", str(outbox), "--to", "someone@example.com",
+                   "--subject", "s"]
+        photos = [str(self.files / "photo.jpg")] * 6
+        sends = [subprocess.Popen(command + photos, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                 for _ in range(8)]
+        try:
+            # Mid-work: each send's mail folder holds its six saved copies and a result.
+            def working():
+                folders = [name for name in entries(tmp) if MAIL_FOLDER.match(name)]
+                return len(folders) == 8 and all(len(entries(tmp / name)) > 6 for name in folders)
+            self.wait_until(working, sends, "all eight sends were at work")
+        finally:
+            for send in sends:
+                send.kill()
+            for send in sends:
+                send.wait()
+        self.assertEqual([send.returncode for send in sends], [-signal.SIGKILL] * 8)
+        killed = tree_figures(tmp)
+        print(f"\neight sends killed: {killed[0]} files, {killed[1]} bytes left in TMPDIR", file=sys.stderr)
+        self.assertGreater(killed[0], 8 * 6 * 2, "the copies of both the client and the add-in were left")
+
+        # Older than the sweep's age: then the next send's sweeps take everything a dead send left.
+        age(tmp, 2 * 60 * 60)
+        self.run_tool(command + [str(self.files / "notes.txt"), str(self.files / "photo.jpg")], env=env)
+        swept = tree_figures(tmp)
+        print(f"after one more send: {swept[0]} files, {swept[1]} bytes, entries {entries(tmp)}", file=sys.stderr)
+        self.assertEqual(entries(tmp), [])
+        pending = (self.work / "home" / ".config" / "PdfTrimora" / "PendingMailFolders.txt").read_text()
+        self.assertNotIn(str(tmp), pending)
+        shutil.rmtree(tmp)
+
+    def test_a_send_killed_while_it_writes_its_message_leaves_no_partial_one_after_the_next(self):
+        tmp = self.work / "tmp-killed-writing"
+        tmp.mkdir()
+        env = dict(self.env, TMPDIR=str(tmp))
+        big = self.work / "big.bin"
+        big.write_bytes(os.urandom(48 << 20))
+        outbox = self.work / "outbox-killed-writing"
+        command = [ARGS.mailhost, "send", "--answer", "send", "--outbox", str(outbox), "--to", "someone@example.com",
+                   "--subject", "s"]
+        send = subprocess.Popen(command + [str(big)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.wait_until(lambda: any(PARTIAL.match(name) for name in entries(outbox)), [send],
+                            "the message was begun")
+            send.send_signal(signal.SIGSTOP)
+        finally:
+            send.kill()
+            send.wait()
+        big.unlink()
+        partial = [name for name in entries(outbox) if PARTIAL.match(name)]
+        self.assertEqual(len(partial), 1, "killed before its message was complete")
+        self.assertEqual([name for name in entries(outbox) if name.endswith(".eml")], [])
+
+        # However new it is, the next send's write takes it: its writer is gone.
+        self.run_tool(command + [str(self.files / "notes.txt")], env=env)
+        self.assertEqual([name for name in entries(outbox) if PARTIAL.match(name)], [])
+        self.assertEqual(len([name for name in entries(outbox) if name.endswith(".eml")]), 1)
+        shutil.rmtree(tmp)
+
+    def send_with_a_small_tmpdir(self, kib, names, expect):
+        """A send whose TMPDIR is a tmpfs of kib KiB of its own (mounted in a namespace of its own)."""
+        if subprocess.run(["unshare", "-rm", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no private mount namespace for a small TMPDIR (unshare -rm)")
+        tmp = self.work / "tmp-small"
+        tmp.mkdir(exist_ok=True)
+        outbox = self.work / "outbox-small"
+        for folder in (tmp, outbox):
+            self.addCleanup(shutil.rmtree, folder, True)
+        mount = 'mount -t tmpfs -o size="$1"k tmpfs "$2" && shift 2 && exec "$@"'
+        command = ["unshare", "-rm", "sh", "-c", mount, "sh", str(kib), str(tmp), ARGS.mailhost, "send", "--answer",
+                   "send", "--outbox", str(outbox), "--to", "someone@example.com", "--subject", "資料の送付"]
+        done = self.run_tool(command + [str(name) for name in names], expect, env=dict(self.env, TMPDIR=str(tmp)))
+        return done, tmp, sorted(outbox.glob("*.eml")) if outbox.exists() else []
+
+    def test_a_full_temporary_folder_is_said_and_the_photo_goes_as_it_is(self):
+        # The client's own copy of the 4.6 MB photograph fits 8 MB; the add-in's copy does not.
+        photo = self.work / "examples" / "photo.jpg"
+        done, tmp, messages = self.send_with_a_small_tmpdir(8 << 10, [photo], 0)
+        self.assertIn("添付ファイル「photo.jpg」は一時フォルダーがいっぱいのため、そのまま送信します", done.stderr)
+        self.assertEqual(len(messages), 1)
+        self.assertEqual([(name, payload) for name, _, payload in self.attachments(messages[-1])],
+                         [("photo.jpg", photo.read_bytes())])
+
+        # The client's own copy of the slides does not fit beside the photograph's.
+        slides = self.work / "examples" / "slides.pptx"
+        done, _, _ = self.send_with_a_small_tmpdir(8 << 10, [photo, slides], 1)
+        self.assertIn(f"mailhost: {slides} cannot be attached: the temporary folder {tmp} is full (0x80030070)",
+                      done.stderr)
 
     def test_japanese_names_reach_mutt_whole_and_as_the_sender_saw_them(self):
         # (attached as, made from): two files of one name, and two of one stem.

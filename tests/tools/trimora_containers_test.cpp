@@ -1,12 +1,14 @@
 // trimora on folders and zip archives: a folder's files slim beside themselves, in place or
 // mirrored into the output folder; an archive is packed again, with --recursive at every level of
-// archives inside it; the report has a row for each file inside; hostile archives, a full disk and a kill leave every original whole.
+// archives inside it; the report has a row for each file inside; a Mac's AppleDouble files are
+// left as they are; hostile archives, a full disk and a kill leave every original whole.
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
 #include "slimming/support/office_package.h"
+#include "slimming/support/zip_fixture.h"
 #include "tools/trimora_fixture.h"
 
 namespace {
@@ -131,6 +133,60 @@ TEST_F(TrimoraContainerTest, RecursiveOutputDirMirrorsTheTreeAndNeverReplacesWit
     EXPECT_EQ(ReadBytes(Work("out/photos/a.jpg")), first);
     EXPECT_EQ(Trimora({"--recursive", "--overwrite", "--quality", "80", "--output-dir", "out", "photos"}).exitCode, 0);
     EXPECT_NE(ReadBytes(Work("out/photos/a.jpg")), first);
+}
+
+// An output folder the run made and left empty goes again, whether a stop or failures left it so;
+// one that held something before stays with what it held.
+TEST_F(TrimoraContainerTest, AnOutputFolderTheRunLeftEmptyIsRemoved)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // below photos/
+        bool interrupt;
+        int exitCode;
+        const char* reason;  // on standard error
+    };
+    const std::string large = PhotoJpeg(4800, 3600, 95);
+    const Case cases[] = {
+        {"stopped before a result",
+         {{"a.jpg", large}, {"b.jpg", PhotoJpeg(2400, 1800, 95)}},
+         true,
+         128 + SIGINT,
+         "interrupted by SIGINT"},
+        {"every file failed",
+         {{"a.png", "no image"}, {"sub/b.png", "no image either"}},
+         false,
+         1,
+         "photos: none of its 2 files could be slimmed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::mkdir(Work("photos").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(Work("photos/sub").c_str(), 0755), 0);
+        for (const auto& [name, bytes] : c.files)
+            Put("photos/" + name, bytes);
+        clitest::RunOptions options;
+        options.signalAfterFirstErrorLine = c.interrupt ? SIGINT : 0;
+        const clitest::RunResult run =
+            Trimora({"--progress", "--recursive", "--output-dir", "made/out", "photos"}, options);
+        EXPECT_EQ(run.signalSent, c.interrupt);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(WorkListing(), std::vector<std::string>{"photos"}) << run.err;
+        for (const auto& [name, bytes] : c.files)
+            EXPECT_EQ(ReadBytes(Work("photos/" + name)), bytes) << name;
+
+        // Into a folder of the user's, which stays as it was.
+        ASSERT_EQ(::mkdir(Work("mine").c_str(), 0755), 0);
+        Put("mine/kept.txt", "kept");
+        const clitest::RunResult into =
+            Trimora({"--progress", "--recursive", "--output-dir", "mine", "photos"}, options);
+        EXPECT_EQ(into.exitCode, c.exitCode) << into.err;
+        EXPECT_EQ(Listing(Work("mine")), std::vector<std::string>{"kept.txt"}) << into.err;
+        EXPECT_TRUE(TempListing().empty());
+        std::filesystem::remove_all(Work("photos"));
+        std::filesystem::remove_all(Work("mine"));
+    }
 }
 
 TEST_F(TrimoraContainerTest, OutputDirInsideTheFolderIsRefused)
@@ -298,6 +354,117 @@ TEST_F(TrimoraContainerTest, OfficeDocumentSlimsItsPicturesAndReportsThem)
     EXPECT_TRUE(TempListing().empty());
 }
 
+// What a Mac writes beside a file with extended attributes (a downloaded photo): the AppleDouble
+// header, its filler, and one entry of Finder information.
+std::string AppleDouble()
+{
+    std::string bytes("\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        \x00\x01", 26);
+    bytes += std::string("\x00\x00\x00\x09\x00\x00\x00\x32\x00\x00\x0e\xb0", 12);
+    bytes.resize(4096, '\0');
+    return bytes;
+}
+
+std::string DeflatedZip(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::vector<zipfixture::Entry> entries;
+    for (const auto& [name, data] : files)
+        entries.push_back({.name = name, .data = data});
+    return zipfixture::BuildZip(entries);
+}
+
+// A Word document showing two pictures: a photo, and one that holds AppleDouble data.
+std::string DocumentWithAppleDoublePicture()
+{
+    using namespace officetest;
+    return Zip(WordPackage(WordPicture("rId7", 2, 1.5) + WordPicture("rId8", 2, 1.5),
+                           {{"rId7", kImageType, "media/image1.png"}, {"rId8", kImageType, "media/image2.png"}},
+                           {{"word/media/image1.png", PhotoPng(400, 300)}, {"word/media/image2.png", AppleDouble()}}));
+}
+
+struct AppleDoubleCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // made in the work folder
+    std::string argument;
+    std::string picture;  // the row of the photo, which is slimmed
+    std::vector<std::string> companions;  // the rows of the AppleDouble files
+    // The archive or package written and the entries of the AppleDouble files in it; none: a folder,
+    // whose AppleDouble files stay without a result beside them.
+    std::string result{};
+    std::vector<std::string> kept{};
+};
+
+void PrintTo(const AppleDoubleCase& c, std::ostream* out) { *out << c.name; }
+
+class TrimoraAppleDoubleTest : public TrimoraContainerTest, public ::testing::WithParamInterface<AppleDoubleCase> {};
+
+// A Finder-made zip, a document with such a part and a folder copied from a Mac to a FAT stick:
+// the AppleDouble files (with a picture's extension) are no pictures and are left as they are,
+// excluded, while the photos are slimmed; the run succeeds.
+TEST_P(TrimoraAppleDoubleTest, AreLeftAsTheyAreAndTheRunSucceeds)
+{
+    const AppleDoubleCase& c = GetParam();
+    PutAll(c.files);
+    const clitest::RunResult run = Trimora({"--json", "--recursive", c.argument});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::optional<jsontest::Value> report = JsonRows(run);
+    ASSERT_TRUE(report);
+    for (const std::string& path : {c.argument, c.picture}) {
+        const jsontest::Value* row = RowOf(*report, path);
+        ASSERT_NE(row, nullptr) << path << "\n" << run.out;
+        EXPECT_EQ(row->Member("status")->text, u"処理完了") << path;
+    }
+    for (const std::string& path : c.companions) {
+        const jsontest::Value* row = RowOf(*report, path);
+        ASSERT_NE(row, nullptr) << path << "\n" << run.out;
+        EXPECT_EQ(row->Member("status")->text, u"データ除外") << path;
+        EXPECT_EQ(row->Member("result")->text, u"0x000407da") << path;
+        EXPECT_EQ(row->Member("reason")->kind, jsontest::Value::Kind::Null) << path;
+    }
+    if (c.result.empty()) {
+        for (const std::string& path : c.companions)
+            EXPECT_EQ(ReadBytes(Work(path)), AppleDouble()) << path;
+        EXPECT_EQ(Listing(Work("photos")),
+                  (std::vector<std::string>{"._a.png", "._album.zip", "._report.docx", "a.png", "a.trimmed.jpg"}));
+    } else {
+        const std::string listing = ZipListing(Work(c.result));
+        char kept[32];
+        std::snprintf(kept, sizeof kept, "\t4096\t%08x\n", zipfixture::Crc32(AppleDouble()));
+        for (const std::string& entry : c.kept)
+            EXPECT_NE(listing.find(entry + kept), std::string::npos) << entry << "\n" << listing;
+    }
+    EXPECT_TRUE(TempListing().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Companions, TrimoraAppleDoubleTest,
+    ::testing::Values(AppleDoubleCase{"finder_zip",
+                                      {{"album.zip", DeflatedZip({{"photos/a.png", PhotoPng(400, 300)},
+                                                                  {"__MACOSX/photos/._a.png", AppleDouble()},
+                                                                  {"photos/._b.png", AppleDouble()}})}},
+                                      "album.zip",
+                                      "album.zip!/photos/a.png",
+                                      {"album.zip!/__MACOSX/photos/._a.png", "album.zip!/photos/._b.png"},
+                                      "album.trimmed.zip",
+                                      {"__MACOSX/photos/._a.png", "photos/._b.png"}},
+                      AppleDoubleCase{"word_document",
+                                      {{"doc.docx", DocumentWithAppleDoublePicture()}},
+                                      "doc.docx",
+                                      "doc.docx!/word/media/image1.png",
+                                      {"doc.docx!/word/media/image2.png"},
+                                      "doc.trimmed.docx",
+                                      {"word/media/image2.png"}},
+                      // Beside an archive and a document too.
+                      AppleDoubleCase{"folder_from_a_fat_stick",
+                                      {{"photos/a.png", PhotoPng(400, 300)},
+                                       {"photos/._a.png", AppleDouble()},
+                                       {"photos/._album.zip", AppleDouble()},
+                                       {"photos/._report.docx", AppleDouble()}},
+                                      "photos",
+                                      "photos/a.png",
+                                      {"photos/._a.png", "photos/._album.zip", "photos/._report.docx"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 struct HostileZip {
     const char* name;
     const char* script;  // writes the archive at sys.argv[1]
@@ -382,6 +549,25 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileZip{"text_named_zip", "open(sys.argv[1], 'w').write('no archive at all')\n",
                                  "the file is no zip archive"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The output folder a run made (with its parents) goes again when no result came into it: here an
+// archive refused; one that holds a result stays.
+TEST_F(TrimoraContainerTest, AnOutputFolderMadeForResultsThatNeverCameIsRemoved)
+{
+    Put("broken.zip", "no archive at all");
+    const clitest::RunResult run = Trimora({"--output-dir", "out/slim", "broken.zip"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("trimora: broken.zip: the file is no zip archive; the original is untouched\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(WorkListing(), std::vector<std::string>{"broken.zip"});
+
+    MakeAlbum();
+    const clitest::RunResult second = Trimora({"--output-dir", "out/slim", "broken.zip", "album.zip"});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(Listing(Work("out/slim")), std::vector<std::string>{"album.zip"});
+    EXPECT_TRUE(TempListing().empty());
+}
 
 // An end record that counts one entry of three (Python and the directory say three): slimmed
 // in place, the archive keeps all three.

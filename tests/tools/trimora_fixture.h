@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,14 @@ protected:
 
     std::string Work(const std::string& name) const { return P("work/" + name); }
     void Put(const std::string& name, const std::string& bytes) { WriteBytes(Work(name), bytes); }
+    // Each (name, bytes), with the folders on its way.
+    void PutAll(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        for (const auto& [name, bytes] : files) {
+            std::filesystem::create_directories(std::filesystem::path(Work(name)).parent_path());
+            Put(name, bytes);
+        }
+    }
     std::vector<std::string> WorkListing() const { return Listing(P("work")); }
     std::vector<std::string> TempListing() const { return Listing(P("tmp")); }
 };

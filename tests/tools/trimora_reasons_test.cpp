@@ -111,10 +111,7 @@ class TrimoraReasonTest : public TrimoraCliTest, public ::testing::WithParamInte
 TEST_P(TrimoraReasonTest, StandardErrorAndTheJsonRowSayWhy)
 {
     const ReasonCase& c = GetParam();
-    for (const auto& [name, bytes] : c.files) {
-        std::filesystem::create_directories(std::filesystem::path(Work(name)).parent_path());
-        Put(name, bytes);
-    }
+    PutAll(c.files);
     std::vector<std::string> arguments = c.options;
     arguments.insert(arguments.end(), {"--json", c.argument});
     const clitest::RunResult run = Trimora(arguments);

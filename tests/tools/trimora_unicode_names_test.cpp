@@ -16,27 +16,29 @@ const std::string kUnzip = "/usr/bin/unzip";
 const std::string kZipInfo = "/usr/bin/zipinfo";
 
 // Writes sys.argv[1] record by record in 7-Zip's layout (FAT host, deflated, the same extra field
-// in both headers) from the list "entries" of (stored bytes, data, extra field) that the case
-// gives; gbk() encodes a name, upath() makes a Unicode path field for a stored name (its CRC-32
-// that of crcOf when given), photo is the picture at sys.argv[2].
+// in both headers unless a local one is given) from the list "entries" of (stored bytes, data,
+// extra field[, local extra field]) that the case gives; gbk() encodes a name, upath() makes a
+// Unicode path field for a stored name (its CRC-32 that of crcOf when given), photo is the
+// picture at sys.argv[2].
 constexpr const char* kMakeArchive = R"(
 import struct, sys, zlib
 def gbk(name):
     return name.encode("gbk")
-def upath(raw, name, crcOf=None):
+def upath(raw, name, crcOf=None, version=1):
     crc = zlib.crc32(raw if crcOf is None else crcOf)
-    data = b"\x01" + struct.pack("<I", crc) + name.encode("utf-8")
+    data = bytes([version]) + struct.pack("<I", crc) + name.encode("utf-8")
     return struct.pack("<HH", 0x7075, len(data)) + data
 photo = open(sys.argv[2], "rb").read()
 entries = eval(sys.argv[3])
 with open(sys.argv[1], "wb") as out:
     central = b""
-    for raw, data, extra in entries:
+    for raw, data, extra, *local in entries:
+        lextra = local[0] if local else extra
         deflater = zlib.compressobj(6, zlib.DEFLATED, -15)
         packed = deflater.compress(data) + deflater.flush()
         fixed = (20, 0, 8, 0x5A00, 0x5281, zlib.crc32(data), len(packed), len(data), len(raw))
         offset = out.tell()
-        out.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, *fixed, len(extra)) + raw + extra + packed)
+        out.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, *fixed, len(lextra)) + raw + lextra + packed)
         central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 0x003F, *fixed, len(extra), 0, 0, 0, 0x20,
                                offset) + raw + extra
     start = out.tell()
@@ -161,6 +163,20 @@ INSTANTIATE_TEST_SUITE_P(
             "TwoUnicodeNamesAtOnePlaceAreRefused",
             "[(b'a.png', photo, upath(b'a.png', '写真.png')), (b'b.png', photo, upath(b'b.png', '写真.png'))]", "",
             "entry 写真.png lands where an earlier entry does"},
+        // A reader of the local header (libarchive, also from a pipe) places the entry by its
+        // field, whose CRC-32 alone it checks: every field that belongs must name it alike.
+        UnicodeNameCase{"ALocalUnicodeNameThatClimbsBesideASafeCentralOneIsRefused",
+                        "[(b'ok.txt', b'hello\\n', upath(b'ok.txt', 'ok.txt'), upath(b'ok.txt', '../../evil.txt')),"
+                        " (b'photo.png', photo, b'')]",
+                        "", "entry ok.txt has Unicode path fields that disagree (one names it ../../evil.txt)"},
+        UnicodeNameCase{"ASecondLocalUnicodeNameIsRefused",
+                        "[(b'ok.txt', b'hello\\n', upath(b'ok.txt', 'ok.txt'),"
+                        " upath(b'ok.txt', 'ok.txt') + upath(b'ok.txt', 'evil.txt')), (b'photo.png', photo, b'')]",
+                        "", "entry ok.txt has Unicode path fields that disagree (one names it evil.txt)"},
+        UnicodeNameCase{"AUnicodeNameOfAnotherVersionIsRefused",
+                        "[(b'ok.txt', b'hello\\n', b'', upath(b'ok.txt', '../evil.txt', version=2)),"
+                        " (b'photo.png', photo, b'')]",
+                        "", "entry ok.txt has Unicode path fields that disagree (one names it ../evil.txt)"},
         // Readers that ignore the field place the entry by its stored name.
         UnicodeNameCase{"AStoredNameThatClimbsOutIsRefusedBelowASafeUnicodeName",
                         "[(b'../photo.png', photo, upath(b'../photo.png', 'photo.png'))]", "",

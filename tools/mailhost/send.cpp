@@ -11,6 +11,7 @@
 #include "mailclient/attachment_store.h"
 #include "mailclient/mime_message.h"
 #include "platform/debug_output.h"
+#include "platform/fs.h"
 #include "platform/home_folder.h"
 #include "platform/registry.h"
 #include "platform/utf.h"
@@ -41,6 +42,20 @@ std::string BaseName(const std::string& path)
         trimmed.pop_back();
     const size_t slash = trimmed.rfind('/');
     return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+// Why a file cannot be attached, when the client's answer tells: "(code)" alone otherwise.
+std::string AttachFailure(HRESULT result)
+{
+    const std::string code = " (" + mailclient::ResultText(result) + ")";
+    std::string temp = Printable(plat::GetTempDir());
+    if (temp.size() > 1 && temp.back() == '/')
+        temp.pop_back();
+    if (result == STG_E_MEDIUMFULL)
+        return ": the temporary folder " + temp + " is full" + code;
+    if (result == E_ACCESSDENIED)
+        return ": the temporary folder " + temp + " cannot be written" + code;
+    return code;
 }
 
 void PrintAttachments(const char* when, const mailclient::Mail& mail)
@@ -78,8 +93,7 @@ int RunSend(const Options& options, void* window, void (*settle)(void*), void* s
         if (const HRESULT result = mail->AttachFile(plat::FromFsBytes(file), name, name); FAILED(result)) {
             const bool readable = ::access(file.c_str(), R_OK) == 0;
             Say(Printable(plat::FromFsBytes(file)) +
-                (readable ? " cannot be attached (" + mailclient::ResultText(result) + ")"
-                          : ": no such file, or it cannot be read"));
+                (readable ? " cannot be attached" + AttachFailure(result) : ": no such file, or it cannot be read"));
             return kExitFailure;
         }
     }
@@ -89,7 +103,9 @@ int RunSend(const Options& options, void* window, void (*settle)(void*), void* s
     const std::unique_ptr<plat::IRegistry> registry = plat::NewFileRegistry();
     bool connected = false;
     if (mailclient::HostOutcome loaded = host.Load(*registry, kAddinProgId); !loaded) {
-        Say(loaded.reason + "; the mail is sent unchanged");
+        Say(loaded.reason + "; the mail is sent unchanged" +
+            (loaded.registrationMends ? "; \"mailhost register [MODULE]\" registers the add-in where it lies now"
+                                      : ""));
     } else if (mailclient::HostOutcome connection = host.Connect(*application.Get()); !connection) {
         Say("add-in not connected: " + connection.reason + "; the mail is sent unchanged");
         connected = host.Connected();

@@ -123,10 +123,6 @@ int Run(const CommandOptions& options)
         else
             ++queued;
     }
-    // Every path refused: an output folder made for them would stay behind empty.
-    if (queued == 0)
-        RemoveMadeFolders(madeFolders);
-
     RunEnd end = RunEnd::Finished;
     EndNotes notes;
     if (queued > 0 && !InterruptRequested()) {
@@ -138,6 +134,9 @@ int Run(const CommandOptions& options)
     }
     if (end == RunEnd::StartFailed)
         Complain("cannot start the worker");
+    // No result was written (every path refused or failed): the output folder made for them would
+    // stay behind empty.
+    RemoveMadeFolders(madeFolders);
     const bool interrupted = end == RunEnd::Interrupted || InterruptRequested();
     if (interrupted)
         Complain(std::string("interrupted by ") + SignalName(InterruptSignal()) +

@@ -9,6 +9,7 @@
 #include "engine/slimming/archives/zip/zip_entry_look.h"
 #include "engine/slimming/archives/zip/zip_extra_field.h"
 #include "engine/slimming/archives/zip/zip_writer.h"
+#include "engine/slimming/data_type_table.h"
 #include "platform/fs.h"
 #include "platform/utf.h"
 
@@ -166,6 +167,33 @@ private:
 
 }  // namespace
 
+uint64_t LeastRepackedBytes(const ZipLayout& layout)
+{
+    uint64_t bytes = layout.leadingBytes;
+    for (const ZipKeptEntry& entry : layout.entries) {
+        if (!entry.folder && DataTypeOfPath(plat::FromFsBytes(entry.place), false) != DataTypeUnsupported)
+            continue;  // a child may replace it by less
+        const ZipEntryLook& look = entry.look;
+        bytes += zipformat::kLocalHeaderSize + zipformat::kCentralHeaderSize + 2 * look.storedName.size() +
+                 look.localExtra.size() + look.centralExtra.size() + look.comment.size();
+        if (entry.folder)
+            continue;
+        if (look.method == zipformat::kMethodStored)
+            bytes += entry.size;
+        else if (look.dataDescriptor)
+            bytes += zipformat::kDataDescriptorSize;
+    }
+    return bytes;
+}
+
+HRESULT CheckRepackFits(const ZipLayout& layout, std::string& reason)
+{
+    if (LeastRepackedBytes(layout) <= ZipWriterMostBytes())
+        return S_OK;
+    reason = kZipTooLargeReason;
+    return TRIMORA_E_ARCHIVE_LIMIT;
+}
+
 bool ReplaceNameEnd(std::string_view name, std::string_view place, std::string_view newPlace, bool utf8,
                     std::string& renamed)
 {
@@ -191,9 +219,14 @@ std::string ReplacementName(std::string_view storedName, std::string_view place,
     return std::string(newPlace);
 }
 
-HRESULT AddEntriesAsOriginal(ZipWriter& writer, const ZipLayout& layout, std::u16string_view root,
-                             const std::vector<ReplacedFile>& replaced, std::string* missing)
+HRESULT AddEntriesAsOriginal(ZipWriter& writer, std::u16string_view archive, const ZipLayout& layout,
+                             std::u16string_view root, const std::vector<ReplacedFile>& replaced, std::string* missing)
 {
+    if (layout.leadingBytes > 0) {
+        if (const HRESULT result = writer.AddLeadingBytes(archive, layout.leadingBytes, layout.leadingCrc);
+            FAILED(result))
+            return result;
+    }
     OriginalPacking packing(writer, root, replaced);
     for (const ZipKeptEntry& entry : layout.entries) {
         if (const HRESULT result = packing.AddEntry(entry); FAILED(result)) {

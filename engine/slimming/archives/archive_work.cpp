@@ -47,7 +47,7 @@ ZipExtractOptions NestedExtractOptions(const CancelFlag* cancel, bool requireEve
 }
 
 HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel, plat::TempFolder& folder,
-                             ZipExtractSummary* summary, ZipLayout* layout) noexcept
+                             ZipExtractSummary* summary, ZipLayout* layout, const ZipLayoutCheck& checkLayout) noexcept
 {
     return GuardedCall([&] {
         plat::TempFolder work;
@@ -58,6 +58,7 @@ HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* 
         }
         ZipExtractOptions options = NestedExtractOptions(cancel, true);
         options.layout = layout;
+        options.checkLayout = checkLayout;
         options.entryTimes = false;  // the run's files are new: age-based clean-ups leave them alone
         const HRESULT extracted = ExtractZip(archivePath, work.Path(), options, summary);
         if (FAILED(extracted))
@@ -107,9 +108,9 @@ HRESULT MissingIfGone(HRESULT result, std::u16string_view path)
     return result == E_FAIL && !there ? TRIMORA_E_NOT_FOUND : result;
 }
 
-HRESULT PackUserArchive(std::u16string_view folder, const ZipLayout& layout, const std::vector<ReplacedFile>& replaced,
-                        std::u16string_view outputPath, const CancelFlag* cancel, plat::TempFile& packed,
-                        std::string* missing) noexcept
+HRESULT PackUserArchive(std::u16string_view archive, std::u16string_view folder, const ZipLayout& layout,
+                        const std::vector<ReplacedFile>& replaced, std::u16string_view outputPath,
+                        const CancelFlag* cancel, plat::TempFile& packed, std::string* missing) noexcept
 {
     ZipWriteOptions options;
     options.folderEntries = false;
@@ -117,5 +118,6 @@ HRESULT PackUserArchive(std::u16string_view folder, const ZipLayout& layout, con
     options.cancel = cancel;
     return PackIntoTemporary(
         outputPath, options,
-        [&](ZipWriter& writer) { return AddEntriesAsOriginal(writer, layout, folder, replaced, missing); }, packed);
+        [&](ZipWriter& writer) { return AddEntriesAsOriginal(writer, archive, layout, folder, replaced, missing); },
+        packed);
 }

@@ -23,9 +23,11 @@ ZipExtractOptions NestedExtractOptions(const CancelFlag* cancel, bool requireEve
 // without entries, folder holds it (and layout, when given, what a repack keeps of the archive);
 // on failure it is removed and folder stays empty, and summary (when given) says what the
 // extraction found (the room it lacked). Its files keep the time they were written (the
-// entries' own times are in layout).
+// entries' own times are in layout). checkLayout, with layout, refuses an archive before anything
+// is written.
 HRESULT UnpackIntoWorkFolder(std::u16string_view archivePath, const CancelFlag* cancel, plat::TempFolder& folder,
-                             ZipExtractSummary* summary = nullptr, ZipLayout* layout = nullptr) noexcept;
+                             ZipExtractSummary* summary = nullptr, ZipLayout* layout = nullptr,
+                             const ZipLayoutCheck& checkLayout = {}) noexcept;
 
 // The reason an end event gives for an unpacking refused with TRIMORA_E_UNPACK_NO_ROOM: the
 // temporary folder, how many bytes it needed and how many it had.
@@ -45,10 +47,11 @@ HRESULT PackIntoTemporary(std::u16string_view outputPath, const ZipWriteOptions&
 // as for a file missing before.
 HRESULT MissingIfGone(HRESULT result, std::u16string_view path);
 
-// Packs the work folder of a user's archive as the archive was (archive_repack.h), with the
-// children's replacements, into a new temporary file beside outputPath; on success the
-// temporary is the caller's to check and put in place, on failure it is gone. An entry missing
+// Packs the work folder of a user's archive (unpacked from archive) as the archive was
+// (archive_repack.h), with the children's replacements, into a new temporary file beside
+// outputPath; on success the temporary is the caller's to check and put in place, on failure it
+// is gone. An entry missing
 // from the work folder is TRIMORA_E_NOT_FOUND, with its place in missing.
-HRESULT PackUserArchive(std::u16string_view folder, const ZipLayout& layout, const std::vector<ReplacedFile>& replaced,
-                        std::u16string_view outputPath, const CancelFlag* cancel, plat::TempFile& packed,
-                        std::string* missing = nullptr) noexcept;
+HRESULT PackUserArchive(std::u16string_view archive, std::u16string_view folder, const ZipLayout& layout,
+                        const std::vector<ReplacedFile>& replaced, std::u16string_view outputPath,
+                        const CancelFlag* cancel, plat::TempFile& packed, std::string* missing = nullptr) noexcept;

@@ -1,6 +1,7 @@
 #include "engine/slimming/archives/container_run.h"
 
 #include "engine/foundation/file_helpers.h"
+#include "engine/slimming/apple_double.h"
 #include "engine/slimming/archives/container_refusal.h"
 #include "engine/slimming/items/item_template.h"
 #include "engine/slimming/queue/queue.h"
@@ -59,6 +60,8 @@ HRESULT ContainerRun::Execute()
     // Nothing below runs without both naming rules.
     if (!m_originalRule || !m_outputRule || !TakeSettings())
         return RefuseUnsettled();
+    if (!m_sourceIsFolder && HoldsAppleDoubleData(m_source))  // a Mac's attributes under the file's extension
+        return Refuse(StatusExcluded, TRIMORA_S_EXCLUDED);
     m_output = m_state.GetOutputFileName();
     m_placing.emplace(m_source, m_output, m_param.Get(), m_originalRule, m_outputRule, m_read);
     if (m_outputRule->HasChange() && !m_outputRule->IsOverwrite() && plat::EntryExists(m_output) &&
@@ -72,6 +75,7 @@ HRESULT ContainerRun::Execute()
     if (m_status != StatusFailed)
         m_ruleAllowed = MayApplyOriginalRule();
     m_work.Remove();
+    RemoveEmptyMadeFolders();
     std::u16string reason;
     if (m_status == StatusFailed) {
         reason = m_reason.empty() ? m_why.Take() : m_reason;
@@ -89,8 +93,18 @@ HRESULT ContainerRun::Execute()
 HRESULT ContainerRun::Abandon(HRESULT hr) noexcept
 {
     m_work.Remove();
+    RemoveEmptyMadeFolders();
     m_state.Finish(StatusFailed, hr, m_why.Take());
     return Announce(hr);
+}
+
+// A cancel, a failure or children that placed nothing leave a made folder empty: it goes, the
+// deepest first. rmdir takes only an empty folder, so one that anything filled stays.
+void ContainerRun::RemoveEmptyMadeFolders() noexcept
+{
+    for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder)
+        plat::RemoveEmptyFolder(*folder);
+    m_madeFolders.clear();
 }
 
 bool ContainerRun::Cancelled() const { return m_state.GetStatus() == StatusStopping || m_queue->IsCancelled(); }

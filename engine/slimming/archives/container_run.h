@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/slimming/archives/container_output.h"
 #include "engine/slimming/items/item_state.h"
@@ -88,9 +89,13 @@ protected:
     std::u16string m_output;
     std::optional<ContainerOutput> m_placing;
     plat::TempFolder m_work;  // removed before the original's rule is applied
+    // The folders the run made for its results, outermost first; those left empty go with the
+    // work folder.
+    std::vector<std::u16string> m_madeFolders;
     DWORD m_status = StatusFailed;
 
 private:
+    void RemoveEmptyMadeFolders() noexcept;
     HRESULT ApplyOriginalRule();
     HRESULT Announce(HRESULT returned);
 

@@ -124,8 +124,8 @@ private:
             if (Cancelled())
                 return Fail(E_ABORT);
             ZipExtractSummary unpacking;
-            const HRESULT unpacked =
-                UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work, &unpacking, &m_layout);
+            const HRESULT unpacked = UnpackIntoWorkFolder(m_source, m_queue->GetCancelFlagAddress(), m_work, &unpacking,
+                                                          &m_layout, CheckRepackFits);
             if (unpacked == TRIMORA_E_UNPACK_NO_ROOM) {
                 std::string reason;
                 plat::ToFsBytes(UnpackRoomReason(unpacking), reason);
@@ -235,7 +235,7 @@ private:
             if (m_kind == DataTypeFolder) {
                 const std::u16string folder = MirroredFolder(path);
                 plat::FsError trouble = plat::FsError::Ok;
-                CreateFolderLevels(folder.c_str(), &trouble);
+                CreateFolderLevels(folder.c_str(), &trouble, &m_madeFolders);
                 if (!IsDirectory(folder.c_str())) {  // no result of the run could be placed there
                     m_unmadeFolder = {folder, trouble == plat::FsError::Ok ? plat::FsError::Other : trouble};
                     return added;
@@ -315,7 +315,7 @@ private:
     {
         plat::TempFile packed;
         std::string missing;
-        const HRESULT packing = PackUserArchive(m_root, m_layout, Replacements(), m_output,
+        const HRESULT packing = PackUserArchive(m_source, m_root, m_layout, Replacements(), m_output,
                                                 m_queue->GetCancelFlagAddress(), packed, &missing);
         if (packing == TRIMORA_E_NOT_FOUND && !missing.empty())
             return RefuseAt("pack", packing, MissingEntryReason(missing));

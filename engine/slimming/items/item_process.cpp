@@ -11,6 +11,7 @@
 #include "engine/foundation/failure_reason.h"
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/path_helpers.h"
+#include "engine/slimming/apple_double.h"
 #include "engine/slimming/items/child_look_ahead.h"
 #include "engine/slimming/items/guarded_run.h"
 #include "engine/slimming/items/item_template.h"
@@ -52,6 +53,8 @@ public:
         m_originalRule = m_pair->GetOriginalNameChange();
         m_outputRule = m_pair->GetOutputNameChange();
         if (!m_originalRule || !m_outputRule)
+            return Refuse(StatusExcluded, TRIMORA_S_EXCLUDED);
+        if (HoldsAppleDoubleData(m_source))  // a Mac's attributes under the file's extension
             return Refuse(StatusExcluded, TRIMORA_S_EXCLUDED);
         if (const HRESULT named = CheckOutputName(); FAILED(named))
             return Refuse(StatusFailed, named);

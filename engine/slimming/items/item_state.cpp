@@ -73,9 +73,8 @@ HRESULT ItemState::Cancel()
         return S_FALSE;
     if (status == StatusProcessing)
         return m_status.compare_exchange_strong(status, StatusStopping) ? S_OK : S_FALSE;
-    if (!m_status.compare_exchange_strong(status, StatusFailed))
-        return S_FALSE;
-    m_result.store(E_ABORT);
+    // Stopping already: the worker is still inside the item, and its end writes the result. A
+    // second stop (a caller that asks again while it waits) changes nothing.
     return S_OK;
 }
 

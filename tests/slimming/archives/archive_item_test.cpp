@@ -9,10 +9,12 @@
 
 #include "corpus/support/tool_run.h"
 #include "engine/slimming/archives/zip/archive_limits_test_hooks.h"
+#include "engine/slimming/archives/zip/zip_reader_test_hooks.h"
 #include "engine/slimming/archives/zip/zip_writer_test_hooks.h"
 #include "engine/slimming/slim_step.h"
 #include "slimming/folder_fixture.h"
 #include "slimming/support/event_recorder.h"
+#include "slimming/support/file_tree.h"
 #include "slimming/support/zip_fixture.h"
 #include "slimming/support/zip_validators.h"
 #include "support/trace_capture.h"
@@ -286,6 +288,75 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"overlapping_entries", [] { return zipfixture::BuildOverlapBomb(20, std::string(5000, 'k')); },
                     TRIMORA_E_ARCHIVE_LIMIT,
                     "the archive exceeds the limits of entry sizes, compression ratio or overlap"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The bytes the writer writes before an archive's end record, lowered from 4 GiB for the cases
+// below.
+constexpr uint64_t kLoweredWriterBound = 256 * 1024;
+
+struct TooLargeCase {
+    const char* name;
+    std::vector<Entry> (*entries)();  // built in the test, not when the cases are registered
+    // Whether what is kept as it is already passes the bound: then nothing is unpacked.
+    bool knownBeforeUnpacking;
+};
+
+void PrintTo(const TooLargeCase& c, std::ostream* out) { *out << c.name; }
+
+class ArchiveTooLargeTest : public ArchiveItemTest, public ::testing::WithParamInterface<TooLargeCase> {};
+
+// An archive whose repack would not fit the classic fields fails with its reason, nothing left:
+// before it is unpacked when the entries kept as they are (stored, of no type that is slimmed)
+// already pass the bound, else when the writer reaches it.
+TEST_P(ArchiveTooLargeTest, FailsWithItsReasonAndNothingLeft)
+{
+    const TooLargeCase& c = GetParam();
+    ASSERT_EQ(::mkdir(P("box").c_str(), 0755), 0);
+    WriteBytes(P("box/album.zip"), BuildZip(c.entries()));
+    const std::string zip = ReadBytes(P("box/album.zip"));
+    queue_->SetFileNameChanges(MakePair({}, RuleFields().Suffix(u"_small").Ext(1)).Get());
+    const ComPtr<ITrimoraFolder> archive = Folder("box/album.zip");
+    testsupport::EventRecorder events;
+    queue_->SetNotifyWindow(events.Handle());
+    uint32_t unpacked = 0;
+    SetZipReaderEntryHookForTests([&](uint32_t) { ++unpacked; });
+    SetZipWriterMostBytesForTests(kLoweredWriterBound);
+    const HRESULT result = archive->Process(nullptr);
+    SetZipWriterMostBytesForTests(0);
+    SetZipReaderEntryHookForTests({});
+
+    EXPECT_EQ(result, TRIMORA_E_ARCHIVE_LIMIT);
+    EXPECT_EQ(archive->GetStatus(), StatusFailed);
+    EXPECT_EQ(unpacked == 0, c.knownBeforeUnpacking) << unpacked;
+    EXPECT_EQ(archive->GetInnerQueue()->GetCount() == 0, c.knownBeforeUnpacking);
+    EXPECT_EQ(ReadBytes(P("box/album.zip")), zip);
+    EXPECT_EQ(TreeOf(root_), (std::vector<std::string>{"box/", "box/album.zip", "tmp/"}));
+    const QueueEventPtr end = EndOf(events, archive.Get());
+    ASSERT_NE(end, nullptr);
+    const std::u16string reason = u"the repacked archive would be larger than 4 GiB, which it is not written beyond";
+    EXPECT_EQ(end->message, reason);
+    EXPECT_EQ(archive->GetFailureReason(), reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, ArchiveTooLargeTest,
+    ::testing::Values(TooLargeCase{"stored_entries_kept_as_they_are",
+                                   [] {
+                                       return std::vector<Entry>{
+                                           {.name = "a.png", .data = PhotoPng()},
+                                           {.name = "video.mp4", .data = testsupport::Noise(150'000), .method = 0},
+                                           {.name = "audio.m4a", .data = testsupport::Noise(150'000), .method = 0}};
+                                   },
+                                   true},
+                      // Deflated again, their new size is known only once written.
+                      TooLargeCase{"deflated_entries_written_past_it",
+                                   [] {
+                                       return std::vector<Entry>{
+                                           {.name = "a.png", .data = PhotoPng()},
+                                           {.name = "video.mp4", .data = testsupport::Noise(150'000)},
+                                           {.name = "audio.m4a", .data = testsupport::Noise(150'000)}};
+                                   },
+                                   false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ArchiveItemTest, NestedArchivesWithinTheLimitAreSlimmedToo)

@@ -4,8 +4,9 @@
 // which the writer does not need) and comment, folder entries only where it had them, and the
 // archive's comment. A slimmed picture keeps the name, host, mode and comment of the entry it
 // replaces and of its extra fields those that still hold, its Unicode path renamed with it.
-// The archives are made here by Info-ZIP zip, by Python's zipfile and byte by byte in 7-Zip's
-// layout, and read by Python and by zipinfo -v, field by field.
+// A self-extractor's program in front of the archive stays, every offset counting it. The archives
+// are made here by Info-ZIP zip, by Python's zipfile and byte by byte in 7-Zip's layout, and read
+// by Python and by zipinfo -v, field by field, and tested by unzip and bsdtar.
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -185,6 +186,8 @@ struct FidelityCase {
     bool (*make)(const std::string& folder);
     // The stored names of the pictures that become JPEG, before and after.
     std::vector<std::pair<std::string, std::string>> slimmed;
+    // The bytes in front of the archive (a self-extractor's program), which come back as they were.
+    size_t leadingBytes = 0;
 };
 
 void PrintTo(const FidelityCase& c, std::ostream* out) { *out << c.name; }
@@ -264,6 +267,26 @@ bool PythonStoredAndComments(const std::string& folder)
     return Ran({ziptest::kPython, "-c", kStoredAndComments, folder + "/in.zip", folder + "/source/cover.png"});
 }
 
+constexpr size_t kStubBytes = 40000;
+
+// zip -r of a tree, deflated, behind a self-extractor's program of kStubBytes that its offsets do
+// not count (cat stub album.zip > in.zip), or with adjust that they count (zip -A).
+bool SelfExtractor(const std::string& folder, bool adjust)
+{
+    const std::string tree = folder + "/tree";
+    Write(tree + "/photo.png", PhotoPng(), 0644);
+    Write(tree + "/readme.txt", "unpack me\n", 0644);
+    DateTree(tree);
+    std::string stub = "#!/bin/sh\necho 'the album unpacks itself'\nexit 0\n";
+    for (size_t at = stub.size(); at < kStubBytes; ++at)
+        stub += static_cast<char>(at * 7 % 251);
+    Write(folder + "/stub", stub, 0755);
+    return Ran({"/bin/sh", "-c",
+                "cd \"$1\" && \"$2\" -q -r ../album.zip . && cat ../stub ../album.zip > ../in.zip && "
+                "if [ \"$3\" = 1 ]; then \"$2\" -q -A ../in.zip; fi",
+                "sh", tree, kZip, adjust ? "1" : "0"});
+}
+
 bool SevenZipLayout(const std::string& folder)
 {
     Write(folder + "/source/photo.png", PhotoPng(), 0644);
@@ -315,11 +338,13 @@ std::string WithoutTime(const std::string& line)
 // What zipinfo -v says of each entry, line by line, less what a repack may change: where the
 // entry lies, its data descriptor, its compressed size and the Zip64 field with the length of the
 // extra field it is part of. Of a slimmed picture (at a position in slimmed) only what it keeps
-// of the entry it replaces: host, versions made by, encryption, attributes.
-std::vector<std::vector<std::string>> ZipInfoEntries(const std::string& zip, const std::set<size_t>& slimmed)
+// of the entry it replaces: host, versions made by, encryption, attributes. With uncounted, the
+// warning of bytes in front that the offsets do not count is allowed.
+std::vector<std::vector<std::string>> ZipInfoEntries(const std::string& zip, const std::set<size_t>& slimmed,
+                                                     bool uncounted = false)
 {
     const corpus::ToolRun run = corpus::RunTool({ziptest::kUnzip, "-Z", "-v", zip}, std::chrono::seconds(60));
-    EXPECT_TRUE(run.ExitedWith(0)) << run.Describe();
+    EXPECT_TRUE(run.ExitedWith(0) || (uncounted && run.ExitedWith(1))) << run.Describe();
     static const std::vector<std::string> kChanging = {
         "  offset of local header from start of archive:", "  extended local header:", "  compressed size:",
         "  length of extra field:", "  There are an extra "};
@@ -371,8 +396,8 @@ protected:
 
 TEST_P(ArchiveFidelity, AllButTheSlimmedPicturesComeBackAsTheyWent)
 {
-    if (kZip.empty() || ziptest::kUnzip.empty() || ziptest::kPython.empty())
-        GTEST_SKIP() << "zip, unzip and python3 are needed (scripts/install-deps.sh)";
+    if (kZip.empty() || ziptest::kUnzip.empty() || ziptest::kPython.empty() || ziptest::kBsdtar.empty())
+        GTEST_SKIP() << "zip, unzip, bsdtar and python3 are needed (scripts/install-deps.sh)";
     const FidelityCase& c = GetParam();
     ASSERT_TRUE(c.make(root_));
     const Dumped before = Dump(P("in.zip"));
@@ -386,7 +411,9 @@ TEST_P(ArchiveFidelity, AllButTheSlimmedPicturesComeBackAsTheyWent)
         expected.push_back(slimmed == c.slimmed.end() ? line : SlimmedLine(line, slimmed->first, slimmed->second));
     }
     ASSERT_EQ(slimmedAt.size(), c.slimmed.size());
-    const std::vector<std::vector<std::string>> listedBefore = ZipInfoEntries(P("in.zip"), slimmedAt);
+    const std::vector<std::vector<std::string>> listedBefore =
+        ZipInfoEntries(P("in.zip"), slimmedAt, c.leadingBytes > 0);
+    const std::string leading = ReadBytes(P("in.zip")).substr(0, c.leadingBytes);
     const ComPtr<ITrimoraFolder> archive = Folder("in.zip");
     archive->SetSubFolderDepth(-1);
 
@@ -404,8 +431,14 @@ TEST_P(ArchiveFidelity, AllButTheSlimmedPicturesComeBackAsTheyWent)
     ASSERT_EQ(listedAfter.size(), listedBefore.size());
     for (size_t i = 0; i < listedBefore.size(); ++i)
         EXPECT_EQ(listedAfter[i], listedBefore[i]) << "entry " << i;
+    EXPECT_EQ(ReadBytes(P("in.zip")).substr(0, c.leadingBytes), leading);
+    // unzip also fails an archive whose offsets do not count the bytes in front of it.
     const corpus::ToolRun tested = corpus::RunTool({ziptest::kUnzip, "-tqq", P("in.zip")}, std::chrono::seconds(60));
     EXPECT_TRUE(tested.ExitedWith(0)) << tested.Describe() << tested.out;
+    const corpus::ToolRun listed = corpus::RunTool(
+        {"/bin/sh", "-c", "LC_ALL=C.UTF-8 \"$1\" -xOf \"$2\" >/dev/null", "sh", ziptest::kBsdtar, P("in.zip")},
+        std::chrono::seconds(60));
+    EXPECT_TRUE(listed.ExitedWith(0)) << listed.Describe() << listed.err;
 }
 
 const std::string kGbkPicture = "def/\xD0\xB4\xD5\xE6";
@@ -424,7 +457,15 @@ INSTANTIATE_TEST_SUITE_P(
         FidelityCase{
             "PythonStoredCommentsAndLongestComment", PythonStoredAndComments, {{"OEBPS/cover.png", "OEBPS/cover.jpg"}}},
         FidelityCase{
-            "SevenZipUnicodePathsNtfsTimesFatFolder", SevenZipLayout, {{kGbkPicture + ".png", kGbkPicture + ".jpg"}}}),
+            "SevenZipUnicodePathsNtfsTimesFatFolder", SevenZipLayout, {{kGbkPicture + ".png", kGbkPicture + ".jpg"}}},
+        FidelityCase{"SelfExtractorsProgramInFront",
+                     [](const std::string& folder) { return SelfExtractor(folder, false); },
+                     {{"photo.png", "photo.jpg"}},
+                     kStubBytes},
+        FidelityCase{"SelfExtractorsProgramCountedByTheOffsets",
+                     [](const std::string& folder) { return SelfExtractor(folder, true); },
+                     {{"photo.png", "photo.jpg"}},
+                     kStubBytes}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A cancel that lands right after a child of a folder or an archive has ended: a folder's child
 // whose output is in place stays done; an archive's child, whose result would only have been in
-// the repacked archive, fails and says why.
+// the repacked archive, fails and says why. And the folders a folder's run made for its results:
+// those a cancel, a failure or failed children leave empty are gone, others stay.
 #include <atomic>
 
 #include "slimming/folder_fixture.h"
@@ -21,21 +22,21 @@ struct CancelCase {
 
 void PrintTo(const CancelCase& c, std::ostream* out) { *out << c.name; }
 
-class ContainerCancelTest : public FolderTest, public ::testing::WithParamInterface<CancelCase> {
+class CancellingFolderTest : public FolderTest {
 protected:
     void SetUp() override
     {
         FolderTest::SetUp();
-        queue_->SetCallback(&ContainerCancelTest::CancelAfterTheFirstChild);
+        queue_->SetCallback(&CancellingFolderTest::CancelAfterTheFirstChild);
     }
 
-    // The container is cancelled from the end event of its child a.png, on the run's thread,
-    // before the run takes its next child.
+    // The container is cancelled from the end event of its child a.png (or the event cancelOn_),
+    // on the run's thread, before the run takes its next child.
     static HRESULT CancelAfterTheFirstChild(DWORD code, HRESULT, ITrimoraQueue* queue, ITrimoraItem* item,
                                             QueueProgress*, const char16_t*)
     {
-        auto* self = static_cast<ContainerCancelTest*>(reinterpret_cast<FolderTest*>(queue->GetUserValue()));
-        if ((code & ~EventFlagQueueRun) != EventItemDone || !item || !self->container_)
+        auto* self = static_cast<CancellingFolderTest*>(reinterpret_cast<FolderTest*>(queue->GetUserValue()));
+        if ((code & ~EventFlagQueueRun) != self->cancelOn_ || !item || !self->container_)
             return S_OK;
         const std::u16string name = item->GetOriginalFileName();
         if (name.ends_with(u"/a.png") && !self->cancelled_.exchange(true))
@@ -44,8 +45,11 @@ protected:
     }
 
     ITrimoraFolder* container_ = nullptr;
+    DWORD cancelOn_ = EventItemDone;
     std::atomic<bool> cancelled_{false};
 };
+
+class ContainerCancelTest : public CancellingFolderTest, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(ContainerCancelTest, ADoneChildReadsDoneOnlyWhileItsOutputIsKept)
 {
@@ -95,6 +99,61 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ContainerCancelTest,
                          ::testing::Values(CancelCase{"folder_output", false, StatusDone},
                                            CancelCase{"repacked_archive", true, StatusFailed}),
                          testsupport::NamedByField{});
+
+struct MadeFolderCase {
+    const char* name;
+    std::vector<std::string> files;  // below in/; a name with "broken" holds no image
+    bool cancelAtTheFirstBegin;
+    bool outExistedBefore;
+    std::vector<std::string> left;  // what out/ holds afterwards (empty: out/ is gone)
+};
+
+void PrintTo(const MadeFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class MadeFolderTest : public CancellingFolderTest, public ::testing::WithParamInterface<MadeFolderCase> {};
+
+TEST_P(MadeFolderTest, AFolderMadeForResultsGoesWhenTheRunLeavesItEmpty)
+{
+    const MadeFolderCase& c = GetParam();
+    ASSERT_EQ(::mkdir(P("in").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(P("in/sub").c_str(), 0755), 0);
+    for (const std::string& file : c.files)
+        WriteBytes(P("in/" + file), file.find("broken") == std::string::npos ? PhotoPng() : "no image");
+    if (c.outExistedBefore) {
+        ASSERT_EQ(::mkdir(P("out").c_str(), 0755), 0);
+    }
+    GiveFoldersFolderOutput();
+    queue_->SetFolderNameChanges(MakePair({}, RuleFields().Path(W("out")).Overwrite()).Get());
+    queue_->SetFolderFileNameChanges(MakePair({}, RuleFields().Ext(1)).Get());
+    cancelOn_ = c.cancelAtTheFirstBegin ? EventItemStatus : 0;
+    const ComPtr<ITrimoraFolder> folder = Folder("in");
+    folder->SetSubFolderDepth(-1);
+    container_ = folder.Get();
+
+    const HRESULT hr = folder->Process(nullptr);
+
+    if (c.cancelAtTheFirstBegin) {
+        EXPECT_TRUE(cancelled_.load());
+        EXPECT_EQ(hr, E_ABORT);
+        EXPECT_EQ(folder->GetResultCode(), E_ABORT);
+    }
+    EXPECT_EQ(Exists(P("out")), !c.left.empty() || c.outExistedBefore);
+    EXPECT_EQ(TreeOf(P("out")), c.left);
+    for (const std::string& file : c.files) {
+        EXPECT_TRUE(Exists(P("in/" + file))) << "the originals stay: " << file;
+    }
+    EXPECT_TRUE(TemporaryFolderEntries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, MadeFolderTest,
+    ::testing::Values(
+        MadeFolderCase{"cancelled_before_any_result", {"a.png", "b.png", "sub/c.png"}, true, false, {}},
+        MadeFolderCase{"cancelled_into_a_folder_of_the_users", {"a.png", "b.png"}, true, true, {}},
+        MadeFolderCase{"every_file_failed", {"broken 1.png", "sub/broken 2.png"}, false, false, {}},
+        MadeFolderCase{
+            "a_sub_folder_whose_only_file_failed", {"b.png", "sub/broken.png"}, false, false, {"in/", "in/b.jpg"}}),
+    testsupport::NamedByField{});
 
 }  // namespace
 }  // namespace foldertest

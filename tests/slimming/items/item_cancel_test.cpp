@@ -82,17 +82,48 @@ TEST_F(ItemCancelTest, StoppingNeverSurvivesTheEndOfTheWork)
     EXPECT_EQ(item_->GetStatus(), StatusDone);
 }
 
-TEST_F(ItemCancelTest, SecondCancelFailsTheItemUntilTheWorkEnds)
+// A cancel asked for again while the work goes on is the same cancel: the item still runs, so it
+// reads as stopping, never as failed, until its work ends and says how it ended.
+TEST_F(ItemCancelTest, ASecondCancelLeavesTheRunningItemStopping)
 {
     StartProcessing();
     EXPECT_EQ(item_->Cancel(), S_OK);
     EXPECT_EQ(item_->Cancel(), S_OK);
-    EXPECT_EQ(item_->GetStatus(), StatusFailed);
-    EXPECT_EQ(item_->GetResultCode(), E_ABORT);
+    EXPECT_EQ(item_->GetStatus(), StatusStopping);
+    EXPECT_EQ(item_->GetResultCode(), ItemNotProcessedResult);
+    EXPECT_EQ(item_->GetFailureReason(), u"");
     gate_.Release();
     EXPECT_EQ(Finished(), S_OK);
     EXPECT_EQ(item_->GetStatus(), StatusDone);
     EXPECT_EQ(item_->GetResultCode(), S_OK);
+}
+
+// A file stuck in its read does not see the cancel flag: the real queue stopped again and again
+// (as a dialog does each second while it waits, or a program's stop and its unload check) keeps
+// its item Stopping, with its stopping text, until the work leaves it.
+TEST_F(ItemCancelTest, AnItemStuckInItsWorkStaysStoppingHoweverOftenTheQueueIsStopped)
+{
+    SetSlimStepForTests(
+        [this](const char16_t*, const char16_t*, const TrimoraParam*, TrimoraDataType*, const CancelFlag* cancel) {
+            gate_.Pass(nullptr);
+            return cancel && cancel->load() ? E_ABORT : S_OK;
+        });
+    ASSERT_GE(queue_->Insert(item_.Get(), -1, 0, nullptr), 0);
+    ASSERT_EQ(queue_->Start(), S_OK);
+    gate_.WaitEntered();
+    for (int stop = 0; stop < 3; ++stop) {
+        EXPECT_EQ(queue_->Stop(0, true), E_PENDING) << stop;
+        EXPECT_EQ(item_->GetStatus(), StatusStopping) << stop;
+        EXPECT_EQ(StatusText(), u"処理の中断中...") << stop;
+        EXPECT_EQ(item_->GetFailureReason(), u"") << stop;
+    }
+    gate_.Release();
+    // The released worker may leave before this call (S_FALSE) or while it waits (S_OK).
+    const HRESULT stopped = queue_->Stop(kWaitForever, false);
+    EXPECT_TRUE(stopped == S_OK || stopped == S_FALSE) << stopped;
+    EXPECT_EQ(item_->GetStatus(), StatusFailed);
+    EXPECT_EQ(item_->GetResultCode(), E_ABORT);
+    EXPECT_EQ(ReadBytes(P("a.pdf")), kOriginal);
 }
 
 TEST_F(ItemCancelTest, CancelOnAReadyItemChangesNothing)

@@ -1,6 +1,6 @@
 // What a repacked user's archive keeps of the archive it was unpacked from: each entry's stored
 // name and flags, method, host and attributes, DOS time, extra fields and comment, in directory
-// order, and the archive comment.
+// order, the archive comment and the bytes before the first entry.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +35,14 @@ struct ZipKeptEntry {
     ZipEntryLook look;
     std::string place;  // relative, "/"-joined components of the file system's bytes; empty: the root
     bool folder = false;
+    uint64_t size = 0;  // a file's declared size
 };
 
 struct ZipLayout {
     std::vector<ZipKeptEntry> entries;
     std::string comment;  // the end record's comment bytes
+    // The bytes before the first entry (a self-extractor's program), which a repack copies in
+    // front again from the archive, and their CRC-32 when they were read.
+    uint64_t leadingBytes = 0;
+    uint32_t leadingCrc = 0;
 };

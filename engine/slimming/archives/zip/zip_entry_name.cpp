@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "engine/foundation/text_encoding.h"
 #include "engine/slimming/archives/zip/cp437.h"
@@ -84,6 +85,19 @@ bool UnicodeZipEntryName(const ZipEntryNameSource& name, std::string& utf8)
         return true;
     utf8.clear();
     return false;
+}
+
+bool ZipUnicodePathsAgree(const ZipEntryNameSource& name, std::string_view placed, std::string& other)
+{
+    for (const std::string_view extra : {name.centralExtra, name.localExtra}) {
+        for (std::string& named : ZipUnicodePathNamesFor(extra, name.stored)) {
+            if (named != placed) {
+                other = std::move(named);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool DecodeZipEntryName(const ZipEntryNameSource& name, std::string& text)

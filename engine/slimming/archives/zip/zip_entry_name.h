@@ -24,6 +24,11 @@ struct ZipEntryNameSource {
 // folder (a trailing separator). False when there is none, or the name is flagged UTF-8.
 bool UnicodeZipEntryName(const ZipEntryNameSource& name, std::string& utf8);
 
+// Whether every Unicode path field of either header that a reader may take as the entry's name
+// (one whose CRC-32 is the stored name's, whatever its version and content) names it placed, the
+// UTF-8 name it is placed by; other receives the first one that does not.
+bool ZipUnicodePathsAgree(const ZipEntryNameSource& name, std::string_view placed, std::string& other);
+
 // The Unicode path's name when there is one, else the stored bytes decoded as above.
 bool DecodeZipEntryName(const ZipEntryNameSource& name, std::string& text);
 

@@ -68,6 +68,19 @@ bool ReadZipUnicodePath(std::string_view block, std::string_view storedName, std
     return true;
 }
 
+std::vector<std::string> ZipUnicodePathNamesFor(std::string_view extra, std::string_view storedName)
+{
+    std::vector<std::string> names;
+    const uint32_t crc = Crc32Of(storedName);
+    ForEachBlock(extra, [&](uint16_t id, std::string_view block) {
+        if (id == zipformat::kExtraUnicodePath && block.size() >= kBlockHeader + kUnicodePathFixed &&
+            zipformat::ReadLittleEndian(block, kBlockHeader + 1, 4) == crc)
+            names.emplace_back(block.substr(kBlockHeader + kUnicodePathFixed));
+        return true;
+    });
+    return names;
+}
+
 std::string ZipUnicodePathBlock(std::string_view storedName, std::string_view utf8)
 {
     std::string block;

@@ -3,10 +3,13 @@
 #include <limits.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/guarded_call.h"
@@ -69,6 +72,13 @@ std::pair<HRESULT, std::string> PathRefusalOf(ZipPathRefusal why, const std::str
     return {E_FAIL, named + " names no file"};
 }
 
+// A reader that takes another of the entry's Unicode path fields (other's name) would place it elsewhere.
+std::pair<HRESULT, std::string> DisagreementOf(const ZipDirectoryEntry& entry, const std::string& other)
+{
+    return {TRIMORA_E_UNSAFE_ENTRY, ZipEntryText(entry) + " has Unicode path fields that disagree (one names it " +
+                                        ShownZipEntryName(other, true) + ")"};
+}
+
 // An empty entry whose MS-DOS attributes (kept in the low byte by FAT, HPFS, NTFS and VFAT hosts)
 // say directory is a folder, with or without a trailing separator.
 bool IsFolderByAttributes(const ZipDirectoryEntry& entry) noexcept
@@ -107,6 +117,8 @@ PlannedEntry PlanEntry(const ZipDirectoryEntry& entry, const ZipPathRoom& room, 
         std::tie(code, reason) = PathRefusalOf(why, StoredEntryText(entry));
     else if (named && !ConfineZipEntryPath(unicode, room, planned.path, &why))
         std::tie(code, reason) = PathRefusalOf(why, ZipEntryText(entry));
+    else if (std::string other; !ZipUnicodePathsAgree(NameSourceOf(entry), named ? unicode : stored, other))
+        std::tie(code, reason) = DisagreementOf(entry, other);
     else
         planned.refused = false;
     planned.path.folder = planned.path.folder || IsFolderByAttributes(entry);
@@ -131,6 +143,7 @@ ZipKeptEntry KeptEntryOf(const ZipDirectoryEntry& entry, const ZipEntryPath& pat
     kept.look.comment = entry.comment;
     kept.place = JoinedZipPath(path);
     kept.folder = path.folder;
+    kept.size = entry.uncompressedSize;
     return kept;
 }
 
@@ -153,6 +166,8 @@ private:
     HRESULT Open(std::u16string_view zipPath);
     HRESULT Plan(std::u16string_view destination);
     HRESULT CheckRoom(std::u16string_view destination, uint64_t total);
+    // What a repack keeps, the CRC-32 of the bytes before the first entry included.
+    HRESULT FillLayout(ZipLayout& layout);
     HRESULT WriteAll();
     HRESULT WriteEntry(uint32_t index);
     HRESULT WriteFile(const ZipDirectoryEntry& entry, const ZipEntryPath& path);
@@ -284,21 +299,47 @@ HRESULT ZipExtraction::Plan(std::u16string_view destination)
         refused = refused || planned.refused;
         m_plan.push_back(std::move(planned));
     }
+    m_buffer.resize(kCopyBlock);
+    // Whether the repack could be written is a limit too, and comes before the room.
+    if (m_options.layout && !(refused && m_options.requireEveryEntry)) {
+        if (const HRESULT result = FillLayout(*m_options.layout); FAILED(result))
+            return result;
+        if (std::string reason; m_options.checkLayout) {
+            if (const HRESULT result = m_options.checkLayout(*m_options.layout, reason); FAILED(result))
+                return Refuse(result, std::move(reason));
+        }
+    }
     if (const HRESULT result = CheckRoom(destination, total); FAILED(result))
         return result;
     if (refused && m_options.requireEveryEntry)
         return Refuse(refusedCode, std::move(refusedReason));  // before anything is written
-    if (m_options.layout) {
-        m_options.layout->entries.clear();
-        m_options.layout->comment = m_end.comment;
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            if (!m_plan[i].refused)
-                m_options.layout->entries.push_back(KeptEntryOf(m_entries[i], m_plan[i].path));
-        }
-    }
-    m_buffer.resize(kCopyBlock);
     if (!m_inflater.Init())
         return E_OUTOFMEMORY;
+    return S_OK;
+}
+
+HRESULT ZipExtraction::FillLayout(ZipLayout& layout)
+{
+    layout.entries.clear();
+    layout.comment = m_end.comment;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (!m_plan[i].refused)
+            layout.entries.push_back(KeptEntryOf(m_entries[i], m_plan[i].path));
+    }
+    layout.leadingBytes = m_entries.front().rangeStart;
+    for (const ZipDirectoryEntry& entry : m_entries)
+        layout.leadingBytes = std::min(layout.leadingBytes, entry.rangeStart);
+    uLong crc = crc32(0, nullptr, 0);
+    for (uint64_t at = 0; at < layout.leadingBytes;) {
+        if (IsCancelled(m_options.cancel))
+            return E_ABORT;
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(layout.leadingBytes - at, m_buffer.size()));
+        if (!m_archive.ReadAt(at, m_buffer.data(), count))
+            return Refuse(E_FAIL, "the archive cannot be read before its first entry");
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(m_buffer.data()), static_cast<uInt>(count));
+        at += count;
+    }
+    layout.leadingCrc = static_cast<uint32_t>(crc);
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@
 
 struct ArchiveBudget;
 struct ZipLayout;
+
+// A check of what a repack keeps of an archive: a failure refuses the archive with that result
+// and the reason it gives.
+using ZipLayoutCheck = std::function<HRESULT(const ZipLayout& layout, std::string& reason)>;
 
 struct ZipExtractOptions {
     const CancelFlag* cancel = nullptr;  // tested before the first and before each entry
@@ -27,8 +32,10 @@ struct ZipExtractOptions {
     // What the archives around this one (and those before it in the same nest) have spent of
     // the limits; the archive spends from it too. None: this archive's own limits only.
     ArchiveBudget* budget = nullptr;
-    // Filled, once every entry has its place, with what a repack keeps of the archive.
+    // Filled, once every entry has its place, with what a repack keeps of the archive; then
+    // checked by checkLayout, when given, before the room is and anything is written.
     ZipLayout* layout = nullptr;
+    ZipLayoutCheck checkLayout{};
     // Files and folders dated as their entries; off, they keep the time they were written, so
     // that clean-ups of old files leave a work folder in use alone (a repack takes the entries'
     // times from layout).
@@ -76,7 +83,9 @@ struct ZipExtractSummary {
 // into the directory), and a file that begins as an archive but has no end record (its central
 // directory is missing: cut short); TRIMORA_E_UNKNOWN_FORMAT for any other file without an end
 // record; with requireEveryEntry, TRIMORA_E_UNSAFE_ENTRY for a name that would leave the
-// destination (absolute, a drive, a ".." part) or holds a control character; E_FAIL for a method
+// destination (absolute, a drive, a ".." part) or holds a control character, and for an entry a
+// Unicode path field of either header names otherwise than the name it is placed by (a reader that
+// takes that field would place it elsewhere); E_FAIL for a method
 // other than stored or deflate, a CRC or size mismatch (whatever requireEveryEntry says), and
 // with requireEveryEntry any other entry refused or not written; TRIMORA_E_FILE_WRITE (or another code of
 // ResultOfFsError) when a write fails. The directory's checks (limits, room, encryption,

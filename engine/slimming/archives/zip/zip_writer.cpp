@@ -1,12 +1,14 @@
 #include "engine/slimming/archives/zip/zip_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <zlib.h>
 
+#include "engine/foundation/failure_reason.h"
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/guarded_call.h"
 #include "engine/slimming/archives/zip/dos_date_time.h"
@@ -22,6 +24,17 @@
 #include "platform/utf.h"
 
 namespace {
+
+constinit std::atomic<uint64_t> g_mostBytes{zipformat::kMostField32};
+
+// An archive that cannot be written without Zip64, and why.
+HRESULT PastTheClassicFields(std::string_view reason) noexcept
+{
+    NoteFailureReason(reason);
+    return TRIMORA_E_ARCHIVE_LIMIT;
+}
+
+HRESULT TooLarge() noexcept { return PastTheClassicFields(kZipTooLargeReason); }
 
 // Large blocks keep the per-call overhead of reading, CRC and deflate out of the profile.
 constexpr size_t kReadBlock = size_t{1} << 20;
@@ -108,6 +121,7 @@ struct ZipWriter::Impl {
     HRESULT AddFile(std::u16string_view source, const ZipEntryLook& look);
     HRESULT AddFolder(const ZipEntryLook& look, std::u16string_view folder);
     HRESULT AddTree(std::u16string_view folder, const std::string& prefix, int depth);
+    HRESULT AddLeadingBytes(std::u16string_view source, uint64_t size, uint32_t crc);
     HRESULT Finish();
 
     // Room for one more entry whose local header starts at the current offset.
@@ -166,9 +180,11 @@ HRESULT ZipWriter::Impl::Begin(std::u16string_view path)
 
 HRESULT ZipWriter::Impl::CheckRoomForEntry() const
 {
-    if (entries >= zipformat::kMostEntries || output.Written() > zipformat::kMostField32)
-        return E_FAIL;
-    return S_OK;
+    constexpr std::string_view kTooMany =
+        "the repacked archive would hold more than 65,534 entries, which it is not written beyond";
+    if (entries >= zipformat::kMostEntries)
+        return PastTheClassicFields(kTooMany);
+    return output.Written() > ZipWriterMostBytes() ? TooLarge() : S_OK;
 }
 
 DosDateTime ZipWriter::Impl::StampOf(int64_t modifiedNs) const
@@ -262,8 +278,10 @@ HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, const ZipEntryLook&
     if (file.Open(source) != plat::FsError::Ok)
         return E_FAIL;
     const plat::FileIdentity& opened = file.Opened();
-    if (opened.size < 0 || static_cast<uint64_t>(opened.size) > zipformat::kMostField32)
+    if (opened.size < 0)
         return E_FAIL;
+    if (static_cast<uint64_t>(opened.size) > ZipWriterMostBytes())
+        return TooLarge();
     if (opened.device == outputIdentity.device && opened.inode == outputIdentity.inode)
         return E_FAIL;  // the archive itself
 
@@ -296,7 +314,7 @@ HRESULT ZipWriter::Impl::AddFile(std::u16string_view source, const ZipEntryLook&
     if (read != static_cast<uint64_t>(opened.size) || !file.Unchanged())
         return E_FAIL;
     if (compressed > zipformat::kMostField32)
-        return E_FAIL;
+        return TooLarge();
 
     fields.crc = crc;
     fields.compressedSize = static_cast<uint32_t>(compressed);
@@ -387,12 +405,38 @@ HRESULT ZipWriter::Impl::AddTree(std::u16string_view folder, const std::string& 
     return S_OK;
 }
 
+HRESULT ZipWriter::Impl::AddLeadingBytes(std::u16string_view source, uint64_t size, uint32_t crc)
+{
+    if (output.Written() != 0)
+        return E_FAIL;
+    if (size > ZipWriterMostBytes())
+        return TooLarge();
+    plat::SequentialFile file;
+    if (file.Open(source) != plat::FsError::Ok)
+        return E_FAIL;
+    uLong copied = crc32(0, nullptr, 0);
+    for (uint64_t left = size; left > 0;) {
+        if (IsCancelled(options.cancel))
+            return E_ABORT;
+        const std::span<char> part(block.data(), static_cast<size_t>(std::min<uint64_t>(left, block.size())));
+        size_t got = 0;
+        if (file.Read(part, got) != plat::FsError::Ok)
+            return E_FAIL;
+        if (got != part.size())
+            return TRIMORA_E_ORIGINAL_CHANGED;
+        copied = crc32(copied, reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(got));
+        if (!Write(std::string_view(part.data(), got)))
+            return TRIMORA_E_FILE_WRITE;
+        left -= got;
+    }
+    return copied == crc ? S_OK : TRIMORA_E_ORIGINAL_CHANGED;
+}
+
 HRESULT ZipWriter::Impl::Finish()
 {
     const uint64_t centralOffset = output.Written();
-    if (centralOffset > zipformat::kMostField32 || central.size() > zipformat::kMostField32 ||
-        centralOffset + central.size() > zipformat::kMostField32)
-        return E_FAIL;
+    if (centralOffset > ZipWriterMostBytes() || central.size() > ZipWriterMostBytes() - centralOffset)
+        return TooLarge();
     header.clear();
     AppendEndRecord(header, static_cast<uint16_t>(entries), static_cast<uint32_t>(central.size()),
                     static_cast<uint32_t>(centralOffset), comment);
@@ -401,6 +445,14 @@ HRESULT ZipWriter::Impl::Finish()
     central = std::string();
     state = State::Finished;
     return S_OK;
+}
+
+uint64_t ZipWriterMostBytes() noexcept { return g_mostBytes.load(std::memory_order_relaxed); }
+
+void InstallZipWriterMostBytes(uint64_t most) noexcept
+{
+    g_mostBytes.store(most == 0 ? zipformat::kMostField32 : std::min(most, zipformat::kMostField32),
+                      std::memory_order_relaxed);
 }
 
 ZipWriter::ZipWriter(ZipWriteOptions options) noexcept
@@ -445,6 +497,11 @@ HRESULT ZipWriter::AddFileAs(std::u16string_view source, const ZipEntryLook& loo
 HRESULT ZipWriter::AddFolderAs(const ZipEntryLook& look) noexcept
 {
     return m_impl ? m_impl->Step([&] { return m_impl->AddFolder(look, {}); }) : E_FAIL;
+}
+
+HRESULT ZipWriter::AddLeadingBytes(std::u16string_view source, uint64_t size, uint32_t crc) noexcept
+{
+    return m_impl ? m_impl->Step([&] { return m_impl->AddLeadingBytes(source, size, crc); }) : E_FAIL;
 }
 
 HRESULT ZipWriter::SetComment(std::string_view comment) noexcept

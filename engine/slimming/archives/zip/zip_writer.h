@@ -7,6 +7,7 @@
 // are, and its method and data descriptor: a stored file is read twice, for its CRC first, and
 // written without one; a deflated file without one has its local header written again once its
 // CRC and sizes are known. The bytes actually read from a source are the ones counted and checked.
+// Bytes may go before the first entry (a self-extractor's program), counted by every offset.
 //
 // Only the central directory's records are held in memory; sources are streamed. A failure
 // found before an entry's first byte is written (a name, a source that cannot be opened or is
@@ -35,6 +36,14 @@ struct ZipWriteOptions {
     const CancelFlag* cancel = nullptr;  // tested before each entry and between blocks
 };
 
+// How many bytes an archive may hold before its end record: the classic fields' 0xFFFFFFFE, as
+// no Zip64 record is written (a test may lower it).
+uint64_t ZipWriterMostBytes() noexcept;
+
+// The reason noted for an archive that would pass ZipWriterMostBytes().
+inline constexpr std::string_view kZipTooLargeReason =
+    "the repacked archive would be larger than 4 GiB, which it is not written beyond";
+
 class ZipWriter {
 public:
     explicit ZipWriter(ZipWriteOptions options) noexcept;
@@ -61,13 +70,19 @@ public:
     // it); the name bytes are the caller's, who took them from an archive's own directory.
     HRESULT AddFileAs(std::u16string_view source, const ZipEntryLook& look) noexcept;
     HRESULT AddFolderAs(const ZipEntryLook& look) noexcept;
+    // The first size bytes of source (the archive a repack reads: a self-extractor's program) at
+    // the start of the archive, before any entry, so that every offset written counts them (as
+    // zip -A leaves them). TRIMORA_E_ORIGINAL_CHANGED when those bytes are fewer or their CRC-32
+    // is not crc (source changed since it was read); E_FAIL once anything else was written.
+    HRESULT AddLeadingBytes(std::u16string_view source, uint64_t size, uint32_t crc) noexcept;
     // The archive comment the end record carries; at most 65,535 bytes.
     HRESULT SetComment(std::string_view comment) noexcept;
     // The central directory and the end record, then the file flushed and closed (not synced).
     HRESULT Finish() noexcept;
 
-    // The entries added so far. Refused beyond the classic fields: 65,535 entries or more, a
-    // size, offset or directory size of 0xFFFFFFFF or more give E_FAIL.
+    // The entries added so far. Refused beyond the classic fields, with TRIMORA_E_ARCHIVE_LIMIT
+    // and a reason noted (failure_reason.h): a 65,535th entry, and a file, entry or archive that
+    // reaches past ZipWriterMostBytes() before its end record.
     uint32_t EntryCount() const noexcept;
 
 private:

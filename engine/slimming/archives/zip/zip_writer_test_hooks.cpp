@@ -19,6 +19,8 @@ ZipWriterBlockHook SetZipWriterBlockHookForTests(ZipWriterBlockHook hook)
     return std::exchange(BlockHook(), std::move(hook));
 }
 
+void SetZipWriterMostBytesForTests(uint64_t most) noexcept { InstallZipWriterMostBytes(most); }
+
 void RunZipWriterBlockHook(std::u16string_view source, uint64_t bytesRead) noexcept
 {
     const ZipWriterBlockHook& hook = BlockHook();

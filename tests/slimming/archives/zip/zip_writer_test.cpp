@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/foundation/failure_reason.h"
 #include "engine/slimming/archives/zip/zip_check.h"
 #include "engine/slimming/archives/zip/zip_entry_look.h"
 #include "engine/slimming/archives/zip/zip_writer.h"
@@ -218,7 +219,10 @@ TEST_F(ZipWriterTest, TheLastEntryTheClassicFormatHoldsIsWrittenAndOneMoreIsRefu
 
     WriteBytes(P("out.zip"), "the previous archive");
     WriteBytes(P("tree/one more"), "");
-    ExpectRefused(WriteZipOfFolder(W("tree"), W("out.zip"), ZipWriteOptions{.fileTimes = false}), E_FAIL);
+    FailureReasonScope why;
+    ExpectRefused(WriteZipOfFolder(W("tree"), W("out.zip"), ZipWriteOptions{.fileTimes = false}),
+                  TRIMORA_E_ARCHIVE_LIMIT);
+    EXPECT_EQ(why.Take(), u"the repacked archive would hold more than 65,534 entries, which it is not written beyond");
 }
 
 TEST_F(ZipWriterTest, ASourceOfFourGigabytesIsRefusedBeforeItsDataIsRead)
@@ -234,7 +238,9 @@ TEST_F(ZipWriterTest, ASourceOfFourGigabytesIsRefusedBeforeItsDataIsRead)
         ::close(fd);
         std::vector<std::u16string> read;
         SetZipWriterBlockHookForTests([&](std::u16string_view source, uint64_t) { read.emplace_back(source); });
-        ExpectRefused(WriteZipOfFolder(W("tree"), W("out.zip"), ZipWriteOptions{}), E_FAIL);
+        FailureReasonScope why;
+        ExpectRefused(WriteZipOfFolder(W("tree"), W("out.zip"), ZipWriteOptions{}), TRIMORA_E_ARCHIVE_LIMIT);
+        EXPECT_EQ(why.Take(), plat::FromFsBytes(kZipTooLargeReason));
         EXPECT_EQ(read, std::vector<std::u16string>{W("tree/a.txt")});
     }
 }

@@ -436,18 +436,27 @@ class Campaign:
         sigs = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
         for i in range(count):
             mode, signum = MODES[i % 3], sigs[(i // 3) % 3]
-            run = self.fresh()
-            proc = self.start(mode, run)
-            self.wait_then(proc, self.rng.uniform(0, self.duration[mode] * 1.1),
-                           lambda: os.kill(proc.pid, signum))
-            self.check(run, mode, proc.returncode, "%s %s" % (signum.name, mode), signum=signum)
-        # A scenario none of whose runs the signal ended tested nothing (say, the signal ignored).
+            self.signalled_run(mode, signum, self.rng.uniform(0, self.duration[mode] * 1.1))
+        # A scenario none of whose runs the signal ended tested nothing (say, the signal ignored):
+        # when every run finished before its signal, a few more get it within the first half.
         for i in range(min(count, 9)):
             mode, signum = MODES[i % 3], sigs[(i // 3) % 3]
             fig = self.figures["%s %s" % (signum.name, mode)]
-            if fig["exit 128+signal"] + fig["ended by signal %s before its handler" % signum.name] == 0:
+            ended = lambda: fig["exit 128+signal"] + fig["ended by signal %s before its handler" % signum.name]
+            for _ in range(6 if ended() == 0 else 0):
+                fig["runs added when none was ended by the signal"] += 1
+                self.signalled_run(mode, signum, self.rng.uniform(0, self.duration[mode] * 0.5))
+                if ended():
+                    break
+            if ended() == 0:
                 self.faults.append("%s %s: no run was ended by the signal; the scenario tested nothing"
                                    % (signum.name, mode))
+
+    def signalled_run(self, mode, signum, delay):
+        run = self.fresh()
+        proc = self.start(mode, run)
+        self.wait_then(proc, delay, lambda: os.kill(proc.pid, signum))
+        self.check(run, mode, proc.returncode, "%s %s" % (signum.name, mode), signum=signum)
 
     def mount_tmpfs(self, path, size):
         os.makedirs(path, exist_ok=True)

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Fault-injection campaign: trimora killed, signalled, out of room, raced by a second run and a
-# stale sweep, and given files saved while it slims them, in the three naming modes; every run is
-# checked for lost originals, incomplete results, leftovers and a consistent exit status.
+# stale sweep, and given files saved while it slims them (also with their date put back, and
+# during the final rename), in the three naming modes; every run is checked for lost originals,
+# incomplete results or ones that lost entries or pages, leftovers and a consistent exit status.
 # Builds nothing; mounts small tmpfs file systems, so it runs as root.
 #   bench/fault-injection.sh [BUILD_DIR] [--kills N] [--signals N] [--disks N] [--concurrent N]
-#                            [--stale N] [--rewrites N] [--seed N]
+#                            [--stale N] [--rewrites N] [--dated-saves N] [--rename-holds N]
+#                            [--seed N]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=build
@@ -30,5 +32,7 @@ cleanup() {
 status=2
 trap cleanup EXIT
 cc -shared -fPIC -O2 -o "$work/clock_ahead.so" "$root/bench/clock_ahead.c" -ldl
-python3 "$root/bench/fault_injection.py" "$build" "$work" --clock-ahead "$work/clock_ahead.so" "$@" && status=0 || status=$?
+cc -shared -fPIC -O2 -o "$work/rename_hold.so" "$root/bench/rename_hold.c" -ldl
+python3 "$root/bench/fault_injection.py" "$build" "$work" --clock-ahead "$work/clock_ahead.so" \
+  --rename-hold "$work/rename_hold.so" "$@" && status=0 || status=$?
 exit "$status"

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Fault-injection campaign for trimora: kills, signals, full disks, concurrent and stale-sweep
-runs, files saved while slimmed. Every run works on a fresh copy of one generated tree in one of
-the three naming modes and is then checked: each original byte-identical to its saved copy or
-(--in-place only) replaced by a complete result; no incomplete file under a final name; every
-leftover a dead run's temporary whose lock is free, removed by a later run's sweep whose clock
-runs past the sweep's age bound (bench/clock_ahead.c); the exit status and the report consistent. Prints one line per fault and
-the figures per scenario. Called by bench/fault-injection.sh."""
+runs, files saved while slimmed (also at their size with their date put back, and during the
+final rename, bench/rename_hold.c). Every run works on a fresh copy of one generated tree in one
+of the three naming modes and is then checked: each original byte-identical to its saved copy or
+(--in-place only) replaced by a complete result that keeps its entries or pages; no incomplete
+file under a final name; every leftover a dead run's temporary whose lock is free, removed by a
+later run's sweep whose clock runs past the sweep's age bound (bench/clock_ahead.c); the exit
+status and the report consistent; every signal scenario has a run the signal ended. Prints one
+line per fault and the figures per scenario. Called by bench/fault-injection.sh."""
 
 import argparse
 import collections
@@ -24,6 +26,10 @@ import zipfile
 
 MODES = ("beside", "output-dir", "in-place")
 IMAGE_EXTS = (".jpg", ".jpeg", ".png", ".bmp", ".gif")
+PACKAGES = (".docx", ".pptx", ".xlsx", ".docm", ".pptm", ".xlsm")
+PICTURE_NAME = re.compile(r"\.(jpe?g|png|bmp|gif)$", re.IGNORECASE)
+# The signals a scenario sends, and SIGQUIT, which a shell that is not interactive ignores too.
+SENT_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT)
 TEMP_NAME = re.compile(r"^\.trimora-([1-9][0-9]{0,9})-[0-9a-f]{16}(\.lock)?$")
 SUCCESS = "0x00000000"
 INTERRUPTED = "0x8000000a"  # queued items a stopped run never reached
@@ -38,12 +44,21 @@ def quiet(cmd, **kw):
     return subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw).returncode == 0
 
 
+def default_signals():
+    """In a run's child before exec: a shell that is not interactive (SIGINT, SIGQUIT) or nohup
+    (SIGHUP) hands its children these signals ignored, and a run that inherits that is never
+    stopped by them: each is set to its default and unblocked."""
+    for signum in SENT_SIGNALS:
+        signal.signal(signum, signal.SIG_DFL)
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, SENT_SIGNALS)
+
+
 def complete(path):
     """True when the file's own reader opens it whole."""
     lower = path.lower()
     if lower.endswith(".zip"):
         return quiet(["unzip", "-tqq", path])
-    if lower.endswith((".docx", ".pptx", ".xlsx", ".docm", ".pptm", ".xlsm")):
+    if lower.endswith(PACKAGES):
         try:
             with zipfile.ZipFile(path) as z:
                 return z.testzip() is None and "[Content_Types].xml" in z.namelist()
@@ -55,6 +70,50 @@ def complete(path):
         return quiet(["identify", "-regard-warnings", path])
     if lower.endswith(".txt"):
         return True
+    return False
+
+
+def shape(path):
+    """What a result keeps of its original: a zip's or a package's entry names (a picture's under
+    any picture type, which it may take), a PDF's page count; None for other files and for ones
+    their reader cannot open."""
+    lower = path.lower()
+    if lower.endswith((".zip",) + PACKAGES):
+        try:
+            with zipfile.ZipFile(path) as z:
+                return sorted(PICTURE_NAME.sub(".<picture>", name) for name in z.namelist())
+        except Exception:
+            return None
+    if lower.endswith(".pdf"):
+        pages = subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True)
+        return int(pages.stdout) if pages.returncode in (0, 3) and pages.stdout.strip().isdigit() else None
+    return None
+
+
+def shape_of_bytes(data, name, folder):
+    """shape() of a version that exists only as bytes."""
+    path = os.path.join(folder, "shape-" + os.path.basename(name))
+    with open(path, "wb") as f:
+        f.write(data)
+    try:
+        return shape(path)
+    finally:
+        os.unlink(path)
+
+
+def holds_open(pid, path):
+    """The process has path open (also once another file took its name)."""
+    try:
+        descriptors = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return False
+    for fd in descriptors:
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        if target in (path, path + " (deleted)"):
+            return True
     return False
 
 
@@ -102,6 +161,7 @@ class Campaign:
         self.seed = os.path.join(self.work, "seed")
         make_seed(os.path.join(args.build, "tools", "make_examples", "make-examples"), self.seed)
         self.saved = {rel: sha(p) for rel, p in tree_files(self.seed).items()}
+        self.shapes = {rel: shape(p) for rel, p in tree_files(self.seed).items()}
         self.probe = os.path.join(self.work, "probe.jpg")
         # A sweeping run's clock is set two hours ahead, past the sweep's age bound.
         self.ahead = {"LD_PRELOAD": args.clock_ahead, "CLOCK_AHEAD": "7200"}
@@ -137,13 +197,14 @@ class Campaign:
             cmd += ["--in-place"]
         return cmd + [os.path.join(run, "in")]
 
-    def start(self, mode, run, tmp=None, out=None, tag="", prefix=(), limit=None):
-        env = dict(os.environ, TMPDIR=tmp or os.path.join(run, "tmp"))
+    def start(self, mode, run, tmp=None, out=None, tag="", prefix=(), limit=None, env_extra=None):
+        env = dict(os.environ, TMPDIR=tmp or os.path.join(run, "tmp"), **(env_extra or {}))
         stdout = open(os.path.join(self.logs(run), "stdout%s.json" % tag), "wb")
         stderr = open(os.path.join(self.logs(run), "stderr%s.txt" % tag), "wb")
 
         def preexec():
             os.setpgrp()
+            default_signals()
             if limit:
                 import resource
                 resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
@@ -167,8 +228,30 @@ class Campaign:
     def fault(self, scenario, run, text):
         self.faults.append("%s %s: %s" % (scenario, os.path.basename(run), text))
 
+    def shape_expected(self, rel, changed_shapes):
+        """The shape of the version of rel the run may have slimmed: the saved one's when it has
+        one, else the seed's."""
+        saved = (changed_shapes or {}).get(rel)
+        return saved if saved is not None else self.shapes.get(rel)
+
+    def keeps_shape(self, result, rel, changed_shapes, scenario, run, fig):
+        """A result of rel keeps its entries or pages; a fault when it lost some."""
+        expected = self.shape_expected(rel, changed_shapes)
+        if expected is None:
+            return True
+        got = shape(result)
+        if got == expected:
+            return True
+        fig["results that lost entries or pages"] += 1
+        if isinstance(expected, int):
+            what = "%s pages of %d" % (got, expected)
+        else:
+            what = "missing %s" % sorted(set(expected) - set(got or []))[:5]
+        self.fault(scenario, run, "the result %s of %s lost entries or pages (%s)" % (result, rel, what))
+        return False
+
     def check(self, run, mode, rc, scenario, out=None, tmp=None, tag="", changed=None,
-              finished_expected=False, signum=None):
+              finished_expected=False, signum=None, changed_shapes=None):
         fig = self.figures.setdefault(scenario, collections.Counter())
         fig["runs"] += 1
         tree = os.path.join(run, "in")
@@ -185,7 +268,8 @@ class Campaign:
                 continue
             if mode == "in-place":
                 if rel in present and complete(path):
-                    fig["originals replaced by a complete result"] += 1
+                    if self.keeps_shape(path, rel, changed_shapes, scenario, run, fig):
+                        fig["originals replaced by a complete result"] += 1
                     if rel in changed:
                         fig["saved file replaced by a complete result"] += 1
                     continue
@@ -217,7 +301,7 @@ class Campaign:
                         self.fault(scenario, run, "incomplete file under a final name: %s" % full)
         temps += [os.path.join(tmp, n) for n in os.listdir(tmp)] if os.path.isdir(tmp) else []
         # 3. Exit status and report.
-        self.check_report(run, mode, rc, scenario, fig, tag, finished_expected, signum, changed)
+        self.check_report(run, mode, rc, scenario, fig, tag, finished_expected, signum, changed, changed_shapes)
         # 4. Leftovers: a dead run's, lock free; a later run's sweep removes them once old.
         if temps:
             self.check_leftovers(run, scenario, fig, temps, tmp)
@@ -227,7 +311,8 @@ class Campaign:
             if out != os.path.join(run, "out"):
                 shutil.rmtree(out, ignore_errors=True)
 
-    def check_report(self, run, mode, rc, scenario, fig, tag, finished_expected, signum, changed):
+    def check_report(self, run, mode, rc, scenario, fig, tag, finished_expected, signum, changed,
+                     changed_shapes=None):
         stderr = open(os.path.join(self.logs(run), "stderr%s.txt" % tag), "rb").read().decode("utf-8", "replace")
         if rc == -signal.SIGKILL:
             fig["ended by SIGKILL"] += 1
@@ -278,6 +363,9 @@ class Campaign:
                     continue  # the user saved over the placed result afterwards
                 if not os.path.isfile(r["output"]) or not complete(r["output"]):
                     self.fault(scenario, run, "success claimed, no complete result: %s" % r["output"])
+                elif mode != "in-place":  # an in-place result was judged with the originals
+                    source = os.path.relpath(r["path"], os.path.join(run, "in"))
+                    self.keeps_shape(r["output"], source, changed_shapes, scenario, run, fig)
 
     def check_leftovers(self, run, scenario, fig, temps, tmp):
         for path in temps:
@@ -348,11 +436,27 @@ class Campaign:
         sigs = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
         for i in range(count):
             mode, signum = MODES[i % 3], sigs[(i // 3) % 3]
-            run = self.fresh()
-            proc = self.start(mode, run)
-            self.wait_then(proc, self.rng.uniform(0, self.duration[mode] * 1.1),
-                           lambda: os.kill(proc.pid, signum))
-            self.check(run, mode, proc.returncode, "%s %s" % (signum.name, mode), signum=signum)
+            self.signalled_run(mode, signum, self.rng.uniform(0, self.duration[mode] * 1.1))
+        # A scenario none of whose runs the signal ended tested nothing (say, the signal ignored):
+        # when every run finished before its signal, a few more get it within the first half.
+        for i in range(min(count, 9)):
+            mode, signum = MODES[i % 3], sigs[(i // 3) % 3]
+            fig = self.figures["%s %s" % (signum.name, mode)]
+            ended = lambda: fig["exit 128+signal"] + fig["ended by signal %s before its handler" % signum.name]
+            for _ in range(6 if ended() == 0 else 0):
+                fig["runs added when none was ended by the signal"] += 1
+                self.signalled_run(mode, signum, self.rng.uniform(0, self.duration[mode] * 0.5))
+                if ended():
+                    break
+            if ended() == 0:
+                self.faults.append("%s %s: no run was ended by the signal; the scenario tested nothing"
+                                   % (signum.name, mode))
+
+    def signalled_run(self, mode, signum, delay):
+        run = self.fresh()
+        proc = self.start(mode, run)
+        self.wait_then(proc, delay, lambda: os.kill(proc.pid, signum))
+        self.check(run, mode, proc.returncode, "%s %s" % (signum.name, mode), signum=signum)
 
     def mount_tmpfs(self, path, size):
         os.makedirs(path, exist_ok=True)
@@ -437,9 +541,12 @@ class Campaign:
             inner = " ".join("'%s'" % a for a in self.command(mode, run))
             prefix = ["unshare", "--pid", "--fork", "--kill-child", "sh", "-c", spawn + inner, "sh"]
             env_tmp = os.path.join(run, "tmp")
+            # In a process group of its own, as every run: a signal sent to the campaign's group
+            # (a Ctrl-C meant for it) is none that the scenario sent.
             first = subprocess.Popen(prefix, env=dict(os.environ, TMPDIR=env_tmp),
                                      stdout=open(os.path.join(run, "stdout.json"), "wb"),
-                                     stderr=open(os.path.join(run, "stderr.txt"), "wb"))
+                                     stderr=open(os.path.join(run, "stderr.txt"), "wb"),
+                                     preexec_fn=lambda: (os.setpgrp(), default_signals()))
             begin = time.monotonic()
             while time.monotonic() - begin < 5 and first.poll() is None and not any(
                     n.startswith(".trimora-") for n in os.listdir(env_tmp)):
@@ -471,42 +578,140 @@ class Campaign:
         except PermissionError:
             return True
 
+    SAVE_TARGETS = ["report.pdf", "proposal.docx", "bundle.zip", "photo.jpg", "sub/slides.pptx"]
+
+    def saved_version(self, rel):
+        """The seed's rel with one byte in its middle changed: the same size."""
+        data = bytearray(open(os.path.join(self.seed, rel), "rb").read())
+        spot = self.rng.randrange(len(data) // 4, len(data) * 3 // 4)
+        data[spot] ^= 0x01
+        return bytes(data)
+
+    @staticmethod
+    def save(path, data, how):
+        """Writes data at path as an editor saves: in place, by a rename, or in place with the
+        modification time put back (as `touch -r` after an edit, or a tag editor keeping the date)."""
+        if how == "by rename":
+            with open(path + ".saving", "wb") as f:
+                f.write(data)
+            os.rename(path + ".saving", path)
+            return
+        before = os.stat(path)
+        with open(path, "r+b") as f:
+            f.write(data)
+        if how == "in place, date kept":
+            os.utime(path, ns=(before.st_atime_ns, before.st_mtime_ns))
+
     def rewrites(self, count):
-        targets = ["report.pdf", "proposal.docx", "bundle.zip", "photo.jpg", "sub/slides.pptx"]
         for i in range(count):
             mode = MODES[i % 3]
-            rel = targets[(i // 3) % len(targets)]
+            rel = self.SAVE_TARGETS[(i // 3) % len(self.SAVE_TARGETS)]
             how = ("in place", "by rename")[(i // 15) % 2]
             run = self.fresh()
             path = os.path.join(run, "in", rel)
-            data = bytearray(open(os.path.join(self.seed, rel), "rb").read())
-            spot = self.rng.randrange(len(data) // 4, len(data) * 3 // 4)
-            data[spot] ^= 0x01
+            data = self.saved_version(rel)
             proc = self.start(mode, run)
-
-            def save():
-                if how == "in place":
-                    with open(path, "r+b") as f:
-                        f.write(bytes(data))
-                else:
-                    with open(path + ".saving", "wb") as f:
-                        f.write(bytes(data))
-                    os.rename(path + ".saving", path)
-
             saved = []
-            self.wait_then(proc, self.rng.uniform(0, self.duration[mode]), lambda: (save(), saved.append(1)))
+            self.wait_then(proc, self.rng.uniform(0, self.duration[mode]),
+                           lambda: (self.save(path, data, how), saved.append(1)))
             if not saved:
-                save()  # the run ended first: the user saves after it
+                self.save(path, data, how)  # the run ended first: the user saves after it
                 self.figures.setdefault("saved while slimmed " + mode, collections.Counter())[
                     "saved after the run ended"] += 1
-            self.check_not_mixed(run, mode, rel, bytes(data), "saved while slimmed " + mode)
+            self.check_not_mixed(run, mode, rel, data, "saved while slimmed " + mode)
             self.check(run, mode, proc.returncode, "saved while slimmed " + mode,
-                       changed={rel: hashlib.sha256(bytes(data)).hexdigest()}, finished_expected=True)
+                       changed={rel: hashlib.sha256(data).hexdigest()}, finished_expected=True,
+                       changed_shapes={rel: shape_of_bytes(data, rel, run)})
 
-    def check_not_mixed(self, run, mode, rel, data, scenario):
+    def save_during_run(self, proc, path, data, when, mode):
+        """Saves path with its date kept at a random moment while the run holds it open ("while
+        read"), or at a random moment of the run once it has read the file and closed it again
+        ("after read"): what the run's own descriptors show. Says when the save landed."""
+        pid = proc.pid
+        seen = False
+        while proc.poll() is None:
+            if not holds_open(pid, path):
+                if when == "after read" and seen:
+                    self.wait_alive(proc, self.rng.uniform(0, self.duration[mode] * 0.3))
+                    break
+                time.sleep(0.0002)
+                continue
+            seen = True
+            if when == "while read":
+                self.wait_alive(proc, self.rng.uniform(0, 0.05))
+                if holds_open(pid, path):
+                    self.save(path, data, "in place, date kept")
+                    return "while read" if holds_open(pid, path) else "at the end of its read"
+            time.sleep(0.0002)
+        alive = proc.poll() is None
+        self.save(path, data, "in place, date kept")
+        return "after its read" if alive else "after the run ended"
+
+    @staticmethod
+    def wait_alive(proc, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and proc.poll() is None:
+            time.sleep(0.001)
+
+    def dated_saves(self, count):
+        """Saves at the file's size with its date put back, landing during the run: only the
+        inode's change time shows them."""
+        for i in range(count):
+            mode = MODES[i % 3]
+            rel = self.SAVE_TARGETS[(i // 3) % len(self.SAVE_TARGETS)]
+            when = ("after read", "while read")[(i // 15) % 2]
+            scenario = "saved, date kept, %s %s" % (when, mode)
+            run = self.fresh()
+            path = os.path.join(os.path.realpath(run), "in", rel)
+            data = self.saved_version(rel)
+            proc = self.start(mode, run)
+            landed = self.save_during_run(proc, path, data, when, mode)
+            proc.wait()
+            self.figures.setdefault(scenario, collections.Counter())["saved " + landed] += 1
+            self.check_not_mixed(run, mode, rel, data, scenario, read_after_save=landed == "while read")
+            self.check(run, mode, proc.returncode, scenario, changed={rel: hashlib.sha256(data).hexdigest()},
+                       finished_expected=True, changed_shapes={rel: shape_of_bytes(data, rel, run)})
+
+    def rename_holds(self, count):
+        """Under --in-place, the rename that puts a result over its original is held
+        (bench/rename_hold.c) while the original gets an appended save (an editor's incremental
+        save into the same file): the save must stay, or the item fail."""
+        scenario = "saved during the final rename in-place"
+        for i in range(count):
+            rel = self.SAVE_TARGETS[i % len(self.SAVE_TARGETS)]
+            run = self.fresh()
+            path = os.path.join(os.path.realpath(run), "in", rel)
+            mark = os.path.join(run, "renaming")
+            proc = self.start("in-place", run, env_extra={"LD_PRELOAD": self.a.rename_hold,
+                                                          "RENAME_HOLD_TARGET": path, "RENAME_HOLD_MARK": mark})
+            fig = self.figures.setdefault(scenario, collections.Counter())
+            while proc.poll() is None and not os.path.exists(mark):
+                time.sleep(0.0005)
+            saved = None
+            if os.path.exists(mark):
+                with open(path, "ab") as f:
+                    f.write(b"\n% saved while its result was placed\n")
+                saved = open(path, "rb").read()
+                os.unlink(mark)
+                fig["saved while the rename was held"] += 1
+            else:
+                fig["runs without a rename onto the file"] += 1
+            proc.wait()
+            if saved is not None:
+                if os.path.isfile(path) and open(path, "rb").read() == saved:
+                    fig["saves kept"] += 1
+                else:
+                    fig["lost"] += 1
+                    self.fault(scenario, run, "the save of %s during the final rename was lost" % rel)
+            self.check(run, "in-place", proc.returncode, scenario, finished_expected=True,
+                       changed={rel: hashlib.sha256(saved).hexdigest()} if saved is not None else None)
+
+    def check_not_mixed(self, run, mode, rel, data, scenario, read_after_save=False):
         """A result for the saved file is the result of one of its two versions, as a run of its
         own on that version makes it (results are reproducible but for zip entry times); under
-        --in-place, a result of the version before the save means the save was lost."""
+        --in-place, a result of the version before the save means the save was lost, and in any
+        mode when the save landed while the run had the file open (the run then never read the
+        older version to its end unseen)."""
         path = os.path.join(run, "in", rel)
         stem, ext = os.path.splitext(rel)
         result = {"beside": os.path.join(run, "in", stem + ".trimmed" + ext),
@@ -537,6 +742,10 @@ class Campaign:
             if mode == "in-place":
                 fig["lost"] += 1
                 self.fault(scenario, run, "the save of %s was replaced by a result of the older version" % rel)
+            elif read_after_save:
+                fig["result of the version before a save it read"] += 1
+                self.fault(scenario, run, "the result for %s is of the version before a save that landed while "
+                           "it was read" % rel)
             else:
                 fig["result of the version before the save"] += 1
         else:
@@ -553,8 +762,11 @@ def main():
     p.add_argument("--concurrent", type=int, default=15)
     p.add_argument("--stale", type=int, default=15)
     p.add_argument("--rewrites", type=int, default=30)
+    p.add_argument("--dated-saves", type=int, default=30)
+    p.add_argument("--rename-holds", type=int, default=10)
     p.add_argument("--seed", type=int, default=42)
     p.add_argument("--clock-ahead", required=True, help="the built clock_ahead.c shim")
+    p.add_argument("--rename-hold", required=True, help="the built rename_hold.c shim")
     a = p.parse_args()
     c = Campaign(a)
     begin = time.monotonic()
@@ -565,6 +777,8 @@ def main():
         c.concurrent(a.concurrent)
         c.stale_sweeps(a.stale)
         c.rewrites(a.rewrites)
+        c.dated_saves(a.dated_saves)
+        c.rename_holds(a.rename_holds)
     finally:
         for m in list(c.mounts):
             subprocess.run(["umount", m])

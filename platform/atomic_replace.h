@@ -14,9 +14,6 @@
 
 namespace plat {
 
-// target's identity as a stat describes it.
-FileIdentity IdentityOfStat(const struct stat& st) noexcept;
-
 // fill(fd) writes the new content into a fresh temporary beside target; then it is committed
 // as TempFile::Commit describes (mode, replace, expected). Any failure leaves target as it was
 // and removes the temporary.
@@ -34,7 +31,10 @@ FsError ReplaceAtomically(const std::string& target, mode_t mode, bool replace, 
 
 // A finished file the caller made (open as fd, at from) put at target as Commit does: fd is
 // given mode and synced, from renamed to target while target is still expected, and the folder
-// synced. On failure both names stay as they were.
+// synced. With expected and replace the two names are exchanged, and the original, then at from,
+// is checked once more and removed, or given its name back (Changed) when a writer reached it
+// meanwhile; a file system without the exchange gets the check and a rename. On failure both
+// names stay as they were.
 FsError RenameIntoPlace(int fd, const std::string& from, const std::string& target, mode_t mode, bool replace,
                         const FileIdentity* expected);
 

@@ -106,6 +106,15 @@ size_t File::ReadAt(int64_t position, void* buffer, size_t count, bool& ok) cons
     return done;
 }
 
+bool File::Identity(FileIdentity& identity) const noexcept
+{
+    struct stat st;
+    if (!IsOpen() || ::fstat(m_fd.get(), &st) != 0)
+        return false;
+    identity = IdentityOfStat(st);
+    return true;
+}
+
 size_t File::Read(void* buffer, size_t count) noexcept
 {
     if (!IsOpen()) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/fs.h"
 #include "platform/unique_fd.h"
 
 namespace plat {
@@ -36,6 +37,8 @@ public:
     // alone; safe on several threads at once. Fewer bytes than count: the end of the file, or
     // ok false for a read error.
     size_t ReadAt(int64_t position, void* buffer, size_t count, bool& ok) const noexcept;
+    // The open file's identity now; false when none is open or it cannot be asked.
+    bool Identity(FileIdentity& identity) const noexcept;
     // The position, or -1 when no file is open.
     int64_t Tell() const noexcept { return IsOpen() ? m_position : -1; }
     bool AtEnd() const noexcept { return m_atEnd; }

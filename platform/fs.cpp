@@ -438,6 +438,17 @@ bool IsGone(std::u16string_view path)
     return !path.empty() && Stat(path, info, false) == FsError::NotFound;
 }
 
+FileIdentity IdentityOfStat(const struct ::stat& st) noexcept
+{
+    FileIdentity identity;
+    identity.device = static_cast<uint64_t>(st.st_dev);
+    identity.inode = static_cast<uint64_t>(st.st_ino);
+    identity.size = static_cast<int64_t>(st.st_size);
+    identity.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    identity.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    return identity;
+}
+
 FsError IdentityOf(std::u16string_view path, FileIdentity& identity)
 try {
     identity = FileIdentity{};

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace plat {
 
 // Changed: a file is no longer the one a caller read (see FileIdentity).
@@ -30,14 +32,22 @@ struct FileInfo {
 };
 
 // The file a path named when it was read, and its state then: a later look that finds another
-// file, or the same one with another size or modification time, shows that it changed.
+// file, or the same one with another size, modification time or inode change time, shows that it
+// changed. The change time moves with every write, truncation, rename, link and chmod and cannot
+// be set back, so a same-size save that puts the modification time back still shows (on kernels
+// with fine-grained timestamps always; with coarse ones, unless it lands in the clock tick of the
+// change before it). A chmod or a new link therefore counts as a change too.
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t size = -1;
     int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
     bool operator==(const FileIdentity&) const = default;
 };
+
+// The identity of the file a stat describes.
+FileIdentity IdentityOfStat(const struct ::stat& st) noexcept;
 
 // The path's byte form for the kernel: UTF-8 with surrogate escape. TooLong when it does not fit
 // PATH_MAX (counted in bytes), Other when no file name can hold the text.

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "platform/atomic_replace_test_hooks.h"
 #include "platform/unique_fd.h"
 
 namespace plat {
@@ -68,11 +69,26 @@ int RenameAtNoReplace(int fromFolder, const char* from, int toFolder, const char
 #endif
 }
 
+int RenameExchange(const char* from, const char* to)
+{
+    if (ExchangeRefusedForTests()) {
+        errno = EINVAL;
+        return -1;
+    }
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+#else
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 2u /* RENAME_EXCHANGE */));
+#endif
+}
+
+bool IsUnsupportedRenameFlag(int error) noexcept { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
 int RenameNoReplace(const char* from, const char* to)
 {
     if (RenameAtNoReplace(AT_FDCWD, from, AT_FDCWD, to) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+    if (!IsUnsupportedRenameFlag(errno))
         return -1;
     struct stat st;
     if (::lstat(from, &st) != 0)

@@ -22,6 +22,14 @@ bool RandomHex(size_t byteCount, std::string& out);
 // system without the flag answers (EINVAL, ENOSYS, EOPNOTSUPP) is the caller's to handle.
 int RenameAtNoReplace(int fromFolder, const char* from, int toFolder, const char* to);
 
+// renameat2(RENAME_EXCHANGE) of two names in the current folder's terms: both must exist, and each
+// then names the other's file. What a file system without the flag answers (EINVAL, ENOSYS,
+// EOPNOTSUPP) is the caller's to handle (IsUnsupportedRenameFlag).
+int RenameExchange(const char* from, const char* to);
+
+// errno after renameat2 says that the file system or the kernel has no such flag.
+bool IsUnsupportedRenameFlag(int error) noexcept;
+
 // A rename that never replaces an existing target (EEXIST). File systems without
 // RENAME_NOREPLACE get link() and unlink(), which is just as exclusive; a folder there falls
 // back to a check followed by rename(). 0 or -1 with errno, as rename() answers.

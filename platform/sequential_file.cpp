@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/atomic_replace.h"
-
 namespace plat {
 FsError SequentialFile::Open(std::u16string_view path)
 try {
@@ -61,8 +59,7 @@ bool SequentialFile::Unchanged() const noexcept
     struct stat st;
     if (!m_fd || ::fstat(m_fd.get(), &st) != 0)
         return false;
-    const FileIdentity now = IdentityOfStat(st);
-    return now.size == m_opened.size && now.modifiedNs == m_opened.modifiedNs;
+    return IdentityOfStat(st) == m_opened;
 }
 
 }  // namespace plat

@@ -19,12 +19,12 @@ public:
     bool IsOpen() const noexcept { return static_cast<bool>(m_fd); }
     void Close() noexcept { m_fd.reset(); }
 
-    // The file as it was when it was opened: device, inode, size, modification time.
+    // The file as it was when it was opened (its identity).
     const FileIdentity& Opened() const noexcept { return m_opened; }
     // Fills buffer from the position on and advances it; got is less than the buffer's size
     // only at the end of the file.
     FsError Read(std::span<char> buffer, size_t& got) noexcept;
-    // The open file still has the size and modification time it had when it was opened.
+    // The open file still has the identity it had when it was opened.
     bool Unchanged() const noexcept;
 
 private:

@@ -286,7 +286,7 @@ int RenameNoReplaceAt(const char* from, int toFolder, const char* to)
 {
     if (RenameAtNoReplace(AT_FDCWD, from, toFolder, to) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+    if (!IsUnsupportedRenameFlag(errno))
         return -1;
     // No no-replace rename on this file system: the info file already reserves the name.
     struct stat st;

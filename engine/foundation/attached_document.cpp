@@ -54,14 +54,13 @@ HRESULT CAttachedDocument::Open(const char16_t* path, bool writable)
         std::u16string newPath(path);
         Close();
         // On failure the previous path and size stay recorded, although nothing is open.
-        INT64 size = 0;
-        if (!plat::FileSizeOf(newPath, size))
+        if (!m_file.Open(newPath, writable) || !m_file.Identity(m_opened)) {
+            m_file.Close();
             return plat::IsGone(newPath) ? TRIMORA_E_SOURCE_GONE : E_FAIL;
-        if (!m_file.Open(newPath, writable))
-            return E_FAIL;
+        }
         m_position = 0;
         m_path = std::move(newPath);
-        m_fileSize = size;
+        m_fileSize = m_opened.size;
         m_writable = writable;
         return S_OK;
     });
@@ -72,6 +71,15 @@ bool CAttachedDocument::ReadAt(INT64 offset, BYTE* buffer, size_t size, size_t& 
     bool ok = false;
     read = m_file.ReadAt(offset, buffer, size, ok);
     return ok;
+}
+
+bool CAttachedDocument::IsAsOpened(INT64* sizeNow) const noexcept
+{
+    plat::FileIdentity now;
+    const bool known = m_file.Identity(now);
+    if (sizeNow)
+        *sizeNow = known ? now.size : -1;
+    return known && now == m_opened;
 }
 
 HRESULT CAttachedDocument::Close()

@@ -54,6 +54,11 @@ public:
     // no open file; read tells how many bytes came (fewer: the file ends there).
     bool ReadAt(INT64 offset, BYTE* buffer, size_t size, size_t& read) const noexcept;
 
+    // The open file is still as it was opened (its identity): nothing wrote, truncated or
+    // renamed it since. False when no file is open. sizeNow, when given, receives its size now
+    // (-1 when unknown).
+    bool IsAsOpened(INT64* sizeNow = nullptr) const noexcept;
+
     // How many buffers the reader has allocated so far; lets tests check the growth policy.
     uint64_t BufferAllocations() const noexcept { return m_bufferAllocations; }
 
@@ -77,5 +82,6 @@ private:
     ComPtr<IMemoryPartData> m_buffer;
     UINT m_validLength = 0;
     plat::File m_file;
+    plat::FileIdentity m_opened;
     uint64_t m_bufferAllocations = 0;
 };

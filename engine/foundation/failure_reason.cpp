@@ -1,6 +1,7 @@
 #include "engine/foundation/failure_reason.h"
 
 #include "platform/free_space.h"
+#include "platform/fs.h"
 #include "platform/utf.h"
 
 namespace {
@@ -42,7 +43,8 @@ void NoteFailureReason(std::string_view reason) noexcept
 
 void NoteWriteFailure(std::u16string_view folder, plat::FsError error) noexcept
 {
-    if (error == plat::FsError::Ok)
+    // A name taken, or a file that changed, has a code of its own.
+    if (error == plat::FsError::Ok || error == plat::FsError::Exists || error == plat::FsError::Changed)
         return;
     try {
         const std::u16string where = u"the result cannot be written in " + std::u16string(folder) + u": ";
@@ -53,7 +55,7 @@ void NoteWriteFailure(std::u16string_view folder, plat::FsError error) noexcept
             NoteFailureReason(where + u"permission to write there is denied");
         else if (plat::FreeSpaceOf(folder, room) == plat::FsError::Ok && room == 0)
             NoteFailureReason(where + u"no room is left there");
-        else if (error == plat::FsError::NotFound)
+        else if (error == plat::FsError::NotFound && plat::IsGone(folder))
             NoteFailureReason(where + u"the folder does not exist");
     } catch (...) {
     }

@@ -31,6 +31,6 @@ void NoteFailureReason(std::u16string_view reason) noexcept;
 // The same for UTF-8 text (a name in it that is not UTF-8 keeps its bytes, as file names do).
 void NoteFailureReason(std::string_view reason) noexcept;
 
-// Notes why a file could not be made in folder for a result, when error and the folder tell:
-// a read-only file system, no permission, no room left.
+// Notes why a result could not be made or placed in folder, when error and the folder tell: a
+// read-only file system, no permission, no room left, no such folder.
 void NoteWriteFailure(std::u16string_view folder, plat::FsError error) noexcept;

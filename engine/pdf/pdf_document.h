@@ -89,7 +89,7 @@ public:
     // written file is checked before S_OK. Refused: encrypted (TRIMORA_E_PASSWORD_PROTECTED),
     // read-only (TRIMORA_E_UNKNOWN_FORMAT), path naming the open source (E_INVALIDARG), no
     // entries (E_FAIL, nothing written), a load that failed (E_UNEXPECTED, nothing written). A
-    // source file shortened since the load gives TRIMORA_E_ORIGINAL_CHANGED (its reason noted). A
+    // source file shortened or written since the load gives TRIMORA_E_ORIGINAL_CHANGED (its reason noted). A
     // failure after the output was opened leaves the partly written file; the document then
     // keeps the positions it had.
     HRESULT SaveToFile(const char16_t* path, DWORD flags) override;

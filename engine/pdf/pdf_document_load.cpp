@@ -98,7 +98,7 @@ HRESULT CPdfDocument::Load(const char16_t* path, bool writable, DWORD)
                     static_cast<unsigned>(hr));
         // Past its header the file is a PDF whose tables are broken: the slimming pass says so in
         // its own words; where the load stopped is in the trace line.
-        if (!IsFinal(hr) && !(hr == TRIMORA_E_UNKNOWN_FORMAT && m_hasPdfHeader)) {
+        if (!IsFinal(hr) && hr != TRIMORA_E_SOURCE_GONE && !(hr == TRIMORA_E_UNKNOWN_FORMAT && m_hasPdfHeader)) {
             std::string where =
                 std::string("the PDF file cannot be read: loading stopped at the ") + (at.step ? at.step : "loading");
             if (at.number >= 0)
@@ -130,8 +130,12 @@ HRESULT CPdfDocument::LoadImpl(const char16_t* path, bool writable)
     if (!reader)
         return E_OUTOFMEMORY;
     m_reader = ComPtr<IAttachedDocument>(reader.Get());
-    if (const HRESULT hr = m_reader->Open(path, writable); FAILED(hr))
+    if (const HRESULT hr = m_reader->Open(path, writable); FAILED(hr)) {
+        // A file that is gone is no PDF matter: its item says so.
+        if (hr != TRIMORA_E_SOURCE_GONE)
+            NoteFailureReason("the file cannot be opened for reading");
         return Refuse(hr, "opening the file", -1, 0);
+    }
     const INT64 size = m_reader->GetFileSize();
     if (size >= kMostFileSize || size < 8)
         return Refuse(TRIMORA_E_UNKNOWN_FORMAT, "file size", -1, size);

@@ -34,6 +34,15 @@ HRESULT PdfSourceFile::ReadAt(INT64 offset, std::span<BYTE> out) const noexcept
                               RangeText(offset, out.size()) + " is gone");
             return TRIMORA_E_ORIGINAL_CHANGED;
         }
+        // Checked after the read, so that a write during it shows too; its item says why, but
+        // for a file shortened meanwhile.
+        if (INT64 sizeNow = -1; !m_reader->IsAsOpened(&sizeNow)) {
+            m_changed.store(true, std::memory_order_relaxed);
+            if (sizeNow >= 0 && sizeNow < m_size)
+                NoteFailureReason("the PDF file was shortened while it was read: it now ends at byte " +
+                                  std::to_string(sizeNow) + " of its " + std::to_string(m_size));
+            return TRIMORA_E_ORIGINAL_CHANGED;
+        }
         return S_OK;
     } catch (...) {
         return E_OUTOFMEMORY;

@@ -15,11 +15,13 @@ public:
     PdfSourceFile(ComPtr<CAttachedDocument> reader, INT64 size) noexcept : m_reader(std::move(reader)), m_size(size) {}
 
     // Exactly out.size() bytes at offset. S_OK; TRIMORA_E_ORIGINAL_CHANGED when the range is not
-    // within the file as it was loaded, or the file now ends before it (it was shortened);
-    // E_FAIL for a read error. Either failure notes its reason, naming the range.
+    // within the file as it was loaded or the file now ends before it (it was shortened), either
+    // noting its reason with the range, or when the file is no longer as it was opened (written,
+    // renamed or its mode changed since: what was read may be of another version than what the
+    // load read); E_FAIL for a read error, with its reason.
     HRESULT ReadAt(INT64 offset, std::span<BYTE> out) const noexcept;
     INT64 Size() const noexcept { return m_size; }
-    // A range was found missing since the load: the file is not the one that was loaded.
+    // A read found the file changed since the load: it is not the one that was loaded.
     bool Changed() const noexcept { return m_changed.load(std::memory_order_relaxed); }
 
 private:

@@ -1,10 +1,13 @@
 // Large stream data left in the source file: read on demand from the file the document opened,
 // exactly the bytes the whole text would give; lengths that do not close the stream are read
-// whole as before; a file shortened after the load fails the read with a reason.
+// whole as before; a file changed after the load fails the read, a shortened one with a reason.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,6 +21,7 @@
 #include "pdf/support/pdf_document_fixture.h"
 #include "pdf/support/pdf_text_builder.h"
 #include "platform/imaging/image.h"
+#include "support/change_time.h"
 #include "trimora/result_codes.h"
 
 namespace {
@@ -184,8 +188,9 @@ TEST_F(PdfStreamInFileTest, LengthsThatDoNotCloseTheStreamReadTheObjectWhole)
     }
 }
 
-// The data is read from the file the document opened: a file put in its place is not read,
-// and a file shortened under it fails the read with a reason, never with other bytes.
+// The data is read from the file the document opened, and only while it is as it was opened: a
+// file put in its place, or the file rewritten at its size with its date put back, fails the read
+// as changed; a file shortened under it fails with a reason; never with other bytes.
 TEST_F(PdfStreamInFileTest, DataIsReadFromTheOpenedFileAndAShortenedOneFailsWithAReason)
 {
     const Bytes samples = Samples();
@@ -194,10 +199,28 @@ TEST_F(PdfStreamInFileTest, DataIsReadFromTheOpenedFileAndAShortenedOneFailsWith
         auto document = LoadText(file.text);
         ComPtr<IPdfObject> image;
         ASSERT_TRUE(SUCCEEDED(document->GetObject(4, image.Put(), 0)));
+        testsupport::WaitUntilAChangeShows(P("in.pdf"));
         testsupport::WriteBytes(P("other.pdf"), MakeImageFile(Bytes(kSampleBytes, 9)).text);
         std::filesystem::rename(P("other.pdf"), P("in.pdf"));
-        EXPECT_TRUE(Decoded(image.Get()) == samples);
-        EXPECT_FALSE(document->SourceFile()->Changed());
+        EXPECT_TRUE(Decoded(image.Get(), TRIMORA_E_ORIGINAL_CHANGED).empty());
+        EXPECT_TRUE(document->SourceFile()->Changed());
+    }
+    {
+        auto document = LoadText(file.text);
+        ComPtr<IPdfObject> image;
+        ASSERT_TRUE(SUCCEEDED(document->GetObject(4, image.Put(), 0)));
+        struct stat loaded;
+        ASSERT_EQ(::stat(P("in.pdf").c_str(), &loaded), 0);
+        testsupport::WaitUntilAChangeShows(P("in.pdf"));
+        std::string rewritten = file.text;
+        const size_t inStream = file.text.find(file.object) + file.object.size() / 2;
+        rewritten[inStream] = static_cast<char>(rewritten[inStream] ^ 1);
+        std::fstream(P("in.pdf"), std::ios::in | std::ios::out | std::ios::binary)
+            .write(rewritten.data(), std::streamsize(rewritten.size()));
+        const struct timespec times[2] = {loaded.st_atim, loaded.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, P("in.pdf").c_str(), times, 0), 0);
+        EXPECT_TRUE(Decoded(image.Get(), TRIMORA_E_ORIGINAL_CHANGED).empty());
+        EXPECT_TRUE(document->SourceFile()->Changed());
     }
 
     auto document = LoadText(file.text);

@@ -1,11 +1,16 @@
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "platform/atomic_replace_test_hooks.h"
 #include "platform/fs.h"
+#include "support/case_name.h"
+#include "support/change_time.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -112,8 +117,23 @@ TEST_F(PublishFileTest, PlaceResultRenamesTheResultIntoPlace)
 }
 
 // Over a target that is no longer the file that was read, nothing is replaced: another file
-// saved under its name, or the same file rewritten.
-TEST_F(PublishFileTest, PlaceResultKeepsATargetThatChanged)
+// saved under its name, the same file rewritten, or rewritten at its size with its date put back;
+// also where the file system has no exchange.
+class PlaceResultChangedTest : public PublishFileTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        PublishFileTest::SetUp();
+        plat::SetExchangeRefusedForTests(GetParam());
+    }
+    void TearDown() override
+    {
+        plat::SetExchangeRefusedForTests(false);
+        PublishFileTest::TearDown();
+    }
+};
+
+TEST_P(PlaceResultChangedTest, PlaceResultKeepsATargetThatChanged)
 {
     plat::FileIdentity read;
     ASSERT_EQ(plat::IdentityOf(W("original"), read), FsError::Ok);
@@ -139,9 +159,74 @@ TEST_F(PublishFileTest, PlaceResultKeepsATargetThatChanged)
 
     WriteBytes(P("original"), "original bytes");
     ASSERT_EQ(plat::IdentityOf(W("original"), read), FsError::Ok);
+    testsupport::WaitUntilAChangeShows(P("original"));
+    WriteBytes(P("original"), "saved at size!");
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {read.modifiedNs / 1'000'000'000, read.modifiedNs % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, P("original").c_str(), times, 0), 0);
+    plat::FileIdentity dated;
+    ASSERT_EQ(plat::IdentityOf(W("original"), dated), FsError::Ok);
+    ASSERT_EQ(dated.size, read.size);
+    ASSERT_EQ(dated.modifiedNs, read.modifiedNs);
+    EXPECT_EQ(plat::PlaceResult(W("result"), W("original"), true, W("original"), &read), FsError::Changed);
+    EXPECT_EQ(ReadBytes(P("original")), "saved at size!");
+    EXPECT_EQ(EntryCount(), 2u);
+
+    ASSERT_EQ(plat::IdentityOf(W("original"), read), FsError::Ok);
     EXPECT_EQ(plat::PlaceResult(W("result"), W("original"), true, W("original"), &read), FsError::Ok);
     EXPECT_EQ(ReadBytes(P("original")), "slimmed");
+    EXPECT_EQ(EntryCount(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Exchange, PlaceResultChangedTest, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "WithoutExchange" : "WithExchange"; });
+
+// A writer that appends to the original while its result is placed over it (an editor's
+// incremental save into the same file): after the check, or through the descriptor it holds once
+// the names are exchanged. The save stays under its name, and the result is the caller's.
+struct SaveWhilePlacedCase {
+    const char* name;
+    plat::PlacingStep step;
+};
+
+void PrintTo(const SaveWhilePlacedCase& c, std::ostream* out) { *out << c.name; }
+
+class PlaceResultSavedMeanwhileTest : public PublishFileTest,
+                                      public ::testing::WithParamInterface<SaveWhilePlacedCase> {
+protected:
+    void TearDown() override
+    {
+        plat::SetPlacingHookForTests({});
+        PublishFileTest::TearDown();
+    }
+};
+
+TEST_P(PlaceResultSavedMeanwhileTest, TheSaveIsKeptAndTheResultIsNotPlaced)
+{
+    plat::FileIdentity read;
+    ASSERT_EQ(plat::IdentityOf(W("original"), read), FsError::Ok);
+    const int held = ::open(P("original").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    int appended = 0;
+    plat::SetPlacingHookForTests([&](plat::PlacingStep step, const std::string&) {
+        if (step == GetParam().step && appended++ == 0) {
+            EXPECT_EQ(::write(held, " and the save", 13), 13);
+        }
+    });
+
+    EXPECT_EQ(plat::PlaceResult(W("result"), W("original"), true, W("original"), &read), FsError::Changed);
+
+    ::close(held);
+    EXPECT_EQ(appended, 1);
+    EXPECT_EQ(ReadBytes(P("original")), "original bytes and the save");
+    EXPECT_EQ(ReadBytes(P("result")), "slimmed");
+    EXPECT_EQ(EntryCount(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PlaceResultSavedMeanwhileTest,
+                         ::testing::Values(SaveWhilePlacedCase{"AfterTheCheck", plat::PlacingStep::BeforeRename},
+                                           SaveWhilePlacedCase{"AfterTheExchange", plat::PlacingStep::AfterExchange}),
+                         testsupport::NamedByField{});
 
 TEST_F(PublishFileTest, NamesTooLongForTheFileSystemAreTooLong)
 {

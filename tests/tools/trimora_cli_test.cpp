@@ -283,6 +283,7 @@ TEST_F(TrimoraCliTest, JsonReportParsesAndKeepsAnyPathLosslessly)
     EXPECT_EQ(missing.Member("resultSize")->kind, jsontest::Value::Kind::Null);
     EXPECT_EQ(missing.Member("output")->kind, jsontest::Value::Kind::Null);
     EXPECT_EQ(missing.Member("status")->text, u"no such file");
+    EXPECT_EQ(missing.Member("reason")->text, u"no such file");
 }
 
 TEST_F(TrimoraCliTest, QualityChangesTheResult)

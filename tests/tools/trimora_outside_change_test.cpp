@@ -1,8 +1,10 @@
 // trimora while something outside the run touches its files: a clean-up that takes a file from
-// an archive's or a package's work folder, and a user who saves the PDF being slimmed. Each run
-// fails with its reason on standard error, writes no result and leaves the original as it is now;
-// only an empty folder taken costs nothing (its entry holds no data).
+// an archive's or a package's work folder, a file removed before its turn, and a user who saves
+// the PDF being slimmed (also at its size, putting its date back). Each run fails with its reason
+// on standard error, writes no result and leaves the original as it is now; only an empty folder
+// taken costs nothing (its entry holds no data).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +14,8 @@
 #include <thread>
 
 #include "slimming/support/office_package.h"
+#include "support/case_name.h"
+#include "support/change_time.h"
 #include "tools/trimora_fixture.h"
 
 namespace {
@@ -89,17 +93,24 @@ protected:
     }
 
     // While trimora slims a.pdf: once its temporary result exists in folder, one byte of a.pdf
-    // is written anew, in place.
-    clitest::RunResult RunWhileSaving(const std::vector<std::string>& args, const std::string& folder)
+    // is written anew, in place; with dateKept its modification time is then put back.
+    clitest::RunResult RunWhileSaving(const std::vector<std::string>& args, const std::string& folder, bool dateKept)
     {
         const std::string source = Work("a.pdf");
         WhenReady saver([=] { return HoldsTemporary(folder); },
                         [=] {
+                            testsupport::WaitUntilAChangeShows(source);
                             const int fd = ::open(source.c_str(), O_RDWR | O_CLOEXEC);
+                            struct stat before;
+                            EXPECT_EQ(::fstat(fd, &before), 0);
                             char byte = 0;
                             EXPECT_EQ(::pread(fd, &byte, 1, 2000), 1);
                             byte = static_cast<char>(byte ^ 1);
                             EXPECT_EQ(::pwrite(fd, &byte, 1, 2000), 1);
+                            const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+                            if (dateKept) {
+                                EXPECT_EQ(::futimens(fd, times), 0);
+                            }
                             ::close(fd);
                         });
         clitest::RunResult run = Trimora(args);
@@ -189,10 +200,64 @@ TEST_F(TrimoraOutsideChangeTest, AFolderEntryWhoseFolderIsTakenIsWrittenAnyway)
     EXPECT_TRUE(TempListing().empty());
 }
 
+struct GoneCase {
+    const char* name;
+    std::string path;  // the command line's second path, removed once the first one is slimmed
+    std::string (*file)();  // its bytes; null: a folder holding a photo
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.name; }
+
+class TrimoraGoneBeforeItsTurnTest : public TrimoraOutsideChangeTest, public ::testing::WithParamInterface<GoneCase> {};
+
+// Every kind says the same: the file is gone. The photo given first takes its time to slim,
+// so the second path is removed before its turn.
+TEST_P(TrimoraGoneBeforeItsTurnTest, SaysTheFileIsGone)
+{
+    const GoneCase& c = GetParam();
+    Put("first.jpg", PhotoJpeg(3200, 2400));
+    if (c.file) {
+        Put(c.path, c.file());
+    } else {
+        ASSERT_EQ(::mkdir(Work(c.path).c_str(), 0755), 0);
+        Put(c.path + "/photo.jpg", PhotoJpeg(800, 600));
+    }
+    const std::string gone = Work(c.path);
+    const std::string out = Work("out");
+    WhenReady remover([=] { return HoldsTemporary(out); }, [=] { EXPECT_GT(std::filesystem::remove_all(gone), 0u); });
+    const clitest::RunResult run = Trimora({"--json", "--output-dir", "out", "first.jpg", c.path});
+    EXPECT_TRUE(remover.Acted());
+
+    const std::string reason = "the file is gone (removed or renamed before its turn); nothing was written";
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("trimora: " + c.path + ": " + reason + "\n"), std::string::npos) << run.err;
+    const std::optional<jsontest::Value> report = jsontest::Parse(run.out);
+    ASSERT_TRUE(report) << run.out;
+    const jsontest::Value* row = RowOf(*report, c.path);
+    ASSERT_TRUE(row) << run.out;
+    EXPECT_EQ(row->Member("result")->text, u"0x8004100a") << run.out;
+    EXPECT_EQ(row->Member("status")->text, u"ファイルが見つかりません") << run.out;
+    EXPECT_EQ(row->Member("reason")->text, plat::FromFsBytes(reason)) << run.out;
+    EXPECT_EQ(Listing(Work("out")), std::vector<std::string>{"first.jpg"});
+}
+
+const GoneCase kGoneCases[] = {
+    {"Pdf", "b.pdf", PhotoPdf},
+    {"Jpeg", "c.jpg", [] { return PhotoJpeg(800, 600); }},
+    {"Png", "d.png", [] { return PhotoPng(400, 300); }},
+    {"Zip", "e.zip", Album},
+    {"Document", "f.docx", PlanWithStyles},
+    {"Folder", "g", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TrimoraGoneBeforeItsTurnTest, ::testing::ValuesIn(kGoneCases),
+                         testsupport::NamedByField{});
+
 struct SavedCase {
     const char* name;
     std::vector<std::string> options;
     std::string resultFolder;  // in "work"
+    bool dateKept;  // the save puts the file's modification time back
 };
 
 void PrintTo(const SavedCase& c, std::ostream* out) { *out << c.name; }
@@ -212,7 +277,8 @@ TEST_P(TrimoraSavedMeanwhileTest, APdfSavedWhileItIsSlimmedGetsNoResult)
     saved[2000] = static_cast<char>(saved[2000] ^ 1);
     std::vector<std::string> args = c.options;
     args.push_back("a.pdf");
-    const clitest::RunResult run = RunWhileSaving(args, c.resultFolder.empty() ? P("work") : Work(c.resultFolder));
+    const clitest::RunResult run =
+        RunWhileSaving(args, c.resultFolder.empty() ? P("work") : Work(c.resultFolder), c.dateKept);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("a.pdf: the original was changed meanwhile; no result was written"), std::string::npos)
         << run.err;
@@ -222,9 +288,12 @@ TEST_P(TrimoraSavedMeanwhileTest, APdfSavedWhileItIsSlimmedGetsNoResult)
 }
 
 const SavedCase kSavedCases[] = {
-    {"Beside", {}, ""},
-    {"IntoAnOutputFolder", {"--output-dir", "out"}, "out"},
-    {"InPlace", {"--in-place"}, ""},
+    {"Beside", {}, "", false},
+    {"IntoAnOutputFolder", {"--output-dir", "out"}, "out", false},
+    {"InPlace", {"--in-place"}, "", false},
+    {"BesideWithItsDateKept", {}, "", true},
+    {"IntoAnOutputFolderWithItsDateKept", {"--output-dir", "out"}, "out", true},
+    {"InPlaceWithItsDateKept", {"--in-place"}, "", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Outputs, TrimoraSavedMeanwhileTest, ::testing::ValuesIn(kSavedCases),

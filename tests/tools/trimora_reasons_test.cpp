@@ -236,4 +236,37 @@ TEST_F(TrimoraCliTest, AReadOnlyOutputFolderIsNamedAndTheArchivesPicturesAreNotD
               plat::FromFsBytes("its result was not kept, since what holds it failed: " + readOnly));
 }
 
+// The file system turns read-only while results prepared ahead wait for their turn: each file
+// that then has no result says that its file system is read-only, as one read-only from the start
+// does.
+TEST_F(TrimoraCliTest, AFileSystemTurnedReadOnlyDuringTheLookAheadIsNamed)
+{
+    ASSERT_EQ(::mkdir(P("fs").c_str(), 0700), 0);
+    if (clitest::Run("/usr/bin/unshare", {"-rm", "mount", "-t", "tmpfs", "tmpfs", P("fs")}).exitCode != 0)
+        GTEST_SKIP() << "needs unshare and a mount of its own";
+    ASSERT_EQ(::mkdir(Work("f").c_str(), 0700), 0);
+    for (int i = 10; i < 26; ++i)
+        Put("f/p" + std::to_string(i) + ".jpg", PhotoJpeg(1600, 1200));
+    // Once a result is written beside the photos, their file system turns read-only (at the first
+    // moment no file on it is open for writing, which the remount refuses).
+    const std::string script =
+        "mount -t tmpfs tmpfs \"$1\" && cp -r f \"$1/\" || exit 2; \"$2\" --json --in-place \"$1/f\" & "
+        "while kill -0 $! 2>/dev/null && ! find \"$1/f\" -name '.trimora-*' -size +0 | grep -q .; do sleep 0.001; "
+        "done; while kill -0 $! 2>/dev/null && ! mount -o remount,ro \"$1\" 2>/dev/null; do :; done; wait";
+    const clitest::RunResult run =
+        RunInWork("/usr/bin/unshare", {"-rm", "sh", "-c", script, "sh", P("fs"), TRIMORA_CLI_PATH});
+    const std::string readOnly = "the result cannot be written in " + P("fs") + "/f: its file system is read-only";
+    const std::optional<jsontest::Value> report = jsontest::Parse(run.out);
+    ASSERT_TRUE(report) << run.out << run.err;
+    int failed = 0;
+    for (const jsontest::Value& row : report->items) {
+        if (row.Member("parent")->kind == jsontest::Value::Kind::Null || row.Member("status")->text == u"処理完了")
+            continue;
+        ++failed;
+        EXPECT_EQ(row.Member("reason")->text, plat::FromFsBytes(readOnly)) << run.out;
+    }
+    EXPECT_GT(failed, 0) << run.out;
+    EXPECT_EQ(run.err.find("access"), std::string::npos) << run.err;
+}
+
 }  // namespace

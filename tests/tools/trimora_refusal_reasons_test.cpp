@@ -1,7 +1,8 @@
 // trimora on files the engine refuses for a reason outside the file's pictures: a damaged PDF, one
-// it cannot write again, a temporary or output folder it cannot write. Each row fails with exit status 1, names its reason on
-// standard error, carries its code in --json, and leaves the original as it was. Folders made
-// read-only bind only an unprivileged user, so a run as root drops to "nobody" for those rows.
+// it cannot write again, a temporary or output folder it cannot write, a type it does not slim.
+// Each row fails with exit status 1, names its reason on standard error, carries its code and the
+// same reason in --json, and leaves the original as it was. Folders made read-only bind only an
+// unprivileged user, so a run as root drops to "nobody" for those rows.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,11 @@ std::string PdfThatCannotMoveItsTable()
 
 std::string PhotoZip() { return officetest::Zip({{"photo.jpg", PhotoJpeg(800, 600)}}); }
 
+// What a path of a type the engine does not slim is refused with, in its row's status and reason.
+constexpr const char* kUnsupported =
+    "unsupported file type (PDF, JPEG, PNG, BMP, GIF and EMF files, Office "
+    "documents, folders and zip archives are slimmed)";
+
 class TrimoraRefusalReasonTest : public TrimoraCliTest, public ::testing::WithParamInterface<RefusalCase> {
 protected:
     // trimora as a user whom a folder's mode binds.
@@ -137,6 +143,9 @@ TEST_P(TrimoraRefusalReasonTest, FailsWithItsReason)
     EXPECT_EQ(text("path"), c.path);
     EXPECT_EQ(text("result"), c.result);
     EXPECT_EQ(text("status"), c.status);
+    const std::string untouched = "; the original is untouched";
+    EXPECT_EQ(text("reason"),
+              message.ends_with(untouched) ? message.substr(0, message.size() - untouched.size()) : message);
     ASSERT_NE(row.Member("output"), nullptr);
     EXPECT_EQ(row.Member("output")->kind, jsontest::Value::Kind::Null);
 
@@ -170,7 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "0x80070005", "失敗 (80070005)"},
         RefusalCase{"folder_into_a_read_only_output_folder", "f", nullptr, "out",
                     "the output folder OUT/f cannot be made (access denied); the original is untouched", "0x80070005",
-                    "失敗 (80070005)"}),
+                    "失敗 (80070005)"},
+        RefusalCase{"java_archive", "tool.jar", PhotoZip, nullptr, kUnsupported, "0x80004005", kUnsupported},
+        RefusalCase{"binary_workbook", "book.xlsb", PhotoZip, nullptr, kUnsupported, "0x80004005", kUnsupported},
+        RefusalCase{"tape_archive", "photos.tar", [] { return std::string(10240, '\0'); }, nullptr, kUnsupported,
+                    "0x80004005", kUnsupported}),
     testsupport::NamedByField{});
 
 }  // namespace

@@ -153,6 +153,7 @@ int Run(const CommandOptions& options)
         if (entry.inPlace && row.ok && !IsContainerDataType(entry.type)) {
             if (const std::string left = LeftOriginal(entry.absolute, row.output); !left.empty()) {
                 row.ok = false;
+                row.reason = FromFsBytes(left);
                 Complain(entry.given + ": " + left);
             }
         }

@@ -65,6 +65,7 @@ ReportRow RowOf(const InputEntry& entry)
     if (!entry.item) {
         row.originalSize = entry.size;
         row.status = FromFsBytes(entry.refusal);
+        row.reason = row.status;
         row.result = E_FAIL;
         return row;
     }

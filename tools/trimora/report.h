@@ -20,7 +20,7 @@ struct ReportRow {
     HRESULT result = S_OK;
     std::u16string output;  // the result's path; empty when none was written
     std::u16string parent;  // for a file of a folder or archive, the row of its container
-    std::u16string reason;  // why it failed, when the engine said
+    std::u16string reason;  // why it failed: the engine's words, or the command's for a refused path
     bool ok = false;  // Done, AlreadySlimmed or Excluded
 };
 

@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "engine/foundation/failure_reason.h"
 #include "engine/foundation/file_helpers.h"
 #include "engine/foundation/path_helpers.h"
 #include "engine/slimming/archives/zip/zip_check.h"
+#include "platform/folder_of.h"
 
 ContainerOutput::ContainerOutput(std::u16string source, std::u16string output, ITrimoraParam* param,
                                  ITrimoraFileNameChange* originalRule, ITrimoraFileNameChange* outputRule,
@@ -49,8 +51,10 @@ ContainerOutput::Outcome ContainerOutput::PlacePacked(plat::TempFile& packed, IN
         return {StatusFailed, TRIMORA_E_NO_OVERWRITE};
     const plat::FsError placed =
         plat::PlaceResult(packed.Path(), m_output, inPlace || MayReplaceOther(), m_source, inPlace ? &m_read : nullptr);
-    if (placed != plat::FsError::Ok)
+    if (placed != plat::FsError::Ok) {
+        NoteWriteFailure(plat::FolderOf(m_output), placed);
         return {StatusFailed, ResultOfFsError(placed)};
+    }
     packed.Release();
     plat::IdentityOf(m_output, m_placed);
     return {StatusDone, success};

@@ -49,10 +49,8 @@ HRESULT ContainerRun::Execute()
     // status as well, so none is lost before the children run.
     m_inner->SetCancel(false);
     m_state.BeginProcessing();
-    if (!m_sourceIsFolder) {
-        m_state.SetOriginalFileSize(GetFileSize64(m_source.c_str()));
-        plat::IdentityOf(m_source, m_read);
-    }
+    if (!m_state.MeasureSource(m_sourceIsFolder ? nullptr : &m_read))
+        return Refuse(StatusFailed, TRIMORA_E_SOURCE_GONE);
     m_self->ResolveSettings(false);
     m_state.UpdateFileNames(false, false);
     m_param = m_state.GetParam();

@@ -179,8 +179,6 @@ std::unique_ptr<ChildLookAhead::Entry> ChildLookAhead::MakeEntry(size_t index) c
         return nullptr;
     const auto* bytes = reinterpret_cast<const std::byte*>(record);
     entry->record.assign(bytes, bytes + record->cbSize);
-    if (entry->temp.Create(entry->folder) != plat::FsError::Ok || entry->temp.CloseDescriptor() != plat::FsError::Ok)
-        return nullptr;
     entry->cost = SamplesOf(entry->source, entry->read.size);
     return entry;
 }
@@ -211,6 +209,11 @@ void ChildLookAhead::Prepare(Entry& entry, const CancelFlag* cancel)
         return;
     // The record is read from the copy; the item's own may change meanwhile.
     const auto* record = reinterpret_cast<const TrimoraParam*>(entry.record.data());
+    // Made only now, so that a run killed meanwhile leaves no more temporaries than it was writing.
+    if (entry.temp.Create(entry.folder) != plat::FsError::Ok || entry.temp.CloseDescriptor() != plat::FsError::Ok) {
+        entry.temp = plat::TempFile();
+        return;  // the child makes its own and says why it cannot
+    }
     const std::u16string temp = entry.temp.Path();
     const HRESULT slimmed =
         TheTrimoraUtil().SlimIntoScratch(entry.source.c_str(), temp.c_str(), record, &entry.newType, cancel);

@@ -40,11 +40,10 @@ public:
     HRESULT Execute()
     {
         m_state.BeginProcessing();
-        // The size stored when the item was made may be stale or unknown.
-        m_state.SetOriginalFileSize(GetFileSize64(m_source.c_str()));
         // What the run reads: a file saved at the source's name meanwhile is newer, and is never
         // replaced by this result nor handed to the original's rule.
-        plat::IdentityOf(m_source, m_read);
+        if (!m_state.MeasureSource(&m_read))
+            return Refuse(StatusFailed, TRIMORA_E_SOURCE_GONE);
         m_state.ResolveSettings(false);
         m_state.UpdateFileNames(false, false);
         m_param = m_state.GetParam();
@@ -111,7 +110,10 @@ private:
         }
         const std::u16string tempFile = temp.Path();
         if (FAILED(slimmed) && slimmed != E_ABORT && !SourceIsAsRead())
-            return End(StatusFailed, TRIMORA_E_ORIGINAL_CHANGED, TRIMORA_E_ORIGINAL_CHANGED);
+            return EndChanged();
+        // A result the pass could not write: a file system that turned read-only, or one full.
+        if (slimmed == TRIMORA_E_FILE_WRITE || slimmed == E_ACCESSDENIED)
+            NoteWriteFailure(folder, plat::FsError::Other);
         if (FAILED(slimmed))
             return End(StatusFailed, slimmed, slimmed);
 
@@ -138,7 +140,7 @@ private:
             return End(StatusExcluded, TRIMORA_S_EXCLUDED, TRIMORA_S_EXCLUDED);
         // A result read partly from a newer file would mix the two: none is placed.
         if (!SourceIsAsRead())
-            return End(StatusFailed, TRIMORA_E_ORIGINAL_CHANGED, TRIMORA_E_ORIGINAL_CHANGED);
+            return EndChanged();
         if (const HRESULT placed = Place(tempFile, true); FAILED(placed))
             return End(StatusFailed, placed, placed);
         temp.Release();
@@ -163,7 +165,7 @@ private:
         if (!m_originalRule->IsAlwaysChange() || output.empty() || plat::IsSameFile(m_source, output))
             return End(StatusAlreadySlimmed, code, code);
         if (!SourceIsAsRead())
-            return End(StatusFailed, TRIMORA_E_ORIGINAL_CHANGED, TRIMORA_E_ORIGINAL_CHANGED);
+            return EndChanged();
         if (const HRESULT copied = Place(m_source, false); FAILED(copied))
             return End(StatusFailed, copied, copied);
         return Conclude(StatusAlreadySlimmed, code);
@@ -175,9 +177,21 @@ private:
     {
         if (RuleTouchesOriginal() && !SourceIsAsRead()) {
             RemovePlacedOutput();
-            return End(StatusFailed, TRIMORA_E_ORIGINAL_CHANGED, TRIMORA_E_ORIGINAL_CHANGED);
+            return EndChanged();
         }
         return End(status, code, ApplyOriginalRule());
+    }
+
+    // The source is no longer the file that was read: saved anew, or gone (what the pass noted
+    // of a file it could not open is then not the cause).
+    HRESULT EndChanged()
+    {
+        if (plat::IsGone(m_source)) {
+            m_why.Take();
+            NoteFailureReason(u"the file was removed or renamed while it was slimmed; nothing was written");
+            return End(StatusFailed, TRIMORA_E_SOURCE_GONE, TRIMORA_E_SOURCE_GONE);
+        }
+        return End(StatusFailed, TRIMORA_E_ORIGINAL_CHANGED, TRIMORA_E_ORIGINAL_CHANGED);
     }
 
     bool SourceIsAsRead() const
@@ -278,6 +292,7 @@ private:
                                                : plat::PublishFile(from, output, replace, m_source);
         if (placed == plat::FsError::Ok)
             plat::IdentityOf(output, m_placed);
+        NoteWriteFailure(plat::FolderOf(output), placed);
         return ResultOfFsError(placed);
     }
 

@@ -311,6 +311,16 @@ void ItemState::BeginProcessing()
     m_status.store(StatusProcessing);
 }
 
+bool ItemState::MeasureSource(plat::FileIdentity* read)
+{
+    const std::u16string source = GetOriginalFileName();
+    if (!read)
+        return !plat::IsGone(source);
+    // The size stored when the item was made may be stale or unknown.
+    SetOriginalFileSize(GetFileSize64(source.c_str()));
+    return plat::IdentityOf(source, *read) != plat::FsError::NotFound;
+}
+
 void ItemState::Finish(DWORD status, HRESULT result, std::u16string reason) noexcept
 {
     std::lock_guard lock(m_mutex);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/fs.h"
 #include "trimora/item.h"
 #include "trimora/queue.h"
 
@@ -99,6 +100,10 @@ public:
     // Status Processing; the output type is again the one the parameter gives until the
     // processing chooses one.
     void BeginProcessing();
+    // The source as the run finds it: a file's size and its identity, which later looks compare
+    // with (read; null for a folder, which is only looked for). False when nothing stands at its
+    // name any more: it was removed or renamed before its turn (TRIMORA_E_SOURCE_GONE).
+    bool MeasureSource(plat::FileIdentity* read);
     // The final status and result, written together so that a concurrent Cancel sees either
     // the running item or the finished one, never half of each; reason says why it failed.
     void Finish(DWORD status, HRESULT result, std::u16string reason = {}) noexcept;

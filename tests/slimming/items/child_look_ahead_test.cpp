@@ -2,14 +2,19 @@
 // threads: the same events in the same order and the same outputs as one after another, nothing
 // left behind by a cancel, and a source saved over after its preparation slimmed from its new
 // content, never placed from the old.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "engine/slimming/items/child_look_ahead.h"
 #include "engine/slimming/passes/pdf/slimming_threads.h"
 #include "slimming/folder_fixture.h"
 #include "slimming/support/office_package.h"
 #include "support/case_name.h"
+#include "support/change_time.h"
 #include "trimora/program_support.h"
 #include "trimora/queue.h"
 
@@ -317,21 +322,38 @@ TEST_F(FolderLookAheadTest, ACancelOfAQueuesRunLeavesOnlyTheOutputsOfTheFilesDon
     EXPECT_GT(unstarted, 0);
 }
 
-TEST_F(FolderLookAheadTest, ASourceSavedOverAfterItsPreparationIsSlimmedFromItsNewContent)
+// A save after the preparation: with a new date and size, or at the file's size with its date
+// put back (as a tag editor that keeps the file date does), which only the change time shows.
+class SavedAfterPreparationTest : public FolderLookAheadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SavedAfterPreparationTest, ASourceSavedOverAfterItsPreparationIsSlimmedFromItsNewContent)
 {
+    const bool dateKept = GetParam();
     ASSERT_EQ(::mkdir(P("in").c_str(), 0755), 0);
     // The first two take long, so that c's turn comes after its preparation and the rewrite (a
     // turn that began before them sees the file changed under it and keeps nothing, as it must).
     for (const char* name : {"a.png", "b.png"})
         WriteBytes(P(std::string("in/") + name), PhotoPng(1600, 1200));
-    for (const char* name : {"c.png", "d.png"})
-        WriteBytes(P(std::string("in/") + name), PhotoPng(160, 120));
+    const std::string newer = PhotoPng(200, 150);
+    // The older picture padded after its end to the newer one's size.
+    std::string older = PhotoPng(160, 120);
+    ASSERT_LT(older.size(), newer.size());
+    older.resize(dateKept ? newer.size() : older.size(), '\0');
+    WriteBytes(P("in/c.png"), older);
+    WriteBytes(P("in/d.png"), PhotoPng(160, 120));
     SetSlimmingThreadCount(4);
     std::atomic<bool> rewritten{false};
-    const std::string newer = PhotoPng(200, 150);
     OnPrepared([&](const std::u16string& source) {
-        if (BaseName(source) == "c.png" && !rewritten.exchange(true))
-            WriteBytes(P("in/c.png"), newer);
+        if (BaseName(source) != "c.png" || rewritten.exchange(true))
+            return;
+        struct stat before;
+        ASSERT_EQ(::stat(P("in/c.png").c_str(), &before), 0);
+        testsupport::WaitUntilAChangeShows(P("in/c.png"));
+        WriteBytes(P("in/c.png"), newer);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        if (dateKept) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, P("in/c.png").c_str(), times, 0), 0);
+        }
     });
     const ComPtr<ITrimoraFolder> folder = Folder("in");
 
@@ -345,6 +367,39 @@ TEST_F(FolderLookAheadTest, ASourceSavedOverAfterItsPreparationIsSlimmedFromItsN
     EXPECT_EQ(result.raster.Width(), 200u);
     EXPECT_EQ(result.raster.Height(), 150u);
     EXPECT_EQ(ReadBytes(P("in/c.png")), newer);
+    EXPECT_TRUE(TemporaryFolderEntries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SavedAfterPreparationTest, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "AtItsSizeWithItsDateKept" : "WithANewDate"; });
+
+// A prepared result's temporary is made when its preparation starts, not when the child is
+// offered: while every preparation that finished waits, the output folder holds one temporary a
+// slimming thread and the run's own, however many children are offered ahead (a run killed
+// then leaves no more).
+TEST_F(FolderLookAheadTest, TemporariesAreThoseOfThePreparationsUnderWay)
+{
+    ASSERT_EQ(::mkdir(P("in").c_str(), 0755), 0);
+    for (int i = 0; i < 12; ++i)
+        WriteBytes(P("in/p" + std::to_string(10 + i) + ".png"), PhotoPng(400, 300));
+    constexpr unsigned kThreads = 4;
+    SetSlimmingThreadCount(kThreads);
+    std::mutex counting;
+    size_t temporaries = 0;
+    bool counted = false;
+    OnPrepared([&](const std::u16string&) {
+        std::lock_guard lock(counting);
+        if (std::exchange(counted, true))
+            return;
+        for (const std::string& name : TreeOf(root_))
+            temporaries += name.find(".trimora-") != std::string::npos ? 1u : 0u;
+    });
+    const ComPtr<ITrimoraFolder> folder = Folder("in");
+
+    ASSERT_TRUE(SUCCEEDED(folder->Process(nullptr)));
+
+    EXPECT_TRUE(counted);
+    EXPECT_LE(temporaries, kThreads + 1);
     EXPECT_TRUE(TemporaryFolderEntries().empty());
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "engine/foundation/debug_trace.h"
-#include "engine/foundation/failure_reason.h"
 #include "engine/foundation/guarded_call.h"
 #include "engine/pdf/pdf_document.h"
 #include "engine/pdf/pdf_signature.h"
@@ -84,16 +83,14 @@ HRESULT ReplaceWithJpeg(IPdfDocument* document, IPdfObject* object, const PdfJpe
     return hr;
 }
 
-// Stream data read from the source file after the load found it shortened: what was read of
-// it is not the file that was loaded. The reason, noted where a read failed on a worker, is
-// noted here on the item's thread too.
+// Stream data read from the source file after the load found it shortened or written: what was
+// read of it is not the file that was loaded (the item says so).
 bool SourceChanged(CPdfDocument* document) noexcept
 {
     const std::shared_ptr<const PdfSourceFile>& source = document->SourceFile();
     if (!source || !source->Changed())
         return false;
-    DebugPrintA("PDF refused: the file was shortened while it was read\n");
-    NoteFailureReason("the PDF file was changed while it was read (its stream data is gone); nothing was written");
+    DebugPrintA("PDF refused: the file was changed while it was read\n");
     return true;
 }
 
